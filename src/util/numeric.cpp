@@ -1,0 +1,140 @@
+#include "util/numeric.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace korvi::util {
+namespace {
+
+std::string_view strip(std::string_view s) {
+    auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Removes single underscores that stand between two digits; nothing when an
+// underscore stands anywhere else.
+std::optional<std::string> drop_underscores(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_') {
+            const bool ok = i > 0 && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i - 1])) &&
+                            std::isdigit(static_cast<unsigned char>(s[i + 1]));
+            if (!ok) return std::nullopt;
+            continue;
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+double round_half_even(double x) {
+    if (!std::isfinite(x)) return x;
+    // Explicit, so no caller depends on the floating-point rounding mode.
+    const double fl = std::floor(x);
+    const double diff = x - fl;
+    if (diff < 0.5) return fl;
+    if (diff > 0.5) return fl + 1.0;
+    return std::fmod(fl, 2.0) == 0.0 ? fl : fl + 1.0;
+}
+
+std::optional<std::int64_t> trunc_to_int(double x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    const double t = std::trunc(x);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
+    return static_cast<std::int64_t>(t);
+}
+
+std::optional<std::int64_t> round_half_even_int(double x) { return trunc_to_int(round_half_even(x)); }
+
+double floor_mod_real(double a, double b) {
+    double r = std::fmod(a, b);
+    if (r != 0.0 && ((r < 0) != (b < 0))) r += b;
+    return r;
+}
+
+std::optional<std::int64_t> parse_int(std::string_view text) {
+    std::string_view s = strip(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    const auto digits = drop_underscores(s);
+    if (!digits || digits->empty()) return std::nullopt;
+    // Accumulate as a negative number so INT64_MIN fits.
+    std::int64_t value = 0;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    for (char c : *digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        const int d = c - '0';
+        if (value < (kMin + d) / 10) return std::nullopt;
+        value = value * 10 - d;
+    }
+    if (!negative) {
+        if (value == kMin) return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+std::optional<double> parse_real(std::string_view text) {
+    std::string_view s = strip(text);
+    if (s.empty()) return std::nullopt;
+    std::string_view body = s;
+    bool negative = false;
+    if (body.front() == '+' || body.front() == '-') {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (iequals(body, "inf") || iequals(body, "infinity"))
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    const auto cleaned = drop_underscores(body);
+    if (!cleaned || cleaned->empty()) return std::nullopt;
+    // Grammar check before strtod, which would also take hex floats and "infinity" prefixes.
+    const std::string& b = *cleaned;
+    std::size_t i = 0, int_digits = 0, frac_digits = 0;
+    while (i < b.size() && std::isdigit(static_cast<unsigned char>(b[i]))) ++i, ++int_digits;
+    if (i < b.size() && b[i] == '.') {
+        ++i;
+        while (i < b.size() && std::isdigit(static_cast<unsigned char>(b[i]))) ++i, ++frac_digits;
+    }
+    if (int_digits + frac_digits == 0) return std::nullopt;
+    if (i < b.size() && (b[i] == 'e' || b[i] == 'E')) {
+        ++i;
+        if (i < b.size() && (b[i] == '+' || b[i] == '-')) ++i;
+        std::size_t exp_digits = 0;
+        while (i < b.size() && std::isdigit(static_cast<unsigned char>(b[i]))) ++i, ++exp_digits;
+        if (exp_digits == 0) return std::nullopt;
+    }
+    if (i != b.size()) return std::nullopt;
+    errno = 0;
+    double v = std::strtod(b.c_str(), nullptr);  // overflow gives HUGE_VAL, as Python gives inf
+    return negative ? -v : v;
+}
+
+std::optional<std::int64_t> parse_int_or_real(std::string_view text) {
+    if (auto i = parse_int(text)) return i;
+    if (auto r = parse_real(text)) return trunc_to_int(*r);
+    return std::nullopt;
+}
+
+}  // namespace korvi::util
