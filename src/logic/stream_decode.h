@@ -1,0 +1,31 @@
+#pragma once
+// Decoding of GetData responses, the payloads of stream packets: the prefix
+// before the first colon picks a screen frame (raw, run-length or one of the
+// delta codecs), a controller frame or "no controller", and the result is
+// published in SharedState. Runs on the logic thread only, since px_shadow is
+// written nowhere else.
+#include <cstdint>
+#include <span>
+
+#include "app/shared_state.h"
+#include "util/clock.h"
+
+namespace korvi {
+
+class KeybindSink;  // device/keybind_sink.h
+
+// What one dispatch works on. `keybinds` may be null (no engine): its calls
+// are then skipped and SharedState changes exactly as with one.
+struct StreamDecodeContext {
+    SharedState& shared;
+    KeybindSink* keybinds = nullptr;
+    const util::Clock& clock;
+};
+
+// Decodes one GetData payload into `ctx.shared`. SharedState.lock is taken
+// only for field copies; codecs and key-binding calls run outside it, and the
+// key bindings are called after the outcome is published. Never throws for any
+// payload and never reads or writes outside its buffers.
+void dispatch_getdata_response(const StreamDecodeContext& ctx, std::span<const std::uint8_t> payload);
+
+}  // namespace korvi
