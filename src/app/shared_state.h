@@ -71,6 +71,7 @@ using ManualUpdateResult = std::variant<UpdateInfo, UpToDate>;
 struct FwCheckResult {
     bool found = false;
     std::optional<FwUpdateInfo> info;
+    bool error = false;  // the manifest could not be fetched or read: not "up to date"
     bool operator==(const FwCheckResult&) const = default;
 };
 

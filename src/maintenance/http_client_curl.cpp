@@ -1,0 +1,120 @@
+// libcurl backend of http_get: certificate checks on, protocols and redirects
+// limited to the options, body capped while it arrives.
+#include <curl/curl.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "maintenance/http_client.h"
+
+namespace korvi {
+
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* s) const { curl_slist_free_all(s); }
+};
+
+struct Sink {
+    std::vector<std::uint8_t>* body;
+    std::size_t max_body;
+    bool overflow = false;
+};
+
+std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const std::size_t n = size * count;
+    if (n > sink->max_body - sink->body->size()) {
+        sink->overflow = true;
+        return 0;  // makes curl stop with a write error
+    }
+    sink->body->insert(sink->body->end(), data, data + n);
+    return n;
+}
+
+long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds * 1000.0)); }
+
+bool global_init() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+}  // namespace
+
+std::string resolve_url(std::string_view url, const HttpOptions& options) {
+    if (!url.starts_with('/')) return std::string(url);
+    std::string_view base = options.base_url;
+    while (base.ends_with('/')) base.remove_suffix(1);
+    return std::string(base) + std::string(url);
+}
+
+HttpResult http_get(std::string_view url, const HttpOptions& options) {
+    HttpResult result;
+    try {
+        if (!global_init()) {
+            result.error = "HTTP client could not be initialised";
+            return result;
+        }
+        std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+        if (!curl) {
+            result.error = "HTTP client could not be initialised";
+            return result;
+        }
+        const std::string target = resolve_url(url, options);
+        Sink sink{&result.body, options.max_body};
+        char errbuf[CURL_ERROR_SIZE] = {};
+        CURL* c = curl.get();
+        curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM tricks
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.allowed_protocols.c_str());
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.allowed_protocols.c_str());
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.max_redirects);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, to_ms(options.connect_timeout_s));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, to_ms(options.total_timeout_s));
+        // "Less than one byte per second for stall_timeout_s" is curl's form of a per-read time-out.
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(options.stall_timeout_s))));
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body));
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+
+        const CURLcode rc = curl_easy_perform(c);
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+        if (rc != CURLE_OK) {
+            if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED)
+                result.error = "response larger than " + std::to_string(options.max_body) + " bytes";
+            else
+                result.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+            result.body.clear();
+            return result;
+        }
+        if (result.status < 200 || result.status > 299) {
+            result.error = "HTTP error " + std::to_string(result.status);
+            result.body.clear();
+            return result;
+        }
+        result.ok = true;
+        return result;
+    } catch (const std::exception& e) {
+        result = HttpResult{};
+        result.error = e.what();
+        return result;
+    } catch (...) {
+        result = HttpResult{};
+        result.error = "unknown error";
+        return result;
+    }
+}
+
+}  // namespace korvi

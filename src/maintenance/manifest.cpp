@@ -1,0 +1,231 @@
+#include "maintenance/manifest.h"
+
+#include <algorithm>
+
+#include "util/utf8.h"
+
+namespace korvi {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string strip(std::string_view s) {
+    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// A member or, when missing, an empty object (the searches' "missing counts as {}").
+const ordered_json& member_or_empty(const ordered_json& object, std::string_view key) {
+    static const ordered_json empty = ordered_json::object();
+    auto it = object.find(key);
+    return it == object.end() ? empty : *it;
+}
+
+std::string item_text(const ordered_json& item) { return item.is_string() ? item.get<std::string>() : item.dump(); }
+
+// Copies a changelog item by item, the way a generic "list(x)" would: lists by
+// item, texts by character, objects by member name. Other kinds cannot be copied.
+std::optional<std::vector<std::string>> copy_lines(const ordered_json& entry) {
+    std::vector<std::string> lines;
+    if (!entry.is_object()) return lines;
+    auto it = entry.find("changelog");
+    if (it == entry.end()) return lines;
+    const ordered_json& cl = *it;
+    if (cl.is_array()) {
+        for (const auto& item : cl) lines.push_back(item_text(item));
+    } else if (cl.is_string()) {
+        const std::string text = cl.get<std::string>();
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const std::string ch = util::utf8_cut(rest, 1);
+            if (ch.empty()) break;
+            lines.push_back(ch);
+            rest.remove_prefix(ch.size());
+        }
+    } else if (cl.is_object()) {
+        for (const auto& [k, v] : cl.items()) lines.push_back(k);
+    } else {
+        return std::nullopt;
+    }
+    return lines;
+}
+
+std::string strip_trailing_slashes(std::string s) {
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    std::size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+}  // namespace
+
+std::strong_ordering VersionTuple::operator<=>(const VersionTuple& other) const {
+    const std::size_t n = std::min(parts.size(), other.parts.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& a = parts[i];
+        const std::string& b = other.parts[i];
+        if (a.size() != b.size()) return a.size() <=> b.size();
+        if (const int c = a.compare(b); c != 0) return c <=> 0;
+    }
+    return parts.size() <=> other.parts.size();
+}
+
+VersionTuple _parse_version_tuple(std::optional<std::string_view> ver_str) {
+    VersionTuple out;
+    std::string text = strip(ver_str.value_or(std::string_view{}));
+    std::size_t lead = 0;
+    while (lead < text.size() && (text[lead] == 'V' || text[lead] == 'v')) ++lead;
+    std::string_view rest = std::string_view(text).substr(lead);
+    for (;;) {
+        const std::size_t dot = rest.find('.');
+        const std::string_view seg = rest.substr(0, dot);
+        if (seg.empty() || !is_digit(seg.front())) break;
+        std::size_t end = 0;
+        while (end < seg.size() && is_digit(seg[end])) ++end;
+        std::string_view digits = seg.substr(0, end);
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        out.parts.emplace_back(digits);
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + 1);
+    }
+    return out;
+}
+
+std::optional<std::vector<ChangelogEntry>> _newer_version_changelogs(const ordered_json& versions_dict,
+                                                                     const VersionTuple& local_tup) {
+    struct Kept {
+        ChangelogEntry entry;
+        VersionTuple tuple;
+    };
+    std::vector<Kept> kept;
+    if (!versions_dict.is_object()) return std::vector<ChangelogEntry>{};
+    for (const auto& [name, entry] : versions_dict.items()) {
+        VersionTuple tup = _parse_version_tuple(name);
+        if (!(tup > local_tup)) continue;
+        auto lines = copy_lines(entry);
+        if (!lines) return std::nullopt;
+        kept.push_back({ChangelogEntry{name, std::move(*lines)}, std::move(tup)});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.tuple < b.tuple; });
+    std::vector<ChangelogEntry> out;
+    out.reserve(kept.size());
+    for (auto& k : kept) out.push_back(std::move(k.entry));
+    return out;
+}
+
+std::string manifest_text(const ordered_json& object, std::string_view key) {
+    if (!object.is_object()) return {};
+    auto it = object.find(key);
+    if (it == object.end()) return {};
+    const ordered_json& v = *it;
+    if (v.is_null()) return {};
+    if (v.is_boolean()) return v.get<bool>() ? "True" : "";
+    if (v.is_number_integer() || v.is_number_unsigned()) return v == 0 ? "" : v.dump();
+    if (v.is_number_float()) return v.get<double>() == 0.0 ? "" : v.dump();
+    if (v.is_string()) return v.get<std::string>();
+    if (v.empty()) return {};  // [] and {}
+    return v.dump();
+}
+
+std::optional<ordered_json> parse_manifest(std::string_view body) {
+    try {
+        const std::string text = util::utf8_sanitize(body);
+        ordered_json doc = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+        return doc;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ordered_json> _fetch_latest_json(const HttpOptions& http, double timeout) {
+    HttpOptions opts = http;
+    opts.connect_timeout_s = timeout;
+    opts.stall_timeout_s = timeout;
+    opts.total_timeout_s = std::max(opts.total_timeout_s, timeout);
+    const HttpResult r = http_get(LATEST_JSON_PATH, opts);
+    if (!r.ok) return std::nullopt;
+    return parse_manifest(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
+}
+
+UpdateSearch<UpdateInfo> _find_app_update(const std::optional<ordered_json>& json_data, std::string_view local_version) {
+    if (!json_data || !json_data->is_object()) return {};
+    const ordered_json& apps = member_or_empty(*json_data, "apps");
+    static const ordered_json no_app = ordered_json::object();
+    const ordered_json& app = apps.is_object() ? member_or_empty(apps, "korvi") : no_app;
+    if (!app.is_object()) return {};
+    const ordered_json& versions = member_or_empty(app, "versions");
+    if (!versions.is_object() || versions.empty()) return {};
+    auto changelog = _newer_version_changelogs(versions, _parse_version_tuple(local_version));
+    if (!changelog) return {std::nullopt, true};
+    if (changelog->empty()) return {};
+    UpdateInfo info;
+    info.version = changelog->back().version;
+    info.url = manifest_text(app, "page_url");
+    const std::string base = strip_trailing_slashes(manifest_text(app, "download_base_url"));
+    std::string format = manifest_text(app, "filename_format");
+    if (!base.empty() && !format.empty()) {
+        replace_all(format, "{version}", info.version);
+        info.download_url = base + "/" + format;
+    }
+    info.changelog = std::move(*changelog);
+    return {std::move(info), false};
+}
+
+UpdateSearch<FwUpdateInfo> _find_fw_update(const std::optional<ordered_json>& json_data, std::string_view device_name,
+                                           std::string_view device_ver_str) {
+    if (!json_data || !json_data->is_object() || device_name.empty() || device_ver_str.empty()) return {};
+    const ordered_json& devices = member_or_empty(*json_data, "devices");
+    const ordered_json& families = member_or_empty(*json_data, "firmware_families");
+    if (!devices.is_object() || !families.is_object()) return {};
+    const ordered_json* device = nullptr;
+    std::string device_id;
+    for (const auto& [id, entry] : devices.items()) {
+        if (!entry.is_object()) continue;
+        auto name = entry.find("name");
+        if (name == entry.end() || !name->is_string() || name->get<std::string>() != device_name) continue;
+        device = &entry;
+        device_id = id;
+        break;
+    }
+    if (!device) return {};
+    const std::string family_id = manifest_text(*device, "family_id");
+    auto fam_it = families.find(family_id);
+    if (fam_it == families.end() || !fam_it->is_object()) return {};
+    const ordered_json& family = *fam_it;
+    const ordered_json& versions = member_or_empty(family, "versions");
+    if (!versions.is_object() || versions.empty()) return {};
+    auto changelog = _newer_version_changelogs(versions, _parse_version_tuple(device_ver_str));
+    if (!changelog) return {std::nullopt, true};
+    if (changelog->empty()) return {};
+    FwUpdateInfo info;
+    info.device = std::string(device_name);
+    info.version = changelog->back().version;
+    info.page_url = manifest_text(family, "page_url");
+    const std::string base = strip_trailing_slashes(manifest_text(family, "download_base_url"));
+    std::string name = manifest_text(family, "filename_format");
+    if (!base.empty() && !name.empty() && !device_id.empty()) {
+        replace_all(name, "{version}", info.version);
+        replace_all(name, "{family_id}", family_id);
+        replace_all(name, "{device_id}", device_id);
+        std::size_t lead = 0;
+        while (lead < name.size() && name[lead] == '/') ++lead;
+        info.url = base + "/" + name.substr(lead);
+    }
+    info.changelog = std::move(*changelog);
+    return {std::move(info), false};
+}
+
+}  // namespace korvi

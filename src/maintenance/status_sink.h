@@ -1,0 +1,16 @@
+#pragma once
+// Where maintenance code posts the toasts the user sees: LogicThread::_set_status.
+#include <string>
+
+#include "util/color.h"
+
+namespace korvi {
+
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    // Callable from any thread.
+    virtual void _set_status(const std::string& msg, Rgb color = {255, 255, 255}, double duration = 4.0) = 0;
+};
+
+}  // namespace korvi

@@ -1,0 +1,91 @@
+#include "maintenance/update_checks.h"
+
+#include <mutex>
+#include <utility>
+
+#include "maintenance/manifest.h"
+#include "util/debug.h"
+
+namespace korvi {
+
+namespace {
+
+inline constexpr util::DebugTag _dbg{"[Update] "};
+
+std::pair<std::string, std::string> copy_device(SharedState& shared) {
+    std::lock_guard lk(shared.lock);
+    return {shared.device_name, shared.device_version};
+}
+
+}  // namespace
+
+WorkerDone _start_update_check(SharedState& shared, bool disabled, const HttpOptions& http) {
+    if (disabled) return nullptr;
+    return start_worker("AppUpdateCheck", std::string(_dbg.tag), [&shared, http] {
+        auto search = _find_app_update(_fetch_latest_json(http));
+        if (!search.found) return;
+        std::lock_guard lk(shared.lock);
+        shared.update_info = std::move(*search.found);
+    });
+}
+
+WorkerDone _start_manual_update_check(SharedState& shared, const HttpOptions& http) {
+    return start_worker("ManualUpdateCheck", std::string(_dbg.tag), [&shared, http] {
+        // Whatever goes wrong, the user who asked gets an answer that says so.
+        ManualUpdateResult result = UpToDate{true};
+        try {
+            auto manifest = _fetch_latest_json(http);
+            if (manifest) {
+                auto search = _find_app_update(manifest);
+                if (search.found)
+                    result = std::move(*search.found);
+                else
+                    result = UpToDate{search.failed};
+            }
+        } catch (const std::exception& e) {
+            _dbg(std::string("Manual update check failed: ") + e.what());
+        } catch (...) {
+            _dbg("Manual update check failed");
+        }
+        std::lock_guard lk(shared.lock);
+        shared.manual_update_result = std::move(result);
+    });
+}
+
+WorkerDone start_fw_update_check(SharedState& shared, bool disabled, const HttpOptions& http) {
+    if (disabled) return nullptr;
+    auto [name, version] = copy_device(shared);
+    if (name.empty() || version.empty()) return nullptr;
+    return start_worker("FwUpdateCheck", std::string(_dbg.tag), [&shared, http, name, version] {
+        auto search = _find_fw_update(_fetch_latest_json(http), name, version);
+        if (!search.found) return;
+        std::lock_guard lk(shared.lock);
+        shared.fw_update_info = std::move(*search.found);
+    });
+}
+
+WorkerDone start_fw_manual_check(SharedState& shared, const HttpOptions& http) {
+    auto [name, version] = copy_device(shared);
+    return start_worker("FwManualCheck", std::string(_dbg.tag), [&shared, http, name, version] {
+        FwCheckResult result{false, std::nullopt, true};
+        try {
+            auto manifest = _fetch_latest_json(http);
+            if (manifest) {
+                auto search = _find_fw_update(manifest, name, version);
+                result.error = search.failed;
+                if (search.found) {
+                    result.found = true;
+                    result.info = std::move(search.found);
+                }
+            }
+        } catch (const std::exception& e) {
+            _dbg(std::string("Firmware check failed: ") + e.what());
+        } catch (...) {
+            _dbg("Firmware check failed");
+        }
+        std::lock_guard lk(shared.lock);
+        shared.fw_manual_check_result = std::move(result);
+    });
+}
+
+}  // namespace korvi

@@ -1,0 +1,29 @@
+#pragma once
+// The four update checks: each starter decides whether to run, copies what it
+// needs, starts one worker and returns at once. The worker fetches the
+// manifest, searches it and publishes at most one value in SharedState.
+#include <string>
+
+#include "app/shared_state.h"
+#include "maintenance/http_client.h"
+#include "maintenance/worker.h"
+
+namespace korvi {
+
+// Automatic application check at start-up ("AppUpdateCheck"); nothing runs
+// when `disabled` (the disable_update_check setting) is true.
+WorkerDone _start_update_check(SharedState& shared, bool disabled, const HttpOptions& http = {});
+
+// "Check for Updates" ("ManualUpdateCheck"): always answers in
+// manual_update_result, with UpToDate{error = true} when the manifest could not be read.
+WorkerDone _start_manual_update_check(SharedState& shared, const HttpOptions& http = {});
+
+// The body of LogicThread::_start_fw_update_check ("FwUpdateCheck"): nothing
+// runs when disabled or when the device's name or version is empty.
+WorkerDone start_fw_update_check(SharedState& shared, bool disabled, const HttpOptions& http = {});
+
+// The body of LogicThread::_start_fw_manual_check ("FwManualCheck"): always
+// answers in fw_manual_check_result, error = true when the manifest could not be read.
+WorkerDone start_fw_manual_check(SharedState& shared, const HttpOptions& http = {});
+
+}  // namespace korvi
