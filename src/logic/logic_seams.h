@@ -1,0 +1,67 @@
+#pragma once
+// The seams through which the rest of the program plugs into the logic
+// thread: the render thread, the user-interface event dispatch and the
+// device maintenance operations. Each has a do-nothing default, so the
+// thread runs (and is tested) without them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvi {
+
+class LogicThread;
+
+// How a stream loop ended.
+enum class StreamEnd { disconnected, reinit, reconnect };
+std::string_view stream_end_name(StreamEnd end);
+
+// Local state of one run of the stream loop, shared with the UI-event step
+// (which keeps its merged menu-cursor parameters here).
+struct StreamLocals {
+    std::optional<std::vector<std::uint8_t>> pending_cursor;
+    std::int64_t last_ui_ns = 0;
+    std::int64_t perf_last_ns = 0;
+    std::int64_t perf_pkts = 0;
+    std::int64_t last_keepalive_ns = 0;
+    std::int64_t now_ns = 0;  // the pass's one clock reading
+};
+
+// The render thread as the logic thread sees it.
+class RenderLink {
+public:
+    virtual ~RenderLink() = default;
+    // Sets the render thread's quit_event.
+    virtual void set_quit() = 0;
+};
+
+// Handles UiEvents. drain_preconnect empties the queue (WAITING_PORT,
+// CONNECTING); stream_step takes at most one event per call and may end the
+// stream loop. The default handler (no handler installed) drops every event.
+class UiEventHandler {
+public:
+    virtual ~UiEventHandler() = default;
+    virtual void drain_preconnect(LogicThread& logic) = 0;
+    virtual std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) = 0;
+};
+
+// Device maintenance and update checks, which run on the logic thread (or on
+// workers it starts) and use its command channel, status and dialog guard.
+// LogicThread forwards its same-named methods here; with none installed they
+// do nothing but a debug line.
+class MaintenanceOps {
+public:
+    virtual ~MaintenanceOps() = default;
+    virtual void _start_fw_update_check() = 0;
+    virtual void _ui_open_pak_dialog(const std::string& cmd_prefix, const std::string& mode) = 0;
+    virtual void _do_pak_op(const std::string& path, const std::vector<std::uint8_t>& cmd_prefix,
+                            const std::string& mode) = 0;
+    virtual void _ui_open_fw_dialog() = 0;
+    virtual std::string _download_firmware(const std::string& url) = 0;
+    virtual void _do_fw_update(const std::string& path) = 0;
+    virtual void _start_fw_manual_check() = 0;
+    virtual void _start_manual_update_check() = 0;
+};
+
+}  // namespace korvi
