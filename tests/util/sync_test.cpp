@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "util/clock.h"
+#include "util/debug.h"
+#include "util/event.h"
+#include "util/queue.h"
+
+namespace korvi::util {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Event, WaitReturnsAtOnceWhenSetAndTimesOutWhenClear) {
+    Event e;
+    EXPECT_FALSE(e.is_set());
+    EXPECT_FALSE(e.wait(1ms));
+    e.set();
+    EXPECT_TRUE(e.wait(0ns));
+    EXPECT_TRUE(e.wait());
+    e.clear();
+    EXPECT_FALSE(e.wait_seconds(0.001));
+}
+
+TEST(Event, WakesAWaiterFromAnotherThread) {
+    Event e;
+    std::thread t([&] { e.set(); });
+    EXPECT_TRUE(e.wait(10s));
+    t.join();
+}
+
+TEST(Queue, KeepsOrderAndPutFrontGoesToTheHead) {
+    Queue<int> q;
+    EXPECT_FALSE(q.get_nowait());
+    q.put(1);
+    q.put(2);
+    auto first = q.get_nowait();
+    ASSERT_TRUE(first);
+    q.put_front(*first);  // looked at, then returned: order is kept
+    q.put(3);
+    EXPECT_EQ(q.drain(), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(q.empty());
+}
+
+TEST(Queue, GetWaitsForAProducerAndListenerFiresOutsideTheLock) {
+    Queue<int> q;
+    std::atomic<int> heard{0};
+    q.set_listener([&] {
+        heard++;
+        (void)q.size();  // would deadlock if called under the queue's lock
+    });
+    std::thread t([&] { q.put(7); });
+    EXPECT_EQ(q.get(10s), 7);
+    t.join();
+    EXPECT_EQ(heard.load(), 1);
+    EXPECT_FALSE(q.get(1ms));
+    EXPECT_FALSE(q.wait_nonempty(1ms));
+}
+
+TEST(Clock, ManualClockMovesOnlyWhenTold) {
+    ManualClock c(5);
+    EXPECT_EQ(c.now_ns(), 5);
+    c.advance(2ms);
+    EXPECT_EQ(c.now_ns(), 5 + 2'000'000);
+    c.set_ns(1);
+    EXPECT_EQ(c.now_ns(), 1);
+    EXPECT_GT(steady_clock().now_ns(), 0);
+    EXPECT_EQ(seconds_to_ns(0.3), 300'000'000);
+}
+
+TEST(Debug, WritesTaggedLinesOnlyWhenSwitchedOn) {
+    std::vector<std::string> lines;
+    set_debug_sink([&](const std::string& l) { lines.push_back(l); });
+    constexpr DebugTag tag{"[Test] "};
+    set_debug(false);
+    tag("hidden");
+    set_debug(true);
+    tag("shown");
+    set_debug(false);
+    set_debug_sink({});
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Test] shown"}));
+}
+
+}  // namespace
+}  // namespace korvi::util
