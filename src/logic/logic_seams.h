@@ -46,6 +46,12 @@ public:
     virtual std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) = 0;
 };
 
+// How a firmware flash ended, for the flash handlers: `busy` (a MemPak
+// operation runs) and `file_rejected` (no device traffic yet) leave the link
+// alone; after `page_failed` the device may sit in its bootloader, so a
+// downloaded file is kept for a flash from file.
+enum class FwUpdateOutcome { busy, file_rejected, wrong_device, no_bootloader, page_failed, complete };
+
 // Device maintenance and update checks, which run on the logic thread (or on
 // workers it starts) and use its command channel, status and dialog guard.
 // LogicThread forwards its same-named methods here; with none installed they
@@ -59,7 +65,7 @@ public:
                             const std::string& mode) = 0;
     virtual void _ui_open_fw_dialog() = 0;
     virtual std::string _download_firmware(const std::string& url) = 0;
-    virtual void _do_fw_update(const std::string& path) = 0;
+    virtual FwUpdateOutcome _do_fw_update(const std::string& path) = 0;
     virtual void _start_fw_manual_check() = 0;
     virtual void _start_manual_update_check() = 0;
 };

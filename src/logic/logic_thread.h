@@ -66,6 +66,9 @@ inline constexpr std::string_view OVERFLOW_SUMMARY_KEY = "<other>";
 inline constexpr std::int64_t SCREEN_SIDE_MIN = 1;
 inline constexpr std::int64_t SCREEN_SIDE_MAX = 1024;
 
+// A SetBaud parameter: the rate as 4 bytes, big-endian.
+Bytes baud_param(std::int64_t baud);
+
 class LogicThread {
 public:
     LogicThread(SharedState& shared, SerialLink& serial_thread, PacketBuffer& rx_pkt_buf,
@@ -122,7 +125,7 @@ public:
     void _do_pak_op(const std::string& path, const Bytes& cmd_prefix, const std::string& mode);
     void _ui_open_fw_dialog();
     std::string _download_firmware(const std::string& url);
-    void _do_fw_update(const std::string& path);
+    FwUpdateOutcome _do_fw_update(const std::string& path);
     void _start_fw_manual_check();
     void _start_manual_update_check();
     void _ui_post_main(UiMainOp op) { _ui_main_q.put(std::move(op)); }
