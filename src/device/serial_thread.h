@@ -113,6 +113,7 @@ private:
     util::Event _flush_rx;
     PortWaker waker_;
     std::atomic<bool> stop_{false};
+    util::Event stop_event_;  // cuts the sleep after a failed open short, at stop only
     std::atomic<std::int64_t> frame_errors_{0};
     util::Event finished_;
     std::thread thread_;
