@@ -63,6 +63,10 @@ public:
     virtual void _ui_open_pak_dialog(const std::string& cmd_prefix, const std::string& mode) = 0;
     virtual void _do_pak_op(const std::string& path, const std::vector<std::uint8_t>& cmd_prefix,
                             const std::string& mode) = 0;
+    // pak_dialog_result with a path: sets _pak_op_running and starts the worker
+    // that runs _do_pak_op; false (request dropped) while one runs.
+    virtual bool _start_pak_op(const std::string& path, const std::string& cmd_prefix, const std::string& mode) = 0;
+    virtual bool _pak_op_running() const = 0;
     virtual void _ui_open_fw_dialog() = 0;
     virtual std::string _download_firmware(const std::string& url) = 0;
     virtual FwUpdateOutcome _do_fw_update(const std::string& path) = 0;

@@ -186,6 +186,10 @@ void LogicThread::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::
 void LogicThread::_do_pak_op(const std::string& path, const Bytes& cmd_prefix, const std::string& mode) {
     if (_maintenance) _maintenance->_do_pak_op(path, cmd_prefix, mode);
 }
+bool LogicThread::_start_pak_op(const std::string& path, const std::string& cmd_prefix, const std::string& mode) {
+    return _maintenance && _maintenance->_start_pak_op(path, cmd_prefix, mode);
+}
+bool LogicThread::_pak_op_running() const { return _maintenance && _maintenance->_pak_op_running(); }
 void LogicThread::_ui_open_fw_dialog() {
     if (_maintenance) _maintenance->_ui_open_fw_dialog();
 }

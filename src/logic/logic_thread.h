@@ -123,6 +123,8 @@ public:
     void _start_fw_update_check();
     void _ui_open_pak_dialog(const std::string& cmd_prefix, const std::string& mode);
     void _do_pak_op(const std::string& path, const Bytes& cmd_prefix, const std::string& mode);
+    bool _start_pak_op(const std::string& path, const std::string& cmd_prefix, const std::string& mode);
+    bool _pak_op_running() const;
     void _ui_open_fw_dialog();
     std::string _download_firmware(const std::string& url);
     FwUpdateOutcome _do_fw_update(const std::string& path);
