@@ -1,0 +1,322 @@
+#include "app/settings.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "app/settings_json.h"
+#include "app/settings_normalize.h"
+#include "util/debug.h"
+#include "util/fs.h"
+#include "util/numeric.h"
+#include "util/utf8.h"
+
+namespace korvi {
+namespace {
+
+inline constexpr util::DebugTag _dbg{"[Settings] "};
+
+// A settings file is a few kilobytes; anything this large is not ours to parse.
+constexpr std::uintmax_t MAX_SETTINGS_BYTES = 16u * 1024u * 1024u;
+constexpr int MAX_BAD_COPIES = 1000;
+
+const char* const RENORMALIZED_KEYS[] = {"skin_nes",       "skin_snes",        "skin_n64",        "skin_gamecube",
+                                         "skin_classiccontroller", "skins_dirs", "skin_backgrounds",
+                                         "skin_window_sizes", "skin_bg_colors", "keybindings"};
+
+Json build_defaults() {
+    Json d = Json::object();
+    d["port"] = "";
+    d["last_controller_type"] = "";
+    d["skin_nes"] = "";
+    d["skin_snes"] = "";
+    d["skin_n64"] = "";
+    d["skin_gamecube"] = "";
+    d["skin_classiccontroller"] = "";
+    d["skin_backgrounds"] = Json::object();
+    d["skins_dirs"] = Json::array();
+    d["n64_dz_en"] = 0;
+    d["n64_dz"] = 8;
+    d["gc_dz_en"] = 0;
+    d["gc_dz"] = 10;
+    d["gc_c_dz_en"] = 0;
+    d["gc_c_dz"] = 10;
+    d["show_adapter_menu"] = 1;
+    d["adapter_menu_font_size"] = 16;
+    d["show_counters"] = 1;
+    d["force_legacy_mode"] = 0;
+    d["force_low_baud"] = 0;
+    d["show_startup_help"] = true;
+    d["disable_update_check"] = false;
+    d["disable_fw_update_check"] = false;
+    d["skip_app_update_version"] = "";
+    d["skip_fw_update_versions"] = Json::object();
+    d["skin_window_sizes"] = Json::object();
+    d["skin_bg_colors"] = Json::object();
+    d["keybindings"] = Json::array();
+    d["keybinds_enabled"] = false;
+    return d;
+}
+
+const Json* find_member(const Json& object, std::string_view key) {
+    for (const auto& [k, v] : object.get_ref<const Json::object_t&>())
+        if (k == key) return &v;
+    return nullptr;
+}
+
+Json* find_member(Json& object, std::string_view key) {
+    for (auto& [k, v] : object.get_ref<Json::object_t&>())
+        if (k == key) return &v;
+    return nullptr;
+}
+
+bool has_type_of(const Json& value, const Json& def) {
+    if (def.is_string()) return value.is_string();
+    if (def.is_boolean()) return value.is_boolean();
+    // Integer keys: a boolean is an integer too and stays a boolean.
+    if (def.is_number_integer()) return value.is_number_integer() || value.is_boolean();
+    if (def.is_array()) return value.is_array();
+    if (def.is_object()) return value.is_object();
+    return true;
+}
+
+std::optional<Json> to_integer(const Json& v) {
+    if (v.is_number_float()) {
+        if (auto n = util::trunc_to_int(v.get<double>())) return Json(*n);
+        return std::nullopt;
+    }
+    if (v.is_number_unsigned()) return std::nullopt;  // beyond int64
+    if (v.is_string()) {
+        auto n = parse_decimal_int(v.get_ref<const std::string&>());
+        if (!n || n->saturated) return std::nullopt;
+        return Json(n->value);
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> to_list(const Json& v) {
+    if (v.is_string()) {
+        Json out = Json::array();
+        for (const char32_t c : util::utf8_decode(v.get_ref<const std::string&>())) {
+            std::string one;
+            util::utf8_append(one, c);
+            out.push_back(std::move(one));
+        }
+        return out;
+    }
+    if (v.is_object()) {
+        Json out = Json::array();
+        for (const auto& [k, e] : v.items()) out.push_back(k);
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> to_map(const Json& v) {
+    if (v.is_string()) {
+        if (v.get_ref<const std::string&>().empty()) return Json::object();
+        return std::nullopt;
+    }
+    if (!v.is_array()) return std::nullopt;
+    OrderedMapBuilder out;
+    for (const Json& e : v) {
+        Json first, second;
+        if (e.is_array() && e.size() == 2) {
+            first = e[0];
+            second = e[1];
+        } else if (e.is_string() && util::utf8_length(e.get_ref<const std::string&>()) == 2) {
+            const std::u32string cps = util::utf8_decode(e.get_ref<const std::string&>());
+            std::string a, b;
+            util::utf8_append(a, cps[0]);
+            util::utf8_append(b, cps[1]);
+            first = a;
+            second = b;
+        } else if (e.is_object() && e.size() == 2) {
+            auto it = e.items().begin();
+            first = it.key();
+            ++it;
+            second = it.key();
+        } else {
+            return std::nullopt;
+        }
+        if (first.is_array() || first.is_object()) return std::nullopt;
+        // Map keys are texts here; the normaliser reads every key by its text form.
+        out.put(first.is_string() ? first.get<std::string>() : text_form(first), std::move(second));
+    }
+    return out.finish();
+}
+
+// Converts a file value to the type of the key's default; nothing when refused.
+std::optional<Json> convert_to_type_of(const Json& v, const Json& def) {
+    if (def.is_string()) return Json(display_text(v));
+    if (def.is_boolean()) return Json(truth_value(v));
+    if (def.is_number_integer()) return to_integer(v);
+    if (def.is_array()) return to_list(v);
+    if (def.is_object()) return to_map(v);
+    return std::nullopt;
+}
+
+// Moves an unreadable settings file aside so the next write cannot destroy
+// the user's bindings and skin directories. Never replaces an older copy.
+void move_aside(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    for (int n = 0; n < MAX_BAD_COPIES; ++n) {
+        const std::string target = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+#ifndef _WIN32
+        // link() refuses an existing target, so no race can overwrite a copy.
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            _dbg("Kept the unreadable file as " + target);
+            return;
+        }
+        if (errno == EEXIST) continue;
+#endif
+        if (std::filesystem::exists(target, ec)) continue;
+        std::filesystem::rename(path, target, ec);
+        if (!ec) _dbg("Kept the unreadable file as " + target);
+        return;
+    }
+}
+
+}  // namespace
+
+const Json& DEFAULTS() {
+    static const Json table = build_defaults();
+    return table;
+}
+
+Settings::Settings(std::string path) : _path(std::move(path)) { load(); }
+
+void Settings::load() {
+    std::lock_guard lock(_mutex);
+    Json data = DEFAULTS();  // a deep copy: containers are the store's own
+    std::error_code ec;
+    if (std::filesystem::exists(_path, ec)) {
+        std::string error;
+        std::optional<Json> parsed;
+        if (auto bytes = util::read_file_capped(_path, MAX_SETTINGS_BYTES, &error)) {
+            parsed = parse_settings_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                         &error);
+            if (parsed && !parsed->is_object()) {
+                parsed.reset();
+                error = "the file does not hold a JSON object";
+            }
+        }
+        if (!parsed) {
+            _dbg("Load error: " + error);
+            move_aside(_path);
+        } else {
+            for (auto& [key, value] : parsed->get_ref<Json::object_t&>()) {
+                const Json* def = find_member(DEFAULTS(), key);
+                if (!def) {
+                    // Unknown key, unique in the parsed object: kept exactly as stored, in file order.
+                    data.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+                    continue;
+                }
+                Json* slot = find_member(data, key);
+                if (has_type_of(value, *def)) {
+                    *slot = _normalize_value(key, value);
+                } else if (auto converted = convert_to_type_of(value, *def)) {
+                    *slot = _normalize_value(key, *converted);
+                }
+            }
+        }
+    }
+    for (const char* key : RENORMALIZED_KEYS) {
+        Json* slot = find_member(data, key);
+        *slot = _normalize_value(key, *slot);
+    }
+    _data = std::move(data);
+    if (!std::filesystem::exists(_path, ec)) _write();
+}
+
+bool Settings::save() {
+    std::lock_guard lock(_mutex);
+    return _write();
+}
+
+Json Settings::_lookup_locked(std::string_view key, const Json& default_value) const {
+    if (const Json* v = find_member(_data, key)) return *v;
+    if (!default_value.is_null()) return default_value;
+    if (const Json* d = find_member(DEFAULTS(), key)) return *d;
+    return nullptr;
+}
+
+Json Settings::get(std::string_view key, const Json& default_value) const {
+    std::lock_guard lock(_mutex);
+    return _lookup_locked(key, default_value);
+}
+
+bool Settings::get_bool(std::string_view key, bool fallback) const {
+    const Json v = get(key);
+    if (v.is_null()) return fallback;
+    return truth_value(v);
+}
+
+std::int64_t Settings::get_int(std::string_view key, std::int64_t fallback) const {
+    const Json v = get(key);
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(u) : fallback;
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_float()) return util::trunc_to_int(v.get<double>()).value_or(fallback);
+    return fallback;
+}
+
+std::string Settings::get_string(std::string_view key, std::string_view fallback) const {
+    const Json v = get(key);
+    if (v.is_string()) return v.get<std::string>();
+    return std::string(fallback);
+}
+
+void Settings::set(std::string_view key, const Json& value) {
+    std::lock_guard lock(_mutex);
+    _data[std::string(key)] = _normalize_value(key, value);
+    _write();
+}
+
+void Settings::set_no_save(std::string_view key, const Json& value) {
+    std::lock_guard lock(_mutex);
+    _data[std::string(key)] = _normalize_value(key, value);
+}
+
+bool Settings::update(std::string_view key, const std::function<void(Json&)>& fn) {
+    std::lock_guard lock(_mutex);
+    Json value = _lookup_locked(key, nullptr);
+    fn(value);
+    _data[std::string(key)] = _normalize_value(key, value);
+    return _write();
+}
+
+bool Settings::_write() {
+    try {
+        const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(_path));
+        std::error_code ec;
+        if (target.has_parent_path()) {
+            std::filesystem::create_directories(target.parent_path(), ec);
+            if (ec) {
+                _dbg("Save error: " + ec.message());
+                return false;
+            }
+        }
+        const std::string text = dump_settings_json(_data, native_line_end());
+        const util::FileResult r = util::write_file_atomic(target, text);
+        if (!r.ok) {
+            _dbg("Save error: " + r.error);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        _dbg(std::string("Save error: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace korvi

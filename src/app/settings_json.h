@@ -1,0 +1,31 @@
+#pragma once
+// Reading and writing the settings file's JSON. Our own small reader so that
+// an odd number (1e400, a 40-digit integer) is kept rather than failing the
+// whole file, and our own writer so the bytes are exactly the file's layout:
+// indent 2, ASCII only with lower-case \u escapes, the given line end.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+
+namespace korvi {
+
+// Parses one JSON value from valid UTF-8 text. A repeated object key keeps its
+// first position and its last value; a lone surrogate escape becomes U+FFFD.
+// Nothing (with a reason in error) for text that is not JSON.
+std::optional<Json> parse_settings_json(std::string_view text, std::string* error = nullptr);
+
+// Indent 2, ": " after keys, "," ending lines, {} and [] when empty, no line
+// end after the last closing bracket.
+std::string dump_settings_json(const Json& value, std::string_view line_end);
+
+inline constexpr std::string_view native_line_end() {
+#ifdef _WIN32
+    return "\r\n";
+#else
+    return "\n";
+#endif
+}
+
+}  // namespace korvi
