@@ -1,0 +1,139 @@
+#include "skins/catalog.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "skins/values.h"
+
+namespace korvi {
+namespace {
+
+namespace fs = std::filesystem;
+using skins::_dbg;
+
+fs::path normal_form(const fs::path& p) {
+    fs::path n = p.lexically_normal();
+    if (n.has_relative_path() && n.filename().empty()) n = n.parent_path();
+    return n;
+}
+
+void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& out) {
+    const std::string path = xml.string();
+    try {
+        auto skin = std::make_shared<Skin>(path, base_dir);
+        if (!skin->success) return;
+        if (skin->supported_types.size() <= 1) {
+            out.push_back(std::move(skin));
+            return;
+        }
+        const std::vector<std::string> types = skin->supported_types;
+        skin.reset();
+        for (const std::string& t : types) {
+            auto typed = std::make_shared<Skin>(path, base_dir, t);
+            if (typed->success) out.push_back(std::move(typed));
+        }
+    } catch (const std::exception& e) {
+        _dbg("Warning - Error loading skin " + path + ": " + e.what());
+    }
+}
+
+// Top-down and depth first: a directory's skin.xml before its subdirectories;
+// links to directories are not followed. Listings are sorted so that equal
+// sort keys come out the same on every run.
+void walk(const fs::path& dir, const std::string& base_dir, SkinCatalog& out, int depth) {
+    constexpr int MAX_DEPTH = 64;  // a guard against pathological trees only
+    if (depth > MAX_DEPTH) return;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) return;
+    std::vector<fs::path> files, dirs;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        const fs::directory_entry& e = *it;
+        std::error_code sec;
+        fs::file_status ls = e.symlink_status(sec);
+        if (sec) continue;
+        if (fs::is_directory(ls))
+            dirs.push_back(e.path());
+        else if (e.path().filename() == "skin.xml")
+            files.push_back(e.path());
+    }
+    std::sort(dirs.begin(), dirs.end());
+    for (const fs::path& f : files) load_file(f, base_dir, out);
+    for (const fs::path& d : dirs) walk(d, base_dir, out, depth + 1);
+}
+
+}  // namespace
+
+SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::string& base_dir) {
+    SkinCatalog result;
+    std::set<std::string> seen;
+    for (const std::string& d : skins_dirs) {
+        try {
+            fs::path entry(d);
+            fs::path resolved = entry.is_absolute() ? entry : fs::path(base_dir) / entry;
+            std::string key = normal_form(resolved).string();
+            if (!seen.insert(key).second) continue;
+            std::error_code ec;
+            if (!fs::is_directory(resolved, ec) || ec) continue;
+            walk(resolved, base_dir, result, 0);
+        } catch (...) {
+            // An entry that is no usable path ends quietly; the next one is taken.
+        }
+    }
+    std::stable_sort(result.begin(), result.end(), [](const SkinPtr& a, const SkinPtr& b) {
+        if (a->type != b->type) return a->type < b->type;
+        return skins::lower_text(a->name) < skins::lower_text(b->name);
+    });
+    return result;
+}
+
+SkinCatalog skins_for_type(const SkinCatalog& skins, const std::string& ctrl_type) {
+    SkinCatalog out;
+    for (const SkinPtr& s : skins)
+        if (s->type == ctrl_type) out.push_back(s);
+    return out;
+}
+
+SkinPtr find_skin(const SkinCatalog& skins, const std::string& rel_dir) {
+    for (const SkinPtr& s : skins)
+        if (s->rel_dir == rel_dir) return s;
+    std::string wanted = skins::lower_text(rel_dir);
+    for (const SkinPtr& s : skins)
+        if (skins::lower_text(s->rel_dir) == wanted) return s;
+    return nullptr;
+}
+
+const Background* preferred_background(const Skin& skin, const std::map<std::string, std::string>& bg_map) {
+    if (skin.backgrounds.empty()) return nullptr;
+    auto it = bg_map.find(skin.rel_dir);
+    if (it != bg_map.end() && !it->second.empty()) {
+        for (const Background& bg : skin.backgrounds)
+            if (bg.identity == it->second || bg.rel_image == it->second || bg.name == it->second) return &bg;
+    }
+    return &skin.backgrounds.front();
+}
+
+std::string background_id(const Background& background) {
+    if (!background.identity.empty()) return background.identity;
+    if (!background.rel_image.empty()) return background.rel_image;
+    return background.name;
+}
+
+std::string background_setting_key(const Skin& skin, const Background& background) {
+    return skin.rel_dir + ":" + background_id(background);
+}
+
+std::optional<std::pair<std::string, std::string>> split_background_setting_key(const std::string& key,
+                                                                               const std::vector<std::string>& rel_dirs) {
+    const std::string* best = nullptr;
+    for (const std::string& r : rel_dirs) {
+        if (key.size() > r.size() && key.compare(0, r.size(), r) == 0 && key[r.size()] == ':')
+            if (!best || r.size() > best->size()) best = &r;
+    }
+    if (!best) return std::nullopt;
+    return std::make_pair(*best, key.substr(best->size() + 1));
+}
+
+}  // namespace korvi

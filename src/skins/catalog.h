@@ -1,0 +1,33 @@
+#pragma once
+// The skin catalog: every usable skin below the search directories, one entry
+// per skin directory and controller type, and the look-ups its users share.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "skins/skin.h"
+
+namespace korvi {
+
+using SkinPtr = std::shared_ptr<Skin>;
+// Built whole by load_skins and then only read; entries are shared with the render thread.
+using SkinCatalog = std::vector<SkinPtr>;
+
+// Walks every entry (absolute, or relative to base_dir). Runs on one thread at
+// a time: image loading redirects the process's standard error.
+SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::string& base_dir);
+
+SkinCatalog skins_for_type(const SkinCatalog& skins, const std::string& ctrl_type);
+SkinPtr find_skin(const SkinCatalog& skins, const std::string& rel_dir);
+// bg_map: rel_dir -> chosen background (the skin_backgrounds setting). Null only
+// for a skin without backgrounds, which the catalog never holds.
+const Background* preferred_background(const Skin& skin, const std::map<std::string, std::string>& bg_map);
+std::string background_id(const Background& background);
+std::string background_setting_key(const Skin& skin, const Background& background);
+std::optional<std::pair<std::string, std::string>> split_background_setting_key(const std::string& key,
+                                                                               const std::vector<std::string>& rel_dirs);
+
+}  // namespace korvi

@@ -1,0 +1,300 @@
+#include "skins/elements.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "skins/text.h"
+#include "skins/values.h"
+#include "util/numeric.h"
+
+namespace korvi {
+namespace {
+
+using skins::_dbg;
+using skins::SkinError;
+
+const std::string* attr(const Attributes& a, const char* key) {
+    auto it = a.find(key);
+    return it == a.end() ? nullptr : &it->second;
+}
+
+// Present and not empty.
+const std::string* filled(const Attributes& a, const char* key) {
+    const std::string* v = attr(a, key);
+    return (v && !v->empty()) ? v : nullptr;
+}
+
+const std::string& required(const Attributes& a, const char* key) {
+    const std::string* v = attr(a, key);
+    if (!v) throw SkinError(std::string("missing required argument '") + key + "'");
+    return *v;
+}
+
+bool int_text(const Attributes& a, const char* key) {
+    const std::string* v = attr(a, key);
+    return v && skins::_isint(*v);
+}
+
+int to_int32(std::string_view text) { return static_cast<int>(skins::_toint(text)); }
+
+std::string slashed(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+// Steps 1 to 4 of finding an element image: nothing (after the kind's warning)
+// when nothing usable exists at the joined path.
+std::optional<skins::SurfacePtr> find_image(const Attributes& a, const char* kind) {
+    const std::string& dir = required(a, "dir");
+    std::string rel = slashed(required(a, "image"));
+    std::string path = skins::is_remote_path(rel) ? rel : skins::join_image_path(dir, rel);
+    if (skins::is_remote_path(rel) || !skins::path_exists(path)) {
+        _dbg(std::string("Warning - ") + kind + " image not found: " + path);
+        return std::nullopt;
+    }
+    return skins::loadImage(path);
+}
+
+std::vector<std::string> split_semicolons(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(';', start);
+        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return out;
+}
+
+// The shared construction; `extra_ok` checks the kind's required attributes and
+// `store` keeps its own fields. Returns false when the element is left out.
+template <class Check, class Store>
+void build_image_element(ImageElement& e, const Attributes& a, const char* kind, Check extra_ok, Store store) {
+    e.success = false;
+    auto loaded = find_image(a, kind);
+    if (!loaded) return;
+    skins::SurfacePtr img = std::move(*loaded);
+    e.width = img->w;
+    e.height = img->h;
+    if (!int_text(a, "x") || !int_text(a, "y") || !extra_ok()) return;
+    store();
+    e.x = to_int32(*attr(a, "x"));
+    e.y = to_int32(*attr(a, "y"));
+    if (int_text(a, "width")) e.width = to_int32(*attr(a, "width"));
+    if (int_text(a, "height")) e.height = to_int32(*attr(a, "height"));
+    if (const std::string* t = filled(a, "target")) e.targets = split_semicolons(*t);
+    if (const std::string* i = filled(a, "ignore")) e.ignores = split_semicolons(*i);
+    e.img = skins::scale_image(img.get(), e.width, e.height);
+    e.success = true;
+}
+
+std::optional<double> bound(const Attributes& a, const char* key) {
+    const std::string* v = filled(a, key);
+    if (!v || !skins::_isfloat(*v)) return std::nullopt;
+    return skins::_tofloat(*v);
+}
+
+bool flag(const Attributes& a, const char* key, bool fallback) {
+    const std::string* v = filled(a, key);
+    return v ? skins::_tobool(*v) : fallback;
+}
+
+std::int64_t truncated(double v, std::string_view text) {
+    auto t = util::trunc_to_int(v);
+    if (!t) throw SkinError("threshold out of range: '" + std::string(text) + "'");
+    return *t;
+}
+
+}  // namespace
+
+Background::Background(const Attributes& a) {
+    success = false;
+    name = required(a, "name");
+    identity.clear();
+    rel_image = slashed(required(a, "image"));
+    const std::string& dir = required(a, "dir");
+    image = skins::join_image_path(dir, rel_image);
+    const std::string* colour = attr(a, "color");
+    color = skins::parse_color_text(colour ? *colour : "#000000").value_or(Rgba{0, 0, 0, 255});
+    if (skins::is_remote_path(rel_image) || !skins::path_exists(image)) {
+        _dbg("Warning - Background image not found: " + (skins::is_remote_path(rel_image) ? rel_image : image));
+        return;
+    }
+    skins::SurfacePtr loaded = skins::loadImage(image);
+    width = loaded->w;
+    height = loaded->h;
+    has_transparency = _detect_transparency(loaded.get());
+    img = skins::to_blit_format(loaded.get());
+    success = true;
+}
+
+bool Background::_detect_transparency(SDL_Surface* img) {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(img, &mode);
+    if (img->format->Amask == 0 && mode != SDL_BLENDMODE_BLEND) return false;
+    bool locked = SDL_MUSTLOCK(img) && SDL_LockSurface(img) == 0;
+    bool found = false;
+    const int bpp = img->format->BytesPerPixel;
+    for (int row = 0; row < img->h && !found; ++row) {
+        const auto* line = static_cast<const Uint8*>(img->pixels) + static_cast<std::ptrdiff_t>(row) * img->pitch;
+        for (int col = 0; col < img->w; ++col) {
+            const Uint8* p = line + static_cast<std::ptrdiff_t>(col) * bpp;
+            Uint32 pixel = 0;
+            switch (bpp) {
+                case 1: pixel = *p; break;
+                case 2: pixel = *reinterpret_cast<const Uint16*>(p); break;
+                case 3: pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | (p[1] << 8) | (p[2] << 16)) : ((p[0] << 16) | (p[1] << 8) | p[2]); break;
+                default: pixel = *reinterpret_cast<const Uint32*>(p); break;
+            }
+            Uint8 r, g, b, alpha;
+            SDL_GetRGBA(pixel, img->format, &r, &g, &b, &alpha);
+            if (alpha != 255) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (locked) SDL_UnlockSurface(img);
+    return found;
+}
+
+bool ImageElement::enabled(const std::string& bg) const {
+    if (targets) return std::find(targets->begin(), targets->end(), bg) != targets->end();
+    return std::find(ignores.begin(), ignores.end(), bg) == ignores.end();
+}
+
+Detail::Detail(const Attributes& a) {
+    build_image_element(*this, a, "Detail", [&] { return attr(a, "name") != nullptr; }, [&] { name = *attr(a, "name"); });
+}
+
+Button::Button(const Attributes& a) {
+    build_image_element(*this, a, "Button", [&] { return attr(a, "name") != nullptr; }, [&] { name = *attr(a, "name"); });
+}
+
+Rangebutton::Rangebutton(const Attributes& a) {
+    build_image_element(*this, a, "Rangebutton", [&] { return attr(a, "name") != nullptr; }, [&] {
+        name = *attr(a, "name");
+        _from = bound(a, "from");
+        to = bound(a, "to");
+    });
+}
+
+bool Rangebutton::pressed() const {
+    if (!_from && !to) return false;
+    double v = value;
+    if (!_from) return v <= *to * 128;
+    if (!to) return v >= *_from * 128;
+    return *_from * 128 <= v && v <= *to * 128;
+}
+
+Stick::Stick(const Attributes& a) {
+    build_image_element(
+        *this, a, "Stick",
+        [&] { return attr(a, "xname") && attr(a, "yname") && int_text(a, "xrange") && int_text(a, "yrange"); },
+        [&] {
+            xname = *attr(a, "xname");
+            yname = *attr(a, "yname");
+            xrange = to_int32(*attr(a, "xrange"));
+            yrange = to_int32(*attr(a, "yrange"));
+            xreverse = flag(a, "xreverse", false);
+            yreverse = flag(a, "yreverse", false);
+        });
+}
+
+Analog::Analog(const Attributes& a) {
+    build_image_element(
+        *this, a, "Analog",
+        [&] {
+            const std::string* d = attr(a, "direction");
+            return attr(a, "name") && d && (*d == "left" || *d == "right" || *d == "up" || *d == "down");
+        },
+        [&] {
+            name = *attr(a, "name");
+            direction = *attr(a, "direction");
+            reverse = flag(a, "reverse", false);
+        });
+}
+
+Counter::Counter(const Attributes& a) {
+    success = false;
+    if (!attr(a, "name") || !int_text(a, "x") || !int_text(a, "y")) return;
+    name = *attr(a, "name");
+    x = to_int32(*attr(a, "x"));
+    y = to_int32(*attr(a, "y"));
+    if (const std::string* s = filled(a, "size"); s && skins::_isint(*s)) {
+        std::int64_t points = skins::_toint(*s);
+        if (points > MAX_COUNTER_SIZE) throw SkinError("counter size too large: " + *s);
+        size = static_cast<int>(std::max<std::int64_t>(points, 1));
+    }
+    if (const std::string* f = filled(a, "font")) font = *f;
+    const std::string* colour = filled(a, "colour");
+    if (!colour) colour = filled(a, "color");
+    color = skins::parse_counter_color(colour ? *colour : std::string("(0,0,0)")).value_or(Rgba{0, 0, 0, 255});
+    if (const std::string* p = filled(a, "prefix")) prefix = *p;
+    if (const std::string* s = filled(a, "suffix")) suffix = *s;
+    antialias = flag(a, "antialias", true);
+    {
+        std::lock_guard lk(skins::text_mutex());
+        text_font = skins::open_font_locked(font, size);
+    }
+    if (!text_font) throw SkinError("no font for counter '" + name + "'");
+    if (const std::string* t = attr(a, "threshold")) {
+        double full = name.find("stick") != std::string::npos ? 128.0 : 255.0;
+        if (!t->empty() && t->back() == '%') {
+            std::string number = t->substr(0, t->size() - 1);
+            threshold = truncated(skins::_tofloat(number) * full / 100.0, *t);
+        } else if (skins::_isint(*t)) {
+            threshold = skins::_toint(*t);
+        } else if (skins::_isfloat(*t)) {
+            threshold = truncated(skins::_tofloat(*t) * full, *t);
+        }
+    }
+    updateSurface();
+    if (!surface) throw SkinError("cannot render the text of counter '" + name + "'");
+    success = true;
+}
+
+std::string Counter::text() const { return prefix + std::to_string(value) + suffix; }
+
+void Counter::updateSurface() {
+    std::string t = text();
+    SDL_Color c{static_cast<Uint8>(color.r), static_cast<Uint8>(color.g), static_cast<Uint8>(color.b),
+                static_cast<Uint8>(color.a)};
+    std::lock_guard lk(skins::text_mutex());
+    int w = 0, h = 0;
+    // A huge prefix could ask for a surface beyond the bounds; leave the old text then.
+    if (!text_font || TTF_SizeUTF8(text_font.get(), t.c_str(), &w, &h) != 0 || !skins::size_allowed(w, h)) return;
+    SDL_Surface* s = antialias ? TTF_RenderUTF8_Blended(text_font.get(), t.c_str(), c)
+                               : TTF_RenderUTF8_Solid(text_font.get(), t.c_str(), c);
+    if (s) surface.reset(s);
+}
+
+void Counter::setPressed() {
+    if (pressed) return;
+    pressed = true;
+    if (!pressed_analog) {
+        ++value;
+        updateSurface();
+    }
+}
+
+void Counter::setReleased() { pressed = false; }
+
+void Counter::setPressedAnalog() {
+    if (pressed_analog) return;
+    pressed_analog = true;
+    if (!pressed) {
+        ++value;
+        updateSurface();
+    }
+}
+
+void Counter::setReleasedAnalog() { pressed_analog = false; }
+
+void Counter::reset() {
+    value = 0;
+    updateSurface();
+}
+
+}  // namespace korvi

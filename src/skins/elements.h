@@ -1,0 +1,123 @@
+#pragma once
+// The records of one skin: backgrounds and the six drawable element kinds.
+// Each is built from its XML element's attributes; image elements get `dir`,
+// the skin directory, from the loader.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL_ttf.h>
+
+#include "skins/image.h"
+#include "util/color.h"
+
+namespace korvi {
+
+// Attribute name -> text; an absent attribute is an absent key.
+using Attributes = std::map<std::string, std::string>;
+
+struct Background {
+    bool success = false;
+    std::string name;
+    std::string identity;
+    std::string image;
+    std::string rel_image;
+    Rgba color{0, 0, 0, 255};
+    skins::SurfacePtr img;  // 32-bit copy of the file's pixels, alpha kept
+    int width = 0;
+    int height = 0;
+    bool has_transparency = false;
+
+    Background(const Attributes& attributes);  // attributes include "dir"
+    static bool _detect_transparency(SDL_Surface* img);
+};
+
+// What the five image elements share.
+struct ImageElement {
+    bool success = false;
+    skins::SurfacePtr img;
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+    std::optional<std::vector<std::string>> targets;
+    std::vector<std::string> ignores;
+
+    bool enabled(const std::string& bg) const;
+};
+
+struct Detail : ImageElement {
+    std::string name;
+    explicit Detail(const Attributes& attributes);
+};
+
+struct Button : ImageElement {
+    std::string name;
+    std::string value = std::string(1, '\0');
+    explicit Button(const Attributes& attributes);
+};
+
+struct Rangebutton : ImageElement {
+    std::string name;
+    int value = 0;
+    std::optional<double> _from;
+    std::optional<double> to;
+    explicit Rangebutton(const Attributes& attributes);
+    bool pressed() const;
+};
+
+struct Stick : ImageElement {
+    std::string xname;
+    std::string yname;
+    int xvalue = 0;
+    int yvalue = 0;
+    int xrange = 0;
+    int yrange = 0;
+    bool xreverse = false;
+    bool yreverse = false;
+    explicit Stick(const Attributes& attributes);
+};
+
+struct Analog : ImageElement {
+    std::string name;
+    int value = 0;
+    std::string direction;
+    bool reverse = false;
+    explicit Analog(const Attributes& attributes);
+};
+
+// Bounds for counter text, checked before the font or the text surface exists.
+inline constexpr int MAX_COUNTER_SIZE = 1000;
+
+struct Counter {
+    bool success = false;
+    std::int64_t value = 0;
+    bool pressed = false;
+    bool pressed_analog = false;
+    skins::SurfacePtr surface;
+    std::string name;
+    int x = 0;
+    int y = 0;
+    int size = 12;
+    std::string font = "Arial";
+    Rgba color{0, 0, 0, 255};
+    std::string prefix;
+    std::string suffix;
+    bool antialias = true;
+    std::shared_ptr<TTF_Font> text_font;
+    std::optional<std::int64_t> threshold;
+
+    explicit Counter(const Attributes& attributes);
+    std::string text() const;
+    void updateSurface();
+    void setPressed();
+    void setReleased();
+    void setPressedAnalog();
+    void setReleasedAnalog();
+    void reset();
+};
+
+}  // namespace korvi

@@ -1,0 +1,49 @@
+#pragma once
+// Images of skins: owning surface handles, loading with standard error
+// silenced, size bounds, scaling, and the path checks for image texts.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace korvi::skins {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Bounds on what a skin can make us allocate: one side, and the pixel count.
+inline constexpr int MAX_IMAGE_SIDE = 16384;
+inline constexpr long long MAX_IMAGE_PIXELS = 40LL * 1024 * 1024;
+// Image files larger than this are not read.
+inline constexpr long long MAX_IMAGE_FILE_BYTES = 256LL * 1024 * 1024;
+
+bool size_allowed(long long width, long long height);
+
+// Network and device forms (//host/share, //?/, //./ once '\' became '/') never
+// reach the loader: they could block on a remote host.
+bool is_remote_path(const std::string& slashed_image_text);
+
+// The joined image path: the text with '\' as '/', relative ones below dir.
+std::string join_image_path(const std::string& dir, const std::string& slashed_image_text);
+
+// Whether something exists at path (links followed); what the "not found" warnings test.
+bool path_exists(const std::string& path);
+
+// Loads a regular file as a surface in its own pixel format, with standard error
+// pointed at the null device meanwhile. Throws SkinError on any failure, also for
+// directories, FIFOs and images whose header names a size beyond the bounds.
+SurfacePtr loadImage(const std::string& path);
+
+// A copy at width x height: smooth scaling, nearest neighbour when that fails.
+// Throws SkinError for negative or too large sizes, or when both fail.
+SurfacePtr scale_image(SDL_Surface* img, long long width, long long height);
+
+// A 32-bit copy for fast blits: ARGB8888 when the image has alpha or a colour
+// key (the key becomes transparency), XRGB8888 otherwise. Throws on failure.
+SurfacePtr to_blit_format(SDL_Surface* img);
+
+bool has_alpha_channel(const SDL_Surface* img);
+
+}  // namespace korvi::skins

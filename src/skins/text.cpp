@@ -1,0 +1,106 @@
+#include "skins/text.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <optional>
+
+#include "skins/values.h"
+
+#ifndef KORVI_DEFAULT_FONT
+#define KORVI_DEFAULT_FONT "resources/font.ttf"
+#endif
+
+namespace korvi::skins {
+namespace {
+
+std::mutex g_config_mutex;  // guards the default path and the family cache
+std::string g_default_font = KORVI_DEFAULT_FONT;
+std::map<std::string, std::optional<std::string>> g_family_files;
+
+// Fonts stay open for the life of the process; skins are reloaded with the same few.
+std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>> g_fonts;
+
+std::string family_key(const std::string& family) {
+    std::string key;
+    for (char c : lower_text(family))
+        if (c != ' ') key.push_back(c);
+    return key;
+}
+
+std::optional<std::string> fontconfig_lookup(const std::string& family) {
+    if (!FcInit()) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    // fontconfig always offers something; take it only when it is the family asked
+    // for, so an unknown name gets our own default instead of a random face.
+    std::optional<std::string> file;
+    std::string wanted = family_key(family);
+    bool same_family = false;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (family_key(reinterpret_cast<const char*>(name)) == wanted) same_family = true;
+    FcChar8* path = nullptr;
+    if (same_family && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+        file = std::string(reinterpret_cast<const char*>(path));
+    FcPatternDestroy(match);
+    return file;
+}
+
+std::shared_ptr<TTF_Font> open_cached(const std::string& file, int points) {
+    auto key = std::make_pair(file, points);
+    if (auto it = g_fonts.find(key); it != g_fonts.end()) return it->second;
+    TTF_Font* font = TTF_OpenFont(file.c_str(), points);
+    if (!font) return nullptr;
+    std::shared_ptr<TTF_Font> handle(font, [](TTF_Font*) {
+        // Closed never: TTF_CloseFont after TTF_Quit at exit would crash, and the
+        // cache holds every font until then anyway.
+    });
+    g_fonts.emplace(key, handle);
+    return handle;
+}
+
+}  // namespace
+
+std::mutex& text_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+void set_default_font_path(const std::string& path) {
+    std::lock_guard lk(g_config_mutex);
+    g_default_font = path;
+}
+
+std::string default_font_path() {
+    std::lock_guard lk(g_config_mutex);
+    return g_default_font;
+}
+
+std::optional<std::string> find_font_file(const std::string& family) {
+    std::string key = family_key(family);
+    {
+        std::lock_guard lk(g_config_mutex);
+        if (auto it = g_family_files.find(key); it != g_family_files.end()) return it->second;
+    }
+    auto file = fontconfig_lookup(family);
+    std::lock_guard lk(g_config_mutex);
+    g_family_files.emplace(key, file);
+    return file;
+}
+
+std::shared_ptr<TTF_Font> open_font_locked(const std::string& family, int points) {
+    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+    if (auto file = find_font_file(family))
+        if (auto font = open_cached(*file, points)) return font;
+    return open_cached(default_font_path(), points);
+}
+
+}  // namespace korvi::skins

@@ -1,0 +1,29 @@
+#pragma once
+// Counter text: font lookup by family name, the shared font cache and the one
+// text mutex. SDL_ttf is not thread-safe, so every call into it (here and in the
+// render thread's own text drawing) holds text_mutex().
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace korvi::skins {
+
+std::mutex& text_mutex();
+
+// The font file used when no installed family matches: resources/font.ttf by
+// default; main points it at the copy beside the executable.
+void set_default_font_path(const std::string& path);
+std::string default_font_path();
+
+// The file of an installed font whose family is `family` (letter case and blanks
+// ignored), or nothing. Cached per family.
+std::optional<std::string> find_font_file(const std::string& family);
+
+// A font of `family` at `points`, else the default font at that size; opened
+// once per file and size. Nothing when neither can be opened. Caller holds text_mutex().
+std::shared_ptr<TTF_Font> open_font_locked(const std::string& family, int points);
+
+}  // namespace korvi::skins

@@ -1,0 +1,250 @@
+#include "skins/values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "skins/color_names.h"
+#include "util/numeric.h"
+#include "util/utf8.h"
+
+namespace korvi::skins {
+namespace {
+
+std::string without_spaces(std::string_view x) {
+    std::string out;
+    out.reserve(x.size());
+    for (char c : x)
+        if (c != ' ') out.push_back(c);
+    return out;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
+
+std::string_view trim_ws(std::string_view s) {
+    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+struct Alias {
+    std::string_view token;
+    std::string_view type;
+};
+constexpr Alias TYPE_ALIASES[] = {
+    {"nes", "nes"},
+    {"snes", "snes"},
+    {"n64", "n64"},
+    {"gamecube", "gamecube"},
+    {"gc", "gamecube"},
+    {"wii", "classiccontroller"},
+    {"classiccontroller", "classiccontroller"},
+    {"wiiclassic", "classiccontroller"},
+    {"wiiclassiccontroller", "classiccontroller"},
+    {"wiicontroller", "classiccontroller"},
+};
+
+std::string_view alias_type(std::string_view token) {
+    for (const auto& a : TYPE_ALIASES)
+        if (a.token == token) return a.type;
+    return {};
+}
+
+// Pieces between separator runs; empty pieces are of no use to callers and are left out.
+template <class IsSep>
+std::vector<std::string_view> split_runs(std::string_view text, IsSep is_sep) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || is_sep(text[i])) {
+            if (i > start) out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<Rgba> parse_hex_digits(std::string_view digits) {
+    if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
+    int v[4] = {0, 0, 0, 255};
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        int hi = hex_value(digits[i]), lo = hex_value(digits[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        v[i / 2] = hi * 16 + lo;
+    }
+    return Rgba{v[0], v[1], v[2], v[3]};
+}
+
+}  // namespace
+
+std::string _norm_name(std::string_view name) {
+    std::string out;
+    for (char c : trim_ws(name))
+        if (c != ' ') out.push_back(c);
+    return lower_text(out);
+}
+
+bool _isint(std::string_view x) {
+    std::string s = without_spaces(x);
+    std::string_view v = s;
+    while (!v.empty() && v.front() == '-') v.remove_prefix(1);
+    return all_digits(v);
+}
+
+std::int64_t _toint(std::string_view x) {
+    std::string s = without_spaces(x);
+    std::string_view v = s;
+    std::string_view digits = v;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    if (!all_digits(digits)) throw SkinError("invalid literal for int(): '" + std::string(x) + "'");
+    auto parsed = util::parse_int(v);
+    if (!parsed || *parsed > std::numeric_limits<std::int32_t>::max() || *parsed < std::numeric_limits<std::int32_t>::min())
+        throw SkinError("integer out of range: '" + std::string(x) + "'");
+    return *parsed;
+}
+
+bool _isfloat(std::string_view x) {
+    std::string s = without_spaces(x);
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t d = i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i == d) return false;
+    if (i == s.size()) return true;
+    if (s[i] != '.' && s[i] != ',') return false;
+    ++i;
+    std::size_t f = i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    return i > f && i == s.size();
+}
+
+double _tofloat(std::string_view x) {
+    std::string s = without_spaces(x);
+    std::replace(s.begin(), s.end(), ',', '.');
+    auto parsed = util::parse_real(s);
+    if (!parsed) throw SkinError("could not convert string to float: '" + std::string(x) + "'");
+    if (!std::isfinite(*parsed)) throw SkinError("number out of range: '" + std::string(x) + "'");
+    return *parsed;
+}
+
+bool _tobool(std::string_view x) {
+    std::string s(x);
+    std::transform(s.begin(), s.end(), s.begin(), ascii_lower);
+    return std::find(std::begin(TRUE_VALUES), std::end(TRUE_VALUES), s) != std::end(TRUE_VALUES);
+}
+
+std::string _norm_type_token(std::string_view text) {
+    std::string out;
+    for (char c : trim_ws(text)) {
+        c = ascii_lower(c);
+        if ((c >= 'a' && c <= 'z') || is_digit(c)) out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<std::string> parse_skin_types(std::string_view raw_type) {
+    std::vector<std::string> out;
+    for (std::string_view piece : split_runs(raw_type, [](char c) { return c == ';' || c == ','; })) {
+        std::string token = _norm_type_token(piece);
+        if (token.empty()) continue;
+        std::string_view type = alias_type(token);
+        if (type.empty()) continue;
+        if (std::find(out.begin(), out.end(), type) == out.end()) out.emplace_back(type);
+    }
+    if (!out.empty()) return out;
+    std::string_view whole = alias_type(_norm_type_token(raw_type));
+    if (!whole.empty()) out.emplace_back(whole);
+    return out;
+}
+
+std::string canonical_skin_type(std::string_view raw_type) {
+    auto sep = [](char c) { return c == ';' || c == ',' || c == '|' || c == '/'; };
+    for (std::string_view piece : split_runs(raw_type, sep)) {
+        std::string token = _norm_type_token(piece);
+        if (token.empty()) continue;
+        std::string_view type = alias_type(token);
+        if (!type.empty()) return std::string(type);
+    }
+    return std::string(alias_type(_norm_type_token(raw_type)));
+}
+
+std::optional<Rgba> parse_color_text(std::string_view text) {
+    std::string key = without_spaces(text);
+    std::transform(key.begin(), key.end(), key.begin(), ascii_lower);
+    if (auto named = color_by_name(key)) return named;
+    if (text.size() > 1 && text[0] == '#') return parse_hex_digits(text.substr(1));
+    if (text.size() > 2 && text[0] == '0' && text[1] == 'x') return parse_hex_digits(text.substr(2));
+    return std::nullopt;
+}
+
+std::optional<Rgba> parse_counter_color(std::string_view text) {
+    if (auto c = parse_color_text(text)) return c;
+    std::string s = without_spaces(text);
+    if (s.size() < 2 || s.front() != '(' || s.back() != ')') return std::nullopt;
+    std::string_view inner = std::string_view(s).substr(1, s.size() - 2);
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        std::size_t comma = inner.find(',');
+        std::string_view part = inner.substr(0, comma);
+        if (part.empty() || part.size() > 3 || !all_digits(part)) return std::nullopt;
+        int n = 0;
+        for (char c : part) n = n * 10 + (c - '0');
+        if (n > 255) return std::nullopt;
+        v[i] = n;
+        if (i < 2) {
+            if (comma == std::string_view::npos) return std::nullopt;
+            inner.remove_prefix(comma + 1);
+        } else if (comma != std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    return Rgba{v[0], v[1], v[2], 255};
+}
+
+std::string lower_text(std::string_view text) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        std::string out(text);
+        std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+        return out;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : util::utf8_decode(text)) {
+        char32_t lo = cp;
+        if (cp < 0x80)
+            lo = static_cast<char32_t>(ascii_lower(static_cast<char>(cp)));
+        else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) ||
+                 (cp >= 0x410 && cp <= 0x42F))
+            lo = cp + 0x20;
+        else if (cp >= 0x400 && cp <= 0x40F)
+            lo = cp + 0x50;
+        else if (cp >= 0x100 && cp <= 0x17E && cp != 0x130 && cp != 0x138 && cp != 0x149 &&
+                 ((cp < 0x139 || cp > 0x148) ? (cp % 2 == 0) : (cp % 2 == 1)))
+            lo = cp + 1;
+        util::utf8_append(out, lo);
+    }
+    return out;
+}
+
+int to_px(double v) {
+    constexpr double LIMIT = 1 << 29;
+    if (!(v == v)) return 0;
+    if (v > LIMIT) return static_cast<int>(LIMIT);
+    if (v < -LIMIT) return -static_cast<int>(LIMIT);
+    return static_cast<int>(std::trunc(v));
+}
+
+}  // namespace korvi::skins
