@@ -1,0 +1,105 @@
+#include "app/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/test_paths.h"
+
+namespace korvi {
+namespace {
+
+namespace fs = std::filesystem;
+using W = PathFlavor;
+
+TEST(ExecutableDir, Table) {
+    struct C {
+        PathFlavor flavor;
+        std::string program, cwd, dir;
+    };
+    const C cases[] = {
+        {W::posix, "/opt/korvi/korvi", "/home/me", "/opt/korvi"},
+        {W::posix, "./korvi", "/opt/korvi", "/opt/korvi"},
+        {W::posix, "bin/../korvi", "/opt/korvi", "/opt/korvi"},
+        {W::posix, "../x/korvi", "/opt/korvi", "/opt/x"},
+        {W::posix, "/korvi", "/", "/"},
+        {W::windows, "C:\\Program Files\\Korvi\\korvi.exe", "D:\\elsewhere", "C:\\Program Files\\Korvi"},
+        {W::windows, "korvi.exe", "C:\\Apps\\Korvi", "C:\\Apps\\Korvi"},
+        {W::windows, ".\\korvi.exe", "C:\\Apps\\Korvi\\", "C:\\Apps\\Korvi"},
+        {W::windows, "C:/Apps/Korvi/korvi.exe", "D:\\", "C:\\Apps\\Korvi"},
+        {W::windows, "\\Apps\\korvi.exe", "E:\\work", "E:\\Apps"},
+        {W::windows, "\\\\srv\\share\\korvi.exe", "C:\\", "\\\\srv\\share\\"},
+        {W::windows, "C:\\korvi.exe", "D:\\", "C:\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(executable_dir_from(c.program, c.cwd, c.flavor), c.dir) << c.program << " in " << c.cwd;
+}
+
+TEST(JoinPath, UsesThePlatformSeparatorAndKeepsTheRelativeText) {
+    EXPECT_EQ(join_path("C:\\Korvi", "images/icon.png", W::windows), "C:\\Korvi\\images/icon.png");
+    EXPECT_EQ(join_path("C:\\", "icon.ico", W::windows), "C:\\icon.ico");
+    EXPECT_EQ(join_path("/opt/korvi", "images/icon.png", W::posix), "/opt/korvi/images/icon.png");
+    EXPECT_EQ(join_path("/", "icon.ico", W::posix), "/icon.ico");
+}
+
+TEST(AppBaseDir, Table) {
+    using O = std::optional<std::string>;
+    struct C {
+        PathFlavor flavor;
+        O xdg, home;
+        std::string dir;
+    };
+    const C cases[] = {
+        {W::posix, "/x/conf", "/home/me", "/x/conf/korvi"},
+        {W::posix, "/x/conf/", "/home/me", "/x/conf/korvi"},
+        {W::posix, std::nullopt, "/home/me", "/home/me/.config/korvi"},
+        {W::posix, "", "/home/me", "/home/me/.config/korvi"},
+        {W::posix, std::nullopt, std::nullopt, "/opt/korvi"},
+        {W::windows, "C:\\conf", "C:\\Users\\me", "/opt/korvi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app_base_dir_from(c.flavor, "/opt/korvi", c.xdg, c.home), c.dir) << c.xdg.value_or("<unset>");
+}
+
+TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
+    testing::TempDir dir;
+    const fs::path exe = dir / "bin" / "korvi";
+    set_program_path(exe.string());
+    EXPECT_EQ(executable_dir(), (dir / "bin").string());
+    EXPECT_EQ(resource_path("images/icon.png"), (dir / "bin" / "images/icon.png").string());
+
+    // A relative program path is made absolute against the working directory of the call.
+    const fs::path old_cwd = fs::current_path();
+    fs::create_directories(dir / "bin");
+    fs::current_path(dir / "bin");
+    set_program_path("./korvi");
+    EXPECT_EQ(executable_dir(), fs::canonical(dir / "bin").string());
+    fs::current_path(old_cwd);
+
+    // A bare name came through PATH: the running executable answers.
+    set_program_path("korvi");
+    EXPECT_EQ(executable_dir(), fs::canonical("/proc/self/exe").parent_path().string());
+
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_xdg ? old_xdg : "";
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(app_base_dir(), (dir / "korvi").string());
+    EXPECT_FALSE(fs::exists(dir / "korvi")) << "app_base_dir does not create the directory";
+    if (old_xdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    set_program_path("");
+}
+
+TEST(LexicalNormpath, IsAbsolute) {
+    EXPECT_TRUE(is_absolute_path("/a", W::posix));
+    EXPECT_FALSE(is_absolute_path("a", W::posix));
+    EXPECT_TRUE(is_absolute_path("C:\\a", W::windows));
+    EXPECT_TRUE(is_absolute_path("C:/a", W::windows));
+    EXPECT_TRUE(is_absolute_path("\\\\srv\\share", W::windows));
+    EXPECT_FALSE(is_absolute_path("C:a", W::windows));
+    EXPECT_FALSE(is_absolute_path("\\a", W::windows));
+}
+
+}  // namespace
+}  // namespace korvi

@@ -1,0 +1,381 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "util/debug.h"
+
+namespace korvi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text_file;
+using testing::TempDir;
+using testing::write_text_file;
+
+const char* const DEFAULT_FILE =
+    "{\n"
+    "  \"port\": \"\",\n"
+    "  \"last_controller_type\": \"\",\n"
+    "  \"skin_nes\": \"\",\n"
+    "  \"skin_snes\": \"\",\n"
+    "  \"skin_n64\": \"\",\n"
+    "  \"skin_gamecube\": \"\",\n"
+    "  \"skin_classiccontroller\": \"\",\n"
+    "  \"skin_backgrounds\": {},\n"
+    "  \"skins_dirs\": [],\n"
+    "  \"n64_dz_en\": 0,\n"
+    "  \"n64_dz\": 8,\n"
+    "  \"gc_dz_en\": 0,\n"
+    "  \"gc_dz\": 10,\n"
+    "  \"gc_c_dz_en\": 0,\n"
+    "  \"gc_c_dz\": 10,\n"
+    "  \"show_adapter_menu\": 1,\n"
+    "  \"adapter_menu_font_size\": 16,\n"
+    "  \"show_counters\": 1,\n"
+    "  \"force_legacy_mode\": 0,\n"
+    "  \"force_low_baud\": 0,\n"
+    "  \"show_startup_help\": true,\n"
+    "  \"disable_update_check\": false,\n"
+    "  \"disable_fw_update_check\": false,\n"
+    "  \"skip_app_update_version\": \"\",\n"
+    "  \"skip_fw_update_versions\": {},\n"
+    "  \"skin_window_sizes\": {},\n"
+    "  \"skin_bg_colors\": {},\n"
+    "  \"keybindings\": [],\n"
+    "  \"keybinds_enabled\": false\n"
+    "}";
+
+// Captures the debug lines written while it lives.
+class DebugCapture {
+public:
+    DebugCapture() {
+        util::set_debug(true);
+        util::set_debug_sink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~DebugCapture() {
+        util::set_debug_sink({});
+        util::set_debug(false);
+    }
+    bool has_prefix(const std::string& prefix) const {
+        for (const auto& l : lines)
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(Settings, FirstStartWritesTheDefaults) {
+    TempDir dir;
+    const fs::path path = dir / "sub" / "dir" / "settings.json";
+    Settings s(path.string());
+    EXPECT_EQ(read_text_file(path), DEFAULT_FILE);
+    EXPECT_EQ(DEFAULTS().size(), 29u);
+    EXPECT_EQ(s.path(), path.string());
+}
+
+TEST(Settings, UnknownKeysSurviveBehindTheListedOnes) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    write_text_file(path, R"({"zzz_custom": {"keep": [1, " x "]}, "n64_dz": 9, "big": 1234567890123456789012345678901234567890})");
+    Settings s(path.string());
+    EXPECT_EQ(s.get("n64_dz"), 9);
+    EXPECT_EQ(read_text_file(path), R"({"zzz_custom": {"keep": [1, " x "]}, "n64_dz": 9, "big": 1234567890123456789012345678901234567890})")
+        << "loading alone does not write an existing file";
+    s.set("port", "COM3");
+    std::string expected = DEFAULT_FILE;
+    expected.replace(expected.find("\"port\": \"\""), 10, "\"port\": \"COM3\"");
+    expected.replace(expected.find("\"n64_dz\": 8"), 11, "\"n64_dz\": 9");
+    expected.replace(expected.size() - 2, 2,
+                     ",\n  \"zzz_custom\": {\n    \"keep\": [\n      1,\n      \" x \"\n    ]\n  },\n"
+                     "  \"big\": 1234567890123456789012345678901234567890\n}");
+    EXPECT_EQ(read_text_file(path), expected);
+    s.set("later_key", 1);
+    const std::string text = read_text_file(path);
+    EXPECT_TRUE(text.ends_with("1234567890123456789012345678901234567890,\n  \"later_key\": 1\n}")) << text;
+}
+
+struct LoadCase {
+    std::string key;
+    std::string file_value;  // JSON text
+    Json expected;
+};
+
+TEST(Settings, FileValuesAreConvertedToTheKeysType) {
+    const Json wcc_map = Json::object({{"a", "b"}, {"c", "d"}});
+    const LoadCase cases[] = {
+        {"n64_dz", "\"12\"", 12},
+        {"n64_dz", "\" -3 \"", -3},
+        {"n64_dz", "\"abc\"", 8},
+        {"n64_dz", "true", true},
+        {"n64_dz", "8.9", 8},
+        {"n64_dz", "-8.9", -8},
+        {"n64_dz", "1e300", 8},
+        {"n64_dz", "1e400", 8},
+        {"n64_dz", "1234567890123456789012345678901234567890", 8},
+        {"n64_dz", "\"1234567890123456789012345678901234567890\"", 8},
+        {"n64_dz", "9223372036854775807", INT64_MAX},
+        {"n64_dz", "null", 8},
+        {"n64_dz", "[1]", 8},
+        {"n64_dz", "\"12.5\"", 8},
+        {"show_startup_help", "0", false},
+        {"show_startup_help", "\"false\"", true},
+        {"show_startup_help", "\"\"", false},
+        {"show_startup_help", "null", false},
+        {"show_startup_help", "[]", false},
+        {"disable_update_check", "2.5", true},
+        {"disable_update_check", "{\"a\": 1}", true},
+        {"port", "null", "None"},
+        {"port", "5", "5"},
+        {"port", "true", "True"},
+        {"port", "8.0", "8.0"},
+        {"port", "-2", "-2"},
+        {"port", "[\"a\", 1]", "['a', 1]"},
+        {"skin_nes", "null", "None"},
+        {"skin_nes", "\"skins//NES/\"", "skins/NES"},
+        {"skin_backgrounds", "[]", Json::object()},
+        {"skin_backgrounds", "\"\"", Json::object()},
+        {"skin_backgrounds", "[[\"a\", \"b\"], \"cd\", {\"a\": 1, \"z\": 2}]", Json::object({{"a", "z"}, {"c", "d"}})},
+        {"skin_backgrounds", "[[\"a\", \"b\"], [1]]", Json::object()},
+        {"skin_backgrounds", "[[[1], \"b\"]]", Json::object()},
+        {"skin_backgrounds", "\"ab\"", Json::object()},
+        {"skin_backgrounds", "5", Json::object()},
+        {"skip_fw_update_versions", "[[5, 6], [null, 1]]", Json::object({{"5", "6"}})},
+        {"skins_dirs", "\"ab\"", Json::array({"a", "b"})},
+        {"skins_dirs", "{\"x\": 1, \"skins/\": 2}", Json::array({"x", "skins"})},
+        {"skins_dirs", "3", Json::array()},
+        {"keybindings", "{\"a\": 1}", Json::array()},
+        {"skin_bg_colors", "{\"k:v\": [1, 2, 3]}", Json::object({{"k:v", Json::array({1, 2, 3})}})},
+        {"skin_window_sizes", "{\"k:v\": 1e400}", Json::object({{"k:v", make_raw_number("1e400")}})},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path path = dir / "settings.json";
+        write_text_file(path, "{\"" + c.key + "\": " + c.file_value + "}");
+        Settings s(path.string());
+        EXPECT_EQ(s.get(c.key).dump(), c.expected.dump()) << c.key << " = " << c.file_value;
+        EXPECT_EQ(s.get(c.key).type(), c.expected.type()) << c.key << " = " << c.file_value;
+    }
+}
+
+TEST(Settings, ABooleanIntegerIsWrittenBackAsABoolean) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    write_text_file(path, R"({"n64_dz": true})");
+    Settings s(path.string());
+    ASSERT_TRUE(s.save());
+    EXPECT_NE(read_text_file(path).find("\"n64_dz\": true,"), std::string::npos);
+    EXPECT_EQ(s.get_int("n64_dz"), 1);
+}
+
+TEST(Settings, RepeatedKeyCountsOnceWithItsLastValue) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    write_text_file(path, R"({"x": 1, "port": "A", "x": 2, "port": "B"})");
+    Settings s(path.string());
+    EXPECT_EQ(s.get("port"), "B");
+    EXPECT_EQ(s.get("x"), 2);
+}
+
+TEST(Settings, UnreadableFileIsMovedAsideNeverOverwritingAnOlderCopy) {
+    const std::string bad_contents[] = {"", "\xEF\xBB\xBF{\"port\": \"COM1\"}", "[1, 2]", "{\"port\": ", "\"text\"",
+                                        "{\"port\": \"\xFF\"}"};
+    for (const auto& content : bad_contents) {
+        TempDir dir;
+        const fs::path path = dir / "settings.json";
+        write_text_file(dir / "settings.json.bad", "older copy");
+        write_text_file(path, content);
+        DebugCapture debug;
+        Settings s(path.string());
+        EXPECT_TRUE(debug.has_prefix("[Settings] Load error: ")) << content;
+        EXPECT_EQ(s.get("port"), "") << content;
+        EXPECT_EQ(read_text_file(dir / "settings.json.bad"), "older copy") << content;
+        EXPECT_EQ(read_text_file(dir / "settings.json.bad.1"), content) << content;
+        EXPECT_EQ(read_text_file(path), DEFAULT_FILE) << content;
+    }
+    TempDir dir;
+    write_text_file(dir / "settings.json", "nonsense");
+    Settings s((dir / "settings.json").string());
+    EXPECT_EQ(read_text_file(dir / "settings.json.bad"), "nonsense");
+}
+
+TEST(Settings, ADirectoryAtThePathIsLeftAloneAndEveryWriteFails) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    fs::create_directories(path);
+    DebugCapture debug;
+    Settings s(path.string());
+    EXPECT_TRUE(debug.has_prefix("[Settings] Load error: "));
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_FALSE(fs::exists(dir / "settings.json.bad"));
+    EXPECT_EQ(s.get("n64_dz"), 8);
+    debug.lines.clear();
+    EXPECT_FALSE(s.save());
+    EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
+    debug.lines.clear();
+    s.set("port", "COM9");
+    EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
+    EXPECT_EQ(s.get("port"), "COM9") << "the value stays in memory";
+}
+
+TEST(Settings, GetAndIndexReadDefaults) {
+    TempDir dir;
+    Settings s((dir / "settings.json").string());
+    EXPECT_TRUE(s["no_such_key"].is_null());
+    EXPECT_TRUE(s.get("no_such_key").is_null());
+    EXPECT_EQ(s.get("no_such_key", 7), 7);
+    s.set_no_save("port", "COM4");
+    EXPECT_EQ(s.get("port", "other"), "COM4");
+    EXPECT_EQ(s["port"], "COM4");
+    EXPECT_EQ(s.get_string("port"), "COM4");
+    EXPECT_EQ(s.get_string("n64_dz", "fb"), "fb");
+    EXPECT_EQ(s.get_int("gc_dz"), 10);
+    EXPECT_EQ(s.get_int("port", -1), -1);
+    EXPECT_TRUE(s.get_bool("show_startup_help"));
+    EXPECT_FALSE(s.get_bool("keybinds_enabled", true));
+    EXPECT_TRUE(s.get_bool("missing", true));
+}
+
+TEST(Settings, ReadersGetCopies) {
+    TempDir dir;
+    Settings s((dir / "settings.json").string());
+    Json dirs = s.get("skins_dirs");
+    dirs.push_back("x");
+    EXPECT_EQ(s.get("skins_dirs"), Json::array());
+    Json value = Json::array({"a"});
+    s.set_no_save("skins_dirs", value);
+    value.push_back("b");
+    EXPECT_EQ(s.get("skins_dirs"), Json::array({"a"}));
+}
+
+TEST(Settings, BatchedChangesReachTheFileTogether) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    Settings s(path.string());
+    s.set_no_save("port", "COM1");
+    s.set_no_save("n64_dz", 20);
+    EXPECT_EQ(read_text_file(path), DEFAULT_FILE);
+    ASSERT_TRUE(s.save());
+    Settings reread(path.string());
+    EXPECT_EQ(reread.get("port"), "COM1");
+    EXPECT_EQ(reread.get("n64_dz"), 20);
+
+    s.set_no_save("gc_dz", 3);
+    s.set("gc_c_dz", 4);
+    Settings again(path.string());
+    EXPECT_EQ(again.get("gc_dz"), 3);
+    EXPECT_EQ(again.get("gc_c_dz"), 4);
+}
+
+TEST(Settings, AssignmentNormalises) {
+    TempDir dir;
+    Settings s((dir / "settings.json").string());
+    s.set("skins_dirs", Json::array({" ./skins/ ", "", "skins"}));
+    EXPECT_EQ(s.get("skins_dirs"), Json::array({"skins", "skins"}));
+    s.set_no_save("skin_bg_colors", Json::object({{"a:b", Json::array({999, -1, "7"})}}));
+    EXPECT_EQ(s.get("skin_bg_colors"), Json::object({{"a:b", Json::array({255, 0, 7})}}));
+}
+
+TEST(Settings, NonAsciiIsEscapedAndReadsBack) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    Settings s(path.string());
+    const std::string name = "/home/j\xC3\xBCrgen/Sk\xC3\xAEns \xF0\x9F\x8E\xAE";
+    s.set("skins_dirs", Json::array({name}));
+    const std::string text = read_text_file(path);
+    EXPECT_NE(text.find("\"/home/j\\u00fcrgen/Sk\\u00eens \\ud83c\\udfae\""), std::string::npos);
+    for (const char c : text) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80);
+    Settings reread(path.string());
+    EXPECT_EQ(reread.get("skins_dirs"), Json::array({name}));
+}
+
+TEST(Settings, AcceptsAnyLayoutAndLineEnds) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    write_text_file(path, "{\r\n\"port\":\"COM2\",\r\n\t\"keybinds_enabled\" : true}\r\n");
+    Settings s(path.string());
+    EXPECT_EQ(s.get("port"), "COM2");
+    EXPECT_EQ(s.get("keybinds_enabled"), true);
+}
+
+TEST(Settings, LoadNormalisesTheStoredForms) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    write_text_file(path, R"({"skins_dirs": ["", "a//b/"], "keybindings": [{"ctrl_type": "NES", "buttons": ["A"], "key": "X", "junk": 1}, 5],
+        "skin_backgrounds": {"  ": "x", "s/./t": null}})");
+    Settings s(path.string());
+    EXPECT_EQ(s.get("skins_dirs"), Json::array({"a/b"}));
+    EXPECT_EQ(s.get("keybindings").dump(),
+              R"([{"ctrl_type":"nes","buttons":["a"],"key":"x","name":"","enabled":true}])");
+    EXPECT_EQ(s.get("skin_backgrounds"), Json::object({{"s/t", ""}}));
+}
+
+// Several threads appending to one list: with update() none of the appends is lost.
+TEST(Settings, UpdateIsAtomicAcrossThreads) {
+    TempDir dir;
+    Settings s((dir / "settings.json").string());
+    constexpr int threads = 4, per_thread = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&s, t] {
+            for (int i = 0; i < per_thread; ++i) {
+                s.update("skins_dirs", [&](Json& v) { v.push_back("d" + std::to_string(t) + "_" + std::to_string(i)); });
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(s.get("skins_dirs").size(), static_cast<std::size_t>(threads * per_thread));
+    Settings reread((dir / "settings.json").string());
+    EXPECT_EQ(reread.get("skins_dirs").size(), static_cast<std::size_t>(threads * per_thread));
+}
+
+TEST(Settings, UpdateStartsFromTheDefaultForANewKey) {
+    TempDir dir;
+    Settings s((dir / "settings.json").string());
+    EXPECT_TRUE(s.update("keybindings", [](Json& v) {
+        EXPECT_EQ(v, Json::array());
+        v.push_back(Json::object({{"ctrl_type", "N64"}, {"buttons", Json::array({"A"})}, {"key", "F1"}}));
+    }));
+    EXPECT_EQ(s.get("keybindings")[0]["ctrl_type"], "n64");
+    EXPECT_TRUE(s.update("new_key", [](Json& v) {
+        EXPECT_TRUE(v.is_null());
+        v = 3;
+    }));
+    EXPECT_EQ(s.get("new_key"), 3);
+}
+
+// A write that runs out of space part-way: the file size limit stands in for a full disk.
+TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    Settings s(path.string());
+    s.set("port", "COM1");
+    const std::string before = read_text_file(path);
+
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    DebugCapture debug;
+    s.set_no_save("port", std::string(4096, 'x'));
+    const bool saved = s.save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
+    EXPECT_EQ(read_text_file(path), before);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "settings.json") << "no temporary file is left behind";
+}
+
+}  // namespace
+}  // namespace korvi
