@@ -1,0 +1,141 @@
+#pragma once
+// A logic thread wired to the in-process fake link, a real packet buffer, a
+// manual clock and settings in a scratch directory, with debug lines captured.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "logic/logic_thread.h"
+#include "support/fake_handshake.h"
+#include "support/fake_link.h"
+#include "support/recording_keybinds.h"
+#include "support/test_paths.h"
+#include "util/debug.h"
+
+namespace korvi::testing {
+
+class DebugCapture {
+public:
+    DebugCapture() {
+        util::set_debug(true);
+        util::set_debug_sink([this](const std::string& line) {
+            std::lock_guard lk(mu_);
+            lines_.push_back(line);
+        });
+    }
+    ~DebugCapture() {
+        util::set_debug_sink({});
+        util::set_debug(false);
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lk(mu_);
+        return lines_;
+    }
+    bool has(std::string_view line) const {
+        std::lock_guard lk(mu_);
+        for (const auto& l : lines_)
+            if (l == line) return true;
+        return false;
+    }
+    bool has_prefix(std::string_view prefix) const {
+        std::lock_guard lk(mu_);
+        for (const auto& l : lines_)
+            if (std::string_view(l).starts_with(prefix)) return true;
+        return false;
+    }
+    void clear() {
+        std::lock_guard lk(mu_);
+        lines_.clear();
+    }
+
+private:
+    mutable std::mutex mu_;
+    std::vector<std::string> lines_;
+};
+
+// Records the UI-event calls; optionally ends the stream loop on its next step.
+class FakeUiHandler final : public UiEventHandler {
+public:
+    void drain_preconnect(LogicThread& logic) override {
+        ++drains;
+        while (auto e = logic._ui_q.get_nowait()) handled.push_back(e->kind);
+    }
+    std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override {
+        ++steps;
+        step_times.push_back(locals.now_ns);
+        if (throw_next) {
+            throw_next = false;
+            throw std::runtime_error("handler blew up");
+        }
+        if (auto e = logic._ui_q.get_nowait()) handled.push_back(e->kind);
+        auto r = end_next;
+        end_next.reset();
+        return r;
+    }
+    std::atomic<int> drains{0};
+    std::atomic<int> steps{0};
+    std::vector<std::string> handled;
+    std::vector<std::int64_t> step_times;
+    std::optional<StreamEnd> end_next;
+    bool throw_next = false;
+};
+
+class FakeMaintenance final : public MaintenanceOps {
+public:
+    void _start_fw_update_check() override { ++fw_checks; }
+    void _ui_open_pak_dialog(const std::string&, const std::string&) override {}
+    void _do_pak_op(const std::string&, const std::vector<std::uint8_t>&, const std::string&) override {}
+    bool _start_pak_op(const std::string&, const std::string&, const std::string&) override { return false; }
+    bool _pak_op_running() const override { return false; }
+    void _ui_open_fw_dialog() override {}
+    std::string _download_firmware(const std::string&) override { return {}; }
+    FwUpdateOutcome _do_fw_update(const std::string&) override { return FwUpdateOutcome::file_rejected; }
+    void _start_fw_manual_check() override {}
+    void _start_manual_update_check() override {}
+    std::atomic<int> fw_checks{0};
+};
+
+// Short waits so silent cases cost milliseconds.
+inline LogicTiming fast_timing(const util::Clock* clock = nullptr) {
+    LogicTiming t;
+    if (clock) t.clock = clock;
+    t.cmd_timeout_s = 0.002;
+    t.port_wait = std::chrono::milliseconds(2);
+    t.connecting_poll = std::chrono::milliseconds(1);
+    t.first_take_timeout_s = 0.0;
+    t.error_backoff = std::chrono::milliseconds(1);
+    return t;
+}
+
+struct LogicRig {
+    explicit LogicRig(LogicTiming timing = fast_timing(), bool with_keybinds = true)
+        : settings((dir / "settings.json").string()),
+          link(rx),
+          logic(shared, link, rx, ui_q, settings, nullptr, main_q, with_keybinds ? &keys : nullptr, timing) {
+        logic.set_ui_handler(&ui);
+        logic.set_maintenance(&maint);
+    }
+    TempDir dir;
+    SharedState shared;
+    PacketBuffer rx{16};
+    util::Queue<UiEvent> ui_q;
+    util::Queue<UiMainOp> main_q;
+    Settings settings;
+    FakeLink link;
+    RecordingKeybinds keys;
+    FakeUiHandler ui;
+    FakeMaintenance maint;
+    LogicThread logic;
+
+    template <class F>
+    auto with_lock(F&& f) {
+        std::lock_guard lk(shared.lock);
+        return f(shared);
+    }
+};
+
+}  // namespace korvi::testing

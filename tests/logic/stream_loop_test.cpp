@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "logic_fixture.h"
+
+namespace korvi::testing {
+namespace {
+
+constexpr std::int64_t T0 = 100'000'000'000;
+constexpr Rgb WARN{220, 200, 120};
+
+struct StreamRig : LogicRig {
+    StreamRig() : LogicRig(fast_timing(&clock)) {
+        link.plug();
+        logic._conn_generation = link.open_generation();
+        with_lock([](SharedState& s) {
+            s.connected = true;
+            s.normal_mode = true;
+            s.device_supports_cmds = true;
+            s.last_valid_pkt_ns = T0;
+        });
+        locals = logic._new_stream_locals();
+    }
+    std::optional<StreamEnd> pass_at(std::int64_t t) {
+        clock.set_ns(t);
+        return logic._stream_pass(locals);
+    }
+    util::ManualClock clock{T0};
+    StreamLocals locals;
+};
+
+struct WatchdogCase {
+    std::int64_t last_valid;  // relative to T0, or 0 for never
+    std::int64_t silence;     // clock minus T0
+    bool normal_mode;
+    bool ascii_live;
+    bool fires;
+};
+
+class StreamWatchdog : public ::testing::TestWithParam<WatchdogCase> {};
+
+TEST_P(StreamWatchdog, Table) {
+    const auto& c = GetParam();
+    StreamRig rig;
+    DebugCapture dbg;
+    rig.with_lock([&](SharedState& s) {
+        s.last_valid_pkt_ns = c.last_valid;
+        s.normal_mode = c.normal_mode;
+        s.legacy_ascii_live = c.ascii_live;
+    });
+    auto end = rig.pass_at(T0 + c.silence);
+    if (!c.fires) {
+        EXPECT_FALSE(end);
+        return;
+    }
+    ASSERT_EQ(end, StreamEnd::reconnect);
+    EXPECT_TRUE(dbg.has("[Logic] No valid packets for >2s; returning to CONNECTING state"));
+    EXPECT_EQ(rig.link.baud_calls(), (std::vector<std::int64_t>{115200}));
+    EXPECT_EQ(rig.keys.releases(), 1);
+    rig.with_lock([&](SharedState& s) {
+        EXPECT_TRUE(s.connecting);
+        EXPECT_FALSE(s.connected);
+        EXPECT_EQ(s.baud_rate, 115200);
+        ASSERT_TRUE(s.status);
+        EXPECT_EQ(*s.status, (StatusMessage{"Waiting for device...", WARN, T0 + c.silence + 2'000'000'000}));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamWatchdog,
+                         ::testing::Values(WatchdogCase{T0, 2'000'000'000, true, false, true},
+                                           WatchdogCase{T0, 1'999'999'999, true, false, false},
+                                           WatchdogCase{0, 50'000'000'000, true, false, false},
+                                           // legacy text outside V2 mode: any silence is fine
+                                           WatchdogCase{T0, 50'000'000'000, false, true, false},
+                                           WatchdogCase{T0, 2'000'000'000, true, true, true},
+                                           WatchdogCase{T0, 2'000'000'000, false, false, true}));
+
+struct LegacyCase {
+    bool normal, supports, reinit;
+};
+
+class StreamLegacyCheck : public ::testing::TestWithParam<LegacyCase> {};
+
+TEST_P(StreamLegacyCheck, Table) {
+    const auto& c = GetParam();
+    StreamRig rig;
+    DebugCapture dbg;
+    rig.with_lock([&](SharedState& s) {
+        s.normal_mode = c.normal;
+        s.device_supports_cmds = c.supports;
+        s.unexpected_legacy_pkt = true;
+    });
+    auto end = rig.pass_at(T0 + 1);
+    EXPECT_FALSE(rig.with_lock([](SharedState& s) { return s.unexpected_legacy_pkt; }));
+    if (!c.reinit) {
+        EXPECT_FALSE(end);
+        EXPECT_FALSE(rig.with_lock([](SharedState& s) { return s.status.has_value(); }));
+        return;
+    }
+    EXPECT_EQ(end, StreamEnd::reinit);
+    EXPECT_TRUE(dbg.has("[Logic] Unexpected legacy packet in normal mode – triggering re-init"));
+    auto st = rig.with_lock([](SharedState& s) { return s.status; });
+    ASSERT_TRUE(st);
+    EXPECT_EQ(*st, (StatusMessage{"Device restarted – re-initialising…", WARN, T0 + 1 + 3'000'000'000}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamLegacyCheck,
+                         ::testing::Values(LegacyCase{true, true, true}, LegacyCase{true, false, false},
+                                           LegacyCase{false, true, false}, LegacyCase{false, false, false}));
+
+TEST(StreamLoop, StopEndsBeforeTakingPacketsAndPrintsNothing) {
+    StreamRig rig;
+    DebugCapture dbg;
+    rig.link.push_stream("cN64:\x01\x02\x03\x04");
+    rig.logic.stop();
+    EXPECT_EQ(rig.pass_at(T0 + 1), StreamEnd::disconnected);
+    EXPECT_EQ(rig.rx.size(), 1u);
+    EXPECT_TRUE(dbg.lines().empty());
+}
+
+TEST(StreamLoop, PortLossPrintsTheSummaryFirst) {
+    StreamRig rig;
+    DebugCapture dbg;
+    rig.link.unplug();
+    EXPECT_EQ(rig.pass_at(T0 + 1), StreamEnd::disconnected);
+    EXPECT_EQ(dbg.lines(),
+              (std::vector<std::string>{"[Stream Summary] (no samples)", "[Logic] Serial port disconnected"}));
+}
+
+TEST(StreamLoop, AnotherPortOpenedMeanwhileEndsTheLoop) {
+    StreamRig rig;
+    rig.link.plug();  // a new open while the old connection still looks alive
+    EXPECT_EQ(rig.pass_at(T0 + 1), StreamEnd::disconnected);
+}
+
+TEST(StreamLoop, IntakeDrainsEveryPacketAndStampsIt) {
+    StreamRig rig;
+    for (int i = 0; i < 5; ++i) rig.link.push_stream("Unknown:xyz");
+    rig.rx.push(Packet{PKT_RESP, 9, to_bytes("OK:GetDevice")});  // a reply stays for its taker
+    EXPECT_FALSE(rig.pass_at(T0 + 7));
+    EXPECT_EQ(rig.rx.size(), 1u);
+    EXPECT_EQ(rig.locals.perf_pkts, 5);
+    EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.last_stream_pkt_ns; }), T0 + 7);
+    EXPECT_EQ(rig.logic._stream_samples.at("Unknown").size(), 5u);
+}
+
+TEST(StreamLoop, PacketRateOverTheWindow) {
+    StreamRig rig;
+    for (int i = 0; i < 4; ++i) rig.link.push_stream("Unknown:1");
+    EXPECT_FALSE(rig.pass_at(T0 + 1000));
+    EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.rx_stream_pps; }), 0.0);  // window not over
+    rig.with_lock([](SharedState& s) { s.last_valid_pkt_ns = T0 + 2'000'000'000; });
+    EXPECT_FALSE(rig.pass_at(T0 + 2'000'000'000));
+    EXPECT_DOUBLE_EQ(rig.with_lock([](SharedState& s) { return s.rx_stream_pps; }), 2.0);
+    EXPECT_EQ(rig.locals.perf_pkts, 0);
+    EXPECT_FALSE(rig.pass_at(T0 + 3'000'000'000));
+    EXPECT_DOUBLE_EQ(rig.with_lock([](SharedState& s) { return s.rx_stream_pps; }), 0.0);
+}
+
+TEST(StreamLoop, UiStepsAreSpacedAndTakeOneEventEach) {
+    StreamRig rig;
+    for (int i = 0; i < 10; ++i) rig.ui_q.put(UiEvent{"cmd" + std::to_string(i), {}});
+    for (int i = 1; i <= 40; ++i) {
+        rig.with_lock([&](SharedState& s) { s.last_valid_pkt_ns = T0 + i * 5'000'000; });
+        rig.link.push_stream("Unknown:1");
+        EXPECT_FALSE(rig.pass_at(T0 + i * 5'000'000));
+        EXPECT_EQ(rig.rx.size(), 0u);  // the stream is drained on every pass
+    }
+    EXPECT_EQ(rig.ui.steps, 20);
+    ASSERT_EQ(rig.ui.handled.size(), 10u);
+    EXPECT_EQ(rig.ui.handled.front(), "cmd0");
+    for (std::size_t i = 1; i < rig.ui.step_times.size(); ++i)
+        EXPECT_GE(rig.ui.step_times[i] - rig.ui.step_times[i - 1], 10'000'000);
+}
+
+TEST(StreamLoop, UiStepResultEndsTheLoop) {
+    for (StreamEnd want : {StreamEnd::disconnected, StreamEnd::reinit, StreamEnd::reconnect}) {
+        StreamRig rig;
+        rig.ui.end_next = want;
+        EXPECT_EQ(rig.pass_at(T0 + 10'000'000), want);
+    }
+}
+
+TEST(StreamLoop, FailingUiHandlerDoesNotEndTheLoop) {
+    StreamRig rig;
+    DebugCapture dbg;
+    rig.ui.throw_next = true;
+    EXPECT_FALSE(rig.pass_at(T0 + 10'000'000));
+    EXPECT_TRUE(dbg.has("[Logic] UI event error: handler blew up"));
+}
+
+TEST(StreamLoop, BaseRateNeverKeepsAliveNorFallsBack) {
+    StreamRig rig;
+    rig.with_lock([](SharedState& s) { s.dbg_err_pkts = 100; });
+    EXPECT_FALSE(rig.pass_at(T0 + 20'000'000));
+    EXPECT_TRUE(rig.link.sent().empty());
+    EXPECT_TRUE(rig.link.baud_calls().empty());
+}
+
+TEST(StreamLoop, KeepaliveEveryIntervalAboveTheBaseRate) {
+    StreamRig rig;
+    rig.with_lock([](SharedState& s) { s.baud_rate = 1000000; });
+    EXPECT_FALSE(rig.pass_at(T0 + 5'000'000));
+    EXPECT_EQ(rig.link.count("GetConnected"), 0u);
+    EXPECT_FALSE(rig.pass_at(T0 + 10'000'000));
+    EXPECT_EQ(rig.link.count("GetConnected"), 1u);
+    EXPECT_FALSE(rig.pass_at(T0 + 15'000'000));
+    EXPECT_EQ(rig.link.count("GetConnected"), 1u);
+    EXPECT_FALSE(rig.pass_at(T0 + 20'000'000));
+    EXPECT_EQ(rig.link.count("GetConnected"), 2u);
+}
+
+struct FallbackCase {
+    std::int64_t baud;
+    bool device_acks;
+    bool port_switch_ok;
+    std::size_t set_baud_cmds;
+    std::vector<std::int64_t> port_bauds;
+    std::int64_t final_baud;
+};
+
+class StreamErrorFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(StreamErrorFallback, Table) {
+    const auto& c = GetParam();
+    StreamRig rig;
+    DebugCapture dbg;
+    rig.link.set_baud_result(c.port_switch_ok);
+    rig.link.set_responder([&](FakeLink& l, const SentCommand& cmd) {
+        if (cmd.name == "SetBaud") {
+            EXPECT_EQ(cmd.params, (Bytes{0x00, 0x01, 0xC2, 0x00}));
+            if (c.device_acks) l.ack(cmd);
+        }
+    });
+    rig.with_lock([&](SharedState& s) {
+        s.baud_rate = c.baud;
+        s.dbg_consec_nacks = 5;
+        s.dbg_err_pkts = 1;
+    });
+    rig.locals.last_keepalive_ns = T0 + 1'000'000'000;  // keep the keepalive out of the count
+    EXPECT_FALSE(rig.pass_at(T0 + 1));
+    EXPECT_EQ(rig.link.count("SetBaud"), c.set_baud_cmds);
+    EXPECT_EQ(rig.link.baud_calls(), c.port_bauds);
+    rig.with_lock([&](SharedState& s) {
+        EXPECT_EQ(s.baud_rate, c.final_baud);
+        EXPECT_EQ(s.dbg_err_pkts, 0);
+        EXPECT_EQ(s.dbg_consec_nacks, 0);
+    });
+    EXPECT_TRUE(dbg.has("[Logic] Detected 1 error packets and 5 consecutive NACKs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamErrorFallback,
+    ::testing::Values(FallbackCase{1000000, true, true, 1, {115200}, 115200},
+                      FallbackCase{1000000, false, true, 3, {115200}, 115200},
+                      // the port refuses the switch: only a rate it runs at is recorded
+                      FallbackCase{1000000, true, false, 1, {115200, 115200}, 115200},
+                      // a rate outside the sequence: straight to the base rate, nothing sent
+                      FallbackCase{2000000, true, true, 0, {115200}, 115200}));
+
+// ---- Stream summary ----
+
+Packet stream(std::string_view payload) { return Packet{PKT_STREAM, 0, to_bytes(payload)}; }
+
+TEST(StreamSummary, PrintsStatisticsPerKeyInCodeOrder) {
+    LogicRig rig;
+    DebugCapture dbg;
+    for (int n : {10, 20, 40}) rig.logic._record_stream_sample(stream("ScreenRLE:" + std::string(n - 10, 'x')));
+    for (int n : {10, 25}) rig.logic._record_stream_sample(stream("cGC:" + std::string(n - 4, 'x')));
+    rig.logic._record_stream_sample(stream(":abc"));
+    rig.logic._print_stream_summary_and_clear();
+    EXPECT_EQ(dbg.lines(), (std::vector<std::string>{
+                               "[Stream Summary]",
+                               "  : count=1 min=4 max=4 mean=4.0 median=4",
+                               "  ScreenRLE: count=3 min=10 max=40 mean=23.3 median=20",
+                               "  cGC: count=2 min=10 max=25 mean=17.5 median=17.5",
+                           }));
+    EXPECT_TRUE(rig.logic._stream_samples.empty());
+}
+
+TEST(StreamSummary, KeysOfPayloadsWithoutAColon) {
+    LogicRig rig;
+    rig.logic._record_stream_sample(Packet{PKT_STREAM, 0, Bytes{0xAB, 0x01}});
+    rig.logic._record_stream_sample(Packet{PKT_STREAM, 0, Bytes(20, 0x5A)});
+    rig.logic._record_stream_sample(Packet{PKT_STREAM, 0, Bytes{'c', 0xC3, ':', 1}});
+    EXPECT_EQ(rig.logic._stream_samples.count("ab01"), 1u);
+    EXPECT_EQ(rig.logic._stream_samples.at("5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a").front(), 20);
+    EXPECT_EQ(rig.logic._stream_samples.count("c\xEF\xBF\xBD"), 1u);
+}
+
+TEST(StreamSummary, SamplesAreBoundedPerKey) {
+    LogicRig rig;
+    DebugCapture dbg;
+    rig.logic._record_stream_sample(stream("K:" + std::string(100, 'x')));  // the oldest, dropped
+    for (std::size_t i = 0; i < STREAM_SUMMARY_MAX_SAMPLES; ++i) rig.logic._record_stream_sample(stream("K:"));
+    EXPECT_EQ(rig.logic._stream_samples.at("K").size(), STREAM_SUMMARY_MAX_SAMPLES);
+    rig.logic._print_stream_summary_and_clear();
+    EXPECT_TRUE(dbg.has("  K: count=65536 min=2 max=2 mean=2.0 median=2.0"));
+}
+
+TEST(StreamSummary, KeysAreBoundedInNumber) {
+    LogicRig rig;
+    for (std::size_t i = 0; i < STREAM_SUMMARY_MAX_KEYS + 10; ++i)
+        rig.logic._record_stream_sample(stream("P" + std::to_string(i) + ":"));
+    EXPECT_EQ(rig.logic._stream_samples.size(), STREAM_SUMMARY_MAX_KEYS + 1);
+    EXPECT_EQ(rig.logic._stream_samples.at(std::string(OVERFLOW_SUMMARY_KEY)).size(), 10u);
+    rig.logic._record_stream_sample(stream("P0:"));  // known keys still count apart
+    EXPECT_EQ(rig.logic._stream_samples.at("P0").size(), 2u);
+}
+
+TEST(StreamSummary, SamplesSurviveUntilPrinted) {
+    LogicRig rig;
+    DebugCapture dbg;
+    rig.logic._print_stream_summary_and_clear();
+    EXPECT_EQ(dbg.lines(), (std::vector<std::string>{"[Stream Summary] (no samples)"}));
+}
+
+}  // namespace
+}  // namespace korvi::testing
