@@ -197,6 +197,9 @@ void SerialThread::run() {
             // Frames left from before this open were meant for whatever was
             // attached then; writing them here could reach another device.
             _tx_queue.clear();
+            // Counted before the port shows as open, so a reader that sees it
+            // connected also sees this open's number.
+            open_generation_.fetch_add(1);
             {
                 std::lock_guard lk(_baud_lock);
                 _ser = ser;

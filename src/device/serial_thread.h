@@ -81,6 +81,9 @@ public:
 
     // Frames whose processing raised an error (caught; the port stays open).
     std::int64_t frame_errors() const { return frame_errors_.load(); }
+    // Goes up by one on every successful open: lets the logic thread notice a
+    // port switched while it was busy, when both ports look "connected".
+    std::uint64_t open_generation() const { return open_generation_.load(); }
 
     // The thread body and its parts; public so that tests can drive them.
     void run();
@@ -115,6 +118,7 @@ private:
     std::atomic<bool> stop_{false};
     util::Event stop_event_;  // cuts the sleep after a failed open short, at stop only
     std::atomic<std::int64_t> frame_errors_{0};
+    std::atomic<std::uint64_t> open_generation_{0};
     util::Event finished_;
     std::thread thread_;
     bool started_ = false;
