@@ -1,0 +1,45 @@
+#pragma once
+// What the maintenance operations need of the logic thread: its command
+// channel, the packet buffer, the serial rate, the shared record, status
+// toasts, its clock, the dialog guard and the main-thread dialog queue.
+// LogicHost (logic_host.h) is the real one; tests drive a scripted fake.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/shared_state.h"
+#include "device/protocol.h"
+#include "logic/ui_event.h"
+#include "maintenance/status_sink.h"
+
+namespace korvi {
+
+class DeviceChannel : public StatusSink {
+public:
+    // A command with a fresh sequence id, no wait; returns the id. Ids are
+    // allocated atomically: the MemPak worker and the logic thread both send.
+    virtual std::uint16_t _send(std::string_view cmd, const Bytes& params = {}) = 0;
+    // Sends and waits up to timeout_s for the reply carrying its id.
+    virtual std::optional<Packet> _send_await(std::string_view cmd, const Bytes& params, double timeout_s) = 0;
+    // PacketBuffer::pop_by_seq_id: timeout 0 looks once.
+    virtual std::optional<Packet> pop_by_seq_id(std::uint16_t seq_id, double timeout_s) = 0;
+    // SerialThread::set_baud.
+    virtual void set_baud(std::int64_t baud) = 0;
+    virtual SharedState& shared() = 0;
+    // The monotonic clock and a pause on it.
+    virtual std::int64_t now_ns() = 0;
+    virtual void sleep_for(double seconds) = 0;
+};
+
+class MaintenanceHost : public DeviceChannel {
+public:
+    // LogicThread::_dialog_open; touched only on the logic thread.
+    virtual bool dialog_open() = 0;
+    virtual void set_dialog_open(bool open) = 0;
+    virtual void _ui_post_main(UiMainOp op) = 0;
+    // A boolean setting (disable_fw_update_check).
+    virtual bool setting_enabled(std::string_view key) = 0;
+};
+
+}  // namespace korvi

@@ -1,0 +1,155 @@
+#include "maintenance/mempak.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "app/constants.h"
+#include "util/debug.h"
+#include "util/fs.h"
+
+namespace korvi {
+
+namespace {
+
+inline constexpr util::DebugTag _dbg{"[Logic MemPak] "};
+inline constexpr Rgb PAK_RED{220, 80, 80};
+inline constexpr Rgb PAK_GREEN{80, 220, 80};
+constexpr auto TOTAL = static_cast<std::int64_t>(MEMPAK_TOTAL);
+
+void set_progress(DeviceChannel& ch, std::optional<ProgressInfo> p) {
+    SharedState& s = ch.shared();
+    std::lock_guard lk(s.lock);
+    s.progress = std::move(p);
+}
+
+std::string hex_addr(int a) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04x", static_cast<unsigned>(a));
+    return buf;
+}
+
+Bytes addr_param(int a) { return {static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a & 0xFF)}; }
+
+std::string strip_ascii(const Bytes& payload) {
+    std::string text;
+    for (const std::uint8_t b : payload) text += b < 0x80 ? static_cast<char>(b) : '?';
+    const auto ws = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t start = 0, end = text.size();
+    while (start < end && ws(text[start])) ++start;
+    while (end > start && ws(text[end - 1])) --end;
+    return text.substr(start, end - start);
+}
+
+void fail_block(DeviceChannel& ch, const char* label, int a, const char* status) {
+    set_progress(ch, ProgressInfo{label + hex_addr(a), a, TOTAL, true});
+    ch.sleep_for(MEMPAK_ERROR_HOLD);
+    set_progress(ch, std::nullopt);
+    ch._set_status(status, PAK_RED, 4.0);
+}
+
+void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, const std::atomic<bool>& cancel) {
+    set_progress(ch, ProgressInfo{"Reading", 0, TOTAL, false});
+    Bytes image;
+    image.reserve(MEMPAK_TOTAL);
+    for (int a = 0; a < MEMPAK_TOTAL; a += MEMPAK_CHUNK) {
+        if (cancel.load()) return;
+        bool ok = false;
+        for (int t = 0; t < MEMPAK_RETRIES && !ok && !cancel.load(); ++t) {
+            const auto reply = ch._send_await(cmd, addr_param(a), MEMPAK_TIMEOUT);
+            if (!reply || reply->payload.size() != static_cast<std::size_t>(MEMPAK_CHUNK) + 1) continue;
+            const ByteView data(reply->payload.data(), MEMPAK_CHUNK);
+            if (mempak_crc(data) != reply->payload[MEMPAK_CHUNK]) continue;
+            image.insert(image.end(), data.begin(), data.end());
+            ok = true;
+        }
+        if (cancel.load()) return;
+        if (!ok) return fail_block(ch, "Read failed at ", a, "MemPak read failed.");
+        set_progress(ch, ProgressInfo{"Reading", a + MEMPAK_CHUNK, TOTAL, false});
+    }
+    // Through a temporary file and a rename: a failed save never truncates the user's file.
+    const util::FileResult w = util::write_file_atomic(path, image);
+    if (w.ok)
+        ch._set_status("MemPak read complete!", PAK_GREEN, 4.0);
+    else
+        ch._set_status("Save failed: " + w.error, PAK_RED, 4.0);
+}
+
+void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, const std::atomic<bool>& cancel) {
+    namespace fs = std::filesystem;
+    auto cannot_open = [&](const std::string& why) { ch._set_status("Cannot open file: " + why, PAK_RED, 4.0); };
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec) return cannot_open(ec.message());
+    if (fs::is_directory(st)) return cannot_open(std::make_error_code(std::errc::is_a_directory).message());
+    if (!fs::is_regular_file(st)) return cannot_open("not a regular file");
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return cannot_open(ec.message());
+    auto wrong_size = [&](std::uintmax_t n) {
+        ch._set_status("Wrong file size: " + std::to_string(n) + " bytes", PAK_RED, 4.0);
+    };
+    if (size != static_cast<std::uintmax_t>(MEMPAK_TOTAL)) return wrong_size(size);
+    std::string error;
+    const auto data = util::read_file_capped(path, MEMPAK_TOTAL, &error);
+    if (!data) return cannot_open(error);
+    if (data->size() != static_cast<std::size_t>(MEMPAK_TOTAL)) return wrong_size(data->size());
+
+    set_progress(ch, ProgressInfo{"Writing", 0, TOTAL, false});
+    for (int a = 0; a < MEMPAK_TOTAL; a += MEMPAK_CHUNK) {
+        if (cancel.load()) return;
+        const ByteView block(data->data() + a, MEMPAK_CHUNK);
+        const std::uint8_t want = mempak_crc(block);
+        // address (2, BE) | the 32 block bytes
+        Bytes params(2 + MEMPAK_CHUNK);
+        params[0] = static_cast<std::uint8_t>(a >> 8);
+        params[1] = static_cast<std::uint8_t>(a & 0xFF);
+        std::copy(block.begin(), block.end(), params.begin() + 2);
+        bool ok = false;
+        for (int t = 0; t < MEMPAK_RETRIES && !ok && !cancel.load(); ++t) {
+            const auto reply = ch._send_await(cmd, params, MEMPAK_TIMEOUT);
+            ok = reply && reply->payload.size() == 1 && reply->payload[0] == want;
+        }
+        if (cancel.load()) return;
+        if (!ok) return fail_block(ch, "Write failed at ", a, "MemPak write failed.");
+        set_progress(ch, ProgressInfo{"Writing", a + MEMPAK_CHUNK, TOTAL, false});
+    }
+    ch._set_status("MemPak write complete!", PAK_GREEN, 4.0);
+}
+
+}  // namespace
+
+std::pair<bool, std::string> _check_physical_mempak(DeviceChannel& channel) {
+    std::string text;
+    for (int i = 0; i < MEMPAK_TYPE_TRIES; ++i) {
+        const auto reply = channel._send_await(CMD_GET_N64PAK_TYPE, {}, MEMPAK_TIMEOUT);
+        // Firmware that does not know the command: let the transfer decide.
+        if (!reply || is_nack(*reply)) return {true, {}};
+        text = strip_ascii(reply->payload);
+        if (text != "Unknown") break;
+        channel.sleep_for(MEMPAK_TYPE_PAUSE);
+    }
+    if (text.empty()) return {false, "No N64 controller connected."};
+    if (text == "None") return {false, "No MemPak found — the controller has no pak inserted."};
+    if (text == "Rumble") return {false, "A Rumble Pak is inserted, not a MemPak."};
+    if (text == "Unknown") return {false, "Could not identify the pak — re-seat it and try again."};
+    return {true, {}};
+}
+
+void run_pak_op(DeviceChannel& channel, const std::string& path, const Bytes& cmd_prefix, const std::string& mode,
+                const std::atomic<bool>& cancel) {
+    try {
+        const std::string cmd(cmd_prefix.begin(), cmd_prefix.end());
+        if (mode == "read")
+            do_read(channel, path, cmd, cancel);
+        else if (mode == "write")
+            do_write(channel, path, cmd, cancel);
+    } catch (const std::exception& e) {
+        _dbg(std::string("MemPak operation error: ") + e.what());
+    } catch (...) {
+        _dbg("MemPak operation error");
+    }
+    set_progress(channel, std::nullopt);
+}
+
+}  // namespace korvi
