@@ -167,7 +167,8 @@ void SerialThread::run() {
             const std::string name = read_port_name();
             if (name.empty()) {
                 _port_event.clear();
-                _port_event.wait_seconds(SERIAL_NO_PORT_WAIT_S);
+                // stop() sets stop_ before the event, so a stop that raced the clear is seen here.
+                if (!stopping()) _port_event.wait_seconds(SERIAL_NO_PORT_WAIT_S);
                 continue;
             }
 
@@ -226,7 +227,7 @@ void SerialThread::run() {
             _close_and_reset(ser);
 
             _port_event.clear();
-            _port_event.wait_seconds(SERIAL_AFTER_CLOSE_WAIT_S);
+            if (!stopping()) _port_event.wait_seconds(SERIAL_AFTER_CLOSE_WAIT_S);
         }
     } catch (...) {
         _dbg("Thread exception: " + what_of(std::current_exception()));
