@@ -3,8 +3,13 @@
 // manual clock and settings in a scratch directory, with debug lines captured.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -62,7 +67,13 @@ class FakeUiHandler final : public UiEventHandler {
 public:
     void drain_preconnect(LogicThread& logic) override {
         ++drains;
-        while (auto e = logic._ui_q.get_nowait()) handled.push_back(e->kind);
+        if (throw_in_drain) throw std::runtime_error("drain blew up");
+        while (auto e = logic._ui_q.get_nowait()) take(logic, *e);
+    }
+    // Mimics the real dispatch's one effect the state machine cares about.
+    void take(LogicThread& logic, const UiEvent& e) {
+        if (e.kind == "open_port") logic._fw_check_on_connect = true;
+        handled.push_back(e.kind);
     }
     std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override {
         ++steps;
@@ -71,7 +82,7 @@ public:
             throw_next = false;
             throw std::runtime_error("handler blew up");
         }
-        if (auto e = logic._ui_q.get_nowait()) handled.push_back(e->kind);
+        if (auto e = logic._ui_q.get_nowait()) take(logic, *e);
         auto r = end_next;
         end_next.reset();
         return r;
@@ -82,6 +93,7 @@ public:
     std::vector<std::int64_t> step_times;
     std::optional<StreamEnd> end_next;
     bool throw_next = false;
+    std::atomic<bool> throw_in_drain{false};
 };
 
 class FakeMaintenance final : public MaintenanceOps {
@@ -111,6 +123,16 @@ inline LogicTiming fast_timing(const util::Clock* clock = nullptr) {
     return t;
 }
 
+// Polls a condition (real time) with a generous limit; no test asserts how long it took.
+inline bool wait_until(const std::function<bool()>& pred, double seconds = 10.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 struct LogicRig {
     explicit LogicRig(LogicTiming timing = fast_timing(), bool with_keybinds = true)
         : settings((dir / "settings.json").string()),
@@ -135,6 +157,13 @@ struct LogicRig {
     auto with_lock(F&& f) {
         std::lock_guard lk(shared.lock);
         return f(shared);
+    }
+    std::string neg_state() {
+        return with_lock([](SharedState& s) { return s.dbg_neg_state; });
+    }
+    // What the serial thread does for every valid frame.
+    void stamp_valid() {
+        with_lock([](SharedState& s) { s.last_valid_pkt_ns = util::steady_clock().now_ns(); });
     }
 };
 
