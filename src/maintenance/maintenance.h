@@ -42,6 +42,9 @@ public:
 
     // The event of the latest check worker started (tests wait on it); null when none ran.
     WorkerDone last_check() const;
+    // Makes a running MemPak transfer stop before its next block (a read then
+    // saves nothing); the destructor does this too.
+    void cancel_pak_op() { cancel_.store(true); }
     // Waits for a MemPak worker to end (tests).
     void join_pak_worker();
 

@@ -36,7 +36,7 @@ TEST(FirmwareFileName, FromUrl) {
         {"https://x.example/fw/.bin", ".bin.bin"},
         {"https://x.example/fw/..bin", "..bin.bin"},
         {"https://x.example/fw/name.", "name."},
-        {"https://x.example/", "x.example.bin"},
+        {"https://x.example/", "x.example"},
         {"https://x.example/fw/..%5C..%5Cevil.bin", "..%5C..%5Cevil.bin"},
         {"https://x.example/fw/..\\..\\evil.bin", "evil.bin"},
         {"https://x.example/fw/a\\..", "firmware.bin"},

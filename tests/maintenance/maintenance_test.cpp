@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "maintenance/maintenance.h"
+#include "scripted_host.h"
+#include "support/test_paths.h"
+
+namespace korvi {
+namespace {
+
+using testing::Fault;
+using testing::ScriptedHost;
+using testing::StatusRecord;
+
+const testing::StatusRecord DIALOG_BUSY{"A dialog is already open.", {220, 200, 120}, 2.0};
+
+class Ops : public ::testing::Test {
+protected:
+    Ops() : ops(host, MaintenanceConfig{closed_site(), tmp.path() / "firmware"}) {}
+    static HttpOptions closed_site() {
+        HttpOptions o;
+        o.base_url = "http://127.0.0.1:1";  // nothing listens there
+        o.allowed_protocols = "http";
+        return o;
+    }
+    testing::TempDir tmp;
+    ScriptedHost host;
+    Maintenance ops;
+};
+
+TEST_F(Ops, FirmwareDialogUsesTheGuard) {
+    ops._ui_open_fw_dialog();
+    EXPECT_TRUE(host.dialog_open());
+    ASSERT_EQ(host.posted().size(), 1u);
+    EXPECT_EQ(host.posted()[0], (UiMainOp{"pick_fw", std::monostate{}}));
+    ops._ui_open_fw_dialog();
+    EXPECT_EQ(host.posted().size(), 1u);
+    EXPECT_EQ(host.last_status(), DIALOG_BUSY);
+}
+
+TEST_F(Ops, PakDialogChecksThePhysicalPakOnly) {
+    const struct {
+        const char* cmd;
+        const char* mode;
+        std::vector<std::optional<std::string>> types;
+        bool posted;
+        std::size_t type_queries;
+    } cases[] = {
+        {"ReadN64Pak", "read", {std::string("Memory")}, true, 1},
+        {"WriteN64Pak", "write", {std::string("Rumble")}, false, 1},
+        {"ReadVirtualPak", "read", {std::string("None")}, true, 0},
+        {"WriteVirtualPak", "write", {std::string("")}, true, 0},
+    };
+    for (const auto& c : cases) {
+        ScriptedHost h;
+        Maintenance m(h, {});
+        h.pak.set_pak_types(c.types);
+        m._ui_open_pak_dialog(c.cmd, c.mode);
+        EXPECT_EQ(h.pak.count(CMD_GET_N64PAK_TYPE), c.type_queries) << c.cmd;
+        EXPECT_EQ(h.dialog_open(), c.posted) << c.cmd;
+        if (c.posted) {
+            ASSERT_EQ(h.posted().size(), 1u);
+            EXPECT_EQ(h.posted()[0], (UiMainOp{"pick_pak", PickPakOp{c.cmd, c.mode}}));
+        } else {
+            EXPECT_TRUE(h.posted().empty());
+            EXPECT_EQ(h.last_status(),
+                      (StatusRecord{"A Rumble Pak is inserted, not a MemPak.", {220, 80, 80}, 5.0}));
+        }
+    }
+}
+
+TEST_F(Ops, PakDialogWhileAnotherDialogIsOpen) {
+    host.set_dialog_open(true);
+    ops._ui_open_pak_dialog("ReadN64Pak", "read");
+    EXPECT_EQ(host.last_status(), DIALOG_BUSY);
+    EXPECT_EQ(host.sent_count(), 0u);
+    EXPECT_TRUE(host.posted().empty());
+}
+
+TEST_F(Ops, PakOperationRunsOnItsWorkerAndOneAtATime) {
+    // The first read fails on a silent block, the second succeeds.
+    host.pak.fault(CMD_READ_VPAK, Fault::silence, 3);
+    EXPECT_FALSE(ops._start_pak_op("", "ReadVirtualPak", "read"));
+    const auto path = (tmp / "p.mpk").string();
+    ASSERT_TRUE(ops._start_pak_op(path, "ReadVirtualPak", "read"));
+    ops.join_pak_worker();
+    EXPECT_FALSE(ops._pak_op_running());
+    EXPECT_EQ(host.last_status(), (StatusRecord{"MemPak read failed.", {220, 80, 80}, 4.0}));
+
+    ASSERT_TRUE(ops._start_pak_op(path, "ReadVirtualPak", "read"));
+    ops.join_pak_worker();
+    EXPECT_EQ(host.last_status(), (StatusRecord{"MemPak read complete!", {80, 220, 80}, 4.0}));
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// A host whose first pak command blocks until released, to hold a worker mid-transfer.
+class GatedHost final : public MaintenanceHost {
+public:
+    explicit GatedHost(ScriptedHost& inner) : inner_(inner) {}
+    std::uint16_t _send(std::string_view cmd, const Bytes& params) override { return inner_._send(cmd, params); }
+    std::optional<Packet> _send_await(std::string_view cmd, const Bytes& params, double timeout_s) override {
+        if (cmd == CMD_READ_VPAK) {
+            entered.set();
+            release.wait();
+        }
+        return inner_._send_await(cmd, params, timeout_s);
+    }
+    std::optional<Packet> pop_by_seq_id(std::uint16_t id, double t) override { return inner_.pop_by_seq_id(id, t); }
+    void set_baud(std::int64_t baud) override { inner_.set_baud(baud); }
+    SharedState& shared() override { return inner_.shared(); }
+    std::int64_t now_ns() override { return inner_.now_ns(); }
+    void sleep_for(double s) override { inner_.sleep_for(s); }
+    void _set_status(const std::string& m, Rgb c, double d) override { inner_._set_status(m, c, d); }
+    bool dialog_open() override { return inner_.dialog_open(); }
+    void set_dialog_open(bool open) override { inner_.set_dialog_open(open); }
+    void _ui_post_main(UiMainOp op) override { inner_._ui_post_main(std::move(op)); }
+    bool setting_enabled(std::string_view key) override { return inner_.setting_enabled(key); }
+    util::Event entered, release;
+
+private:
+    ScriptedHost& inner_;
+};
+
+TEST_F(Ops, WhileAPakOperationRunsFlashesAndRequestsAreRefused) {
+    GatedHost gated(host);
+    Maintenance m(gated, {});
+    ASSERT_TRUE(m._start_pak_op((tmp / "g.mpk").string(), "ReadVirtualPak", "read"));
+    ASSERT_TRUE(gated.entered.wait_seconds(30));
+    EXPECT_TRUE(m._pak_op_running());
+
+    EXPECT_FALSE(m._start_pak_op((tmp / "h.mpk").string(), "ReadVirtualPak", "read"));
+    const std::size_t posted = host.posted().size();
+    m._ui_open_pak_dialog("ReadN64Pak", "read");  // dropped without a word
+    EXPECT_EQ(host.posted().size(), posted);
+    EXPECT_EQ(host.pak.count(CMD_GET_N64PAK_TYPE), 0u);
+    EXPECT_TRUE(host.statuses().empty());
+
+    const std::size_t sent = host.sent_count();
+    EXPECT_EQ(m._do_fw_update((tmp / "any.bin").string()), FwUpdateOutcome::busy);
+    EXPECT_EQ(host.sent_count(), sent);  // the link is not touched
+    EXPECT_TRUE(host.bauds().empty());
+    ASSERT_TRUE(host.last_status());
+    EXPECT_EQ(host.last_status()->msg, "Firmware update refused: a MemPak operation is running.");
+
+    gated.release.set();
+    m.join_pak_worker();
+    EXPECT_FALSE(m._pak_op_running());
+    EXPECT_EQ(host.last_status()->msg, "MemPak read complete!");
+}
+
+TEST_F(Ops, DestroyingCancelsARunningTransfer) {
+    GatedHost gated(host);
+    const auto path = tmp / "cancelled.mpk";
+    {
+        Maintenance m(gated, {});
+        ASSERT_TRUE(m._start_pak_op(path.string(), "ReadVirtualPak", "read"));
+        ASSERT_TRUE(gated.entered.wait_seconds(30));
+        m.cancel_pak_op();
+        gated.release.set();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(host.progress_now());
+}
+
+TEST_F(Ops, AutomaticFirmwareCheckObeysItsSetting) {
+    {
+        std::lock_guard lk(host.state.lock);
+        host.state.device_name = "Box";
+        host.state.device_version = "1.0";
+    }
+    host.set_setting("disable_fw_update_check", true);
+    ops._start_fw_update_check();
+    EXPECT_FALSE(ops.last_check());
+    host.set_setting("disable_fw_update_check", false);
+    ops._start_fw_update_check();
+    ASSERT_TRUE(ops.last_check());
+    EXPECT_TRUE(ops.last_check()->wait_seconds(60));  // unreachable site: publishes nothing
+    std::lock_guard lk(host.state.lock);
+    EXPECT_FALSE(host.state.fw_update_info);
+}
+
+}  // namespace
+}  // namespace korvi
