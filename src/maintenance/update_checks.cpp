@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/settings.h"
 #include "maintenance/manifest.h"
 #include "util/debug.h"
 
@@ -27,6 +28,10 @@ WorkerDone _start_update_check(SharedState& shared, bool disabled, const HttpOpt
         std::lock_guard lk(shared.lock);
         shared.update_info = std::move(*search.found);
     });
+}
+
+WorkerDone _start_update_check(SharedState& shared, const Settings& settings, const HttpOptions& http) {
+    return _start_update_check(shared, settings.get_bool("disable_update_check"), http);
 }
 
 WorkerDone _start_manual_update_check(SharedState& shared, const HttpOptions& http) {

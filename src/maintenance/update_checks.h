@@ -10,9 +10,13 @@
 
 namespace korvi {
 
+class Settings;
+
 // Automatic application check at start-up ("AppUpdateCheck"); nothing runs
 // when `disabled` (the disable_update_check setting) is true.
 WorkerDone _start_update_check(SharedState& shared, bool disabled, const HttpOptions& http = {});
+// The same as main calls it, reading disable_update_check from the store.
+WorkerDone _start_update_check(SharedState& shared, const Settings& settings, const HttpOptions& http = {});
 
 // "Check for Updates" ("ManualUpdateCheck"): always answers in
 // manual_update_result, with UpToDate{error = true} when the manifest could not be read.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
 #include "maintenance/site.h"
+#include "support/test_paths.h"
 #include "maintenance/update_checks.h"
 #include "support/http_server.h"
 
@@ -63,6 +65,18 @@ TEST_F(UpdateChecks, AutomaticAppCheckPublishesOnlyANewerVersion) {
         EXPECT_FALSE(shared.update_info) << body;
         EXPECT_FALSE(shared.manual_update_result);
     }
+}
+
+TEST_F(UpdateChecks, StartUpCheckReadsItsSetting) {
+    testing::TempDir dir;
+    Settings settings((dir / "settings.json").string());
+    serve(MANIFEST);
+    settings.set("disable_update_check", true);
+    EXPECT_FALSE(_start_update_check(shared, settings, http));
+    settings.set("disable_update_check", false);
+    finish(_start_update_check(shared, settings, http));
+    std::lock_guard lk(shared.lock);
+    EXPECT_TRUE(shared.update_info);
 }
 
 TEST_F(UpdateChecks, ManualAppCheckAlwaysAnswers) {
