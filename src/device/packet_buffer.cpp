@@ -6,7 +6,10 @@ namespace korvi {
 
 PacketBuffer::PacketBuffer(std::size_t maxlen, const util::Clock& clock, Pause pause)
     : clock_(clock), pause_(std::move(pause)), _maxlen(maxlen < 1 ? 1 : maxlen) {
-    if (!pause_) pause_ = [](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); };
+    if (!pause_) {
+        pause_ = [](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); };
+        wait_on_push_ = true;
+    }
 }
 
 void PacketBuffer::_expire_locked() {
@@ -15,10 +18,13 @@ void PacketBuffer::_expire_locked() {
 }
 
 void PacketBuffer::push(Packet packet) {
-    std::lock_guard lk(_lock);
-    _expire_locked();
-    if (_buf.size() >= _maxlen) _buf.pop_front();
-    _buf.push_back(Entry{std::move(packet), clock_.now_ns()});
+    {
+        std::lock_guard lk(_lock);
+        _expire_locked();
+        if (_buf.size() >= _maxlen) _buf.pop_front();
+        _buf.push_back(Entry{std::move(packet), clock_.now_ns()});
+    }
+    _pushed.notify_all();
 }
 
 template <class Pred>
@@ -38,6 +44,23 @@ template <class Pred>
 std::optional<Packet> PacketBuffer::pop_wait(double timeout, Pred&& pred) {
     if (!(timeout > 0)) return pop_pass(pred);
     const std::int64_t deadline = clock_.now_ns() + static_cast<std::int64_t>(timeout * 1e9);
+    if (wait_on_push_) {
+        // Same looks as the polling form (one now, one after each push, one at
+        // the deadline), without the idle wake-ups.
+        std::unique_lock lk(_lock);
+        while (true) {
+            _expire_locked();
+            for (auto it = _buf.begin(); it != _buf.end(); ++it) {
+                if (!pred(it->packet)) continue;
+                Packet p = std::move(it->packet);
+                _buf.erase(it);
+                return p;
+            }
+            const std::int64_t now = clock_.now_ns();
+            if (now >= deadline) return std::nullopt;
+            _pushed.wait_for(lk, std::chrono::nanoseconds(deadline - now));
+        }
+    }
     while (clock_.now_ns() < deadline) {
         if (auto p = pop_pass(pred)) return p;
         pause_(std::chrono::milliseconds(1));

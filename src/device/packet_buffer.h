@@ -4,6 +4,7 @@
 // packets oldest first. Entries nobody takes within 0.5 s are dropped by the
 // next push or pop; a full buffer evicts its oldest entry.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +55,10 @@ private:
 
     const util::Clock& clock_;
     Pause pause_;
+    // Without an injected pause a waiting pop sleeps on _pushed until a push
+    // or its deadline, instead of waking every millisecond to look.
+    bool wait_on_push_ = false;
+    std::condition_variable _pushed;
     std::size_t _maxlen;
     mutable std::mutex _lock;  // guards _buf only; never held while pausing
     std::deque<Entry> _buf;
