@@ -18,43 +18,43 @@
 namespace korvi {
 
 using PageBuffer = std::vector<std::uint8_t>;
-using Bytes = std::span<const std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
 
 // The fixed layout of every delta codec but the page delta.
 inline constexpr int OLED_W = 128;
 inline constexpr int OLED_PAGES = 8;
 inline constexpr std::size_t OLED_FIXED_SIZE = OLED_W * OLED_PAGES;  // 1024
 
-// Bytes of a full frame for a w x h screen: (w * h + 7) / 8, in 64 bits.
+// ByteView of a full frame for a w x h screen: (w * h + 7) / 8, in 64 bits.
 // Non-positive sides give 0.
 std::int64_t full_frame_size(std::int64_t w, std::int64_t h);
 
 // Run-length coded full frame of exactly `expected` bytes.
-std::optional<PageBuffer> _px_rle_decode(Bytes data, std::int64_t expected);
+std::optional<PageBuffer> _px_rle_decode(ByteView data, std::int64_t expected);
 
 // Page delta: one mask byte, then w bytes per changed page. The shadow must be
 // ((h + 7) / 8) * w bytes long.
-std::optional<PageBuffer> _px_page_delta_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_page_delta_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
 // Quarter-page delta: 32-bit mask, 32 bytes per changed quarter.
-std::optional<PageBuffer> _px_quarter_delta_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_quarter_delta_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
 
 // 8 x 8 and 16 x 16 tile deltas, plain and inverting.
-std::optional<PageBuffer> _px_d8_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d8i_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16i_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d8_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d8i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d16_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d16i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
 
 // Four-pixel-tall tiles (half a page) of width tw, a divisor of 128.
-std::optional<PageBuffer> _px_d4tall_decode_impl(Bytes data, Bytes shadow, int tw, bool with_invert);
-std::optional<PageBuffer> _px_d4_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d4i_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d8x4_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d8x4i_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16x4_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16x4i_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d4tall_decode_impl(ByteView data, ByteView shadow, int tw, bool with_invert);
+std::optional<PageBuffer> _px_d4_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d4i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d8x4_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d8x4i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d16x4_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_d16x4i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
 
 // Pixel-row deltas: 16 bit-packed bytes per changed row, plain and inverting.
-std::optional<PageBuffer> _px_row_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_rowi_decode(Bytes data, Bytes shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_row_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+std::optional<PageBuffer> _px_rowi_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
 
 }  // namespace korvi
