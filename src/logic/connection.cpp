@@ -13,6 +13,7 @@ namespace korvi {
 
 namespace {
 
+constexpr util::DebugTag _dbg{"[Logic] "};
 std::string error_text() {
     try {
         throw;

@@ -18,6 +18,7 @@ namespace korvi {
 
 namespace {
 
+constexpr util::DebugTag _dbg{"[Logic] "};
 // The command channel's lines carry no tag of their own.
 constexpr util::DebugTag _dbg_plain{""};
 

@@ -40,8 +40,6 @@ namespace korvi {
 class Settings;
 class KeybindSink;
 
-inline constexpr util::DebugTag _dbg{"[Logic] "};
-
 // Time-outs, polls and the clock. The defaults are the program's; tests
 // shrink them so a silent device costs milliseconds.
 struct LogicTiming {

@@ -11,6 +11,7 @@ namespace korvi {
 
 namespace {
 
+constexpr util::DebugTag _dbg{"[Logic] "};
 constexpr util::DebugTag _dbg_stream{"[Stream] "};
 constexpr util::DebugTag _dbg_plain{""};
 constexpr Rgb WARN_COLOR{220, 200, 120};
