@@ -59,7 +59,8 @@ WorkerDone _start_manual_update_check(SharedState& shared, const HttpOptions& ht
 
 WorkerDone start_fw_update_check(SharedState& shared, bool disabled, const HttpOptions& http) {
     if (disabled) return nullptr;
-    auto [name, version] = copy_device(shared);
+    const auto device = copy_device(shared);
+    const std::string name = device.first, version = device.second;
     if (name.empty() || version.empty()) return nullptr;
     return start_worker("FwUpdateCheck", std::string(_dbg.tag), [&shared, http, name, version] {
         auto search = _find_fw_update(_fetch_latest_json(http), name, version);
@@ -70,7 +71,8 @@ WorkerDone start_fw_update_check(SharedState& shared, bool disabled, const HttpO
 }
 
 WorkerDone start_fw_manual_check(SharedState& shared, const HttpOptions& http) {
-    auto [name, version] = copy_device(shared);
+    const auto device = copy_device(shared);
+    const std::string name = device.first, version = device.second;
     return start_worker("FwManualCheck", std::string(_dbg.tag), [&shared, http, name, version] {
         FwCheckResult result{false, std::nullopt, true};
         try {
