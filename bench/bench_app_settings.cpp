@@ -1,0 +1,32 @@
+// The render thread reads several settings every frame; a read must stay a
+// lookup and a copy. Writes rewrite the whole file, so they are measured too.
+#include <benchmark/benchmark.h>
+
+#include "app/settings.h"
+#include "support/test_paths.h"
+
+namespace {
+
+void BM_SettingsGetInt(benchmark::State& state) {
+    korvi::testing::TempDir dir;
+    korvi::Settings s((dir / "settings.json").string());
+    for (auto _ : state) benchmark::DoNotOptimize(s.get_int("show_counters"));
+}
+BENCHMARK(BM_SettingsGetInt);
+
+void BM_SettingsGetLastListedKey(benchmark::State& state) {
+    korvi::testing::TempDir dir;
+    korvi::Settings s((dir / "settings.json").string());
+    for (auto _ : state) benchmark::DoNotOptimize(s.get_bool("keybinds_enabled"));
+}
+BENCHMARK(BM_SettingsGetLastListedKey);
+
+void BM_SettingsSet(benchmark::State& state) {
+    korvi::testing::TempDir dir;
+    korvi::Settings s((dir / "settings.json").string());
+    std::int64_t n = 0;
+    for (auto _ : state) s.set("n64_dz", n++ % 128);
+}
+BENCHMARK(BM_SettingsSet);
+
+}  // namespace
