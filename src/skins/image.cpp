@@ -137,16 +137,12 @@ SurfacePtr loadImage(const std::string& path) {
 bool has_alpha_channel(const SDL_Surface* img) { return img->format->Amask != 0; }
 
 SurfacePtr to_blit_format(SDL_Surface* img) {
-    bool keyed = SDL_HasColorKey(img) == SDL_TRUE;
-    Uint32 want = (has_alpha_channel(img) || keyed) ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
-    SurfacePtr out(SDL_ConvertSurfaceFormat(img, want, 0));
+    bool see_through = has_alpha_channel(img) || SDL_HasColorKey(img) == SDL_TRUE;
+    SurfacePtr out(SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0));
     if (!out) throw SkinError(std::string("cannot convert image: ") + SDL_GetError());
-    if (want == SDL_PIXELFORMAT_ARGB8888) {
-        SDL_SetColorKey(out.get(), SDL_FALSE, 0);
-        SDL_SetSurfaceBlendMode(out.get(), SDL_BLENDMODE_BLEND);
-    } else {
-        SDL_SetSurfaceBlendMode(out.get(), SDL_BLENDMODE_NONE);
-    }
+    SDL_SetColorKey(out.get(), SDL_FALSE, 0);
+    // Opaque images are copied, not blended: the same-format copy is the fast path.
+    SDL_SetSurfaceBlendMode(out.get(), see_through ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     return out;
 }
 

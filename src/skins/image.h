@@ -40,8 +40,9 @@ SurfacePtr loadImage(const std::string& path);
 // Throws SkinError for negative or too large sizes, or when both fail.
 SurfacePtr scale_image(SDL_Surface* img, long long width, long long height);
 
-// A 32-bit copy for fast blits: ARGB8888 when the image has alpha or a colour
-// key (the key becomes transparency), XRGB8888 otherwise. Throws on failure.
+// An ARGB8888 copy for fast blits onto ARGB8888 targets: blended when the image
+// has alpha or a colour key (the key becomes transparency), copied when opaque.
+// Throws on failure.
 SurfacePtr to_blit_format(SDL_Surface* img);
 
 bool has_alpha_channel(const SDL_Surface* img);
