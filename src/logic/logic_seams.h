@@ -4,6 +4,7 @@
 // device maintenance operations. Each has a do-nothing default, so the
 // thread runs (and is tested) without them.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 namespace korvi {
 
 class LogicThread;
+class Skin;  // skins/skin.h
+
+// The skin catalog as skins/catalog.h spells it; the same type.
+using SkinCatalog = std::vector<std::shared_ptr<Skin>>;
 
 // How a stream loop ended.
 enum class StreamEnd { disconnected, reinit, reconnect };
@@ -34,6 +39,16 @@ public:
     virtual ~RenderLink() = default;
     // Sets the render thread's quit_event.
     virtual void set_quit() = 0;
+    // Hands over a freshly loaded catalog and the controller type whose skin
+    // to show (empty: none); replaces a hand-over not yet taken. Only stores
+    // them: the render thread installs the catalog on its next frame.
+    virtual void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) {
+        (void)skins;
+        (void)active_ctrl;
+    }
+    // Zeroes the counters of the skin on show, if any. The render thread does
+    // the zeroing between frames, so it never races the drawing.
+    virtual void reset_shown_skin_counters() {}
 };
 
 // Handles UiEvents. drain_preconnect empties the queue (WAITING_PORT,
