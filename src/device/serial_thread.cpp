@@ -279,13 +279,13 @@ void SerialThread::_io_loop(SerialPort& ser) {
         }
         if (read_port_name() != opened_name) return;
 
-        auto waiting = ser.bytes_waiting();
-        if (!waiting.ok()) return;
-        const std::size_t count = waiting.value();
+        // One non-blocking read of up to 4096 bytes does what "ask how many are
+        // waiting, then read that many" does, with one system call less per pass.
+        auto got = ser.read(chunk);
+        if (!got.ok()) return;
+        const std::size_t count = got.value();
         if (count > 0) {
-            auto got = ser.read(std::span(chunk.data(), std::min(count, SERIAL_READ_MAX)));
-            if (!got.ok()) return;
-            const ByteView data(chunk.data(), got.value());
+            const ByteView data(chunk.data(), count);
             rx_raw.append(data);
             std::lock_guard lk(_shared.lock);
             _shared.dbg_rx_raw_bytes += static_cast<std::int64_t>(data.size());
@@ -309,12 +309,12 @@ void SerialThread::_io_loop(SerialPort& ser) {
             }
         }
 
-        // More than one read's worth waiting: go straight on.
-        if (count > SERIAL_READ_MAX) continue;
+        // A full read may have left more behind: go straight on.
+        if (count == SERIAL_READ_MAX) continue;
         // Instead of a fixed 0.1 ms sleep, wait for input or for any request
         // (queued frame, port change, flush, stop); each one wakes this at once.
         auto woke = ser.wait_readable(std::chrono::nanoseconds(util::seconds_to_ns(SERIAL_IDLE_WAIT_S)), waker_);
-        waker_.drain();
+        if (woke.ok() && woke.value() == WaitResult::woken) waker_.drain();
         if (!woke.ok()) {
             // A hang-up may leave bytes behind; the next pass reads them and
             // bytes_waiting()/read() report the loss.

@@ -38,7 +38,7 @@ inline constexpr double SERIAL_AFTER_CLOSE_WAIT_S = 1.0;
 // beyond that means the device stopped reading.
 inline constexpr double SERIAL_WRITE_TIMEOUT_S = 1.0;
 // Longest idle wait of a pass; every request that matters wakes it earlier.
-inline constexpr double SERIAL_IDLE_WAIT_S = 0.05;
+inline constexpr double SERIAL_IDLE_WAIT_S = 0.25;
 
 using TxQueue = util::Queue<Bytes>;
 

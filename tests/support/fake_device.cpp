@@ -509,7 +509,9 @@ void FakeDevice::writer_main() {
         }
         const std::int64_t byte_ns = baud && *baud > 0 ? 10'000'000'000LL / *baud : 0;  // 8N1: 10 bits a byte
         // Paced: slices of about 1 ms of line time, each written when the line would have sent it.
-        const std::size_t slice = byte_ns > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(1'000'000 / byte_ns)) : unit.bytes.size();
+        std::size_t slice = unit.bytes.size();
+        if (byte_ns > 0)
+            slice = options_.pace_chunk_bytes ? options_.pace_chunk_bytes : std::max<std::size_t>(1, static_cast<std::size_t>(1'000'000 / byte_ns));
         line_free_ns = std::max(line_free_ns, now_ns());
         std::size_t done = 0;
         bool lost = false;

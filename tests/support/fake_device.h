@@ -64,6 +64,10 @@ public:
     struct Options {
         std::optional<std::int64_t> pace_baud;  // none: write as fast as the pty takes it
         bool ack_unknown = false;               // ACK commands that have no handler
+        // Bytes per write while paced: 0 gives about 1 ms of line time per
+        // write (a UART bridge); SIZE_MAX writes each unit whole once its last
+        // byte would have left the line (a USB CDC device sending whole frames).
+        std::size_t pace_chunk_bytes = 0;
     };
     using Handler = std::function<void(FakeDevice&, const FakeCommand&)>;
     // Gives the n-th (0-based) stream payload.
