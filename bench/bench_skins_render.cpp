@@ -53,6 +53,22 @@ void BM_ScaleTo1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleTo1080p)->Unit(benchmark::kMicrosecond);
 
+// For comparison: the nearest-neighbour fallback of the same scale.
+void BM_ScaleNearestTo1080p(benchmark::State& state) {
+    BusySkin& b = busy();
+    b.skin->render(b.target.get(), b.skin->backgrounds[0]);
+    for (auto _ : state) SDL_SoftStretch(b.target.get(), nullptr, b.scaled.get(), nullptr);
+}
+BENCHMARK(BM_ScaleNearestTo1080p)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderWithoutCounters(benchmark::State& state) {
+    BusySkin& b = busy();
+    RenderOptions o;
+    o.show_counters = false;
+    for (auto _ : state) b.skin->render(b.target.get(), b.skin->backgrounds[0], o);
+}
+BENCHMARK(BM_RenderWithoutCounters)->Unit(benchmark::kMicrosecond);
+
 void BM_RenderAndScale(benchmark::State& state) {
     BusySkin& b = busy();
     for (auto _ : state) {

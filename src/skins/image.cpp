@@ -7,10 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <vector>
 
 #include "skins/values.h"
+#include "util/fs.h"
 
 namespace korvi::skins {
 namespace {
@@ -55,11 +56,9 @@ struct Size {
 
 // The size a PNG, GIF, BMP or JPEG header announces, read before the decoder
 // allocates anything. Other formats are bounded after decoding.
-std::optional<Size> probe_size(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<unsigned char, 32> h{};
-    in.read(reinterpret_cast<char*>(h.data()), h.size());
-    std::streamsize n = in.gcount();
+std::optional<Size> probe_size(const std::vector<std::uint8_t>& data) {
+    const std::size_t n = data.size();
+    const unsigned char* h = data.data();
     if (n >= 24 && h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G') return Size{be32(&h[16]), be32(&h[20])};
     if (n >= 10 && h[0] == 'G' && h[1] == 'I' && h[2] == 'F') return Size{le16(&h[6]), le16(&h[8])};
     if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
@@ -69,23 +68,26 @@ std::optional<Size> probe_size(const std::string& path) {
     }
     if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8) {
         // Walk the markers up to the first start-of-frame.
-        in.clear();
-        in.seekg(2);
-        for (int guard = 0; guard < 4096 && in; ++guard) {
-            unsigned char m[4];
-            if (!in.read(reinterpret_cast<char*>(m), 2) || m[0] != 0xFF) return std::nullopt;
-            unsigned char kind = m[1];
-            if (kind == 0xD8 || kind == 0x01 || (kind >= 0xD0 && kind <= 0xD7)) continue;
-            if (!in.read(reinterpret_cast<char*>(m), 2)) return std::nullopt;
-            int len = (m[0] << 8) | m[1];
+        std::size_t i = 2;
+        while (i + 4 <= n) {
+            if (h[i] != 0xFF) return std::nullopt;
+            unsigned char kind = h[i + 1];
+            if (kind == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (kind == 0xD8 || kind == 0x01 || (kind >= 0xD0 && kind <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            std::size_t len = (std::size_t{h[i + 2]} << 8) | h[i + 3];
             bool sof = kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
             if (sof) {
-                unsigned char f[5];
-                if (!in.read(reinterpret_cast<char*>(f), 5)) return std::nullopt;
-                return Size{(f[3] << 8) | f[4], (f[1] << 8) | f[2]};
+                if (i + 9 > n) return std::nullopt;
+                return Size{(h[i + 7] << 8) | h[i + 8], (h[i + 5] << 8) | h[i + 6]};
             }
             if (len < 2) return std::nullopt;
-            in.seekg(len - 2, std::ios::cur);
+            i += 2 + len;
         }
     }
     return std::nullopt;
@@ -112,19 +114,20 @@ bool path_exists(const std::string& path) {
 }
 
 SurfacePtr loadImage(const std::string& path) {
-    std::error_code ec;
-    auto st = fs::status(path, ec);
-    if (ec) throw SkinError("cannot read " + path + ": " + ec.message());
-    if (!fs::is_regular_file(st)) throw SkinError("not a regular file: " + path);
-    auto bytes = fs::file_size(path, ec);
-    if (ec || bytes > static_cast<std::uintmax_t>(MAX_IMAGE_FILE_BYTES)) throw SkinError("image file too large: " + path);
-    if (auto size = probe_size(path); size && !size_allowed(size->w, size->h))
-        throw SkinError("image too large: " + std::to_string(size->w) + " x " + std::to_string(size->h));
-    SDL_Surface* raw = nullptr;
+    // Read through the non-blocking, regular-files-only reader: a FIFO or a
+    // device never blocks the loader, and the size cap holds before decoding.
     std::string error;
+    auto bytes = util::read_file_capped(path, MAX_IMAGE_FILE_BYTES, &error);
+    if (!bytes) throw SkinError("cannot read " + path + ": " + error);
+    if (auto size = probe_size(*bytes); size && !size_allowed(size->w, size->h))
+        throw SkinError("image too large: " + std::to_string(size->w) + " x " + std::to_string(size->h));
+    std::string ext = fs::path(path).extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    SDL_Surface* raw = nullptr;
     {
         StderrSilencer quiet;
-        raw = IMG_Load(path.c_str());
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        if (rw) raw = IMG_LoadTyped_RW(rw, 1, ext.c_str());
         if (!raw) error = IMG_GetError();
     }
     if (!raw) throw SkinError(error.empty() ? "cannot load image " + path : error);

@@ -91,17 +91,29 @@ TEST(SkinElements, SizesAreBoundedAndScaled) {
     EXPECT_THROW(Detail(d.attrs({{"x", "99999999999"}})), skins::SkinError);
 }
 
-TEST(SkinElements, OversizedImageHeaderIsRefusedBeforeDecoding) {
+TEST(SkinElements, OversizedImageHeadersAreRefusedBeforeDecoding) {
     ElementDir d;
-    // A PNG signature and IHDR announcing 100000 x 100000.
-    const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0,    1,   0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0};
-    write_text_file(d.tmp / "huge.png", std::string_view(reinterpret_cast<const char*>(png), sizeof png));
-    try {
-        Detail e(d.attrs({{"image", "huge.png"}}));
-        FAIL() << "built";
-    } catch (const skins::SkinError& e) {
-        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    using Bytes = std::vector<unsigned char>;
+    const std::pair<const char*, Bytes> files[] = {
+        // PNG signature and IHDR announcing 100000 x 100000.
+        {"huge.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0, 1,
+                      0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0}},
+        // GIF announcing 65535 x 65535.
+        {"huge.gif", {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}},
+        // BMP announcing 20000 x -20000 (top-down).
+        {"huge.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0x20, 0x4E, 0, 0, 0xE0, 0xB1, 0xFF, 0xFF,
+                      1, 0, 24, 0}},
+        // JPEG with an APP0 segment, then a baseline frame of 60000 x 60000.
+        {"huge.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xEA, 0x60, 1, 1, 0x11, 0}},
+    };
+    for (const auto& [name, bytes] : files) {
+        write_text_file(d.tmp / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        try {
+            Detail e(d.attrs({{"image", name}}));
+            ADD_FAILURE() << name << " built";
+        } catch (const skins::SkinError& e) {
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << name << ": " << e.what();
+        }
     }
 }
 
