@@ -1,0 +1,217 @@
+#include "logic/skin_edits.h"
+
+#include <exception>
+#include <set>
+
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/settings_normalize.h"
+#include "logic/logic_thread.h"
+#include "logic/ui_dispatch.h"
+#include "skins/catalog.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr const char* SKIN_TYPE_KEYS[] = {"skin_nes", "skin_snes", "skin_n64", "skin_gamecube",
+                                          "skin_classiccontroller"};
+
+std::string text_of(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+
+Json object_setting(Settings& settings, std::string_view key) {
+    Json v = settings.get(key);
+    return v.is_object() ? v : Json::object();
+}
+
+Json rgb_json(const Rgb& c) { return Json::array({c.r, c.g, c.b}); }
+
+void set_color_dialog_flag(LogicThread& logic, bool open) {
+    std::lock_guard lk(logic._shared.lock);
+    logic._shared.skin_bg_color_dialog_open = open;
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+const Background* match_background(const Skin& skin, const std::string& token) {
+    for (const Background& bg : skin.backgrounds)
+        if (bg.identity == token || bg.rel_image == token || bg.name == token) return &bg;
+    if (!all_digits(token)) return nullptr;
+    // Longer than any count: no background; also keeps the conversion in range.
+    if (token.size() > 9) return nullptr;
+    const std::size_t idx = std::stoul(token);
+    return idx < skin.backgrounds.size() ? &skin.backgrounds[idx] : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string>& skins_dirs) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const std::string& d : skins_dirs) {
+        std::string key = lower_text(lexical_normpath(d, native_path_flavor()));
+        if (native_path_flavor() == PathFlavor::windows)
+            for (char& c : key)
+                if (c == '/') c = '\\';
+        if (seen.insert(key).second) out.push_back(d);
+    }
+    return out;
+}
+
+std::vector<std::string> skins_dirs_setting(LogicThread& logic) {
+    std::vector<std::string> out;
+    const Json v = logic._settings.get("skins_dirs");
+    if (!v.is_array()) return out;
+    for (const Json& e : v) out.push_back(e.is_string() ? e.get<std::string>() : text_form(e));
+    return out;
+}
+
+void handle_skin_dirs_remove(LogicThread& logic, const std::string& base_dir, std::int64_t index) {
+    std::vector<std::string> dirs = skins_dirs_setting(logic);
+    if (index < 0 || index >= static_cast<std::int64_t>(dirs.size())) return;
+    dirs.erase(dirs.begin() + index);
+    logic._settings.set("skins_dirs", Json(dirs));
+    _refresh_skins_from_settings(logic, base_dir);
+}
+
+void handle_skin_dir_dialog_result(LogicThread& logic, const std::string& base_dir,
+                                   const UiSkinDirDialogResult& answer) {
+    logic._dialog_open = false;
+    if (answer.path.empty()) return;
+    std::vector<std::string> dirs = skins_dirs_setting(logic);
+    if (answer.mode == "edit" && answer.index >= 0 && answer.index < static_cast<std::int64_t>(dirs.size()))
+        dirs[static_cast<std::size_t>(answer.index)] = answer.path;
+    else
+        dirs.push_back(answer.path);
+    logic._settings.set("skins_dirs", Json(dirs));
+    _refresh_skins_from_settings(logic, base_dir);
+}
+
+void handle_pick_skin_bg_color(LogicThread& logic, const UiSkinBgColorRequest& request) {
+    if (logic._dialog_open) {
+        // Another native dialog holds the guard; let the skin dialog offer the chooser again.
+        set_color_dialog_flag(logic, false);
+        return;
+    }
+    logic._dialog_open = true;
+    set_color_dialog_flag(logic, true);
+    logic._ui_post_main(
+        UiMainOp{"pick_skin_bg_color", PickSkinBgColorOp{request.combo_key, request.initial, request.default_color}});
+}
+
+void handle_skin_bg_color_result(LogicThread& logic, const UiSkinBgColorResult& answer) {
+    if (!answer.combo_key.empty() && answer.color) {
+        Json d = object_setting(logic._settings, "skin_bg_colors");
+        const std::string& key = answer.combo_key;
+        if (answer.default_color && *answer.default_color == *answer.color) {
+            d.erase(key);
+            logic._set_status("Skin background color reset to default.", OK_COLOR, 2.0);
+        } else {
+            d[key] = rgb_json(*answer.color);
+            logic._set_status("Skin background color updated.", OK_COLOR, 2.0);
+        }
+        logic._settings.set("skin_bg_colors", d);
+    }
+    logic._dialog_open = false;
+    set_color_dialog_flag(logic, false);
+}
+
+void handle_reset_skin_bg_color(LogicThread& logic, const std::string& combo_key) {
+    if (combo_key.empty()) return;
+    Json d = object_setting(logic._settings, "skin_bg_colors");
+    if (!d.contains(combo_key)) return;
+    d.erase(combo_key);
+    logic._settings.set("skin_bg_colors", d);
+    logic._set_status("Skin background color reset to default.", OK_COLOR, 2.0);
+}
+
+void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_dir) {
+    Settings& settings = logic._settings;
+    try {
+        // 1. Directories.
+        const std::vector<std::string> configured = skins_dirs_setting(logic);
+        const std::vector<std::string> to_load = _dedupe_skin_dirs_for_use(configured);
+
+        // 2. Load.
+        SkinCatalog catalog = load_skins(to_load, base_dir);
+        std::vector<std::string> valid_rel_dirs;
+        std::set<std::string> valid_set;
+        for (const auto& skin : catalog)
+            if (valid_set.insert(skin->rel_dir).second) valid_rel_dirs.push_back(skin->rel_dir);
+
+        // 3. Chosen backgrounds of skins that still exist.
+        const Json backgrounds = object_setting(settings, "skin_backgrounds");
+        Json new_backgrounds = Json::object();
+        for (const auto& [k, v] : backgrounds.items())
+            if (valid_set.count(k)) new_backgrounds[k] = v;
+        settings.set_no_save("skin_backgrounds", new_backgrounds);
+
+        // 4. Window sizes: kept whole while the key names a valid skin.
+        const Json sizes = object_setting(settings, "skin_window_sizes");
+        Json new_sizes = Json::object();
+        for (const auto& [k, v] : sizes.items())
+            if (split_background_setting_key(k, valid_rel_dirs)) new_sizes[k] = v;
+        settings.set_no_save("skin_window_sizes", new_sizes);
+
+        // 5. Colours, moved to the canonical key of the background they name.
+        const Json colors = object_setting(settings, "skin_bg_colors");
+        Json new_colors = Json::object();
+        for (const auto& [k, v] : colors.items()) {
+            const auto split = split_background_setting_key(k, valid_rel_dirs);
+            if (!split) continue;
+            // The first entry of exactly that rel_dir (find_skin would also match by case).
+            SkinPtr exact;
+            for (const auto& s : catalog)
+                if (s->rel_dir == split->first) {
+                    exact = s;
+                    break;
+                }
+            if (!exact) continue;
+            const Background* bg = match_background(*exact, split->second);
+            if (!bg) continue;
+            new_colors[exact->rel_dir + ":" + bg->identity] = v;
+        }
+        settings.set_no_save("skin_bg_colors", new_colors);
+
+        // 6. Change test.
+        bool changed = new_backgrounds != backgrounds || new_sizes != sizes || new_colors != colors;
+
+        // 7. Chosen skins that are gone.
+        for (const char* key : SKIN_TYPE_KEYS) {
+            const std::string value = text_of(settings.get(key));
+            if (!value.empty() && !valid_set.count(value)) {
+                settings.set_no_save(key, "");
+                changed = true;
+            }
+        }
+
+        // 8. Save once.
+        if (changed) settings.save();
+
+        // 9. Active controller type.
+        std::string active;
+        {
+            std::lock_guard lk(logic._shared.lock);
+            active = logic._shared.ctrl_type;
+        }
+        if (active.empty()) active = text_of(settings.get("last_controller_type"));
+
+        // 10. Hand-over.
+        if (logic._render) logic._render->request_catalog_refresh(std::move(catalog), active);
+
+        // 11. Report.
+        logic._set_status("Skin directories updated (" + std::to_string(configured.size()) + " entries).", INFO_COLOR,
+                          2.0);
+    } catch (const std::exception& e) {
+        logic._set_status(std::string("Failed to refresh skins: ") + e.what(), FAIL_COLOR, 3.0);
+    } catch (...) {
+        logic._set_status("Failed to refresh skins: unknown error", FAIL_COLOR, 3.0);
+    }
+}
+
+}  // namespace korvi

@@ -1,0 +1,375 @@
+#include "logic/ui_dispatch.h"
+
+#include <exception>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
+#include "app/paths.h"
+#include "app/settings.h"
+#include "logic/device_text.h"
+#include "logic/logic_thread.h"
+#include "logic/menu_input.h"
+#include "logic/skin_edits.h"
+
+namespace korvi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr util::DebugTag _dbg{"[Logic] "};
+
+constexpr double FLASH_SKIPPED_STATUS_S = 8.0;
+
+template <class T>
+const T* payload_of(const UiEvent& e) {
+    return std::get_if<T>(&e.payload);
+}
+
+// Fields marked optional: a missing (monostate) payload takes the default.
+std::int64_t index_of(const UiEvent& e) {
+    const auto* p = payload_of<UiIndex>(e);
+    return p ? p->index : -1;
+}
+std::string text_of(const UiEvent& e) {
+    const auto* p = payload_of<UiText>(e);
+    return p ? p->text : std::string();
+}
+std::string stripped_path(const UiEvent& e) {
+    const auto* p = payload_of<UiPath>(e);
+    return p ? std::string(strip_ws(p->path)) : std::string();
+}
+
+std::string error_text() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void reset_link_after_flash(LogicThread& logic) {
+    logic._serial.set_baud(BASE_BAUD);
+    {
+        std::lock_guard lk(logic._shared.lock);
+        logic._shared.baud_rate = BASE_BAUD;
+    }
+    logic._clear_device_runtime_state();
+}
+
+}  // namespace
+
+bool fw_update_refused(FwUpdateOutcome outcome) {
+    return outcome == FwUpdateOutcome::busy || outcome == FwUpdateOutcome::file_rejected;
+}
+
+UiDispatch::UiDispatch(UiDispatchConfig config)
+    : base_dir_(config.base_dir.empty() ? app_base_dir() : std::move(config.base_dir)),
+      fw_download_dir_(config.fw_download_dir.empty() ? fs::path(base_dir_) / "firmware"
+                                                      : std::move(config.fw_download_dir)) {}
+
+UiDispatch::~UiDispatch() { join_workers(); }
+
+void UiDispatch::join_workers() {
+    std::vector<Worker> all;
+    {
+        std::lock_guard lk(workers_mutex_);
+        all.swap(workers_);
+    }
+    for (Worker& w : all)
+        if (w.thread.joinable()) w.thread.join();
+}
+
+// ---- The two dispatchers --------------------------------------------------------
+
+void UiDispatch::drain_preconnect(LogicThread& logic) {
+    while (auto event = logic._ui_q.get_nowait())
+        if (handle_preconnect(logic, *event)) return;
+}
+
+std::optional<StreamEnd> UiDispatch::stream_step(LogicThread& logic, StreamLocals& locals) {
+    auto event = logic._ui_q.get_nowait();
+    if (!event) return std::nullopt;
+    return handle_streaming(logic, locals, *event);
+}
+
+bool UiDispatch::handle_preconnect(LogicThread& logic, const UiEvent& e) {
+    const std::string& k = e.kind;
+    if (k == "exit_app") {
+        exit_app(logic);
+        return true;
+    }
+    if (k == "pak_dialog_result") {
+        logic._dialog_open = false;  // no MemPak operation without a stream
+        return false;
+    }
+    if (k == "fw_manual_check") {
+        std::lock_guard lk(logic._shared.lock);
+        logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt};
+        return false;
+    }
+    if (k == "fw_update_flash") {
+        // The stream ended before the flash: say where the file is, and keep it.
+        const std::string path = stripped_path(e);
+        if (!path.empty())
+            logic._set_status("Firmware not flashed: the device is not connected. The download is kept at " + path,
+                              WARN_COLOR, FLASH_SKIPPED_STATUS_S);
+        return false;
+    }
+    handle_common(logic, e, false);
+    return false;
+}
+
+std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, StreamLocals& locals, const UiEvent& e) {
+    const std::string& k = e.kind;
+    if (k == "cmd") {
+        if (const auto* c = payload_of<UiCmd>(e)) handle_menu_cmd(logic, locals, *c);
+        return std::nullopt;
+    }
+    if (k == "exit_app") {
+        exit_app(logic);
+        return StreamEnd::disconnected;
+    }
+    if (k == "close_port") {
+        deselect_port(logic);
+        return StreamEnd::disconnected;
+    }
+    if (k == "reset_counters") {
+        if (logic._render) logic._render->reset_shown_skin_counters();
+        return std::nullopt;
+    }
+    if (k == "pak_dialog") {
+        if (const auto* p = payload_of<UiPakDialog>(e)) logic._ui_open_pak_dialog(p->cmd_prefix, p->mode);
+        return std::nullopt;
+    }
+    if (k == "pak_dialog_result") {
+        logic._dialog_open = false;
+        const auto* p = payload_of<UiPakDialogResult>(e);
+        if (p && !p->path.empty() && !logic._start_pak_op(p->path, p->cmd_prefix, p->mode))
+            _dbg("MemPak operation not started (another one runs)");
+        return std::nullopt;
+    }
+    if (k == "fw_update_download") {
+        start_download(logic, e);
+        return std::nullopt;
+    }
+    if (k == "fw_update_flash") return flash_downloaded(logic, e);
+    if (k == "fw_manual_check") {
+        logic._start_fw_manual_check();
+        return std::nullopt;
+    }
+    if (k == "settings_changed") {
+        const auto* p = payload_of<UiSettingsChanged>(e);
+        if (p && p->key == "force_legacy_mode") {
+            _dbg("force_legacy_mode changed \u2013 requesting re-init");
+            return StreamEnd::reinit;
+        }
+        return std::nullopt;
+    }
+    if (k == "menu_combo_save") {
+        if (const auto* p = payload_of<UiMenuComboSave>(e)) handle_menu_combo_save(logic, p->combo);
+        return std::nullopt;
+    }
+    return handle_common(logic, e, true);
+}
+
+std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiEvent& e, bool streaming) {
+    const std::string& k = e.kind;
+    if (k == "open_port") {
+        select_port(logic, e);
+    } else if (k == "close_port") {
+        deselect_port(logic);
+    } else if (k == "fw_dialog") {
+        logic._ui_open_fw_dialog();
+    } else if (k == "fw_dialog_result") {
+        return fw_file_answer(logic, e, streaming);
+    } else if (k == "skin_dirs_add") {
+        _ui_open_skin_dir_dialog(logic, "add", -1);
+    } else if (k == "skin_dirs_edit") {
+        _ui_open_skin_dir_dialog(logic, "edit", index_of(e));
+    } else if (k == "skin_dirs_remove") {
+        handle_skin_dirs_remove(logic, base_dir_, index_of(e));
+    } else if (k == "skin_dirs_refresh") {
+        _refresh_skins_from_settings(logic, base_dir_);
+    } else if (k == "skin_dir_dialog_result") {
+        if (const auto* p = payload_of<UiSkinDirDialogResult>(e))
+            handle_skin_dir_dialog_result(logic, base_dir_, *p);
+        else
+            logic._dialog_open = false;  // an answer all the same
+    } else if (k == "pick_skin_bg_color") {
+        const auto* p = payload_of<UiSkinBgColorRequest>(e);
+        handle_pick_skin_bg_color(logic, p ? *p : UiSkinBgColorRequest{});
+    } else if (k == "skin_bg_color_result") {
+        const auto* p = payload_of<UiSkinBgColorResult>(e);
+        handle_skin_bg_color_result(logic, p ? *p : UiSkinBgColorResult{});
+    } else if (k == "reset_skin_bg_color") {
+        handle_reset_skin_bg_color(logic, text_of(e));
+    } else if (k == "keybind_name_dialog") {
+        _ui_open_keybind_name_dialog(logic, text_of(e));
+    } else if (k == "keybind_name_result") {
+        const auto* p = payload_of<UiKeybindNameResult>(e);
+        _handle_keybind_name_result(logic, p ? *p : UiKeybindNameResult{});
+    } else if (k == "check_app_update") {
+        logic._start_manual_update_check();
+    }  // any other kind is not in this column: dropped
+    return std::nullopt;
+}
+
+// ---- Port, exit -----------------------------------------------------------------
+
+void UiDispatch::select_port(LogicThread& logic, const UiEvent& e) {
+    const auto* p = payload_of<UiPort>(e);
+    if (!p) return;
+    logic._serial.set_port(p->port);
+    {
+        std::lock_guard lk(logic._shared.lock);
+        logic._shared.port_name = p->port;
+    }
+    logic._settings.set("port", p->port);
+    logic._fw_check_on_connect = true;
+    logic._set_status("Opening " + p->port + "\u2026", INFO_COLOR, 2.0);
+}
+
+void UiDispatch::deselect_port(LogicThread& logic) {
+    logic._serial.set_port("");
+    {
+        std::lock_guard lk(logic._shared.lock);
+        logic._shared.port_name.clear();
+        logic._shared.connected = false;
+        logic._shared.connecting = false;
+        logic._shared.normal_mode = false;
+    }
+    logic._set_status("Port closed.", WARN_COLOR, 2.0);
+}
+
+void UiDispatch::exit_app(LogicThread& logic) {
+    logic._serial.set_port("");
+    {
+        std::lock_guard lk(logic._shared.lock);
+        logic._shared.port_name.clear();
+        logic._shared.connected = false;
+        logic._shared.connecting = false;
+        logic._shared.normal_mode = false;
+    }
+    if (logic._render) logic._render->set_quit();
+    logic._quit.set();
+}
+
+// ---- Firmware ---------------------------------------------------------------------
+
+std::optional<StreamEnd> UiDispatch::fw_file_answer(LogicThread& logic, const UiEvent& e, bool streaming) {
+    logic._dialog_open = false;
+    const auto* p = payload_of<UiPath>(e);
+    if (!p || p->path.empty()) return std::nullopt;
+    const FwUpdateOutcome outcome = logic._do_fw_update(p->path);
+    if (fw_update_refused(outcome)) return std::nullopt;  // the device was never asked
+    reset_link_after_flash(logic);
+    return streaming ? std::optional(StreamEnd::reconnect) : std::nullopt;
+}
+
+bool UiDispatch::inside_download_dir(const fs::path& file) const {
+    std::error_code ec;
+    const fs::path dir = fs::weakly_canonical(fw_download_dir_, ec);
+    if (ec) return false;
+    const fs::path f = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    return f.parent_path() == dir && fs::is_regular_file(fs::symlink_status(file, ec)) && !ec;
+}
+
+std::optional<StreamEnd> UiDispatch::flash_downloaded(LogicThread& logic, const UiEvent& e) {
+    const std::string path = stripped_path(e);
+    if (path.empty()) return std::nullopt;
+    const FwUpdateOutcome outcome = logic._do_fw_update(path);
+    // After a failed page the device may wait in its bootloader, and the file
+    // is what brings it back; an unflashed file is kept for a later try.
+    const bool keep = outcome == FwUpdateOutcome::page_failed || outcome == FwUpdateOutcome::busy;
+    if (!keep && inside_download_dir(path)) {
+        std::error_code ec;
+        if (fs::remove(path, ec) && !ec) fs::remove(fs::path(path).parent_path(), ec);  // only when empty
+    }
+    if (fw_update_refused(outcome)) return std::nullopt;
+    reset_link_after_flash(logic);
+    return StreamEnd::reconnect;
+}
+
+void UiDispatch::start_download(LogicThread& logic, const UiEvent& e) {
+    const auto* p = payload_of<UiFwUpdateDownload>(e);
+    const std::string url = p ? std::string(strip_ws(p->url)) : std::string();
+    if (url.empty()) return;
+    std::lock_guard lk(workers_mutex_);
+    // Reap the workers that have finished.
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread t([this, &logic, url, done] {
+#if defined(__linux__)
+            pthread_setname_np(pthread_self(), "FwDownload");
+#endif
+            _bg_download(logic, url);
+            done->store(true);
+        });
+        workers_.push_back(Worker{std::move(t), std::move(done)});
+    } catch (...) {
+        _dbg("FwDownload could not start: " + error_text());
+    }
+}
+
+void UiDispatch::_bg_download(LogicThread& logic, const std::string& url) {
+    std::string path;
+    try {
+        path = logic._download_firmware(url);
+    } catch (...) {
+        _dbg("FwDownload error: " + error_text());
+        path.clear();
+    }
+    try {
+        logic._ui_q.put(UiEvent{"fw_update_flash", UiPath{path}});
+    } catch (...) {
+        _dbg("FwDownload could not post its result: " + error_text());
+    }
+}
+
+// ---- Native-dialog requests -------------------------------------------------------
+
+void UiDispatch::_ui_open_skin_dir_dialog(LogicThread& logic, const std::string& mode, std::int64_t idx) {
+    if (logic._dialog_open) {
+        logic._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        return;
+    }
+    logic._dialog_open = true;
+    const std::vector<std::string> dirs = skins_dirs_setting(logic);
+    std::string initial;
+    if (idx >= 0 && idx < static_cast<std::int64_t>(dirs.size())) initial = dirs[static_cast<std::size_t>(idx)];
+    logic._ui_post_main(UiMainOp{"edit_skin_dir", EditSkinDirOp{mode, idx, initial}});
+}
+
+void UiDispatch::_ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial) {
+    if (logic._dialog_open) {
+        logic._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        // The editor waits for an answer to every request: this one is cancelled.
+        std::lock_guard lk(logic._shared.lock);
+        logic._shared.keybind_name_result = KeybindNameResult{false, ""};
+        return;
+    }
+    logic._dialog_open = true;
+    logic._ui_post_main(UiMainOp{"edit_keybind_name", EditKeybindNameOp{initial}});
+}
+
+void UiDispatch::_handle_keybind_name_result(LogicThread& logic, const UiKeybindNameResult& result) {
+    logic._dialog_open = false;
+    std::lock_guard lk(logic._shared.lock);
+    logic._shared.keybind_name_result = KeybindNameResult{result.accepted, result.name};
+}
+
+}  // namespace korvi

@@ -1,0 +1,86 @@
+#pragma once
+// The logic thread's side of the user interface: every UiEvent the render
+// thread, the dialog loop and the workers post is routed here, before a
+// connection (the whole queue per call) and while streaming (one event per
+// step). Install with LogicThread::set_ui_handler before start().
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logic/logic_seams.h"
+#include "logic/ui_event.h"
+
+namespace korvi {
+
+struct UiDispatchConfig {
+    // Base of relative skin directories; empty: app_base_dir().
+    std::string base_dir;
+    // Where the firmware download saves; empty: <base_dir>/firmware. Only files
+    // in here are deleted after their flash.
+    std::filesystem::path fw_download_dir;
+};
+
+inline constexpr Rgb INFO_COLOR{180, 220, 255};
+inline constexpr Rgb WARN_COLOR{220, 200, 120};
+inline constexpr Rgb FAIL_COLOR{220, 80, 80};
+inline constexpr Rgb OK_COLOR{80, 200, 120};
+
+class UiDispatch final : public UiEventHandler {
+public:
+    explicit UiDispatch(UiDispatchConfig config = {});
+    // Waits for running download workers.
+    ~UiDispatch() override;
+    UiDispatch(const UiDispatch&) = delete;
+    UiDispatch& operator=(const UiDispatch&) = delete;
+
+    void drain_preconnect(LogicThread& logic) override;
+    std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override;
+
+    // One event by each dispatcher's column; the value ends the stream loop.
+    // Preconnect: true when the drain must return (exit_app).
+    bool handle_preconnect(LogicThread& logic, const UiEvent& event);
+    std::optional<StreamEnd> handle_streaming(LogicThread& logic, StreamLocals& locals, const UiEvent& event);
+
+    // Native-dialog requests and the name answer.
+    void _ui_open_skin_dir_dialog(LogicThread& logic, const std::string& mode, std::int64_t idx = -1);
+    void _ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial = "");
+    void _handle_keybind_name_result(LogicThread& logic, const UiKeybindNameResult& result);
+
+    // Waits for every download worker started so far (tests, shutdown).
+    void join_workers();
+
+    const std::string& base_dir() const { return base_dir_; }
+    const std::filesystem::path& fw_download_dir() const { return fw_download_dir_; }
+
+private:
+    // Handlers both dispatchers share; the value is the streaming result.
+    std::optional<StreamEnd> handle_common(LogicThread& logic, const UiEvent& event, bool streaming);
+    void select_port(LogicThread& logic, const UiEvent& event);
+    void deselect_port(LogicThread& logic);
+    void exit_app(LogicThread& logic);
+    std::optional<StreamEnd> fw_file_answer(LogicThread& logic, const UiEvent& event, bool streaming);
+    std::optional<StreamEnd> flash_downloaded(LogicThread& logic, const UiEvent& event);
+    void start_download(LogicThread& logic, const UiEvent& event);
+    void _bg_download(LogicThread& logic, const std::string& url);
+    bool inside_download_dir(const std::filesystem::path& file) const;
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::string base_dir_;
+    std::filesystem::path fw_download_dir_;
+    std::mutex workers_mutex_;
+    std::vector<Worker> workers_;
+};
+
+// The flash did not start (a MemPak operation runs, or the file failed its
+// checks before any device traffic): the link was not touched.
+bool fw_update_refused(FwUpdateOutcome outcome);
+
+}  // namespace korvi
