@@ -276,6 +276,36 @@ TEST_F(Link, SetBaudAndDeselect) {
     EXPECT_FALSE(serial.is_connected());
 }
 
+TEST_F(Link, SwitchingPortsReopensOnTheNewOne) {
+    connect();
+    FakeDevice other;
+    serial.set_port(other.port_name());
+    ASSERT_TRUE(serial.disconnected_event.wait_seconds(kWait));
+    ASSERT_TRUE(serial.connected_event.wait_seconds(kWait));
+    other.send_stream(as_bytes("second"));
+    const auto p = buf.pop_next_stream(kWait);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->payload, to_bytes("second"));
+    // Selecting the open port again keeps it open.
+    serial.set_port(other.port_name());
+    other.send_stream(as_bytes("still"));
+    ASSERT_TRUE(buf.pop_next_stream(kWait));
+    EXPECT_TRUE(serial.connected_event.is_set());
+}
+
+TEST(LinkQueue, FlushTxWithoutAReader) {
+    SharedState shared;
+    PacketBuffer buf;
+    TxQueue tx;
+    SerialThread serial(shared, buf, tx);  // not started: nobody takes the frames
+    serial.flush_tx(0.0);                  // empty: at once
+    serial.send_raw(Bytes{1, 2, 0x0A});
+    const auto start = std::chrono::steady_clock::now();
+    serial.flush_tx(0.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(tx.size(), 1u);
+}
+
 TEST(LinkErrors, OpenErrorReportedOncePerTextUntilRearmed) {
     SharedState shared;
     PacketBuffer buf;
