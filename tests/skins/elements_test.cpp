@@ -229,6 +229,8 @@ TEST(SkinElements, CounterAttributes) {
     EXPECT_FALSE(Counter(counter({{"antialias", "false"}})).antialias);
     EXPECT_TRUE(Counter(counter({})).antialias);
     EXPECT_THROW(Counter(counter({{"size", "5000"}})), skins::SkinError);
+    // Text that would need a surface beyond the bounds is refused before rendering.
+    EXPECT_THROW(Counter(counter({{"size", "1000"}, {"prefix", std::string(200, 'W')}})), skins::SkinError);
     EXPECT_FALSE(Counter(counter({{"x", "1.5"}})).success);
     Attributes no_name = counter({});
     no_name.erase("name");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "skin_test_util.h"
 #include "skins/skin.h"
 
@@ -154,6 +156,23 @@ TEST(SkinInput, CounterResetIsARequestCarriedOutByTheDrawingSide) {
     EXPECT_FALSE(none->hasCounters());
     none->resetCounters();
     EXPECT_TRUE(none->apply_pending_reset());
+}
+
+TEST(SkinInput, ResetRequestsFromAnotherThreadOnlyFileARequest) {
+    InputSkin s("nes", counter("a"));
+    std::thread logic([&] {
+        for (int i = 0; i < 500; ++i) s->resetCounters();
+    });
+    Target t(make_target(40, 40));
+    for (int i = 0; i < 200; ++i) {
+        s->parsePacket(PacketList(i % 2 ? "1" : std::string(1, '\0')) + PacketList(7, '\0'));
+        s->render(t.get(), s->backgrounds[0]);
+    }
+    logic.join();
+    s->apply_pending_reset();
+    s->resetCounters();
+    s->render(t.get(), s->backgrounds[0]);
+    EXPECT_EQ(s->counters[0].value, 0);
 }
 
 TEST(SkinInput, GetInt) {
