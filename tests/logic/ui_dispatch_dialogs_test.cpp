@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "ui_dispatch_fixture.h"
+
+namespace korvi::testing {
+namespace {
+
+constexpr Rgb WARN{220, 200, 120};
+constexpr Rgb GREEN{80, 200, 120};
+
+// Every case runs in both dispatchers.
+class BothDispatchers : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) rig.streaming();
+    }
+    void run(UiEvent e) {
+        rig.post(std::move(e));
+        if (GetParam())
+            EXPECT_FALSE(rig.step());
+        else
+            rig.drain();
+        EXPECT_TRUE(rig.ui_q.empty());
+    }
+    DispatchRig rig;
+};
+
+INSTANTIATE_TEST_SUITE_P(Dispatchers, BothDispatchers, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "streaming" : "preconnect"; });
+
+// ---- Dialog guard and the two requests --------------------------------------------------
+
+TEST_P(BothDispatchers, SecondRequestIsRefusedUntilTheAnswer) {
+    run(ev("skin_dirs_add"));
+    EXPECT_TRUE(rig.logic._dialog_open);
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_skin_dir", EditSkinDirOp{"add", -1, ""}}}));
+    run(ev("skin_dirs_edit", UiIndex{0}));
+    EXPECT_TRUE(rig.main_ops().empty());
+    EXPECT_TRUE(rig.logic._dialog_open);
+    EXPECT_EQ(rig.status(), (StatusMessage{"A dialog is already open.", WARN, UT0 + 2'000'000'000}));
+    run(ev("skin_dir_dialog_result", UiSkinDirDialogResult{"add", -1, ""}));
+    EXPECT_FALSE(rig.logic._dialog_open);
+    EXPECT_FALSE(rig.settings.get("skins_dirs").size());  // cancelled: nothing written
+    run(ev("keybind_name_dialog", UiText{"Jump"}));
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_keybind_name", EditKeybindNameOp{"Jump"}}}));
+}
+
+TEST_P(BothDispatchers, AnyAnswerClearsTheGuard) {
+    const std::vector<UiEvent> answers = {
+        ev("pak_dialog_result", UiPakDialogResult{"ReadN64Pak", "read", ""}),
+        ev("fw_dialog_result", UiPath{""}),
+        ev("skin_dir_dialog_result", UiSkinDirDialogResult{"edit", 0, ""}),
+        ev("skin_bg_color_result", UiSkinBgColorResult{"s:Default", std::nullopt, std::nullopt}),
+        ev("keybind_name_result", UiKeybindNameResult{false, ""}),
+    };
+    for (const UiEvent& a : answers) {
+        rig.logic._dialog_open = true;
+        run(a);
+        EXPECT_FALSE(rig.logic._dialog_open) << a.kind;
+    }
+}
+
+struct EditCase {
+    std::vector<std::string> dirs;  // empty: unset
+    std::int64_t idx;
+    std::string initial;
+};
+
+class SkinDirRequest : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(SkinDirRequest, InitialText) {
+    const auto& c = GetParam();
+    DispatchRig rig;
+    if (!c.dirs.empty()) rig.settings.set("skins_dirs", Json(c.dirs));
+    rig.post(ev("skin_dirs_edit", UiIndex{c.idx}));
+    rig.drain();
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_skin_dir", EditSkinDirOp{"edit", c.idx, c.initial}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkinDirRequest,
+                         ::testing::Values(EditCase{{"skins", "more"}, 1, "more"}, EditCase{{"skins", "more"}, 2, ""},
+                                           EditCase{{"skins", "more"}, -1, ""}, EditCase{{}, 0, ""}));
+
+TEST(SkinDirRequest, MissingIndexIsMinusOne) {
+    DispatchRig rig;
+    rig.post(ev("skin_dirs_edit"));
+    rig.drain();
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_skin_dir", EditSkinDirOp{"edit", -1, ""}}}));
+}
+
+// ---- Key-binding name --------------------------------------------------------------------
+
+TEST(KeybindName, MissingInitialIsEmpty) {
+    DispatchRig rig;
+    rig.post(ev("keybind_name_dialog"));
+    rig.drain();
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_keybind_name", EditKeybindNameOp{""}}}));
+}
+
+// The editor waits for an answer to every request, so a refusal answers too.
+TEST(KeybindName, RefusedRequestIsAnsweredCancelled) {
+    DispatchRig rig;
+    rig.logic._dialog_open = true;
+    rig.post(ev("keybind_name_dialog", UiText{"Jump"}));
+    rig.drain();
+    EXPECT_TRUE(rig.main_ops().empty());
+    EXPECT_TRUE(rig.logic._dialog_open);  // still the other dialog's
+    rig.with_lock([](SharedState& s) {
+        EXPECT_EQ(s.keybind_name_result, (KeybindNameResult{false, ""}));
+        EXPECT_EQ(s.status->text, "A dialog is already open.");
+    });
+}
+
+TEST(KeybindName, AnswerIsStoredAsReceived) {
+    const std::string forty(40, 'n');
+    for (const auto& answer : {UiKeybindNameResult{false, ""}, UiKeybindNameResult{true, forty}}) {
+        DispatchRig rig;
+        rig.post(ev("keybind_name_result", answer));  // also with no request outstanding
+        rig.drain();
+        EXPECT_FALSE(rig.logic._dialog_open);
+        rig.with_lock([&](SharedState& s) {
+            EXPECT_EQ(s.keybind_name_result, (KeybindNameResult{answer.accepted, answer.name}));
+        });
+    }
+}
+
+// ---- Skin directories -----------------------------------------------------------------
+
+TEST_P(BothDispatchers, RemoveInRangeReloads) {
+    rig.settings.set("skins_dirs", Json::array({"skins", "D:/more"}));
+    run(ev("skin_dirs_remove", UiIndex{2}));
+    run(ev("skin_dirs_remove", UiIndex{-1}));
+    run(ev("skin_dirs_remove"));
+    EXPECT_EQ(rig.render.refreshes().size(), 0u);
+    EXPECT_EQ(rig.settings.get("skins_dirs").size(), 2u);
+    run(ev("skin_dirs_remove", UiIndex{1}));
+    EXPECT_EQ(rig.settings.get("skins_dirs"), Json::array({"skins"}));
+    EXPECT_EQ(rig.render.refreshes().size(), 1u);
+}
+
+struct DirAnswerCase {
+    std::vector<std::string> before;
+    UiSkinDirDialogResult answer;
+    std::vector<std::string> after;
+};
+
+class SkinDirAnswer : public ::testing::TestWithParam<DirAnswerCase> {};
+
+TEST_P(SkinDirAnswer, Table) {
+    const auto& c = GetParam();
+    DispatchRig rig;
+    rig.settings.set("skins_dirs", Json(c.before));
+    rig.logic._dialog_open = true;
+    rig.post(ev("skin_dir_dialog_result", c.answer));
+    rig.drain();
+    EXPECT_FALSE(rig.logic._dialog_open);
+    EXPECT_EQ(rig.settings.get("skins_dirs"), Json(c.after));
+    EXPECT_EQ(rig.render.refreshes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkinDirAnswer,
+                         ::testing::Values(DirAnswerCase{{"skins"}, {"edit", 0, "/e/skins"}, {"/e/skins"}},
+                                           DirAnswerCase{{"skins", "more"}, {"edit", 5, "/e/x"}, {"skins", "more", "/e/x"}},
+                                           DirAnswerCase{{"skins"}, {"add", -1, "skins"}, {"skins", "skins"}}));
+
+// ---- Background colours ---------------------------------------------------------------
+
+TEST_P(BothDispatchers, ColourRequestPostsTheChooser) {
+    run(ev("pick_skin_bg_color", UiSkinBgColorRequest{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}));
+    EXPECT_TRUE(rig.logic._dialog_open);
+    rig.with_lock([](SharedState& s) { EXPECT_TRUE(s.skin_bg_color_dialog_open); });
+    EXPECT_EQ(rig.main_ops(),
+              (std::vector<UiMainOp>{{"pick_skin_bg_color", PickSkinBgColorOp{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}}}));
+}
+
+TEST(SkinBgColor, MissingRequestFieldsTakeTheirDefaults) {
+    DispatchRig rig;
+    rig.post(ev("pick_skin_bg_color"));
+    rig.drain();
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"pick_skin_bg_color", PickSkinBgColorOp{"", {0, 0, 0}, {}}}}));
+}
+
+TEST(SkinBgColor, RequestWhileAnotherDialogIsOpen) {
+    DispatchRig rig;
+    rig.logic._dialog_open = true;
+    rig.with_lock([](SharedState& s) { s.skin_bg_color_dialog_open = true; });
+    rig.post(ev("pick_skin_bg_color", UiSkinBgColorRequest{"s:Default", {0, 0, 0}, std::nullopt}));
+    rig.drain();
+    EXPECT_TRUE(rig.main_ops().empty());
+    EXPECT_TRUE(rig.logic._dialog_open);
+    rig.with_lock([](SharedState& s) {
+        EXPECT_FALSE(s.skin_bg_color_dialog_open);
+        EXPECT_FALSE(s.status);  // no message
+    });
+}
+
+struct ColourCase {
+    const char* name;
+    UiSkinBgColorResult answer;
+    Json stored;  // skin_bg_colors afterwards
+    std::string status;
+};
+
+class ColourAnswer : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourAnswer, Table) {
+    const auto& c = GetParam();
+    DispatchRig rig;
+    rig.settings.set("skin_bg_colors", Json{{"s:Default", {10, 20, 30}}, {"s:Night", {1, 1, 1}}});
+    rig.logic._dialog_open = true;
+    rig.with_lock([](SharedState& s) { s.skin_bg_color_dialog_open = true; });
+    rig.post(ev("skin_bg_color_result", c.answer));
+    rig.drain();
+    EXPECT_EQ(rig.settings.get("skin_bg_colors"), c.stored);
+    EXPECT_EQ(rig.status_text(), c.status);
+    if (!c.status.empty()) {
+        EXPECT_EQ(rig.status()->color, GREEN);
+    }
+    EXPECT_FALSE(rig.logic._dialog_open);
+    rig.with_lock([](SharedState& s) { EXPECT_FALSE(s.skin_bg_color_dialog_open); });
+}
+
+const Json BEFORE{{"s:Default", {10, 20, 30}}, {"s:Night", {1, 1, 1}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColourAnswer,
+    ::testing::Values(
+        ColourCase{"equals_default", {"s:Default", Rgb{10, 20, 30}, Rgb{10, 20, 30}}, Json{{"s:Night", {1, 1, 1}}},
+                   "Skin background color reset to default."},
+        ColourCase{"no_default", {"s:Night", Rgb{10, 20, 30}, std::nullopt},
+                   Json{{"s:Default", {10, 20, 30}}, {"s:Night", {10, 20, 30}}}, "Skin background color updated."},
+        ColourCase{"new_key", {"t:Default", Rgb{9, 8, 7}, Rgb{0, 0, 0}},
+                   Json{{"s:Default", {10, 20, 30}}, {"s:Night", {1, 1, 1}}, {"t:Default", {9, 8, 7}}},
+                   "Skin background color updated."},
+        ColourCase{"cancelled", {"s:Default", std::nullopt, Rgb{0, 0, 0}}, BEFORE, ""},
+        ColourCase{"empty_key", {"", Rgb{1, 2, 3}, std::nullopt}, BEFORE, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkinBgColor, ResetRemovesAnExistingKeyOnly) {
+    DispatchRig rig;
+    rig.settings.set("skin_bg_colors", BEFORE);
+    rig.logic._dialog_open = true;
+    rig.post(ev("reset_skin_bg_color", UiText{"s:Other"}));
+    rig.post(ev("reset_skin_bg_color"));
+    rig.drain();
+    EXPECT_EQ(rig.settings.get("skin_bg_colors"), BEFORE);
+    EXPECT_FALSE(rig.status());
+    rig.post(ev("reset_skin_bg_color", UiText{"s:Night"}));
+    rig.drain();
+    EXPECT_EQ(rig.settings.get("skin_bg_colors"), (Json{{"s:Default", {10, 20, 30}}}));
+    EXPECT_EQ(rig.status_text(), "Skin background color reset to default.");
+    EXPECT_TRUE(rig.logic._dialog_open);  // not touched
+}
+
+}  // namespace
+}  // namespace korvi::testing
