@@ -121,6 +121,11 @@ std::string SerialThread::read_port_name() {
     return _port_name;
 }
 
+bool SerialThread::port_name_is(const std::string& name) {
+    std::lock_guard lk(_port_lock);
+    return _port_name == name;
+}
+
 void SerialThread::set_port(const std::string& port_name) {
     {
         std::lock_guard lk(_port_lock);
@@ -277,7 +282,7 @@ void SerialThread::_io_loop(SerialPort& ser) {
             _flush_rx.clear();
             rx_raw.clear();
         }
-        if (read_port_name() != opened_name) return;
+        if (!port_name_is(opened_name)) return;
 
         // One non-blocking read of up to 4096 bytes does what "ask how many are
         // waiting, then read that many" does, with one system call less per pass.

@@ -58,7 +58,8 @@ public:
     SerialThread(const SerialThread&) = delete;
     SerialThread& operator=(const SerialThread&) = delete;
 
-    // Starts the thread named "SerialThread"; once.
+    // Starts the thread named "SerialThread"; once. It becomes the transmit
+    // queue's listener (a queue has one), so queued frames wake it at once.
     void start();
     // Ends the thread: closes the port and waits up to `timeout_s` for the
     // thread to finish (left detached if it does not). Idempotent.
@@ -94,6 +95,7 @@ private:
     void _apply_legacy_ctrl(const std::string& ctrl_type, const PacketList& pkt_list);
     void _close_and_reset(const std::shared_ptr<SerialPort>& ser);
     std::string read_port_name();
+    bool port_name_is(const std::string& name);  // without copying the name
     bool stopping() const { return stop_.load(); }
     void wake();
     std::int64_t now_ns() const { return clock_->now_ns(); }
