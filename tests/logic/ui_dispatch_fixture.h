@@ -64,12 +64,23 @@ public:
     FwUpdateOutcome flash_outcome = FwUpdateOutcome::complete;
 };
 
+// Real clock: for runs of the whole thread, whose stream loop paces by it.
+enum class RigClock { manual, real };
+
+inline LogicTiming rig_timing(RigClock kind, const util::Clock* manual) {
+    if (kind == RigClock::manual) return fast_timing(manual);
+    LogicTiming t = fast_timing();
+    t.first_take_timeout_s = 0.001;
+    t.watchdog_ns = 600'000'000'000;  // one stamp keeps the stream up
+    return t;
+}
+
 struct DispatchRig {
-    DispatchRig()
+    explicit DispatchRig(RigClock kind = RigClock::manual)
         : settings((dir / "settings.json").string()),
           link(rx),
-          logic(shared, link, rx, ui_q, settings, &render, main_q, &keys, fast_timing(&clock)),
-          dispatch(UiDispatchConfig{dir.path().string(), dir / "firmware"}) {
+          dispatch(UiDispatchConfig{dir.path().string(), dir / "firmware"}),
+          logic(shared, link, rx, ui_q, settings, &render, main_q, &keys, rig_timing(kind, &clock)) {
         logic.set_ui_handler(&dispatch);
         logic.set_maintenance(&maint);
         link.plug();
@@ -107,7 +118,7 @@ struct DispatchRig {
     }
     std::vector<UiMainOp> main_ops() { return main_q.drain(); }
 
-    util::ManualClock clock{UT0};
+    util::ManualClock clock{UT0};  // declared first: the logic thread's timing points at it
     TempDir dir;
     SharedState shared;
     PacketBuffer rx{16};
@@ -118,8 +129,8 @@ struct DispatchRig {
     RecordingKeybinds keys;
     FakeRenderLink render;
     ScriptedMaintenance maint;
+    UiDispatch dispatch;  // outlives the thread that calls it
     LogicThread logic;
-    UiDispatch dispatch;
     StreamLocals locals;
 };
 

@@ -335,6 +335,27 @@ TEST(UiDispatchFirmware, BlankUrlStartsNoWorker) {
 
 // ---- The whole thread -------------------------------------------------------------------
 
+TEST(UiDispatchThread, MenuKeyAndPortCloseWhileStreaming) {
+    DispatchRig rig(RigClock::real);
+    rig.link.set_responder(handshake_responder({}));
+    rig.logic.start();
+    ASSERT_TRUE(wait_until([&] {
+        return rig.with_lock([](SharedState& s) { return s.dbg_neg_state; }) == "CONNECTING";
+    }));
+    rig.with_lock([](SharedState& s) { s.last_valid_pkt_ns = util::steady_clock().now_ns(); });
+    ASSERT_TRUE(wait_until([&] {
+        return rig.with_lock([](SharedState& s) { return s.dbg_neg_state; }) == "STREAMING";
+    }));
+    rig.post(cmd_ev("MenuUp"));
+    ASSERT_TRUE(wait_until([&] { return rig.link.count("MenuUp") == 1; }));
+    rig.post(ev("close_port"));
+    ASSERT_TRUE(wait_until([&] { return rig.status_text() == "Port closed."; }));
+    EXPECT_EQ(rig.link.port_calls(), (std::vector<std::string>{""}));
+    rig.post(ev("exit_app"));
+    EXPECT_TRUE(rig.logic.join_for(std::chrono::seconds(10)));
+    EXPECT_EQ(rig.render.quits(), 1);
+}
+
 TEST(UiDispatchThread, ExitEndsTheLogicThread) {
     DispatchRig rig;
     rig.link.unplug();
