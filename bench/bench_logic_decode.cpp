@@ -22,22 +22,38 @@ using korvi::test::OledCodec;
 std::optional<korvi::PageBuffer> decode(OledCodec codec, korvi::ByteView payload, korvi::ByteView shadow) {
     using namespace korvi;
     switch (codec) {
-        case OledCodec::Pixels: return PageBuffer(payload.begin(), payload.end());
-        case OledCodec::Rle: return _px_rle_decode(payload, 1024);
-        case OledCodec::PageDelta: return _px_page_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::QuarterDelta: return _px_quarter_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::D8: return _px_d8_decode(payload, shadow, 128, 64);
-        case OledCodec::D8I: return _px_d8i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16: return _px_d16_decode(payload, shadow, 128, 64);
-        case OledCodec::D16I: return _px_d16i_decode(payload, shadow, 128, 64);
-        case OledCodec::D4: return _px_d4_decode(payload, shadow, 128, 64);
-        case OledCodec::D4I: return _px_d4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4: return _px_d8x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4I: return _px_d8x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4: return _px_d16x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4I: return _px_d16x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::Row: return _px_row_decode(payload, shadow, 128, 64);
-        case OledCodec::RowI: return _px_rowi_decode(payload, shadow, 128, 64);
+        case OledCodec::Pixels:
+            return PageBuffer(payload.begin(), payload.end());
+        case OledCodec::Rle:
+            return _px_rle_decode(payload, 1024);
+        case OledCodec::PageDelta:
+            return _px_page_delta_decode(payload, shadow, 128, 64);
+        case OledCodec::QuarterDelta:
+            return _px_quarter_delta_decode(payload, shadow, 128, 64);
+        case OledCodec::D8:
+            return _px_d8_decode(payload, shadow, 128, 64);
+        case OledCodec::D8I:
+            return _px_d8i_decode(payload, shadow, 128, 64);
+        case OledCodec::D16:
+            return _px_d16_decode(payload, shadow, 128, 64);
+        case OledCodec::D16I:
+            return _px_d16i_decode(payload, shadow, 128, 64);
+        case OledCodec::D4:
+            return _px_d4_decode(payload, shadow, 128, 64);
+        case OledCodec::D4I:
+            return _px_d4i_decode(payload, shadow, 128, 64);
+        case OledCodec::D8x4:
+            return _px_d8x4_decode(payload, shadow, 128, 64);
+        case OledCodec::D8x4I:
+            return _px_d8x4i_decode(payload, shadow, 128, 64);
+        case OledCodec::D16x4:
+            return _px_d16x4_decode(payload, shadow, 128, 64);
+        case OledCodec::D16x4I:
+            return _px_d16x4i_decode(payload, shadow, 128, 64);
+        case OledCodec::Row:
+            return _px_row_decode(payload, shadow, 128, 64);
+        case OledCodec::RowI:
+            return _px_rowi_decode(payload, shadow, 128, 64);
     }
     return std::nullopt;
 }
@@ -68,7 +84,9 @@ void BM_Decode(benchmark::State& state) {
         auto out = decode(codec, payload, from);
         benchmark::DoNotOptimize(out);
     }
-    state.SetLabel(korvi::test::oled_name(codec) + (state.range(1) == 0 ? " changed" : state.range(1) == 1 ? " inverted" : " mixed"));
+    state.SetLabel(korvi::test::oled_name(codec) + (state.range(1) == 0   ? " changed"
+                                                    : state.range(1) == 1 ? " inverted"
+                                                                          : " mixed"));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload.size()));
 }
 
@@ -97,8 +115,11 @@ void BM_Dispatch(benchmark::State& state) {
     }
     state.SetLabel(korvi::test::oled_name(codec));
 }
-BENCHMARK(BM_Dispatch)->Arg(static_cast<int>(OledCodec::Pixels))->Arg(static_cast<int>(OledCodec::Rle))
-    ->Arg(static_cast<int>(OledCodec::D8I))->Arg(static_cast<int>(OledCodec::RowI));
+BENCHMARK(BM_Dispatch)
+    ->Arg(static_cast<int>(OledCodec::Pixels))
+    ->Arg(static_cast<int>(OledCodec::Rle))
+    ->Arg(static_cast<int>(OledCodec::D8I))
+    ->Arg(static_cast<int>(OledCodec::RowI));
 
 void BM_DispatchController(benchmark::State& state) {
     korvi::SharedState shared;

@@ -15,10 +15,10 @@
 namespace {
 
 constexpr std::string_view PREFIXES[] = {
-    "ScreenPixels:", "ScreenRLE:",  "ScreenPD:",    "ScreenQD:",     "ScreenD8:",    "ScreenD8I:",
-    "ScreenD16:",    "ScreenD16I:", "ScreenD4:",    "ScreenD4I:",    "ScreenD8x4:",  "ScreenD8x4I:",
-    "ScreenD16x4:",  "ScreenD16x4I:", "ScreenRow:", "ScreenRowI:",   "cNone:",       "cGC:",
-    "cWCC:",         "cN64:",       "cNES:",        "cSNES:",
+    "ScreenPixels:", "ScreenRLE:",    "ScreenPD:",  "ScreenQD:",   "ScreenD8:",   "ScreenD8I:",
+    "ScreenD16:",    "ScreenD16I:",   "ScreenD4:",  "ScreenD4I:",  "ScreenD8x4:", "ScreenD8x4I:",
+    "ScreenD16x4:",  "ScreenD16x4I:", "ScreenRow:", "ScreenRowI:", "cNone:",      "cGC:",
+    "cWCC:",         "cN64:",         "cNES:",      "cSNES:",
 };
 
 }  // namespace

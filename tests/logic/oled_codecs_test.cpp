@@ -1,12 +1,13 @@
 // The codecs against hand-made payloads: header boundaries, the first and last
 // item of each layout, mask bit order, inversion and refused shadows.
+#include "logic/oled_codecs.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "logic/oled_codecs.h"
 #include "support/oled_encoders.h"
 
 namespace korvi {
@@ -67,22 +68,17 @@ TEST_P(HeaderBoundary, RefusesShadowOfOtherLength) {
     EXPECT_FALSE(c.codec(cat(fill(c.header, 0xFF), fill(2048, 1)), zeros(512))) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, HeaderBoundary,
-                         ::testing::Values(HeaderCase{"PD", wrap(_px_page_delta_decode), 1},
-                                           HeaderCase{"QD", wrap(_px_quarter_delta_decode), 4},
-                                           HeaderCase{"D8", wrap(_px_d8_decode), 16},
-                                           HeaderCase{"D8I", wrap(_px_d8i_decode), 32},
-                                           HeaderCase{"D16", wrap(_px_d16_decode), 4},
-                                           HeaderCase{"D16I", wrap(_px_d16i_decode), 8},
-                                           HeaderCase{"D4", wrap(_px_d4_decode), 64},
-                                           HeaderCase{"D4I", wrap(_px_d4i_decode), 128},
-                                           HeaderCase{"D8x4", wrap(_px_d8x4_decode), 32},
-                                           HeaderCase{"D8x4I", wrap(_px_d8x4i_decode), 64},
-                                           HeaderCase{"D16x4", wrap(_px_d16x4_decode), 16},
-                                           HeaderCase{"D16x4I", wrap(_px_d16x4i_decode), 32},
-                                           HeaderCase{"Row", wrap(_px_row_decode), 8},
-                                           HeaderCase{"RowI", wrap(_px_rowi_decode), 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, HeaderBoundary,
+    ::testing::Values(HeaderCase{"PD", wrap(_px_page_delta_decode), 1},
+                      HeaderCase{"QD", wrap(_px_quarter_delta_decode), 4}, HeaderCase{"D8", wrap(_px_d8_decode), 16},
+                      HeaderCase{"D8I", wrap(_px_d8i_decode), 32}, HeaderCase{"D16", wrap(_px_d16_decode), 4},
+                      HeaderCase{"D16I", wrap(_px_d16i_decode), 8}, HeaderCase{"D4", wrap(_px_d4_decode), 64},
+                      HeaderCase{"D4I", wrap(_px_d4i_decode), 128}, HeaderCase{"D8x4", wrap(_px_d8x4_decode), 32},
+                      HeaderCase{"D8x4I", wrap(_px_d8x4i_decode), 64}, HeaderCase{"D16x4", wrap(_px_d16x4_decode), 16},
+                      HeaderCase{"D16x4I", wrap(_px_d16x4i_decode), 32}, HeaderCase{"Row", wrap(_px_row_decode), 8},
+                      HeaderCase{"RowI", wrap(_px_rowi_decode), 16}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Worked examples: payload on a known shadow, then the bytes that must differ.
 
@@ -128,55 +124,100 @@ const Buf S32 = seq(32);
 INSTANTIATE_TEST_SUITE_P(
     Codecs, Example,
     ::testing::Values(
-        ExampleCase{"PD_page0", wrap(_px_page_delta_decode), cat({0x01}, part(S256, 0, 128)), 0, {{0, part(S256, 0, 128)}}},
-        ExampleCase{"PD_pages0and7", wrap(_px_page_delta_decode), cat({0x81}, S256), 0,
+        ExampleCase{
+            "PD_page0", wrap(_px_page_delta_decode), cat({0x01}, part(S256, 0, 128)), 0, {{0, part(S256, 0, 128)}}},
+        ExampleCase{"PD_pages0and7",
+                    wrap(_px_page_delta_decode),
+                    cat({0x81}, S256),
+                    0,
                     {{0, part(S256, 0, 128)}, {896, part(S256, 128, 128)}}},
-        ExampleCase{"QD_first_last", wrap(_px_quarter_delta_decode), cat({0x01, 0x00, 0x00, 0x80}, S64), 0,
+        ExampleCase{"QD_first_last",
+                    wrap(_px_quarter_delta_decode),
+                    cat({0x01, 0x00, 0x00, 0x80}, S64),
+                    0,
                     {{0, part(S64, 0, 32)}, {992, part(S64, 32, 32)}}},
         ExampleCase{"D8_tile0", wrap(_px_d8_decode), cat(mask(16, {0}), seq(8)), 0, {{0, seq(8)}}},
         ExampleCase{"D8_tile16", wrap(_px_d8_decode), cat(mask(16, {16}), seq(8)), 0, {{128, seq(8)}}},
         ExampleCase{"D8_tile127", wrap(_px_d8_decode), cat(mask(16, {127}), seq(8)), 0, {{1016, seq(8)}}},
-        ExampleCase{"D8I_inverted_then_data", wrap(_px_d8i_decode), cat(cat(mask(16, {0, 1}), mask(16, {0})), seq(8)),
-                    0x0F, {{0, fill(8, 0xF0)}, {8, seq(8)}}},
+        ExampleCase{"D8I_inverted_then_data",
+                    wrap(_px_d8i_decode),
+                    cat(cat(mask(16, {0, 1}), mask(16, {0})), seq(8)),
+                    0x0F,
+                    {{0, fill(8, 0xF0)}, {8, seq(8)}}},
         ExampleCase{"D8I_invert_bit_alone", wrap(_px_d8i_decode), cat(mask(16, {}), mask(16, {3})), 0x0F, {}},
-        ExampleCase{"D16_tile0", wrap(_px_d16_decode), cat(mask(4, {0}), S32), 0,
+        ExampleCase{"D16_tile0",
+                    wrap(_px_d16_decode),
+                    cat(mask(4, {0}), S32),
+                    0,
                     {{0, part(S32, 0, 16)}, {128, part(S32, 16, 16)}}},
-        ExampleCase{"D16_tile31", wrap(_px_d16_decode), cat(mask(4, {31}), S32), 0,
+        ExampleCase{"D16_tile31",
+                    wrap(_px_d16_decode),
+                    cat(mask(4, {31}), S32),
+                    0,
                     {{880, part(S32, 0, 16)}, {1008, part(S32, 16, 16)}}},
-        ExampleCase{"D16I_tile0_inverted", wrap(_px_d16i_decode), cat(mask(4, {0}), mask(4, {0})), 0x00,
+        ExampleCase{"D16I_tile0_inverted",
+                    wrap(_px_d16i_decode),
+                    cat(mask(4, {0}), mask(4, {0})),
+                    0x00,
                     {{0, fill(16, 0xFF)}, {128, fill(16, 0xFF)}}},
-        ExampleCase{"D4_tile0_low_nibbles", wrap(_px_d4_decode), cat(mask(64, {0}), {0xAB, 0xCD, 0xEF, 0x12}), 0x70,
+        ExampleCase{"D4_tile0_low_nibbles",
+                    wrap(_px_d4_decode),
+                    cat(mask(64, {0}), {0xAB, 0xCD, 0xEF, 0x12}),
+                    0x70,
                     {{0, {0x7B, 0x7D, 0x7F, 0x72}}}},
-        ExampleCase{"D4_tile32_high_nibbles", wrap(_px_d4_decode), cat(mask(64, {32}), {0xAB, 0xCD, 0xEF, 0x12}), 0x07,
+        ExampleCase{"D4_tile32_high_nibbles",
+                    wrap(_px_d4_decode),
+                    cat(mask(64, {32}), {0xAB, 0xCD, 0xEF, 0x12}),
+                    0x07,
                     {{0, {0xA7, 0xC7, 0xE7, 0x17}}}},
-        ExampleCase{"D4_tile511", wrap(_px_d4_decode), cat(mask(64, {511}), fill(4, 0xFF)), 0x00,
-                    {{1020, fill(4, 0xF0)}}},
-        ExampleCase{"D4_upper_ff_sets_low_bits", wrap(_px_d4_decode), cat(mask(64, {0}), fill(4, 0xFF)), 0x00,
+        ExampleCase{
+            "D4_tile511", wrap(_px_d4_decode), cat(mask(64, {511}), fill(4, 0xFF)), 0x00, {{1020, fill(4, 0xF0)}}},
+        ExampleCase{"D4_upper_ff_sets_low_bits",
+                    wrap(_px_d4_decode),
+                    cat(mask(64, {0}), fill(4, 0xFF)),
+                    0x00,
                     {{0, fill(4, 0x0F)}}},
-        ExampleCase{"D4I_both_bits_upper", wrap(_px_d4i_decode), cat(mask(64, {0}), mask(64, {0})), 0x5A,
-                    {{0, fill(4, 0x55)}}},
+        ExampleCase{
+            "D4I_both_bits_upper", wrap(_px_d4i_decode), cat(mask(64, {0}), mask(64, {0})), 0x5A, {{0, fill(4, 0x55)}}},
         ExampleCase{"D4I_invert_bit_alone", wrap(_px_d4i_decode), cat(mask(64, {}), mask(64, {0})), 0x5A, {}},
-        ExampleCase{"D8x4_tile16_lower_page0", wrap(_px_d8x4_decode), cat(mask(32, {16}), fill(8, 0xFF)), 0x00,
+        ExampleCase{"D8x4_tile16_lower_page0",
+                    wrap(_px_d8x4_decode),
+                    cat(mask(32, {16}), fill(8, 0xFF)),
+                    0x00,
                     {{0, fill(8, 0xF0)}}},
-        ExampleCase{"D16x4_tile127", wrap(_px_d16x4_decode), cat(mask(16, {127}), fill(16, 0xFF)), 0x00,
+        ExampleCase{"D16x4_tile127",
+                    wrap(_px_d16x4_decode),
+                    cat(mask(16, {127}), fill(16, 0xFF)),
+                    0x00,
                     {{1008, fill(16, 0xF0)}}},
-        ExampleCase{"D16x4I_lower_inverted", wrap(_px_d16x4i_decode), cat(mask(16, {8}), mask(16, {8})), 0x00,
+        ExampleCase{"D16x4I_lower_inverted",
+                    wrap(_px_d16x4i_decode),
+                    cat(mask(16, {8}), mask(16, {8})),
+                    0x00,
                     {{0, fill(16, 0xF0)}}},
-        ExampleCase{"Row_row0_set", wrap(_px_row_decode), cat(mask(8, {0}), fill(16, 0xFF)), 0x00,
-                    {{0, fill(128, 0x01)}}},
-        ExampleCase{"Row_row0_clear", wrap(_px_row_decode), cat(mask(8, {0}), zeros(16)), 0xFF,
-                    {{0, fill(128, 0xFE)}}},
-        ExampleCase{"Row_row63", wrap(_px_row_decode), cat(mask(8, {63}), fill(16, 0xFF)), 0x00,
-                    {{896, fill(128, 0x80)}}},
-        ExampleCase{"Row_row9", wrap(_px_row_decode), cat(mask(8, {9}), fill(16, 0xFF)), 0x00,
-                    {{128, fill(128, 0x02)}}},
-        ExampleCase{"Row_lsb_is_leftmost", wrap(_px_row_decode), cat(mask(8, {0}), cat({0x01}, zeros(15))), 0x00,
+        ExampleCase{
+            "Row_row0_set", wrap(_px_row_decode), cat(mask(8, {0}), fill(16, 0xFF)), 0x00, {{0, fill(128, 0x01)}}},
+        ExampleCase{"Row_row0_clear", wrap(_px_row_decode), cat(mask(8, {0}), zeros(16)), 0xFF, {{0, fill(128, 0xFE)}}},
+        ExampleCase{
+            "Row_row63", wrap(_px_row_decode), cat(mask(8, {63}), fill(16, 0xFF)), 0x00, {{896, fill(128, 0x80)}}},
+        ExampleCase{
+            "Row_row9", wrap(_px_row_decode), cat(mask(8, {9}), fill(16, 0xFF)), 0x00, {{128, fill(128, 0x02)}}},
+        ExampleCase{"Row_lsb_is_leftmost",
+                    wrap(_px_row_decode),
+                    cat(mask(8, {0}), cat({0x01}, zeros(15))),
+                    0x00,
                     {{0, {0x01}}}},
-        ExampleCase{"Row_msb_is_column7", wrap(_px_row_decode), cat(mask(8, {0}), cat({0x80}, zeros(15))), 0x00,
-                    {{7, {0x01}}}},
-        ExampleCase{"Row_last_byte_column120", wrap(_px_row_decode), cat(mask(8, {0}), cat(zeros(15), {0x01})), 0x00,
+        ExampleCase{
+            "Row_msb_is_column7", wrap(_px_row_decode), cat(mask(8, {0}), cat({0x80}, zeros(15))), 0x00, {{7, {0x01}}}},
+        ExampleCase{"Row_last_byte_column120",
+                    wrap(_px_row_decode),
+                    cat(mask(8, {0}), cat(zeros(15), {0x01})),
+                    0x00,
                     {{120, {0x01}}}},
-        ExampleCase{"RowI_both_bits_flip", wrap(_px_rowi_decode), cat(mask(8, {3}), mask(8, {3})), 0x00,
+        ExampleCase{"RowI_both_bits_flip",
+                    wrap(_px_rowi_decode),
+                    cat(mask(8, {3}), mask(8, {3})),
+                    0x00,
                     {{0, fill(128, 0x08)}}},
         ExampleCase{"RowI_invert_bit_alone", wrap(_px_rowi_decode), cat(mask(8, {}), mask(8, {3})), 0x00, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -231,8 +272,8 @@ TEST(OledCodecs, NibbleTilesKeepTheOtherNibble) {
 TEST(OledCodecs, InvertingTwiceRestores) {
     const Buf shadow = test::text_like_picture();
     const std::pair<std::optional<PageBuffer> (*)(ByteView, ByteView, std::int64_t, std::int64_t), std::size_t>
-        codecs[] = {{_px_d8i_decode, 16},    {_px_d16i_decode, 4},    {_px_d4i_decode, 64},
-                    {_px_d8x4i_decode, 32},  {_px_d16x4i_decode, 16}, {_px_rowi_decode, 8}};
+        codecs[] = {{_px_d8i_decode, 16},   {_px_d16i_decode, 4},    {_px_d4i_decode, 64},
+                    {_px_d8x4i_decode, 32}, {_px_d16x4i_decode, 16}, {_px_rowi_decode, 8}};
     for (auto [codec, mask_bytes] : codecs) {
         const Buf all = fill(mask_bytes, 0xFF);
         const Buf payload = cat(all, all);
@@ -320,8 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RleCase{"literal_past_end", {0x03, 0x11, 0x22, 0x33}, 4, std::nullopt},
                       RleCase{"picture_short", {0x81, 0x00}, 3, std::nullopt},
                       RleCase{"byte_behind_picture", {0x81, 0x00, 0x00}, 2, std::nullopt},
-                      RleCase{"run_overflows", {0x82, 0x00}, 2, std::nullopt},
-                      RleCase{"empty_for_zero", {}, 0, Buf{}},
+                      RleCase{"run_overflows", {0x82, 0x00}, 2, std::nullopt}, RleCase{"empty_for_zero", {}, 0, Buf{}},
                       RleCase{"empty_for_1024", {}, 1024, std::nullopt},
                       RleCase{"negative_expected", {}, -1, std::nullopt},
                       RleCase{"unreachable_size", eight_runs(), std::int64_t{1} << 40, std::nullopt}),

@@ -17,22 +17,39 @@ using test::OledCodec;
 
 std::optional<PageBuffer> decode(OledCodec codec, ByteView payload, ByteView shadow) {
     switch (codec) {
-        case OledCodec::Pixels: return payload.size() == 1024 ? std::optional<PageBuffer>(PageBuffer(payload.begin(), payload.end())) : std::nullopt;
-        case OledCodec::Rle: return _px_rle_decode(payload, 1024);
-        case OledCodec::PageDelta: return _px_page_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::QuarterDelta: return _px_quarter_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::D8: return _px_d8_decode(payload, shadow, 128, 64);
-        case OledCodec::D8I: return _px_d8i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16: return _px_d16_decode(payload, shadow, 128, 64);
-        case OledCodec::D16I: return _px_d16i_decode(payload, shadow, 128, 64);
-        case OledCodec::D4: return _px_d4_decode(payload, shadow, 128, 64);
-        case OledCodec::D4I: return _px_d4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4: return _px_d8x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4I: return _px_d8x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4: return _px_d16x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4I: return _px_d16x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::Row: return _px_row_decode(payload, shadow, 128, 64);
-        case OledCodec::RowI: return _px_rowi_decode(payload, shadow, 128, 64);
+        case OledCodec::Pixels:
+            return payload.size() == 1024 ? std::optional<PageBuffer>(PageBuffer(payload.begin(), payload.end()))
+                                          : std::nullopt;
+        case OledCodec::Rle:
+            return _px_rle_decode(payload, 1024);
+        case OledCodec::PageDelta:
+            return _px_page_delta_decode(payload, shadow, 128, 64);
+        case OledCodec::QuarterDelta:
+            return _px_quarter_delta_decode(payload, shadow, 128, 64);
+        case OledCodec::D8:
+            return _px_d8_decode(payload, shadow, 128, 64);
+        case OledCodec::D8I:
+            return _px_d8i_decode(payload, shadow, 128, 64);
+        case OledCodec::D16:
+            return _px_d16_decode(payload, shadow, 128, 64);
+        case OledCodec::D16I:
+            return _px_d16i_decode(payload, shadow, 128, 64);
+        case OledCodec::D4:
+            return _px_d4_decode(payload, shadow, 128, 64);
+        case OledCodec::D4I:
+            return _px_d4i_decode(payload, shadow, 128, 64);
+        case OledCodec::D8x4:
+            return _px_d8x4_decode(payload, shadow, 128, 64);
+        case OledCodec::D8x4I:
+            return _px_d8x4i_decode(payload, shadow, 128, 64);
+        case OledCodec::D16x4:
+            return _px_d16x4_decode(payload, shadow, 128, 64);
+        case OledCodec::D16x4I:
+            return _px_d16x4i_decode(payload, shadow, 128, 64);
+        case OledCodec::Row:
+            return _px_row_decode(payload, shadow, 128, 64);
+        case OledCodec::RowI:
+            return _px_rowi_decode(payload, shadow, 128, 64);
     }
     return std::nullopt;
 }
@@ -54,7 +71,8 @@ std::vector<std::pair<std::string, Frame>> pictures() {
         {"text_one_pixel", test::with_pixel_flipped(test::text_like_picture(), 127, 63)},
         {"blank_one_pixel", test::with_pixel_flipped(test::blank_picture(), 0, 0)},
     };
-    for (std::uint32_t seed = 1; seed <= 6; ++seed) p.emplace_back("random" + std::to_string(seed), test::random_picture(seed));
+    for (std::uint32_t seed = 1; seed <= 6; ++seed)
+        p.emplace_back("random" + std::to_string(seed), test::random_picture(seed));
     return p;
 }
 
@@ -83,11 +101,16 @@ TEST_P(RoundTrip, DeltaChainFollowsEveryStep) {
     Frame shadow = truth;
     for (int step = 0; step < 200; ++step) {
         switch (rng() % 5) {
-            case 0: truth = test::random_picture(static_cast<std::uint32_t>(rng())); break;
-            case 1: truth = inverted(truth); break;
+            case 0:
+                truth = test::random_picture(static_cast<std::uint32_t>(rng()));
+                break;
+            case 1:
+                truth = inverted(truth);
+                break;
             default:
                 for (int n = static_cast<int>(rng() % 12); n >= 0; --n)
-                    truth = test::with_pixel_flipped(truth, static_cast<int>(rng() % 128), static_cast<int>(rng() % 64));
+                    truth =
+                        test::with_pixel_flipped(truth, static_cast<int>(rng() % 128), static_cast<int>(rng() % 64));
         }
         const Frame payload = test::encode_oled(codec, shadow, truth);
         auto out = decode(codec, payload, shadow);

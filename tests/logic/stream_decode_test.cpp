@@ -1,5 +1,7 @@
 // The GetData dispatch: what each kind of packet leaves in SharedState, the
 // shadow's life cycle, the outcome texts and the key-binding calls.
+#include "logic/stream_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "device/keybind_sink.h"
-#include "logic/stream_decode.h"
 #include "support/oled_encoders.h"
 #include "util/debug.h"
 
@@ -108,7 +109,9 @@ TEST_F(Dispatch, RleOutcomeShowsBothSizes) {
     const Buf pic = test::text_like_picture();
     const Buf payload = test::encode_oled(OledCodec::Rle, {}, pic);
     feed(cat(bytes("ScreenRLE:"), payload));
-    EXPECT_EQ(parse(), "ScreenRLE OK (" + std::to_string(payload.size()) + "B\u2192" "1024B)");
+    EXPECT_EQ(parse(), "ScreenRLE OK (" + std::to_string(payload.size()) +
+                           "B\u2192"
+                           "1024B)");
     EXPECT_EQ(*shared.menu_pixels, pic);
     Buf eight;
     for (int i = 0; i < 8; ++i) eight.insert(eight.end(), {0xFF, 0x00});
@@ -163,20 +166,17 @@ TEST_P(DeltaPrefixes, ShadowLifeCycle) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, DeltaPrefixes,
-    ::testing::Values(DeltaCase{OledCodec::PageDelta, "ScreenPD: no shadow (no full frame yet)"},
-                      DeltaCase{OledCodec::QuarterDelta, "ScreenQD: no shadow (no full frame yet)"},
-                      DeltaCase{OledCodec::D8, "ScreenD8: no shadow (no full frame yet)"},
-                      DeltaCase{OledCodec::D8I, "ScreenD8I: no shadow (no full frame yet)"},
-                      DeltaCase{OledCodec::D16, "ScreenD16: no shadow (no full frame yet)"},
-                      DeltaCase{OledCodec::D16I, "ScreenD16I: no shadow (no full frame yet)"},
-                      DeltaCase{OledCodec::D4, "ScreenD4: no shadow"},
-                      DeltaCase{OledCodec::D4I, "ScreenD4I: no shadow"},
-                      DeltaCase{OledCodec::D8x4, "ScreenD8x4: no shadow"},
-                      DeltaCase{OledCodec::D8x4I, "ScreenD8x4I: no shadow"},
-                      DeltaCase{OledCodec::D16x4, "ScreenD16x4: no shadow"},
-                      DeltaCase{OledCodec::D16x4I, "ScreenD16x4I: no shadow"},
-                      DeltaCase{OledCodec::Row, "ScreenRow: no shadow"},
-                      DeltaCase{OledCodec::RowI, "ScreenRowI: no shadow"}),
+    ::testing::Values(
+        DeltaCase{OledCodec::PageDelta, "ScreenPD: no shadow (no full frame yet)"},
+        DeltaCase{OledCodec::QuarterDelta, "ScreenQD: no shadow (no full frame yet)"},
+        DeltaCase{OledCodec::D8, "ScreenD8: no shadow (no full frame yet)"},
+        DeltaCase{OledCodec::D8I, "ScreenD8I: no shadow (no full frame yet)"},
+        DeltaCase{OledCodec::D16, "ScreenD16: no shadow (no full frame yet)"},
+        DeltaCase{OledCodec::D16I, "ScreenD16I: no shadow (no full frame yet)"},
+        DeltaCase{OledCodec::D4, "ScreenD4: no shadow"}, DeltaCase{OledCodec::D4I, "ScreenD4I: no shadow"},
+        DeltaCase{OledCodec::D8x4, "ScreenD8x4: no shadow"}, DeltaCase{OledCodec::D8x4I, "ScreenD8x4I: no shadow"},
+        DeltaCase{OledCodec::D16x4, "ScreenD16x4: no shadow"}, DeltaCase{OledCodec::D16x4I, "ScreenD16x4I: no shadow"},
+        DeltaCase{OledCodec::Row, "ScreenRow: no shadow"}, DeltaCase{OledCodec::RowI, "ScreenRowI: no shadow"}),
     [](const auto& info) { return test::oled_name(info.param.codec); });
 
 TEST_F(Dispatch, PublishedPictureIsNeverChangedByLaterDeltas) {
@@ -202,8 +202,8 @@ TEST_P(CtrlPrefixes, AcceptsExactLengthOnly) {
     full_frame(test::checkerboard_picture());
     shared.legacy_ascii_live = true;
     feed(cat(bytes(c.prefix), Buf(c.bytes + 1, 0xFF)));
-    EXPECT_EQ(parse(), std::string(c.type) + " BAD len=" + std::to_string(c.bytes + 1) +
-                           " expected=" + std::to_string(c.bytes));
+    EXPECT_EQ(parse(),
+              std::string(c.type) + " BAD len=" + std::to_string(c.bytes + 1) + " expected=" + std::to_string(c.bytes));
     EXPECT_TRUE(sink.updates.empty());
     EXPECT_TRUE(shared.menu_pixels);
 
@@ -297,15 +297,15 @@ TEST_P(Unknown, RecordsPrefixAndRefuses) {
     EXPECT_EQ(shared.menu_pixels, kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, Unknown,
-    ::testing::Values(UnknownCase{"no_colon", bytes("abc"), "<no-colon>"}, UnknownCase{"empty", {}, "<no-colon>"},
-                      UnknownCase{"leading_colon", bytes(":ScreenPixels:"), ""},
-                      UnknownCase{"other_case", bytes("screenpixels:xyz"), "screenpixels"},
-                      UnknownCase{"no_colon_known_name", bytes("ScreenPixels"), "<no-colon>"},
-                      UnknownCase{"high_bytes", Buf{'c', 0xC3, 0xA9, ':', 1}, "c\uFFFD\uFFFD"},
-                      UnknownCase{"cNone_space", bytes("cNone :"), "cNone "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(All, Unknown,
+                         ::testing::Values(UnknownCase{"no_colon", bytes("abc"), "<no-colon>"},
+                                           UnknownCase{"empty", {}, "<no-colon>"},
+                                           UnknownCase{"leading_colon", bytes(":ScreenPixels:"), ""},
+                                           UnknownCase{"other_case", bytes("screenpixels:xyz"), "screenpixels"},
+                                           UnknownCase{"no_colon_known_name", bytes("ScreenPixels"), "<no-colon>"},
+                                           UnknownCase{"high_bytes", Buf{'c', 0xC3, 0xA9, ':', 1}, "c\uFFFD\uFFFD"},
+                                           UnknownCase{"cNone_space", bytes("cNone :"), "cNone "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dispatch, NoColonDebugLineIsHex) {
     std::vector<std::string> lines;

@@ -13,8 +13,7 @@ constexpr int PAGES = 8;
 constexpr std::size_t SIZE = W * PAGES;
 
 void need_fixed(std::span<const std::uint8_t> prev, std::span<const std::uint8_t> next) {
-    if (prev.size() != SIZE || next.size() != SIZE)
-        throw std::invalid_argument("delta encoders need 128 x 64 frames");
+    if (prev.size() != SIZE || next.size() != SIZE) throw std::invalid_argument("delta encoders need 128 x 64 frames");
 }
 
 void set_bit(Frame& mask, std::size_t k) { mask[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8)); }
@@ -167,22 +166,38 @@ Frame encode_rows(std::span<const std::uint8_t> prev, std::span<const std::uint8
 
 std::string_view oled_prefix(OledCodec codec) {
     switch (codec) {
-        case OledCodec::Pixels: return "ScreenPixels:";
-        case OledCodec::Rle: return "ScreenRLE:";
-        case OledCodec::PageDelta: return "ScreenPD:";
-        case OledCodec::QuarterDelta: return "ScreenQD:";
-        case OledCodec::D8: return "ScreenD8:";
-        case OledCodec::D8I: return "ScreenD8I:";
-        case OledCodec::D16: return "ScreenD16:";
-        case OledCodec::D16I: return "ScreenD16I:";
-        case OledCodec::D4: return "ScreenD4:";
-        case OledCodec::D4I: return "ScreenD4I:";
-        case OledCodec::D8x4: return "ScreenD8x4:";
-        case OledCodec::D8x4I: return "ScreenD8x4I:";
-        case OledCodec::D16x4: return "ScreenD16x4:";
-        case OledCodec::D16x4I: return "ScreenD16x4I:";
-        case OledCodec::Row: return "ScreenRow:";
-        case OledCodec::RowI: return "ScreenRowI:";
+        case OledCodec::Pixels:
+            return "ScreenPixels:";
+        case OledCodec::Rle:
+            return "ScreenRLE:";
+        case OledCodec::PageDelta:
+            return "ScreenPD:";
+        case OledCodec::QuarterDelta:
+            return "ScreenQD:";
+        case OledCodec::D8:
+            return "ScreenD8:";
+        case OledCodec::D8I:
+            return "ScreenD8I:";
+        case OledCodec::D16:
+            return "ScreenD16:";
+        case OledCodec::D16I:
+            return "ScreenD16I:";
+        case OledCodec::D4:
+            return "ScreenD4:";
+        case OledCodec::D4I:
+            return "ScreenD4I:";
+        case OledCodec::D8x4:
+            return "ScreenD8x4:";
+        case OledCodec::D8x4I:
+            return "ScreenD8x4I:";
+        case OledCodec::D16x4:
+            return "ScreenD16x4:";
+        case OledCodec::D16x4I:
+            return "ScreenD16x4I:";
+        case OledCodec::Row:
+            return "ScreenRow:";
+        case OledCodec::RowI:
+            return "ScreenRowI:";
     }
     return "";
 }
@@ -197,22 +212,38 @@ bool oled_is_delta(OledCodec codec) { return codec != OledCodec::Pixels && codec
 Frame encode_oled(OledCodec codec, std::span<const std::uint8_t> prev, std::span<const std::uint8_t> next, int w,
                   int h) {
     switch (codec) {
-        case OledCodec::Pixels: return Frame(next.begin(), next.end());
-        case OledCodec::Rle: return encode_rle(next);
-        case OledCodec::PageDelta: return encode_page_delta(prev, next, w, h);
-        case OledCodec::QuarterDelta: return encode_quarter_delta(prev, next);
-        case OledCodec::D8: return encode_square(prev, next, 8, false);
-        case OledCodec::D8I: return encode_square(prev, next, 8, true);
-        case OledCodec::D16: return encode_square(prev, next, 16, false);
-        case OledCodec::D16I: return encode_square(prev, next, 16, true);
-        case OledCodec::D4: return encode_half(prev, next, 4, false);
-        case OledCodec::D4I: return encode_half(prev, next, 4, true);
-        case OledCodec::D8x4: return encode_half(prev, next, 8, false);
-        case OledCodec::D8x4I: return encode_half(prev, next, 8, true);
-        case OledCodec::D16x4: return encode_half(prev, next, 16, false);
-        case OledCodec::D16x4I: return encode_half(prev, next, 16, true);
-        case OledCodec::Row: return encode_rows(prev, next, false);
-        case OledCodec::RowI: return encode_rows(prev, next, true);
+        case OledCodec::Pixels:
+            return Frame(next.begin(), next.end());
+        case OledCodec::Rle:
+            return encode_rle(next);
+        case OledCodec::PageDelta:
+            return encode_page_delta(prev, next, w, h);
+        case OledCodec::QuarterDelta:
+            return encode_quarter_delta(prev, next);
+        case OledCodec::D8:
+            return encode_square(prev, next, 8, false);
+        case OledCodec::D8I:
+            return encode_square(prev, next, 8, true);
+        case OledCodec::D16:
+            return encode_square(prev, next, 16, false);
+        case OledCodec::D16I:
+            return encode_square(prev, next, 16, true);
+        case OledCodec::D4:
+            return encode_half(prev, next, 4, false);
+        case OledCodec::D4I:
+            return encode_half(prev, next, 4, true);
+        case OledCodec::D8x4:
+            return encode_half(prev, next, 8, false);
+        case OledCodec::D8x4I:
+            return encode_half(prev, next, 8, true);
+        case OledCodec::D16x4:
+            return encode_half(prev, next, 16, false);
+        case OledCodec::D16x4I:
+            return encode_half(prev, next, 16, true);
+        case OledCodec::Row:
+            return encode_rows(prev, next, false);
+        case OledCodec::RowI:
+            return encode_rows(prev, next, true);
     }
     return {};
 }
