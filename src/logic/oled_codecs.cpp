@@ -1,6 +1,9 @@
 #include "logic/oled_codecs.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 namespace korvi {
 
@@ -49,6 +52,19 @@ std::optional<PageBuffer> square_tile_decode(ByteView data, ByteView shadow, std
     return out;
 }
 
+constexpr std::uint64_t LANE_ONES = 0x0101010101010101ull;
+
+// SPREAD_BITS[v]: a word whose byte lane k (in memory order) is bit k of v.
+constexpr std::array<std::uint64_t, 256> SPREAD_BITS = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        std::array<std::uint8_t, 8> lanes{};
+        for (unsigned k = 0; k < 8; ++k) lanes[k] = static_cast<std::uint8_t>((v >> k) & 1u);
+        table[v] = std::bit_cast<std::uint64_t>(lanes);
+    }
+    return table;
+}();
+
 // Rows: 64 pixel rows, 16 bit-packed bytes each (bit k of byte j is column 8j + k).
 std::optional<PageBuffer> row_decode(ByteView data, ByteView shadow, bool with_invert) {
     if (!is_fixed_layout(shadow)) return std::nullopt;
@@ -69,14 +85,17 @@ std::optional<PageBuffer> row_decode(ByteView data, ByteView shadow, bool with_i
             continue;
         }
         if (data.size() - pos < row_bytes) return std::nullopt;
-        const auto keep = static_cast<std::uint8_t>(~bit);
+        // Eight columns at a time: each byte lane of a 64-bit word is one
+        // column byte, and every operation stays inside its lane, so the byte
+        // order of the word does not matter.
+        const unsigned shift = static_cast<unsigned>(y % 8);
+        const std::uint64_t keep = ~(LANE_ONES << shift);
         for (std::size_t j = 0; j < row_bytes; ++j) {
-            const std::uint8_t packed = data[pos + j];
             std::uint8_t* col = page + 8 * j;
-            for (std::size_t k = 0; k < 8; ++k) {
-                const auto lit = static_cast<std::uint8_t>(((packed >> k) & 1u) ? bit : 0u);
-                col[k] = static_cast<std::uint8_t>((col[k] & keep) | lit);
-            }
+            std::uint64_t lanes;
+            std::memcpy(&lanes, col, 8);
+            lanes = (lanes & keep) | (SPREAD_BITS[data[pos + j]] << shift);
+            std::memcpy(col, &lanes, 8);
         }
         pos += row_bytes;
     }
