@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "device/keybind_sink.h"
+#include "util/debug.h"
 #include "logic/device_text.h"
 #include "logic/logic_thread.h"
 #include "util/numeric.h"
@@ -14,16 +15,6 @@ namespace korvi {
 namespace {
 
 constexpr util::DebugTag _dbg{"[Logic] "};
-std::string error_text() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // Payload as UTF-8 (bad sequences replaced), trimmed.
 std::string lenient_text(const Packet& p) {
     return std::string(strip_ws(util::utf8_sanitize(std::string_view(
@@ -118,7 +109,7 @@ void LogicThread::run() {
         } catch (...) {
             // The thread must outlive any single failure; pause so a repeating
             // one cannot spin.
-            _dbg("Unexpected error in connection pass: " + error_text());
+            _dbg("Unexpected error in connection pass: " + util::current_exception_text());
             _quit.wait(_timing.error_backoff);
         }
     }

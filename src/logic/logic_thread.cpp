@@ -1,3 +1,4 @@
+#include "util/debug.h"
 #include "logic/logic_thread.h"
 
 #include <exception>
@@ -27,16 +28,6 @@ std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 std::string packet_debug_text(const Packet& p) {
     return "Packet(type=" + std::to_string(p.pkt_type) + ", seq_id=" + std::to_string(p.seq_id) +
            ", payload=" + bytes_repr(as_text(p.payload)) + ")";
-}
-
-std::string current_error_text() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -94,7 +85,7 @@ void LogicThread::_run_guarded() {
     try {
         run();
     } catch (...) {
-        _dbg("Logic thread error: " + current_error_text());
+        _dbg("Logic thread error: " + util::current_exception_text());
     }
     _finished.set();
 }
@@ -158,7 +149,7 @@ void LogicThread::_drain_ui_events_preconnect() {
     try {
         _ui_handler->drain_preconnect(*this);
     } catch (...) {
-        _dbg("UI event error: " + current_error_text());
+        _dbg("UI event error: " + util::current_exception_text());
     }
 }
 
@@ -170,7 +161,7 @@ std::optional<StreamEnd> LogicThread::_ui_event_step(StreamLocals& locals) {
     try {
         return _ui_handler->stream_step(*this, locals);
     } catch (...) {
-        _dbg("UI event error: " + current_error_text());
+        _dbg("UI event error: " + util::current_exception_text());
         return std::nullopt;
     }
 }

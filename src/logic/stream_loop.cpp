@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "util/debug.h"
 #include "logic/logic_thread.h"
 
 namespace korvi {
@@ -15,16 +16,6 @@ constexpr util::DebugTag _dbg{"[Logic] "};
 constexpr util::DebugTag _dbg_stream{"[Stream] "};
 constexpr util::DebugTag _dbg_plain{""};
 constexpr Rgb WARN_COLOR{220, 200, 120};
-
-std::string error_text() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 std::string summary_key(const Bytes& payload) {
     const auto colon = std::find(payload.begin(), payload.end(), std::uint8_t{':'});
@@ -71,7 +62,7 @@ StreamEnd LogicThread::_run_stream_mode() {
         try {
             if (auto end = _stream_pass(locals)) return *end;
         } catch (...) {
-            _dbg("Stream loop error: " + error_text());
+            _dbg("Stream loop error: " + util::current_exception_text());
             if (_quit.wait(_timing.error_backoff)) return StreamEnd::disconnected;
         }
     }
@@ -87,7 +78,7 @@ std::optional<StreamEnd> LogicThread::_stream_pass(StreamLocals& L) {
             try {
                 _print_stream_summary_and_clear();
             } catch (...) {
-                _dbg("Error printing stream summary: " + error_text());
+                _dbg("Error printing stream summary: " + util::current_exception_text());
             }
         }
         _dbg("Serial port disconnected");
@@ -112,7 +103,7 @@ std::optional<StreamEnd> LogicThread::_stream_pass(StreamLocals& L) {
         try {
             _process_getdata_response(*pkt);
         } catch (...) {
-            _dbg("Error processing stream packet: " + error_text());
+            _dbg("Error processing stream packet: " + util::current_exception_text());
         }
         L.perf_pkts += 1;
         pkt = _rx.pop_next_stream();
@@ -284,7 +275,7 @@ void LogicThread::_print_stream_summary_and_clear() {
         for (const auto& line : lines) _dbg_plain(line);
         _stream_samples.clear();
     } catch (...) {
-        _dbg("Error printing stream summary: " + error_text());
+        _dbg("Error printing stream summary: " + util::current_exception_text());
     }
 }
 

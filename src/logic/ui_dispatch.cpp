@@ -1,3 +1,4 @@
+#include "util/debug.h"
 #include "logic/ui_dispatch.h"
 
 #include <exception>
@@ -40,16 +41,6 @@ std::string text_of(const UiEvent& e) {
 std::string stripped_path(const UiEvent& e) {
     const auto* p = payload_of<UiPath>(e);
     return p ? std::string(strip_ws(p->path)) : std::string();
-}
-
-std::string error_text() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 void reset_link_after_flash(LogicThread& logic) {
@@ -321,7 +312,7 @@ void UiDispatch::start_download(LogicThread& logic, const UiEvent& e) {
         });
         workers_.push_back(Worker{std::move(t), std::move(done)});
     } catch (...) {
-        _dbg("FwDownload could not start: " + error_text());
+        _dbg("FwDownload could not start: " + util::current_exception_text());
     }
 }
 
@@ -330,13 +321,13 @@ void UiDispatch::_bg_download(LogicThread& logic, const std::string& url) {
     try {
         path = logic._download_firmware(url);
     } catch (...) {
-        _dbg("FwDownload error: " + error_text());
+        _dbg("FwDownload error: " + util::current_exception_text());
         path.clear();
     }
     try {
         logic._ui_q.put(UiEvent{"fw_update_flash", UiPath{path}});
     } catch (...) {
-        _dbg("FwDownload could not post its result: " + error_text());
+        _dbg("FwDownload could not post its result: " + util::current_exception_text());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "util/debug.h"
 
 #include <atomic>
+#include <exception>
 #include <cstdio>
 #include <mutex>
 
@@ -27,6 +28,16 @@ void dbg(std::string_view tag, std::string_view message) {
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+}
+
+std::string current_exception_text() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
 }
 
 void set_debug_sink(std::function<void(const std::string&)> sink) {

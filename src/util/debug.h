@@ -16,6 +16,9 @@ void dbg(std::string_view tag, std::string_view message);
 // Tests capture debug lines (the whole line without its newline). Empty: standard output.
 void set_debug_sink(std::function<void(const std::string&)> sink);
 
+// The message of the exception being handled; call only inside a catch block.
+std::string current_exception_text();
+
 // A module's `_dbg`: `inline constexpr util::DebugTag _dbg{"[Logic] "};` then `_dbg("text")`.
 struct DebugTag {
     std::string_view tag;
