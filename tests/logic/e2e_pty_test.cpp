@@ -5,6 +5,7 @@
 #include "device/serial_thread.h"
 #include "logic_fixture.h"
 #include "support/fake_device.h"
+#include "support/oled_encoders.h"
 
 namespace korvi::testing {
 namespace {
@@ -92,6 +93,27 @@ TEST(EndToEnd, FullHandshakeAndStreaming) {
     ASSERT_TRUE(wait_until([&] { return !rig.keys.updates().empty(); }));
     EXPECT_EQ(rig.keys.updates().back().ctrl_type, "n64");
     EXPECT_EQ(rig.maint.fw_checks, 1);
+}
+
+TEST(EndToEnd, StreamedScreenFramesBuildTheMirrorPicture) {
+    E2eRig rig;
+    rig.connect();
+    // A full frame, then a chain of deltas, as the device streams its menu.
+    const test::Frame pictures[] = {test::text_like_picture(), test::checkerboard_picture(),
+                                    test::with_pixel_flipped(test::checkerboard_picture(), 5, 7),
+                                    test::random_picture(3)};
+    const test::OledCodec codecs[] = {test::OledCodec::Rle, test::OledCodec::D8, test::OledCodec::RowI,
+                                      test::OledCodec::PageDelta};
+    test::Frame prev;
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        rig.dev.send_stream(test::oled_getdata(codecs[i], prev, pictures[i]));
+        const auto& want = pictures[i];
+        ASSERT_TRUE(wait_until([&] {
+            return rig.with_lock([&](SharedState& s) { return s.menu_pixels && *s.menu_pixels == want; });
+        })) << test::oled_name(codecs[i]);
+        prev = pictures[i];
+    }
+    EXPECT_TRUE(rig.with_lock([](SharedState& s) { return s.menu_open && !s.ctrl_packet; }));
 }
 
 TEST(EndToEnd, DeviceThatNacksTheFirstStreamModeAttempt) {
