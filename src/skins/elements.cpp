@@ -127,7 +127,8 @@ Background::Background(const Attributes& a) {
     has_transparency = _detect_transparency(loaded.get());
     img = skins::to_blit_format(loaded.get());
     // Blending a fully opaque image gives the same pixels as copying it, at a fraction of the cost.
-    if (!has_transparency) SDL_SetSurfaceBlendMode(img.get(), SDL_BLENDMODE_NONE);
+    // A colour key is transparency the scan does not see, so such images keep blending.
+    if (!has_transparency && SDL_HasColorKey(loaded.get()) != SDL_TRUE) SDL_SetSurfaceBlendMode(img.get(), SDL_BLENDMODE_NONE);
     success = true;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "skin_test_util.h"
 #include "skins/skin.h"
 
@@ -215,6 +217,27 @@ TEST(SkinRender, BackgroundColourShowsUnderATransparentBackground) {
             EXPECT_EQ(pixel_at(t.get(), 10, 10), (Rgba{50, 50, 50, 255}));
         }
     }
+}
+
+// A paletted image whose transparent pixels are a colour key (as GIFs, XPMs and
+// PNGs with one transparent index load) lets the fill show through like alpha does.
+TEST(SkinRender, FillShowsThroughAColourKeyedBackground) {
+    TempDir tmp;
+    {
+        std::ofstream xpm(tmp / "keyed.xpm");
+        xpm << "/* XPM */\nstatic char * k[] = {\n\"4 2 2 1\",\n\"  c None\",\n\". c #323232\",\n"
+               "\"..  \",\n\"....\"};\n";
+    }
+    write_skin_xml(tmp.path(), "<skin name='k' type='nes'><background name='K' image='keyed.xpm'/></skin>");
+    Skin skin((tmp / "skin.xml").string(), tmp.path().string());
+    ASSERT_TRUE(skin.success);
+    RenderOptions o;
+    o.bg_under_color = Rgb{0, 255, 0};
+    Target t(make_target(4, 2));
+    skin.render(t.get(), skin.backgrounds[0], o);
+    EXPECT_EQ(pixel_at(t.get(), 3, 0), GREEN);
+    EXPECT_EQ(pixel_at(t.get(), 1, 0), (Rgba{50, 50, 50, 255}));
+    EXPECT_EQ(pixel_at(t.get(), 3, 1), (Rgba{50, 50, 50, 255}));
 }
 
 TEST(SkinRender, CountersAreDrawnLastAndOnlyWhenShown) {
