@@ -264,16 +264,9 @@ std::optional<DecimalInt> parse_decimal_int(std::string_view text) {
     const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
     std::uint64_t mag = 0;
     bool saturated = false;
-    bool prev_digit = false;
     for (; i < t.size(); ++i) {
         const char c = t[i];
-        if (c == '_') {
-            if (!prev_digit || i + 1 >= t.size() || t[i + 1] < '0' || t[i + 1] > '9') return std::nullopt;
-            prev_digit = false;
-            continue;
-        }
         if (c < '0' || c > '9') return std::nullopt;
-        prev_digit = true;
         const auto d = static_cast<std::uint64_t>(c - '0');
         if (!saturated && mag <= (limit - d) / 10) {
             mag = mag * 10 + d;

@@ -30,9 +30,9 @@ std::string text_form(const Json& value);
 // Whether the trimmed text form is empty.
 bool is_blank(const Json& value);
 
-// An optionally signed decimal integer text with white space around (and
-// single underscores between digits, as int() allows). Values beyond 64 bits
-// saturate and say so, so callers can clamp or refuse without overflow.
+// An optionally signed decimal integer text with white space around: a sign
+// and ASCII digits only, so "1_000", "1.0" and "0x10" are not integers. Values
+// beyond 64 bits saturate and say so, so callers can clamp or refuse without overflow.
 struct DecimalInt {
     std::int64_t value = 0;
     bool saturated = false;

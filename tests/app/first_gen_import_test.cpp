@@ -40,6 +40,8 @@ TEST(FirstGenImport, ValueTable) {
         {"  n64_dz=12  ", "n64_dz", 12},
         {"n64_dz=012", "n64_dz", 12},
         {"gc_dz=10.5", "gc_dz", 10},
+        {"gc_dz=1_1", "gc_dz", 10},
+        {"gc_dz=0x11", "gc_dz", 10},
         {"gc_dz=-1", "gc_dz", 10},
         {"gc_dz=255", "gc_dz", 255},
         {"gc_dz=1234567890123456789012345678901234567890", "gc_dz", 10},

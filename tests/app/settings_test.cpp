@@ -124,6 +124,7 @@ TEST(Settings, FileValuesAreConvertedToTheKeysType) {
         {"n64_dz", "null", 8},
         {"n64_dz", "[1]", 8},
         {"n64_dz", "\"12.5\"", 8},
+        {"n64_dz", "\"1_2\"", 8},
         {"show_startup_help", "0", false},
         {"show_startup_help", "\"false\"", true},
         {"show_startup_help", "\"\"", false},
