@@ -73,12 +73,16 @@ HttpResult http_get(std::string_view url, const HttpOptions& options) {
         curl_easy_setopt(c, CURLOPT_URL, target.c_str());
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM tricks
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.allowed_protocols.c_str());
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.allowed_protocols.c_str());
+        // A libcurl that cannot take these limits would fetch over anything: refuse instead.
+        if (curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.allowed_protocols.c_str()) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.allowed_protocols.c_str()) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK) {
+            result.error = "HTTP client cannot limit protocols or verify certificates";
+            return result;
+        }
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.max_redirects);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, to_ms(options.connect_timeout_s));
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, to_ms(options.total_timeout_s));

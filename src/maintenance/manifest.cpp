@@ -12,11 +12,18 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Unicode white space, as a text strip removes it (no-break spaces included).
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 std::string strip(std::string_view s) {
-    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return std::string(s);
+    const std::u32string cps = util::utf8_decode(s);
+    std::size_t start = 0, end = cps.size();
+    while (start < end && is_space(cps[start])) ++start;
+    while (end > start && is_space(cps[end - 1])) --end;
+    return util::utf8_encode(std::u32string_view(cps).substr(start, end - start));
 }
 
 // A member or, when missing, an empty object (the searches' "missing counts as {}").

@@ -35,7 +35,8 @@ Bytes addr_param(int a) { return {static_cast<std::uint8_t>(a >> 8), static_cast
 std::string strip_ascii(const Bytes& payload) {
     std::string text;
     for (const std::uint8_t b : payload) text += b < 0x80 ? static_cast<char>(b) : '?';
-    const auto ws = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    // The ASCII white space of a Unicode strip: the file and group separators count too.
+    const auto ws = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f'); };
     std::size_t start = 0, end = text.size();
     while (start < end && ws(text[start])) ++start;
     while (end > start && ws(text[end - 1])) --end;

@@ -50,6 +50,8 @@ TEST_F(MemPak, TypeCheck) {
         {"none", Texts{"None"}, std::nullopt, false, "No MemPak found — the controller has no pak inserted.", 1, 0},
         {"rumble with blanks", Texts{"  Rumble\r\n"}, std::nullopt, false, "A Rumble Pak is inserted, not a MemPak.", 1,
          0},
+        {"none with separators", Texts{"\x1cNone\x1f\v"}, std::nullopt, false,
+         "No MemPak found — the controller has no pak inserted.", 1, 0},
         {"unknown twice then memory", Texts{"Unknown", "Unknown", "Memory"}, std::nullopt, true, "", 3, 0.2},
         {"unknown three times", Texts{"Unknown"}, std::nullopt, false,
          "Could not identify the pak — re-seat it and try again.", 3, 0.3},
