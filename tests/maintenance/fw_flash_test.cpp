@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "maintenance/fw_flash.h"
 #include "scripted_host.h"
 #include "support/test_paths.h"
+#include "util/debug.h"
 
 namespace korvi {
 namespace {
@@ -217,6 +220,59 @@ TEST_F(Flash, PageZeroWaitsThreeSecondsPerAttempt) {
     ASSERT_EQ(page1.size(), 2u);
     EXPECT_EQ(page0[1] - page0[0], 3'000'000'000);
     EXPECT_EQ(page1[1] - page1[0], 500'000'000);
+}
+
+
+// Captures the debug lines written while it lives (debug output switched on).
+class DebugLines {
+public:
+    DebugLines() {
+        util::set_debug(true);
+        util::set_debug_sink([this](const std::string& line) {
+            std::lock_guard lk(m_);
+            lines_.push_back(line);
+        });
+    }
+    ~DebugLines() {
+        util::set_debug_sink(nullptr);
+        util::set_debug(false);
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lk(m_);
+        return lines_;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(Flash, DebugLinesOfAFlash) {
+    host.flash.fault(CMD_FLASH_UPDATE, Fault::silence, 1, 0);
+    std::vector<std::string> lines;
+    {
+        DebugLines dbg;
+        EXPECT_EQ(run(), FwUpdateOutcome::complete);
+        lines = dbg.lines();
+    }
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "[Logic FW] Sending RequestBootloader commands until ACK or 5.0s deadline");
+    EXPECT_EQ(lines[1], "[Logic FW] RequestBootloader ACKed, proceeding with flash update");
+    EXPECT_EQ(lines[2], "[Logic FW] Set baud rate to 115200 for bootloader communication");
+    EXPECT_EQ(lines[3], "[Logic FW] Flashing page 121, attempt 1/5, timeout=0.5s");
+    EXPECT_EQ(lines[4], "[Logic FW] [  0.8%] page 121");
+    const std::vector<std::string> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"[Logic FW] Flashing page 0, attempt 1/5, timeout=3.0s",
+                                              "[Logic FW] Flashing page 0, attempt 2/5, timeout=3.0s",
+                                              "[Logic FW] [100.0%] page   0"}));
+
+    ScriptedHost h;
+    h.flash.set_boot_ack(0);
+    DebugLines dbg;
+    EXPECT_EQ(flash_firmware_file(h, path), FwUpdateOutcome::no_bootloader);
+    EXPECT_EQ(dbg.lines(), (std::vector<std::string>{
+                               "[Logic FW] Sending RequestBootloader commands until ACK or 5.0s deadline",
+                               "[Logic FW] RequestBootloader not ACKed after 5.0s"}));
 }
 
 }  // namespace
