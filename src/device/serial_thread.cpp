@@ -172,8 +172,9 @@ void SerialThread::run() {
             const std::string name = read_port_name();
             if (name.empty()) {
                 _port_event.clear();
-                // stop() sets stop_ before the event, so a stop that raced the clear is seen here.
-                if (!stopping()) _port_event.wait_seconds(SERIAL_NO_PORT_WAIT_S);
+                // stop() sets stop_ before the event, so a stop that raced the clear is seen here;
+                // a name set between the read and the clear is seen by the second look.
+                if (!stopping() && read_port_name().empty()) _port_event.wait_seconds(SERIAL_NO_PORT_WAIT_S);
                 continue;
             }
 

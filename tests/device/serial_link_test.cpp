@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "device/serial_thread.h"
@@ -386,6 +389,95 @@ TEST(LinkErrors, WriteFailureClosesThePort) {
     ASSERT_TRUE(serial.connected_event.wait_seconds(kWait));
     serial.send_raw(Bytes{1, 0x0A});
     ASSERT_TRUE(serial.disconnected_event.wait_seconds(kWait));
+    serial.stop();
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// A port fed by the test, chunk by chunk; counts its reads so that a test can
+// tell when a whole pass of the I/O loop has run.
+class ScriptedPort final : public SerialPort {
+public:
+    const std::string& name() const override { return name_; }
+    bool is_open() const override { return open_; }
+    SerialResult<std::size_t> bytes_waiting() override {
+        std::lock_guard lk(mu_);
+        return in_.size();
+    }
+    SerialResult<std::size_t> read(std::span<std::uint8_t> out) override {
+        std::lock_guard lk(mu_);
+        ++reads_;
+        cv_.notify_all();
+        const std::size_t n = std::min(out.size(), in_.size());
+        std::copy_n(in_.begin(), n, out.begin());
+        in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+    SerialStatus write_all(std::span<const std::uint8_t>, std::chrono::nanoseconds) override { return serial_ok(); }
+    SerialStatus flush() override { return serial_ok(); }
+    SerialStatus set_baud(std::int64_t) override { return serial_ok(); }
+    SerialStatus discard_input() override { return serial_ok(); }
+    void close() override { open_ = false; }
+    SerialResult<WaitResult> wait_readable(std::chrono::nanoseconds, const PortWaker&) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return WaitResult::timed_out;
+    }
+
+    void feed(ByteView bytes) {
+        std::lock_guard lk(mu_);
+        in_.insert(in_.end(), bytes.begin(), bytes.end());
+    }
+    // Waits until the port has been read `n` more times than when called.
+    bool wait_reads(int n) {
+        std::unique_lock lk(mu_);
+        const int target = reads_ + n;
+        return cv_.wait_for(lk, std::chrono::seconds(5), [&] { return reads_ >= target; });
+    }
+
+private:
+    std::string name_ = "scripted0";
+    std::atomic<bool> open_{true};
+    std::mutex mu_;
+    std::condition_variable cv_;
+    Bytes in_;
+    int reads_ = 0;
+};
+
+TEST(LinkBaud, SetBaudDropsAHalfReceivedFrame) {
+    SharedState shared;
+    PacketBuffer buf;
+    TxQueue tx;
+    auto owned = std::make_unique<ScriptedPort>();
+    ScriptedPort* port = owned.get();
+    SerialThread::Options opts;
+    opts.opener = [&](const std::string&, std::int64_t) -> SerialResult<std::unique_ptr<SerialPort>> {
+        if (!owned) return SerialError{"gone"};
+        return std::unique_ptr<SerialPort>(std::move(owned));
+    };
+    SerialThread serial(shared, buf, tx, nullptr, opts);
+    serial.start();
+    serial.set_port("scripted0");
+    ASSERT_TRUE(serial.connected_event.wait_seconds(kWait));
+
+    const Bytes cut = fakewire::frame(PKT_RESP, 7, as_bytes("half"));
+    port->feed(ByteView(cut).first(6));
+    ASSERT_TRUE(port->wait_reads(2));  // the first half sits in the receive buffer
+    EXPECT_TRUE(serial.set_baud(1000000));
+    ASSERT_TRUE(port->wait_reads(2));  // a whole pass began after the request
+    port->feed(ByteView(cut).subspan(6));
+    port->feed(fakewire::frame(PKT_STREAM, 0, as_bytes("whole")));
+    const auto p = buf.pop_next_stream(kWait);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->payload, to_bytes("whole"));
+    EXPECT_FALSE(buf.pop_by_seq_id(7, 0));  // its first half was dropped
+    {
+        std::lock_guard lk(shared.lock);
+        EXPECT_EQ(shared.dbg_err_pkts, 1);  // the second half alone is no packet
+    }
     serial.stop();
 }
 
