@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "skins/catalog.h"
+#include "skins/image.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 
@@ -49,9 +50,17 @@ BENCHMARK(BM_SkinRender)->Unit(benchmark::kMicrosecond);
 void BM_ScaleTo1080p(benchmark::State& state) {
     BusySkin& b = busy();
     b.skin->render(b.target.get(), b.skin->backgrounds[0]);
-    for (auto _ : state) SDL_SoftStretchLinear(b.target.get(), nullptr, b.scaled.get(), nullptr);
+    for (auto _ : state) skins::smooth_scale(b.target.get(), b.scaled.get());
 }
 BENCHMARK(BM_ScaleTo1080p)->Unit(benchmark::kMicrosecond);
+
+// The same scale through SDL's own linear stretch, for comparison.
+void BM_ScaleSdlLinearTo1080p(benchmark::State& state) {
+    BusySkin& b = busy();
+    b.skin->render(b.target.get(), b.skin->backgrounds[0]);
+    for (auto _ : state) SDL_SoftStretchLinear(b.target.get(), nullptr, b.scaled.get(), nullptr);
+}
+BENCHMARK(BM_ScaleSdlLinearTo1080p)->Unit(benchmark::kMicrosecond);
 
 // For comparison: the nearest-neighbour fallback of the same scale.
 void BM_ScaleNearestTo1080p(benchmark::State& state) {
@@ -73,7 +82,7 @@ void BM_RenderAndScale(benchmark::State& state) {
     BusySkin& b = busy();
     for (auto _ : state) {
         b.skin->render(b.target.get(), b.skin->backgrounds[0]);
-        SDL_SoftStretchLinear(b.target.get(), nullptr, b.scaled.get(), nullptr);
+        skins::smooth_scale(b.target.get(), b.scaled.get());
     }
 }
 BENCHMARK(BM_RenderAndScale)->Unit(benchmark::kMicrosecond);
