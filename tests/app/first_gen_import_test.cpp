@@ -76,6 +76,8 @@ TEST(FirstGenImport, ValueTable) {
          Json::object({{"skins/NES", "dark.png"}})},
         {"type=n64\nskin_dir=skins/N64 Skin\nbackground_image=bg.png", "skin_n64", "skins/N64 Skin"},
         {"type=n64\nskin_dir=skins/N64 Skin\nbackground_image=bg.png", "last_controller_type", "n64"},
+        {"type=N64\nskin_dir=skins\\N64 Skin\nbackground_image=bg\\dark.png", "skin_backgrounds",
+         Json::object({{"skins/N64 Skin", "bg/dark.png"}})},
         {"a=b=c\n#n64_dz=3", "n64_dz", 8},
         {"n64_dz=3\r\ngc_dz=4\rgc_c_dz=5", "gc_c_dz", 5},
         {"n64_dz=3\r\ngc_dz=4\rgc_c_dz=5", "gc_dz", 4},
