@@ -42,9 +42,12 @@ const Background* match_background(const Skin& skin, const std::string& token) {
     for (const Background& bg : skin.backgrounds)
         if (bg.identity == token || bg.rel_image == token || bg.name == token) return &bg;
     if (!all_digits(token)) return nullptr;
+    // Leading zeros do not change the index ("007" is 7).
+    std::string_view digits(token);
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
     // Longer than any count: no background; also keeps the conversion in range.
-    if (token.size() > 9) return nullptr;
-    const std::size_t idx = std::stoul(token);
+    if (digits.size() > 9) return nullptr;
+    const std::size_t idx = std::stoul(std::string(digits));
     return idx < skin.backgrounds.size() ? &skin.backgrounds[idx] : nullptr;
 }
 

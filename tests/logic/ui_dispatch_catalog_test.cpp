@@ -89,6 +89,16 @@ TEST(CatalogRefresh, NameMatchesBeforeIndex) {
     EXPECT_EQ(rig.settings.get("skin_bg_colors"), (Json{{"skins/gamma:0", {7, 7, 7}}}));
 }
 
+// Read as a number: leading zeros, however many, do not change the index.
+TEST(CatalogRefresh, IndexTokenWithLeadingZeros) {
+    CatalogRig rig;
+    rig.settings.set("skins_dirs", Json::array({"skins"}));
+    rig.settings.set("skin_bg_colors", Json{{"skins/alpha:0000000000002", {7, 7, 7}}, {"skins/alpha:00", {8, 8, 8}}});
+    rig.refresh();
+    EXPECT_EQ(rig.settings.get("skin_bg_colors"),
+              (Json{{"skins/alpha:Dusk", {7, 7, 7}}, {"skins/alpha:Default", {8, 8, 8}}}));
+}
+
 TEST(CatalogRefresh, NothingStaleWritesNothing) {
     CatalogRig rig;
     rig.settings.set("skins_dirs", Json::array({"skins"}));
