@@ -264,6 +264,10 @@ bool path_exists(const std::string& path) {
 SurfacePtr loadImage(const std::string& path) {
     // Read through the non-blocking, regular-files-only reader: a FIFO or a
     // device never blocks the loader, and the size cap holds before decoding.
+    // Only regular files are opened at all: opening a serial device node would
+    // already toggle its control lines.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(path), ec)) throw SkinError("cannot read " + path + ": not a regular file");
     std::string error;
     auto bytes = util::read_file_capped(path, MAX_IMAGE_FILE_BYTES, &error);
     if (!bytes) throw SkinError("cannot read " + path + ": " + error);
