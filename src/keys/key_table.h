@@ -86,7 +86,7 @@ inline constexpr std::array<KeyRow, 43> SPECIALS = {{
 }};
 
 // Linux code of Fn: F1..F10 are 59..68, F11 and F12 87 and 88, F13.. from 183.
-constexpr std::uint16_t lx_function(int n) {
+constexpr std::uint16_t _lx_function(int n) {
     if (n <= 10) return static_cast<std::uint16_t>(58 + n);
     if (n <= 12) return static_cast<std::uint16_t>(76 + n);
     return static_cast<std::uint16_t>(170 + n);
@@ -142,7 +142,7 @@ inline constexpr std::array<std::string_view, 15> F_SDL = {
     "SDLK_F1", "SDLK_F2",  "SDLK_F3",  "SDLK_F4",  "SDLK_F5",  "SDLK_F6",  "SDLK_F7", "SDLK_F8",
     "SDLK_F9", "SDLK_F10", "SDLK_F11", "SDLK_F12", "SDLK_F13", "SDLK_F14", "SDLK_F15"};
 
-constexpr std::array<KeyRow, KEY_COUNT> build_table() {
+constexpr std::array<KeyRow, KEY_COUNT> _build_table() {
     std::array<KeyRow, KEY_COUNT> table{};
     std::size_t n = 0;
     for (const KeyRow& r : SPECIALS) table[n++] = r;
@@ -159,7 +159,7 @@ constexpr std::array<KeyRow, KEY_COUNT> build_table() {
                          NUMPAD_SDL[d], NUMPAD_SDL_OLD[d]);
     }
     for (int f = 1; f <= 15; ++f) {
-        table[n++] = row(F_NAMES[f - 1], F_LABELS[f - 1], static_cast<std::uint16_t>(111 + f), false, lx_function(f),
+        table[n++] = row(F_NAMES[f - 1], F_LABELS[f - 1], static_cast<std::uint16_t>(111 + f), false, _lx_function(f),
                          F_SDL[f - 1]);
     }
     return table;
@@ -174,7 +174,7 @@ constexpr std::array<std::string_view, KEY_COUNT> names_of(const std::array<KeyR
 }  // namespace key_table_detail
 
 // The full key table, in its canonical order.
-inline constexpr std::array<KeyRow, KEY_COUNT> TABLE = key_table_detail::build_table();
+inline constexpr std::array<KeyRow, KEY_COUNT> TABLE = key_table_detail::_build_table();
 // All canonical key names in table order.
 inline constexpr std::array<std::string_view, KEY_COUNT> KEY_NAMES = key_table_detail::names_of(TABLE);
 

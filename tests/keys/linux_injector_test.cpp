@@ -352,6 +352,14 @@ TEST(LinuxInjector, NoteAndHintLinesPerNodeState) {
     }
 }
 
+TEST(LinuxInjector, NodeVanishingBetweenChecksCannotBeRead) {
+    RecordingUinputSys sys;
+    sys.node_then = {NodeStatus{CHAR_DEVICE | 0660, 104}};  // the existence check sees it, the owner read does not
+    sys.groups = {{104, "input"}};
+    LinuxInjector inj(sys);
+    EXPECT_EQ(inj.platform_hint_lines(), no_group_hints("cannot be read"));
+}
+
 TEST(LinuxInjector, NotePrefersTheLastFailure) {
     RecordingUinputSys sys;
     sys.node = NodeStatus{CHAR_DEVICE | 0660, 104};

@@ -20,6 +20,7 @@ public:
     int fail_errno = 0;                       // ... with this errno
     std::function<long(std::size_t size)> write_result;  // default: everything written
     std::optional<NodeStatus> node;           // stat of /dev/uinput
+    std::vector<std::optional<NodeStatus>> node_then;  // answered first, one per stat, before `node`
     bool writable = false;
     std::map<std::uint32_t, std::string> groups;
 
@@ -48,7 +49,12 @@ public:
         calls.push_back("close " + std::to_string(fd));
         return 0;
     }
-    std::optional<NodeStatus> stat(const std::string&) override { return node; }
+    std::optional<NodeStatus> stat(const std::string&) override {
+        if (node_then.empty()) return node;
+        const auto answer = node_then.front();
+        node_then.erase(node_then.begin());
+        return answer;
+    }
     bool can_write(const std::string&) override { return writable; }
     std::optional<std::string> group_name(std::uint32_t gid) override {
         const auto it = groups.find(gid);
