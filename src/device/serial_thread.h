@@ -53,7 +53,7 @@ public:
     // Does not start the thread. `keybinds` may be null.
     SerialThread(SharedState& shared, PacketBuffer& rx_pkt_buf, TxQueue& tx_queue, KeybindSink* keybinds = nullptr);
     SerialThread(SharedState& shared, PacketBuffer& rx_pkt_buf, TxQueue& tx_queue, KeybindSink* keybinds, Options options);
-    ~SerialThread();  // stop(1.0)
+    ~SerialThread();  // stop(5.0)
 
     SerialThread(const SerialThread&) = delete;
     SerialThread& operator=(const SerialThread&) = delete;

@@ -296,6 +296,17 @@ TEST_F(Link, SwitchingPortsReopensOnTheNewOne) {
     EXPECT_TRUE(serial.connected_event.is_set());
 }
 
+TEST_F(Link, AThrowingFakeHandlerLeavesTheFakeAnswering) {
+    dev.on(CMD_GET_VERSION, [](FakeDevice&, const testing::FakeCommand&) { throw std::runtime_error("script bug"); });
+    dev.reply_on(CMD_GET_DEVICE, "Adapter Two");
+    connect();
+    serial.send_raw(build_cmd_frame(1, CMD_GET_VERSION));
+    serial.send_raw(build_cmd_frame(2, CMD_GET_DEVICE));
+    const auto reply = buf.pop_by_seq_id(2, kWait);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->payload, to_bytes("Adapter Two"));
+}
+
 TEST(LinkQueue, FlushTxWithoutAReader) {
     SharedState shared;
     PacketBuffer buf;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "util/clock.h"
+#include "util/debug.h"
 
 namespace korvi::testing {
 
@@ -134,6 +135,28 @@ constexpr std::string_view kKnownNames[] = {
 
 std::int64_t now_ns() { return util::steady_clock().now_ns(); }
 
+inline constexpr util::DebugTag _dbg{"[FakeDevice] "};
+
+std::string error_text() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Thread bodies of the fake: nothing may leave a thread.
+template <class F>
+void guarded(const char* what, F&& body) {
+    try {
+        body();
+    } catch (...) {
+        _dbg(std::string(what) + " thread exception: " + error_text());
+    }
+}
+
 void sleep_until_ns(std::int64_t t) {
     const std::int64_t d = t - now_ns();
     if (d > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(d));
@@ -154,8 +177,8 @@ FakeDevice::FakeDevice(Options options) : options_(options), pace_baud_(options.
         std::lock_guard lk(mu_);
         open_pty();
     }
-    reader_ = std::thread([this] { reader_main(); });
-    writer_ = std::thread([this] { writer_main(); });
+    reader_ = std::thread([this] { guarded("reader", [this] { reader_main(); }); });
+    writer_ = std::thread([this] { guarded("writer", [this] { writer_main(); }); });
 }
 
 FakeDevice::~FakeDevice() {
@@ -308,7 +331,7 @@ void FakeDevice::start_stream(StreamSource source, std::optional<double> interva
         stream_interval_ = interval_s;
         streaming_ = true;
     }
-    streamer_ = std::thread([this] { stream_main(); });
+    streamer_ = std::thread([this] { guarded("stream", [this] { stream_main(); }); });
 }
 
 void FakeDevice::stop_stream() {
@@ -438,10 +461,15 @@ void FakeDevice::handle_frame(ByteView frame) {
             ack_unknown = options_.ack_unknown;
     }
     cv_.notify_all();
-    if (handler)
-        handler(*this, cmd);
-    else if (ack_unknown)
-        ack(cmd);
+    try {
+        // A failing handler costs its own reply, not the reader thread.
+        if (handler)
+            handler(*this, cmd);
+        else if (ack_unknown)
+            ack(cmd);
+    } catch (...) {
+        _dbg("Handler of " + cmd.name + " failed: " + error_text());
+    }
 }
 
 void FakeDevice::reader_main() {
