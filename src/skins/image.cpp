@@ -234,8 +234,10 @@ void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
 
 int smooth_scale(SDL_Surface* src, SDL_Surface* dst) {
     if (!src || !dst) return SDL_SetError("smooth_scale: no surface");
-    const bool ours = src != dst && src->format->BytesPerPixel == 4 && src->format->format == dst->format->format &&
-                      !SDL_MUSTLOCK(src) && !SDL_MUSTLOCK(dst);
+    // Byte-wise mixing is right only where every byte is one channel (not 2101010).
+    const Uint32 format = src->format->format;
+    const bool ours = src != dst && format == dst->format->format && SDL_PIXELTYPE(format) == SDL_PIXELTYPE_PACKED32 &&
+                      SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888 && !SDL_MUSTLOCK(src) && !SDL_MUSTLOCK(dst);
     if (!ours) return SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
     if (dst->w <= 0 || dst->h <= 0) return 0;
     if (src->w <= 0 || src->h <= 0) return SDL_SetError("smooth_scale: empty source");

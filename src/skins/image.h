@@ -41,8 +41,8 @@ SurfacePtr loadImage(const std::string& path);
 SurfacePtr scale_image(SDL_Surface* img, long long width, long long height);
 
 // Smooth (bilinear) scaling of the whole of src onto the whole of dst. Two
-// surfaces of one 32-bit format take our own path; anything else goes to
-// SDL_SoftStretchLinear. Returns 0 on success, as SDL does.
+// surfaces of one 8-bit-per-channel 32-bit format take our own path; anything
+// else goes to SDL_SoftStretchLinear. Returns 0 on success, as SDL does.
 int smooth_scale(SDL_Surface* src, SDL_Surface* dst);
 
 // An ARGB8888 copy for fast blits onto ARGB8888 targets: blended when the image

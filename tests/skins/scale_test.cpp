@@ -106,6 +106,22 @@ TEST(SmoothScale, OtherFormatsGoToSdl) {
     Target src(rgb), dst(make_target(16, 16));
     // SDL's linear stretch wants one 32-bit format on both sides and says so.
     EXPECT_NE(skins::smooth_scale(src.get(), dst.get()), 0);
+    // Ten-bit channels are not bytes: SDL's stretch handles (or refuses) them.
+    SDL_Surface* deep_src = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_ARGB2101010);
+    SDL_Surface* deep_dst = SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 32, SDL_PIXELFORMAT_ARGB2101010);
+    ASSERT_NE(deep_src, nullptr);
+    ASSERT_NE(deep_dst, nullptr);
+    Target ds(deep_src), dd(deep_dst);
+    static_cast<Uint32*>(ds->pixels)[0] = 0xC0000000u;
+    static_cast<Uint32*>(ds->pixels)[1] = 0xFFFFFFFFu;
+    Target sdl_deep(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 32, SDL_PIXELFORMAT_ARGB2101010));
+    int sdl_rc = SDL_SoftStretchLinear(ds.get(), nullptr, sdl_deep.get(), nullptr);
+    EXPECT_EQ(skins::smooth_scale(ds.get(), dd.get()), sdl_rc);
+    if (sdl_rc == 0) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(static_cast<Uint32*>(dd->pixels)[x], static_cast<Uint32*>(sdl_deep->pixels)[x]);
+        }
+    }
     Target empty(make_target(0, 0));
     EXPECT_EQ(skins::smooth_scale(dst.get(), empty.get()), 0);
 }
