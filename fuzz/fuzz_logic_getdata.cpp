@@ -1,6 +1,7 @@
 // Feeds GetData payloads to the dispatch with a live shadow. The first input
-// byte steers the screen size and a known-good full frame, so that the delta
-// codecs see real shadows (and shadows of the wrong length) most of the time.
+// byte steers the screen size and whether a 1024-byte shadow is there from the
+// start, so that the delta codecs see real shadows (and shadows of the wrong
+// length) often; later full frames in the input replace it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

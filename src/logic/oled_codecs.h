@@ -25,7 +25,7 @@ inline constexpr int OLED_W = 128;
 inline constexpr int OLED_PAGES = 8;
 inline constexpr std::size_t OLED_FIXED_SIZE = OLED_W * OLED_PAGES;  // 1024
 
-// ByteView of a full frame for a w x h screen: (w * h + 7) / 8, in 64 bits.
+// Size in bytes of a full frame for a w x h screen: (w * h + 7) / 8, in 64 bits.
 // Non-positive sides give 0.
 std::int64_t full_frame_size(std::int64_t w, std::int64_t h);
 
