@@ -33,6 +33,9 @@ TEST_P(Routing, Table) {
     EXPECT_TRUE(rig.ui_q.empty());
     EXPECT_EQ(end, c.end);
     EXPECT_EQ(rig.maint.taken(), c.maint_calls);
+    if (!c.streaming) {
+        EXPECT_TRUE(rig.link.sent().empty());  // no device command without a stream
+    }
 }
 
 const UiEvent PAK_DIALOG = ev("pak_dialog", UiPakDialog{"ReadN64Pak", "read"});
