@@ -3,6 +3,8 @@
 // the menu combination reach the device in the order they were posted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/serial_thread.h"
 #include "support/fake_device.h"
 #include "ui_dispatch_fixture.h"
