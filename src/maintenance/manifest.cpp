@@ -76,6 +76,31 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
     }
 }
 
+// Deeper than any manifest; the JSON writer and copies recurse per level, so a
+// document nested a million deep would overflow the stack of the check worker.
+inline constexpr std::size_t MAX_JSON_DEPTH = 1000;
+
+bool nesting_within(std::string_view text, std::size_t max_depth) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::strong_ordering VersionTuple::operator<=>(const VersionTuple& other) const {
@@ -149,6 +174,7 @@ std::string manifest_text(const ordered_json& object, std::string_view key) {
 std::optional<ordered_json> parse_manifest(std::string_view body) {
     try {
         const std::string text = util::utf8_sanitize(body);
+        if (!nesting_within(text, MAX_JSON_DEPTH)) return std::nullopt;
         ordered_json doc = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
         return doc;

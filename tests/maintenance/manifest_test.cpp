@@ -77,6 +77,19 @@ TEST(Manifest, ParseRejectsWhatIsNotAnObject) {
     EXPECT_EQ((*m)["a"], "x\xEF\xBF\xBD");
 }
 
+TEST(Manifest, DeepNestingIsRefusedNotRecursedInto) {
+    // Far deeper than any manifest: a reader that recursed into it would run out of stack.
+    const std::size_t depth = 1'000'000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    const std::string doc = R"({"apps": {"korvi": {"page_url": )" + deep +
+                            R"(, "versions": {"9.0": {"changelog": [)" + deep + "]}}}}}";
+    EXPECT_FALSE(parse_manifest(doc));
+    // Ordinary nesting, brackets inside texts included, still reads.
+    const std::string fine = R"({"a": )" + std::string(100, '[') + std::string(100, ']') + R"(, "b": "[[[{{{\"["})";
+    EXPECT_TRUE(parse_manifest(fine));
+    EXPECT_TRUE(parse_manifest(R"({"t": ")" + std::string(5000, '[') + R"("})"));
+}
+
 TEST(Manifest, NewerVersionsOldestFirst) {
     const auto versions = parse(R"({
         "2.0.0": {"changelog": ["old"]},
