@@ -4,10 +4,10 @@
 // optionally raises the line rate, and runs the stream loop until the
 // connection ends, then starts over.
 //
-// The members below keep the design's names. Those beginning with an
-// underscore are the thread's own, but they are public on purpose: the UI
-// event dispatch and the maintenance operations (other files, other
-// libraries) are methods of this thread in spirit and work on the same state.
+// Members beginning with an underscore are the thread's own, but they are
+// public on purpose: the UI event dispatch and the maintenance operations
+// (other files, other libraries) are methods of this thread in spirit and
+// work on the same state.
 // Outside the logic folder and its plug-ins only the constructor, start,
 // stop and join_for are meant to be called.
 #include <atomic>
@@ -134,7 +134,7 @@ public:
     void _record_stream_sample(const Packet& pkt);
     void _print_stream_summary_and_clear();
 
-    // --- State (names of the design) ---
+    // --- State ---
     SharedState& _shared;
     SerialLink& _serial;
     PacketBuffer& _rx;
