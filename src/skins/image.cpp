@@ -98,7 +98,8 @@ std::optional<Size> probe_size(const std::vector<std::uint8_t>& data) {
 }
 
 // One source position per target column (or row), sampled at pixel centres as
-// SDL_SoftStretchLinear does: the two neighbours and the weight of the second, 0..255.
+// SDL_SoftStretchLinear does: the two neighbours and the weight of the second, 0..256.
+// Where a source row has two pixels, second is always first + 1.
 struct Tap {
     int first, second;
     std::uint32_t weight;
@@ -112,7 +113,8 @@ std::vector<Tap> taps(int src_len, int dst_len) {
         if (pos < 0) pos = 0;
         int first = static_cast<int>(pos >> 16);
         if (first >= src_len - 1) {
-            out[static_cast<std::size_t>(i)] = Tap{src_len - 1, src_len - 1, 0};
+            // Past the last centre: all of the last pixel, still as a pair of neighbours.
+            out[static_cast<std::size_t>(i)] = src_len >= 2 ? Tap{src_len - 2, src_len - 1, 256} : Tap{0, 0, 0};
             continue;
         }
         out[static_cast<std::size_t>(i)] = Tap{first, first + 1, static_cast<std::uint32_t>((pos >> 8) & 0xFF)};
@@ -145,9 +147,8 @@ inline void stretch_pair(const std::uint32_t* in, const Tap& t0, const Tap& t1, 
                          std::uint32_t* out) {
     const __m128i zero = _mm_setzero_si128();
     auto pair = [&](const Tap& t) {
-        return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[t.first])),
-                                                    _mm_cvtsi32_si128(static_cast<int>(in[t.second]))),
-                                 zero);
+        // Both neighbours in one load: second is first + 1 on rows of two pixels or more.
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + t.first)), zero);
     };
     __m128i p0 = _mm_mullo_epi16(pair(t0), _mm_load_si128(reinterpret_cast<const __m128i*>(weights[0].lane)));
     __m128i p1 = _mm_mullo_epi16(pair(t1), _mm_load_si128(reinterpret_cast<const __m128i*>(weights[1].lane)));
@@ -193,7 +194,8 @@ void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
         const std::uint32_t* in = row_of(src, y);
         std::size_t x = 0;
 #if defined(__SSE2__)
-        for (; x + 2 <= width; x += 2) stretch_pair(in, cols[x], cols[x + 1], &col_weights[x], &out[x]);
+        if (src->w >= 2)
+            for (; x + 2 <= width; x += 2) stretch_pair(in, cols[x], cols[x + 1], &col_weights[x], &out[x]);
 #endif
         for (; x < width; ++x) out[x] = mix(in[cols[x].first], in[cols[x].second], cols[x].weight);
     };
