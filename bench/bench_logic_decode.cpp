@@ -11,6 +11,7 @@
 #include "app/shared_state.h"
 #include "logic/oled_codecs.h"
 #include "logic/stream_decode.h"
+#include "support/oled_decode.h"
 #include "support/oled_encoders.h"
 #include "util/clock.h"
 
@@ -18,45 +19,6 @@ namespace {
 
 using korvi::test::Frame;
 using korvi::test::OledCodec;
-
-std::optional<korvi::PageBuffer> decode(OledCodec codec, korvi::ByteView payload, korvi::ByteView shadow) {
-    using namespace korvi;
-    switch (codec) {
-        case OledCodec::Pixels:
-            return PageBuffer(payload.begin(), payload.end());
-        case OledCodec::Rle:
-            return _px_rle_decode(payload, 1024);
-        case OledCodec::PageDelta:
-            return _px_page_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::QuarterDelta:
-            return _px_quarter_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::D8:
-            return _px_d8_decode(payload, shadow, 128, 64);
-        case OledCodec::D8I:
-            return _px_d8i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16:
-            return _px_d16_decode(payload, shadow, 128, 64);
-        case OledCodec::D16I:
-            return _px_d16i_decode(payload, shadow, 128, 64);
-        case OledCodec::D4:
-            return _px_d4_decode(payload, shadow, 128, 64);
-        case OledCodec::D4I:
-            return _px_d4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4:
-            return _px_d8x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4I:
-            return _px_d8x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4:
-            return _px_d16x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4I:
-            return _px_d16x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::Row:
-            return _px_row_decode(payload, shadow, 128, 64);
-        case OledCodec::RowI:
-            return _px_rowi_decode(payload, shadow, 128, 64);
-    }
-    return std::nullopt;
-}
 
 Frame inverted(Frame f) {
     for (auto& b : f) b = static_cast<std::uint8_t>(~b);
@@ -81,7 +43,7 @@ void BM_Decode(benchmark::State& state) {
     const Frame to = target(static_cast<int>(state.range(1)), from);
     const Frame payload = korvi::test::encode_oled(codec, from, to);
     for (auto _ : state) {
-        auto out = decode(codec, payload, from);
+        auto out = korvi::test::decode_oled(codec, payload, from);
         benchmark::DoNotOptimize(out);
     }
     state.SetLabel(korvi::test::oled_name(codec) + (state.range(1) == 0   ? " changed"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logic/oled_codecs.h"
+#include "support/oled_decode.h"
 #include "support/oled_encoders.h"
 
 namespace korvi {
@@ -15,44 +16,6 @@ namespace {
 using test::Frame;
 using test::OledCodec;
 
-std::optional<PageBuffer> decode(OledCodec codec, ByteView payload, ByteView shadow) {
-    switch (codec) {
-        case OledCodec::Pixels:
-            return payload.size() == 1024 ? std::optional<PageBuffer>(PageBuffer(payload.begin(), payload.end()))
-                                          : std::nullopt;
-        case OledCodec::Rle:
-            return _px_rle_decode(payload, 1024);
-        case OledCodec::PageDelta:
-            return _px_page_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::QuarterDelta:
-            return _px_quarter_delta_decode(payload, shadow, 128, 64);
-        case OledCodec::D8:
-            return _px_d8_decode(payload, shadow, 128, 64);
-        case OledCodec::D8I:
-            return _px_d8i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16:
-            return _px_d16_decode(payload, shadow, 128, 64);
-        case OledCodec::D16I:
-            return _px_d16i_decode(payload, shadow, 128, 64);
-        case OledCodec::D4:
-            return _px_d4_decode(payload, shadow, 128, 64);
-        case OledCodec::D4I:
-            return _px_d4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4:
-            return _px_d8x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D8x4I:
-            return _px_d8x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4:
-            return _px_d16x4_decode(payload, shadow, 128, 64);
-        case OledCodec::D16x4I:
-            return _px_d16x4i_decode(payload, shadow, 128, 64);
-        case OledCodec::Row:
-            return _px_row_decode(payload, shadow, 128, 64);
-        case OledCodec::RowI:
-            return _px_rowi_decode(payload, shadow, 128, 64);
-    }
-    return std::nullopt;
-}
 
 Frame inverted(Frame f) {
     for (auto& b : f) b = static_cast<std::uint8_t>(~b);
@@ -85,7 +48,7 @@ TEST_P(RoundTrip, EveryPairOfPictures) {
         for (const auto& [to_name, to] : pics) {
             const Frame before = from;
             const Frame payload = test::encode_oled(codec, from, to);
-            auto out = decode(codec, payload, from);
+            auto out = test::decode_oled(codec, payload, from);
             ASSERT_TRUE(out) << test::oled_name(codec) << " " << from_name << " -> " << to_name;
             EXPECT_EQ(*out, to) << test::oled_name(codec) << " " << from_name << " -> " << to_name;
             EXPECT_EQ(from, before);
@@ -113,7 +76,7 @@ TEST_P(RoundTrip, DeltaChainFollowsEveryStep) {
                         test::with_pixel_flipped(truth, static_cast<int>(rng() % 128), static_cast<int>(rng() % 64));
         }
         const Frame payload = test::encode_oled(codec, shadow, truth);
-        auto out = decode(codec, payload, shadow);
+        auto out = test::decode_oled(codec, payload, shadow);
         ASSERT_TRUE(out) << "step " << step;
         ASSERT_EQ(*out, truth) << "step " << step;
         shadow = *out;
