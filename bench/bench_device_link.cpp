@@ -3,6 +3,8 @@
 // a frame written on the pty to the packet in the PacketBuffer.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -113,6 +115,62 @@ void BM_SerialThreadCpuLineRateWholeFrames(benchmark::State& state) { measure_cp
 BENCHMARK(BM_SerialThreadCpuIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialThreadCpuLineRate1msSlices)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialThreadCpuLineRateWholeFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The floor for the 1 ms slice case: a bare thread that only polls the pty
+// and a wake pipe and reads, on the same paced stream. What it costs is the
+// kernel's share of each wake-up, which no work in Korvi can remove.
+void BM_PtyBaselineCpuLineRate1msSlices(benchmark::State& state) {
+    FakeDevice dev(FakeDevice::Options{115200, false, 0});
+    const int fd = ::open(dev.port_name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int pipe_fds[2];
+    if (fd < 0 || ::pipe(pipe_fds) != 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    std::atomic<bool> quit{false};
+    std::atomic<std::int64_t> bytes{0};
+    std::thread reader([&] {
+        pthread_setname_np(pthread_self(), "PtyBaseline");
+        std::uint8_t b[4096];
+        while (!quit) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {pipe_fds[0], POLLIN, 0}};
+            if (poll(p, 2, 250) > 0 && (p[0].revents & POLLIN)) {
+                const ssize_t n = read(fd, b, sizeof b);
+                if (n > 0) bytes += n;
+            }
+        }
+    });
+    dev.start_stream([](std::uint64_t n) {
+        Bytes p(24, 0x20);
+        p[0] = static_cast<std::uint8_t>(n);
+        return p;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double pct = 0;
+    for (auto _ : state) {
+        const std::int64_t cpu0 = thread_runtime_ns("PtyBaseline");
+        const std::int64_t t0 = now_ns();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::int64_t cpu1 = thread_runtime_ns("PtyBaseline");
+        const std::int64_t t1 = now_ns();
+        pct = 100.0 * static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0);
+        state.SetIterationTime(static_cast<double>(t1 - t0) / 1e9);
+    }
+    dev.stop_stream();
+    quit = true;
+    [[maybe_unused]] const ssize_t w = write(pipe_fds[1], "x", 1);
+    reader.join();
+    close(fd);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    state.counters["cpu_pct_of_core"] = pct;
+    state.counters["line_bytes_per_s"] = static_cast<double>(bytes.load()) / 3.3;
+}
+BENCHMARK(BM_PtyBaselineCpuLineRate1msSlices)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bench writes each frame on the pty master itself, so the clock is read
 // right before the write of the frame's last byte.

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "util/utf8.h"
@@ -11,13 +12,26 @@ namespace korvi {
 
 // ---- Packets and framing -------------------------------------------------
 
-std::uint16_t crc16_ccitt(ByteView data) {
-    std::uint16_t crc = 0xFFFF;
-    for (const std::uint8_t b : data) {
-        crc = static_cast<std::uint16_t>(crc ^ (b << 8));
+namespace {
+// CRC-16/CCITT-FALSE one byte at a time: the serial thread checks every
+// received frame, and eight shifts per byte were most of its work.
+constexpr std::array<std::uint16_t, 256> make_crc16_table() {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned n = 0; n < 256; ++n) {
+        auto crc = static_cast<std::uint16_t>(n << 8);
         for (int i = 0; i < 8; ++i)
             crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
+        t[n] = crc;
     }
+    return t;
+}
+constexpr auto CRC16_TABLE = make_crc16_table();
+}  // namespace
+
+std::uint16_t crc16_ccitt(ByteView data) {
+    std::uint16_t crc = 0xFFFF;
+    for (const std::uint8_t b : data)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ CRC16_TABLE[static_cast<std::uint8_t>((crc >> 8) ^ b)]);
     return crc;
 }
 
@@ -49,23 +63,32 @@ Bytes _cobs_encode(ByteView data) {
     return out;
 }
 
-std::optional<Bytes> _cobs_decode(ByteView data) {
+namespace {
+// `swap_delim` decodes a received frame as if every 00 in it were 0A first,
+// without copying the frame to do that.
+std::optional<Bytes> cobs_decode_impl(ByteView data, bool swap_delim) {
     if (data.empty()) return std::nullopt;
     Bytes out;
     out.reserve(data.size());
     std::size_t i = 0;
     while (i < data.size()) {
-        const std::uint8_t code = data[i];
+        std::uint8_t code = data[i];
+        if (swap_delim && code == 0) code = PKT_DELIM;
         if (code == 0) return std::nullopt;
         ++i;
         const std::size_t n = code - 1u;
         if (n > data.size() - i) return std::nullopt;  // block runs past the end
+        const std::size_t from = out.size();
         out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i), data.begin() + static_cast<std::ptrdiff_t>(i + n));
+        if (swap_delim) std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), std::uint8_t{0}, PKT_DELIM);
         i += n;
         if (code != 0xFF && i < data.size()) out.push_back(0);
     }
     return out;
 }
+}  // namespace
+
+std::optional<Bytes> _cobs_decode(ByteView data) { return cobs_decode_impl(data, false); }
 
 Bytes encode_for_tx(ByteView raw) {
     Bytes frame = _cobs_encode(raw);
@@ -75,10 +98,7 @@ Bytes encode_for_tx(ByteView raw) {
 }
 
 std::optional<Bytes> decode_from_rx(ByteView frame) {
-    if (frame.empty()) return std::nullopt;
-    Bytes cobs(frame.begin(), frame.end());
-    std::replace(cobs.begin(), cobs.end(), std::uint8_t{0}, PKT_DELIM);
-    return _cobs_decode(cobs);
+    return cobs_decode_impl(frame, true);
 }
 
 namespace {

@@ -18,6 +18,9 @@ public:
     // The bytes before the next 0x0A, removed together with it (possibly
     // empty: callers skip empty frames); nothing while no 0x0A is held.
     std::optional<Bytes> next_frame();
+    // The same without a copy: the view stays valid until the next call of
+    // any member.
+    std::optional<ByteView> next_frame_view();
     void clear();
     std::size_t size() const { return buf_.size() - head_; }
     ByteView pending() const { return ByteView(buf_).subspan(head_); }

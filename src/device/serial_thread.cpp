@@ -17,10 +17,10 @@ namespace {
 
 inline constexpr util::DebugTag _dbg{"[Serial] "};
 
+// "%04X" without snprintf: this runs for every received packet.
 std::string hex4_upper(std::uint16_t v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(v));
-    return buf;
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return {digits[(v >> 12) & 0x0F], digits[(v >> 8) & 0x0F], digits[(v >> 4) & 0x0F], digits[v & 0x0F]};
 }
 
 std::string hex_lower(ByteView bytes) {
@@ -304,7 +304,7 @@ void SerialThread::_io_loop(SerialPort& ser) {
             if (!ser.write_all(*frame, write_timeout).ok()) return;
         }
 
-        while (auto frame = rx_raw.next_frame()) {
+        while (auto frame = rx_raw.next_frame_view()) {
             if (frame->empty()) continue;
             try {
                 _process_frame(*frame);
@@ -382,6 +382,11 @@ void SerialThread::_process_frame(ByteView frame) {
             std::string resp_line;
             if (type == PKT_RESP && util::debug_enabled())
                 resp_line = "Received RESP seq=" + hex4_upper(seq) + " pay=" + byte_literal(pkt->payload);
+            // Built before taking the lock, in one buffer instead of a chain of temporaries.
+            std::string last_v2;
+            last_v2.reserve(48);
+            last_v2.append("ok enc=").append(std::to_string(frame.size())).append(" raw=").append(std::to_string(raw->size()));
+            last_v2.append(" seq=").append(hex4_upper(seq)).append(" pay=").append(std::to_string(pay_len));
             _rx_pkt_buf.push(std::move(*pkt));
             {
                 std::lock_guard lk(_shared.lock);
@@ -389,8 +394,7 @@ void SerialThread::_process_frame(ByteView frame) {
                 _shared.legacy_ascii_live = false;
                 _shared.last_valid_pkt_ns = now_ns();
                 if (type == PKT_STREAM) _shared.last_stream_pkt_ns = now_ns();
-                _shared.dbg_last_v2 = "ok enc=" + std::to_string(frame.size()) + " raw=" + std::to_string(raw->size()) +
-                                      " seq=" + hex4_upper(seq) + " pay=" + std::to_string(pay_len);
+                _shared.dbg_last_v2.swap(last_v2);
             }
             if (!resp_line.empty()) _dbg(resp_line);
             return;
