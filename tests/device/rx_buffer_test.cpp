@@ -54,5 +54,24 @@ TEST(RxBuffer, ClearDropsPartialFrame) {
     EXPECT_EQ(all_frames(rx), (std::vector<Bytes>{to_bytes("x")}));
 }
 
+TEST(RxBuffer, FrameViewsSurviveCompactionOfTheConsumedPrefix) {
+    // Many frames consumed, then appends: the lazily compacted prefix must
+    // never shift bytes under the next view or lose the partial tail.
+    RxBuffer rx;
+    for (int round = 0; round < 200; ++round) {
+        const std::string frame = "frame-" + std::to_string(round);
+        rx.append(to_bytes(frame + "\n" + "tail"));
+        auto view = rx.next_frame_view();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(Bytes(view->begin(), view->end()), to_bytes(frame));
+        EXPECT_FALSE(rx.next_frame_view());
+        rx.append(to_bytes("-" + std::to_string(round) + "\n"));
+        auto tail = rx.next_frame_view();
+        ASSERT_TRUE(tail);
+        EXPECT_EQ(Bytes(tail->begin(), tail->end()), to_bytes("tail-" + std::to_string(round)));
+        EXPECT_EQ(rx.size(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace korvi
