@@ -1,0 +1,71 @@
+#pragma once
+// What dialogs and the other in-window UI need of the window. The render thread
+// implements it; src/ui sees the window only through this interface, so every
+// dialog runs against a test fake as well. Everything here is called on the
+// render thread only.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <string>
+
+#include "logic/ui_event.h"
+#include "skins/catalog.h"
+#include "ui/fonts.h"
+#include "ui/geometry.h"
+#include "util/clock.h"
+#include "util/color.h"
+
+namespace korvi {
+class Settings;
+struct Background;
+}  // namespace korvi
+
+namespace korvi::ui {
+
+// The GUI layer of the frame being drawn (or, between frames, of the last one).
+struct GuiLayer {
+    SDL_Surface* target = nullptr;  // where the menu bar, toasts and dialogs are drawn
+    int gui_w = 0;                  // size of the layer in GUI space
+    int gui_h = 0;
+    double gui_scale = 1.0;  // 1.0 while a dialog is open
+    int win_w = 0;           // the window's size in window space
+    int win_h = 0;
+};
+
+// Launching things on the desktop (open a URL, reveal a directory). The dialog
+// actions fill it in; until then it offers nothing.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // GUI layer and pointer.
+    virtual GuiLayer gui_layer() const = 0;
+    virtual Point mouse_gui() const = 0;   // the last pointer position, in GUI space
+    virtual void request_hand_cursor() = 0;  // for the current frame only
+
+    // Fonts: the five dialog fonts at their base sizes, and the monospace font of
+    // command lines (the dialog font itself when no monospace font is installed).
+    virtual const DialogFonts& fonts() const = 0;
+    virtual TTF_Font* mono_font() = 0;
+
+    virtual Settings& settings() = 0;
+    // Never blocks.
+    virtual void post(UiEvent event) = 0;
+    // Replaces any toast shown.
+    virtual void show_toast(const std::string& text, Rgb color, double seconds) = 0;
+    virtual Desktop& desktop() = 0;
+
+    // The shown skin and background (null when none) and the skin catalog.
+    virtual SkinPtr shown_skin() const = 0;
+    virtual const Background* shown_background() const = 0;
+    virtual const SkinCatalog& catalog() const = 0;
+
+    virtual const util::Clock& clock() const = 0;
+};
+
+}  // namespace korvi::ui

@@ -1,0 +1,155 @@
+#pragma once
+// The dialog objects and the dialog slot. At most one dialog is open; it is a
+// LegacyModal bundling its kind's record with the kind's drawer and optional
+// click, scroll and alpha callbacks.
+//
+// Ownership: the slot holds a shared_ptr to the dialog and the dialog one to its
+// record. Every call into a dialog (draw, click, wheel, the action dispatcher)
+// runs on local copies of both, so a dialog that closes or replaces itself in
+// the middle of its own call stays alive until that call returns.
+//
+// Failures: an exception from a drawer or callback never leaves Dialogs; it is
+// logged, and a dialog that fails on three passes in a row is closed.
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ui/host.h"
+#include "ui/record.h"
+#include "ui/widget_action.h"
+
+namespace korvi::ui {
+
+class Dialogs;
+
+using DrawCb = std::function<void(Dialogs&, DialogRecord&)>;
+using ClickCb = std::function<bool(Dialogs&, DialogRecord&, int mx_g, int my_g)>;
+using ScrollCb = std::function<bool(Dialogs&, DialogRecord&, const SDL_MouseWheelEvent&, int mx_g, int my_g)>;
+using AlphaCb = std::function<std::optional<double>(Dialogs&, DialogRecord&)>;
+
+class Modal {
+public:
+    virtual ~Modal() = default;
+    virtual void draw(Dialogs& dialogs) = 0;
+    virtual bool handle_click(Dialogs& dialogs, int mx_g, int my_g, int button) = 0;
+    virtual bool handle_scroll(Dialogs&, const SDL_MouseWheelEvent&, int, int) { return false; }
+    virtual std::optional<double> get_alpha(Dialogs&) { return std::nullopt; }
+    virtual std::shared_ptr<DialogRecord> record() const = 0;
+
+    ModalKind type() const { return record()->type; }
+    // The record as its kind's type; null when it is another kind's.
+    template <class R>
+    std::shared_ptr<R> record_as() const {
+        return std::dynamic_pointer_cast<R>(record());
+    }
+};
+
+class LegacyModal final : public Modal {
+public:
+    LegacyModal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb = {}, ScrollCb scroll_cb = {},
+                bool outside_dismiss = true, AlphaCb get_alpha_cb = {});
+
+    void draw(Dialogs& dialogs) override;
+    bool handle_click(Dialogs& dialogs, int mx_g, int my_g, int button) override;
+    bool handle_scroll(Dialogs& dialogs, const SDL_MouseWheelEvent& event, int mx_g, int my_g) override;
+    std::optional<double> get_alpha(Dialogs& dialogs) override;
+    std::shared_ptr<DialogRecord> record() const override { return state; }
+
+    bool outside_dismiss() const { return _outside_dismiss; }
+
+private:
+    std::shared_ptr<DialogRecord> state;
+    DrawCb _draw_cb;
+    ClickCb _click_cb;
+    ScrollCb _scroll_cb;
+    bool _outside_dismiss;
+    AlphaCb _get_alpha_cb;
+};
+
+// Callbacks on a kind's own record type.
+template <class R>
+struct ModalCallbacks {
+    std::function<void(Dialogs&, R&)> draw;
+    std::function<bool(Dialogs&, R&, int, int)> click;
+    std::function<bool(Dialogs&, R&, const SDL_MouseWheelEvent&, int, int)> scroll;
+    std::function<std::optional<double>(Dialogs&, R&)> alpha;
+};
+
+// Builds the dialog object; the slot is left alone (the opener installs it).
+std::shared_ptr<LegacyModal> _make_modal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb = {},
+                                         ScrollCb scroll_cb = {}, bool outside_dismiss = true,
+                                         AlphaCb get_alpha_cb = {});
+
+// The same with typed callbacks; the record's type is fixed for the dialog's life,
+// so the callbacks always see their own record type.
+template <class R>
+std::shared_ptr<LegacyModal> make_typed_modal(std::shared_ptr<R> state, ModalCallbacks<R> cb, bool outside_dismiss) {
+    DrawCb draw;
+    ClickCb click;
+    ScrollCb scroll;
+    AlphaCb alpha;
+    if (cb.draw) draw = [f = std::move(cb.draw)](Dialogs& d, DialogRecord& r) { f(d, static_cast<R&>(r)); };
+    if (cb.click)
+        click = [f = std::move(cb.click)](Dialogs& d, DialogRecord& r, int x, int y) {
+            return f(d, static_cast<R&>(r), x, y);
+        };
+    if (cb.scroll)
+        scroll = [f = std::move(cb.scroll)](Dialogs& d, DialogRecord& r, const SDL_MouseWheelEvent& e, int x, int y) {
+            return f(d, static_cast<R&>(r), e, x, y);
+        };
+    if (cb.alpha) alpha = [f = std::move(cb.alpha)](Dialogs& d, DialogRecord& r) { return f(d, static_cast<R&>(r)); };
+    return _make_modal(std::move(state), std::move(draw), std::move(click), std::move(scroll), outside_dismiss,
+                       std::move(alpha));
+}
+
+// The dialog slot and the window's calls into it.
+class Dialogs {
+public:
+    // The widget action dispatcher: answers whether it carried the action out
+    // (always false for none).
+    using ActionHandler =
+        std::function<bool(Dialogs&, const std::shared_ptr<DialogRecord>&, const std::optional<WidgetAction>&)>;
+
+    static constexpr int MAX_FAILING_PASSES = 3;
+
+    explicit Dialogs(Host& host) : _host(host) {}
+
+    Host& host() const { return _host; }
+
+    // The slot (`_modal`).
+    std::shared_ptr<Modal> modal() const { return _modal; }
+    bool is_open() const { return _modal != nullptr; }
+    void open(std::shared_ptr<Modal> modal) { _modal = std::move(modal); }
+    void close() { _modal.reset(); }
+    // Empties the slot only while it holds `modal`.
+    void close_if(const Modal* modal) {
+        if (_modal.get() == modal) _modal.reset();
+    }
+
+    void set_action_handler(ActionHandler handler) { _action_handler = std::move(handler); }
+    bool _handle_modal_widget_action(const std::shared_ptr<DialogRecord>& m, const std::optional<WidgetAction>& action);
+
+    // Once per pass, after the menu bar: draws the open dialog.
+    void _draw_modal();
+    // A press with a dialog open; the answer is the dialog's.
+    bool handle_click(int mx_g, int my_g, int button);
+    // A wheel turn with a dialog open: true when the dialog used it.
+    bool handle_scroll(const SDL_MouseWheelEvent& event, int mx_g, int my_g);
+
+    int failing_passes() const { return _fail_streak; }
+
+private:
+    void _note_failure(const std::shared_ptr<Modal>& modal, const char* where);
+
+    Host& _host;
+    std::shared_ptr<Modal> _modal;
+    ActionHandler _action_handler;
+    // The dialog whose failures are being counted.
+    std::weak_ptr<Modal> _failing;
+    int _fail_streak = 0;
+    bool _failed_this_pass = false;
+};
+
+}  // namespace korvi::ui

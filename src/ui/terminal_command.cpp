@@ -1,0 +1,92 @@
+#include "ui/terminal_command.h"
+
+#include <algorithm>
+
+namespace korvi::ui {
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string strip(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+}  // namespace
+
+std::vector<std::string> _split_after_operators(std::string_view command) {
+    std::vector<std::string> out;
+    std::string piece;
+    std::size_t i = 0;
+    while (i < command.size()) {
+        const std::string_view two = command.substr(i, 2);
+        if (two == "&&" || two == "||") {
+            out.push_back(strip(piece + std::string(two)));
+            piece.clear();
+            i += 2;
+        } else if (command[i] == ';') {
+            out.push_back(strip(piece + ";"));
+            piece.clear();
+            i += 1;
+        } else {
+            piece += command[i];
+            i += 1;
+        }
+    }
+    if (!strip(piece).empty()) out.push_back(strip(piece));
+    return out;
+}
+
+std::vector<std::string> _wrap_words(const TextMeasure& measure, std::string_view text, int avail) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string word(text.substr(start, end - start));
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (measure(candidate) <= avail) {
+            line = candidate;
+        } else {
+            if (!line.empty()) lines.push_back(line);
+            line = word;
+        }
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> terminal_command_lines(const TextMeasure& mono, const TextMeasure& label,
+                                                std::string_view command, int box_w) {
+    int label_w = 0;
+    for (std::string_view l : TERM_LABELS) label_w = std::max(label_w, label(l));
+    const long long avail_ll =
+        static_cast<long long>(box_w) - 2LL * TERM_PAD - mono("$") - TERM_GAP - TERM_LABEL_GAP - label_w;
+    const std::string whole(command);
+    if (avail_ll <= 0 || mono(whole) <= avail_ll) return {whole};
+    const int avail = static_cast<int>(std::min<long long>(avail_ll, 1 << 30));
+
+    std::vector<std::string> lines;
+    for (const std::string& piece : _split_after_operators(command)) {
+        if (mono(piece) <= avail) {
+            lines.push_back(piece);
+        } else {
+            for (std::string& l : _wrap_words(mono, piece, avail)) lines.push_back(std::move(l));
+        }
+    }
+    for (std::string& l : lines) l = _ellipsize(mono, l, avail);
+    if (lines.empty()) return {whole};
+    return lines;
+}
+
+std::vector<std::string> terminal_command_lines(Host& owner, std::string_view command, int box_w) {
+    return terminal_command_lines(measure_with(owner.mono_font()), measure_with(owner.fonts()._mb_font), command,
+                                  box_w);
+}
+
+}  // namespace korvi::ui

@@ -1,0 +1,78 @@
+#pragma once
+// A ui::Host for dialog tests: a GUI layer of its own (an ARGB surface the size
+// of the "window"), the shipped font, a settings file in a scratch directory,
+// and everything dialogs post or ask for recorded.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "support/test_paths.h"
+#include "ui/fonts.h"
+#include "ui/host.h"
+#include "util/clock.h"
+
+namespace korvi::testing {
+
+struct RecordedToast {
+    std::string text;
+    Rgb color;
+    double seconds = 0;
+};
+
+// SDL video on the dummy driver and SDL_ttf, once per test program.
+void init_sdl_for_tests();
+
+// An ARGB8888 surface filled with one colour.
+std::shared_ptr<SDL_Surface> make_argb_surface(int w, int h, Rgba fill = {0, 0, 0, 0});
+Rgba pixel_at(SDL_Surface* s, int x, int y);
+
+class FakeHost final : public ui::Host {
+public:
+    explicit FakeHost(int win_w = 800, int win_h = 560);
+    ~FakeHost() override;
+
+    // Resizes the window and the GUI layer (scale 1, as while a dialog is open).
+    void resize(int win_w, int win_h);
+
+    ui::GuiLayer gui_layer() const override { return layer; }
+    ui::Point mouse_gui() const override { return mouse; }
+    void request_hand_cursor() override { ++hand_cursor_requests; }
+    const ui::DialogFonts& fonts() const override { return dialog_fonts; }
+    TTF_Font* mono_font() override;
+    Settings& settings() override { return *settings_store; }
+    void post(UiEvent event) override { posted.push_back(std::move(event)); }
+    void show_toast(const std::string& text, Rgb color, double seconds) override {
+        toasts.push_back({text, color, seconds});
+    }
+    ui::Desktop& desktop() override { return desktop_seam; }
+    SkinPtr shown_skin() const override { return skin; }
+    const Background* shown_background() const override { return background; }
+    const SkinCatalog& catalog() const override { return skin_catalog; }
+    const util::Clock& clock() const override { return manual_clock; }
+
+    TempDir tmp;
+    ui::ModalFontScaler scaler;
+    ui::DialogFonts dialog_fonts;
+    std::shared_ptr<SDL_Surface> gui;  // the GUI layer's surface
+    ui::GuiLayer layer;
+    ui::Point mouse{-1000, -1000};
+    int hand_cursor_requests = 0;
+    std::unique_ptr<Settings> settings_store;
+    std::vector<UiEvent> posted;
+    std::vector<RecordedToast> toasts;
+    ui::Desktop desktop_seam;
+    SkinPtr skin;
+    const Background* background = nullptr;
+    SkinCatalog skin_catalog;
+    util::ManualClock manual_clock;
+
+private:
+    TTF_Font* mono_ = nullptr;
+    bool mono_owned_ = false;
+};
+
+}  // namespace korvi::testing

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/fake_host.h"
+#include "ui/modal.h"
+#include "ui/panel.h"
+
+namespace korvi::ui {
+namespace {
+
+struct TestRecord : DialogRecord {
+    explicit TestRecord(ModalKind k) : DialogRecord(k) {}
+    std::vector<std::string> log;
+    std::string text = std::string(64, 'x');  // heap-backed, so a freed record shows under ASan
+};
+
+class NullWidget final : public ModalWidget {
+public:
+    using ModalWidget::ModalWidget;
+    void draw(SDL_Surface*, Host&, bool) const override {}
+};
+
+struct Fixture : ::testing::Test {
+    testing::FakeHost host{800, 560};
+    Dialogs dialogs{host};
+    std::vector<std::string> calls;
+
+    std::shared_ptr<TestRecord> open(ModalKind kind, bool with_click = false, bool with_scroll = false) {
+        auto rec = std::make_shared<TestRecord>(kind);
+        ModalCallbacks<TestRecord> cb;
+        cb.draw = [this](Dialogs&, TestRecord&) { calls.push_back("draw"); };
+        if (with_click)
+            cb.click = [this](Dialogs&, TestRecord&, int, int) {
+                calls.push_back("click_cb");
+                return true;
+            };
+        if (with_scroll)
+            cb.scroll = [this](Dialogs&, TestRecord&, const SDL_MouseWheelEvent& e, int, int) {
+                calls.push_back("scroll_cb");
+                return e.y > 0;
+            };
+        dialogs.open(make_typed_modal(rec, std::move(cb), modal_kind_info(kind).outside_dismiss));
+        dialogs.set_action_handler([this](Dialogs&, const std::shared_ptr<DialogRecord>&,
+                                          const std::optional<WidgetAction>& a) {
+            calls.push_back("dispatch:" + (a ? a->name : std::string("none")));
+            return a.has_value();
+        });
+        return rec;
+    }
+};
+
+using DialogSlot = Fixture;
+
+TEST_F(DialogSlot, PressRoutingTable) {
+    struct Row {
+        ModalKind kind;
+        bool click_cb;
+        bool drawn;  // rect (100, 50, 400, 200) recorded
+        Point at;
+        int button;
+        bool answer;
+        bool still_open;
+        std::vector<std::string> calls;
+    };
+    using K = ModalKind;
+    const Row rows[] = {
+        {K::about, false, true, {99, 120}, 1, true, false, {}},
+        {K::about, false, true, {500, 120}, 3, true, false, {}},  // right edge is outside, any button
+        {K::keybinds, true, true, {99, 120}, 1, true, true, {}},
+        {K::about, false, true, {200, 120}, 3, true, true, {}},  // right press inside: swallowed
+        {K::about, false, true, {200, 120}, 2, true, true, {}},
+        {K::skin_dirs, true, true, {200, 120}, 1, true, true, {"click_cb"}},  // no widget: the dispatcher declines
+        {K::setting, false, true, {200, 120}, 1, false, true, {}},
+        {K::about, false, false, {5, 5}, 1, false, true, {}},  // not drawn yet: inside, no panel
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << modal_kind_name(r.kind) << " at " << r.at.x << "," << r.at.y);
+        calls.clear();
+        auto rec = open(r.kind, r.click_cb);
+        if (r.drawn) {
+            rec->rect = Rect{100, 50, 400, 200};
+            rec->_ui_panel = std::make_shared<ModalPanel>(*rec->rect, std::function<void()>{});
+        }
+        EXPECT_EQ(dialogs.handle_click(r.at.x, r.at.y, r.button), r.answer);
+        EXPECT_EQ(dialogs.is_open(), r.still_open);
+        EXPECT_EQ(calls, r.calls);
+    }
+}
+
+TEST_F(DialogSlot, AWidgetHitGoesToTheDispatcherAndStopsThere) {
+    auto rec = open(ModalKind::skin_dirs, true);
+    rec->rect = Rect{0, 0, 400, 200};
+    rec->_ui_panel = std::make_shared<ModalPanel>(*rec->rect, std::function<void()>{});
+    rec->_ui_panel->emplace<NullWidget>(Rect{10, 10, 50, 20}, true, WidgetAction("skin_dirs_add"));
+    EXPECT_TRUE(dialogs.handle_click(20, 15, 1));
+    EXPECT_EQ(calls, (std::vector<std::string>{"dispatch:skin_dirs_add"}));
+}
+
+TEST_F(DialogSlot, ScrollAlphaAndTypedRecords) {
+    open(ModalKind::about);
+    SDL_MouseWheelEvent up{};
+    up.y = 1;
+    EXPECT_FALSE(dialogs.handle_scroll(up, 10, 10));
+    EXPECT_EQ(dialogs.modal()->get_alpha(dialogs), std::nullopt);
+    EXPECT_TRUE(dialogs.modal()->record_as<TestRecord>());
+    EXPECT_EQ(dialogs.modal()->type(), ModalKind::about);
+
+    open(ModalKind::update_available, false, true);
+    EXPECT_TRUE(dialogs.handle_scroll(up, 10, 10));
+    SDL_MouseWheelEvent down{};
+    down.y = -1;
+    EXPECT_FALSE(dialogs.handle_scroll(down, 10, 10));
+
+    dialogs.close();
+    EXPECT_FALSE(dialogs.handle_click(1, 1, 1));
+    EXPECT_FALSE(dialogs.handle_scroll(up, 1, 1));
+    dialogs._draw_modal();  // nothing open: nothing happens
+}
+
+TEST(ModalKinds, TableMatchesTheKinds) {
+    EXPECT_EQ(modal_kinds().size(), 14u);
+    for (std::size_t i = 0; i < modal_kinds().size(); ++i) {
+        const ModalKindInfo& info = modal_kinds()[i];
+        EXPECT_EQ(static_cast<std::size_t>(info.kind), i);
+        EXPECT_EQ(modal_kind_from_name(info.name), info.kind);
+    }
+    EXPECT_EQ(modal_kind_from_name("nope"), std::nullopt);
+    int outside = 0, first_look = 0;
+    for (const auto& info : modal_kinds()) {
+        outside += info.outside_dismiss;
+        first_look += info.look == ModalLook::first;
+    }
+    EXPECT_EQ(outside, 7);
+    EXPECT_EQ(first_look, 8);
+    EXPECT_EQ(modal_kind_info(ModalKind::startup_help).look, ModalLook::none);
+}
+
+// These run the real routing path; under ASan a dialog freed during its own
+// call would show as a use-after-free.
+using SelfClosing = Fixture;
+
+TEST_F(SelfClosing, AWidgetActionThatClosesTheDialog) {
+    auto rec = open(ModalKind::keybinds, true);
+    std::weak_ptr<TestRecord> weak = rec;
+    rec->rect = Rect{0, 0, 400, 200};
+    rec->_ui_panel = std::make_shared<ModalPanel>(*rec->rect, std::function<void()>{});
+    rec->_ui_panel->emplace<NullWidget>(Rect{0, 0, 400, 200}, true, WidgetAction("close"));
+    rec.reset();
+    dialogs.set_action_handler(
+        [](Dialogs& d, const std::shared_ptr<DialogRecord>& m, const std::optional<WidgetAction>&) {
+            d.close();
+            auto& r = static_cast<TestRecord&>(*m);
+            r.log.push_back("after close: " + r.text);  // still alive: the caller holds it
+            return true;
+        });
+    EXPECT_TRUE(dialogs.handle_click(50, 50, 1));
+    EXPECT_FALSE(dialogs.is_open());
+    EXPECT_TRUE(weak.expired());  // and freed once the call is over
+}
+
+TEST_F(SelfClosing, AClickCallbackThatOpensAnotherKind) {
+    auto rec = std::make_shared<TestRecord>(ModalKind::keybinds);
+    ModalCallbacks<TestRecord> cb;
+    cb.draw = [](Dialogs&, TestRecord&) {};
+    cb.click = [this](Dialogs& d, TestRecord& r, int, int) {
+        auto next = std::make_shared<TestRecord>(ModalKind::keybind_edit);
+        d.open(make_typed_modal(next, ModalCallbacks<TestRecord>{}, false));
+        r.log.push_back(r.text);
+        calls.push_back("replaced");
+        return true;
+    };
+    dialogs.open(make_typed_modal(rec, std::move(cb), false));
+    std::weak_ptr<TestRecord> weak = rec;
+    rec.reset();
+    EXPECT_TRUE(dialogs.handle_click(10, 10, 1));
+    EXPECT_EQ(dialogs.modal()->type(), ModalKind::keybind_edit);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(calls, (std::vector<std::string>{"replaced"}));
+}
+
+TEST_F(SelfClosing, ADrawerThatClosesItsOwnDialog) {
+    auto rec = std::make_shared<TestRecord>(ModalKind::fw_check);
+    ModalCallbacks<TestRecord> cb;
+    cb.draw = [](Dialogs& d, TestRecord& r) {
+        d.close();
+        r.rect = Rect{1, 2, 3, 4};
+        r.log.push_back(r.text);
+    };
+    dialogs.open(make_typed_modal(rec, std::move(cb), true));
+    std::weak_ptr<TestRecord> weak = rec;
+    rec.reset();
+    dialogs._draw_modal();
+    EXPECT_FALSE(dialogs.is_open());
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(SelfClosing, AnOutsidePressClosesWhileTheDialogIsRunning) {
+    auto rec = open(ModalKind::about);
+    rec->rect = Rect{100, 100, 50, 50};
+    std::weak_ptr<TestRecord> weak = rec;
+    rec.reset();
+    EXPECT_TRUE(dialogs.handle_click(0, 0, 1));
+    EXPECT_TRUE(weak.expired());
+}
+
+using FailingDialogs = Fixture;
+
+TEST_F(FailingDialogs, ADialogThatThrowsOnThreePassesInARowIsClosed) {
+    auto rec = std::make_shared<TestRecord>(ModalKind::setting);
+    int throws_left = 0;
+    ModalCallbacks<TestRecord> cb;
+    cb.draw = [&](Dialogs&, TestRecord&) {
+        if (throws_left > 0) {
+            --throws_left;
+            throw std::runtime_error("drawer broke");
+        }
+    };
+    dialogs.open(make_typed_modal(rec, std::move(cb), true));
+
+    throws_left = 2;
+    dialogs._draw_modal();
+    dialogs._draw_modal();
+    EXPECT_EQ(dialogs.failing_passes(), 2);
+    dialogs._draw_modal();  // a clean pass ends the streak
+    EXPECT_EQ(dialogs.failing_passes(), 0);
+    EXPECT_TRUE(dialogs.is_open());
+
+    throws_left = 3;
+    dialogs._draw_modal();
+    dialogs._draw_modal();
+    EXPECT_TRUE(dialogs.is_open());
+    dialogs._draw_modal();
+    EXPECT_FALSE(dialogs.is_open());
+}
+
+TEST_F(FailingDialogs, CallbackFailuresCountOncePerPassAndNeverEscape) {
+    auto rec = std::make_shared<TestRecord>(ModalKind::keybinds);
+    ModalCallbacks<TestRecord> cb;
+    cb.draw = [](Dialogs&, TestRecord&) {};
+    cb.click = [](Dialogs&, TestRecord&, int, int) -> bool { throw std::logic_error("click broke"); };
+    cb.scroll = [](Dialogs&, TestRecord&, const SDL_MouseWheelEvent&, int, int) -> bool { throw 7; };
+    dialogs.open(make_typed_modal(rec, std::move(cb), false));
+    SDL_MouseWheelEvent wheel{};
+    for (int pass = 1; pass <= 2; ++pass) {
+        EXPECT_TRUE(dialogs.handle_click(5, 5, 1));
+        EXPECT_TRUE(dialogs.handle_click(5, 5, 1));
+        EXPECT_TRUE(dialogs.handle_scroll(wheel, 5, 5));
+        dialogs._draw_modal();
+        EXPECT_EQ(dialogs.failing_passes(), pass);
+    }
+    // Another dialog starts its own count.
+    auto other = open(ModalKind::about);
+    dialogs._draw_modal();
+    EXPECT_EQ(dialogs.failing_passes(), 0);
+    EXPECT_TRUE(dialogs.is_open());
+}
+
+}  // namespace
+}  // namespace korvi::ui
