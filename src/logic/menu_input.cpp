@@ -24,7 +24,7 @@ std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 const UiCmd* take_like(LogicThread& logic, std::string_view name, std::optional<UiEvent>& slot) {
     slot = logic._ui_q.get_nowait();
     if (!slot) return nullptr;
-    if (slot->kind == "cmd") {
+    if (slot->kind == UiEventKind::cmd) {
         const auto* c = std::get_if<UiCmd>(&slot->payload);
         if (c && as_text(c->name) == name) return c;
     }

@@ -103,8 +103,8 @@ void handle_pick_skin_bg_color(LogicThread& logic, const UiSkinBgColorRequest& r
     }
     logic._dialog_open = true;
     set_color_dialog_flag(logic, true);
-    logic._ui_post_main(
-        UiMainOp{"pick_skin_bg_color", PickSkinBgColorOp{request.combo_key, request.initial, request.default_color}});
+    logic._ui_post_main(UiMainOp{UiMainOpKind::pick_skin_bg_color,
+                                 PickSkinBgColorOp{request.combo_key, request.initial, request.default_color}});
 }
 
 void handle_skin_bg_color_result(LogicThread& logic, const UiSkinBgColorResult& answer) {

@@ -89,124 +89,150 @@ std::optional<StreamEnd> UiDispatch::stream_step(LogicThread& logic, StreamLocal
 }
 
 bool UiDispatch::handle_preconnect(LogicThread& logic, const UiEvent& e) {
-    const std::string& k = e.kind;
-    if (k == "exit_app") {
-        exit_app(logic);
-        return true;
+    switch (e.kind) {
+        case UiEventKind::exit_app:
+            exit_app(logic);
+            return true;
+        case UiEventKind::pak_dialog_result:
+            logic._dialog_open = false;  // no MemPak operation without a stream
+            return false;
+        case UiEventKind::fw_manual_check: {
+            std::lock_guard lk(logic._shared.lock);
+            logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt};
+            return false;
+        }
+        case UiEventKind::fw_update_flash: {
+            // The stream ended before the flash: say where the file is, and keep it.
+            const std::string path = stripped_path(e);
+            if (!path.empty())
+                logic._set_status("Firmware not flashed: the device is not connected. The download is kept at " + path,
+                                  WARN_COLOR, FLASH_SKIPPED_STATUS_S);
+            return false;
+        }
+        default:
+            handle_common(logic, e, false);
+            return false;
     }
-    if (k == "pak_dialog_result") {
-        logic._dialog_open = false;  // no MemPak operation without a stream
-        return false;
-    }
-    if (k == "fw_manual_check") {
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt};
-        return false;
-    }
-    if (k == "fw_update_flash") {
-        // The stream ended before the flash: say where the file is, and keep it.
-        const std::string path = stripped_path(e);
-        if (!path.empty())
-            logic._set_status("Firmware not flashed: the device is not connected. The download is kept at " + path,
-                              WARN_COLOR, FLASH_SKIPPED_STATUS_S);
-        return false;
-    }
-    handle_common(logic, e, false);
-    return false;
 }
 
 std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, StreamLocals& locals, const UiEvent& e) {
-    const std::string& k = e.kind;
-    if (k == "cmd") {
-        if (const auto* c = payload_of<UiCmd>(e)) handle_menu_cmd(logic, locals, *c);
-        return std::nullopt;
-    }
-    if (k == "exit_app") {
-        exit_app(logic);
-        return StreamEnd::disconnected;
-    }
-    if (k == "close_port") {
-        deselect_port(logic);
-        return StreamEnd::disconnected;
-    }
-    if (k == "reset_counters") {
-        if (logic._render) logic._render->reset_shown_skin_counters();
-        return std::nullopt;
-    }
-    if (k == "pak_dialog") {
-        if (const auto* p = payload_of<UiPakDialog>(e)) logic._ui_open_pak_dialog(p->cmd_prefix, p->mode);
-        return std::nullopt;
-    }
-    if (k == "pak_dialog_result") {
-        logic._dialog_open = false;
-        const auto* p = payload_of<UiPakDialogResult>(e);
-        if (p && !p->path.empty() && !logic._start_pak_op(p->path, p->cmd_prefix, p->mode))
-            _dbg("MemPak operation not started (another one runs)");
-        return std::nullopt;
-    }
-    if (k == "fw_update_download") {
-        start_download(logic, e);
-        return std::nullopt;
-    }
-    if (k == "fw_update_flash") return flash_downloaded(logic, e);
-    if (k == "fw_manual_check") {
-        logic._start_fw_manual_check();
-        return std::nullopt;
-    }
-    if (k == "settings_changed") {
-        const auto* p = payload_of<UiSettingsChanged>(e);
-        if (p && p->key == "force_legacy_mode") {
-            _dbg("force_legacy_mode changed \u2013 requesting re-init");
-            return StreamEnd::reinit;
+    switch (e.kind) {
+        case UiEventKind::cmd:
+            if (const auto* c = payload_of<UiCmd>(e)) handle_menu_cmd(logic, locals, *c);
+            return std::nullopt;
+        case UiEventKind::exit_app:
+            exit_app(logic);
+            return StreamEnd::disconnected;
+        case UiEventKind::close_port:
+            deselect_port(logic);
+            return StreamEnd::disconnected;
+        case UiEventKind::reset_counters:
+            if (logic._render) logic._render->reset_shown_skin_counters();
+            return std::nullopt;
+        case UiEventKind::pak_dialog:
+            if (const auto* p = payload_of<UiPakDialog>(e)) logic._ui_open_pak_dialog(p->cmd_prefix, p->mode);
+            return std::nullopt;
+        case UiEventKind::pak_dialog_result: {
+            logic._dialog_open = false;
+            const auto* p = payload_of<UiPakDialogResult>(e);
+            if (p && !p->path.empty() && !logic._start_pak_op(p->path, p->cmd_prefix, p->mode))
+                _dbg("MemPak operation not started (another one runs)");
+            return std::nullopt;
         }
-        return std::nullopt;
+        case UiEventKind::fw_update_download:
+            start_download(logic, e);
+            return std::nullopt;
+        case UiEventKind::fw_update_flash:
+            return flash_downloaded(logic, e);
+        case UiEventKind::fw_manual_check:
+            logic._start_fw_manual_check();
+            return std::nullopt;
+        case UiEventKind::settings_changed: {
+            const auto* p = payload_of<UiSettingsChanged>(e);
+            if (p && p->key == "force_legacy_mode") {
+                _dbg("force_legacy_mode changed \u2013 requesting re-init");
+                return StreamEnd::reinit;
+            }
+            return std::nullopt;
+        }
+        case UiEventKind::menu_combo_save:
+            if (const auto* p = payload_of<UiMenuComboSave>(e)) handle_menu_combo_save(logic, p->combo);
+            return std::nullopt;
+        default:
+            return handle_common(logic, e, true);
     }
-    if (k == "menu_combo_save") {
-        if (const auto* p = payload_of<UiMenuComboSave>(e)) handle_menu_combo_save(logic, p->combo);
-        return std::nullopt;
-    }
-    return handle_common(logic, e, true);
 }
 
+// Every kind is named here, so a new kind without a route does not compile
+// quietly (-Wswitch); the ones a dispatcher handles itself are dropped here.
 std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiEvent& e, bool streaming) {
-    const std::string& k = e.kind;
-    if (k == "open_port") {
-        select_port(logic, e);
-    } else if (k == "close_port") {
-        deselect_port(logic);
-    } else if (k == "fw_dialog") {
-        logic._ui_open_fw_dialog();
-    } else if (k == "fw_dialog_result") {
-        return fw_file_answer(logic, e, streaming);
-    } else if (k == "skin_dirs_add") {
-        _ui_open_skin_dir_dialog(logic, "add", -1);
-    } else if (k == "skin_dirs_edit") {
-        _ui_open_skin_dir_dialog(logic, "edit", index_of(e));
-    } else if (k == "skin_dirs_remove") {
-        handle_skin_dirs_remove(logic, base_dir_, index_of(e));
-    } else if (k == "skin_dirs_refresh") {
-        _refresh_skins_from_settings(logic, base_dir_);
-    } else if (k == "skin_dir_dialog_result") {
-        if (const auto* p = payload_of<UiSkinDirDialogResult>(e))
-            handle_skin_dir_dialog_result(logic, base_dir_, *p);
-        else
-            logic._dialog_open = false;  // an answer all the same
-    } else if (k == "pick_skin_bg_color") {
-        const auto* p = payload_of<UiSkinBgColorRequest>(e);
-        handle_pick_skin_bg_color(logic, p ? *p : UiSkinBgColorRequest{});
-    } else if (k == "skin_bg_color_result") {
-        const auto* p = payload_of<UiSkinBgColorResult>(e);
-        handle_skin_bg_color_result(logic, p ? *p : UiSkinBgColorResult{});
-    } else if (k == "reset_skin_bg_color") {
-        handle_reset_skin_bg_color(logic, text_of(e));
-    } else if (k == "keybind_name_dialog") {
-        _ui_open_keybind_name_dialog(logic, text_of(e));
-    } else if (k == "keybind_name_result") {
-        const auto* p = payload_of<UiKeybindNameResult>(e);
-        _handle_keybind_name_result(logic, p ? *p : UiKeybindNameResult{});
-    } else if (k == "check_app_update") {
-        logic._start_manual_update_check();
-    }  // any other kind is not in this column: dropped
+    switch (e.kind) {
+        case UiEventKind::open_port:
+            select_port(logic, e);
+            break;
+        case UiEventKind::close_port:
+            deselect_port(logic);
+            break;
+        case UiEventKind::fw_dialog:
+            logic._ui_open_fw_dialog();
+            break;
+        case UiEventKind::fw_dialog_result:
+            return fw_file_answer(logic, e, streaming);
+        case UiEventKind::skin_dirs_add:
+            _ui_open_skin_dir_dialog(logic, "add", -1);
+            break;
+        case UiEventKind::skin_dirs_edit:
+            _ui_open_skin_dir_dialog(logic, "edit", index_of(e));
+            break;
+        case UiEventKind::skin_dirs_remove:
+            handle_skin_dirs_remove(logic, base_dir_, index_of(e));
+            break;
+        case UiEventKind::skin_dirs_refresh:
+            _refresh_skins_from_settings(logic, base_dir_);
+            break;
+        case UiEventKind::skin_dir_dialog_result:
+            if (const auto* p = payload_of<UiSkinDirDialogResult>(e))
+                handle_skin_dir_dialog_result(logic, base_dir_, *p);
+            else
+                logic._dialog_open = false;  // an answer all the same
+            break;
+        case UiEventKind::pick_skin_bg_color: {
+            const auto* p = payload_of<UiSkinBgColorRequest>(e);
+            handle_pick_skin_bg_color(logic, p ? *p : UiSkinBgColorRequest{});
+            break;
+        }
+        case UiEventKind::skin_bg_color_result: {
+            const auto* p = payload_of<UiSkinBgColorResult>(e);
+            handle_skin_bg_color_result(logic, p ? *p : UiSkinBgColorResult{});
+            break;
+        }
+        case UiEventKind::reset_skin_bg_color:
+            handle_reset_skin_bg_color(logic, text_of(e));
+            break;
+        case UiEventKind::keybind_name_dialog:
+            _ui_open_keybind_name_dialog(logic, text_of(e));
+            break;
+        case UiEventKind::keybind_name_result: {
+            const auto* p = payload_of<UiKeybindNameResult>(e);
+            _handle_keybind_name_result(logic, p ? *p : UiKeybindNameResult{});
+            break;
+        }
+        case UiEventKind::check_app_update:
+            logic._start_manual_update_check();
+            break;
+        // Not in the column of the dispatcher that passed them on: dropped.
+        case UiEventKind::cmd:
+        case UiEventKind::reset_counters:
+        case UiEventKind::pak_dialog:
+        case UiEventKind::pak_dialog_result:
+        case UiEventKind::fw_update_download:
+        case UiEventKind::fw_update_flash:
+        case UiEventKind::exit_app:
+        case UiEventKind::fw_manual_check:
+        case UiEventKind::settings_changed:
+        case UiEventKind::menu_combo_save:
+            break;
+    }
     return std::nullopt;
 }
 
@@ -325,7 +351,7 @@ void UiDispatch::_bg_download(LogicThread& logic, const std::string& url) {
         path.clear();
     }
     try {
-        logic._ui_q.put(UiEvent{"fw_update_flash", UiPath{path}});
+        logic._ui_q.put(UiEvent{UiEventKind::fw_update_flash, UiPath{path}});
     } catch (...) {
         _dbg("FwDownload could not post its result: " + util::current_exception_text());
     }
@@ -342,7 +368,7 @@ void UiDispatch::_ui_open_skin_dir_dialog(LogicThread& logic, const std::string&
     const std::vector<std::string> dirs = skins_dirs_setting(logic);
     std::string initial;
     if (idx >= 0 && idx < static_cast<std::int64_t>(dirs.size())) initial = dirs[static_cast<std::size_t>(idx)];
-    logic._ui_post_main(UiMainOp{"edit_skin_dir", EditSkinDirOp{mode, idx, initial}});
+    logic._ui_post_main(UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{mode, idx, initial}});
 }
 
 void UiDispatch::_ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial) {
@@ -354,7 +380,7 @@ void UiDispatch::_ui_open_keybind_name_dialog(LogicThread& logic, const std::str
         return;
     }
     logic._dialog_open = true;
-    logic._ui_post_main(UiMainOp{"edit_keybind_name", EditKeybindNameOp{initial}});
+    logic._ui_post_main(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{initial}});
 }
 
 void UiDispatch::_handle_keybind_name_result(LogicThread& logic, const UiKeybindNameResult& result) {

@@ -5,9 +5,13 @@
 // Each is a kind plus a variant payload. Readers use std::get_if and treat a
 // payload of an unexpected shape like a malformed event: dropped, never assumed.
 // Header only, so the app, render and ui folders can post without linking us.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -109,10 +113,44 @@ using UiPayload = std::variant<std::monostate, UiCmd, UiPort, UiPakDialog, UiPak
                                UiSkinBgColorRequest, UiSkinBgColorResult, UiText, UiKeybindNameResult,
                                UiSkinDirDialogResult, UiFwUpdateDownload, UiSettingsChanged, UiMenuComboSave>;
 
-// kind: "cmd", "open_port", "close_port", "exit_app", "fw_dialog_result" ...
-// Kinds without fields carry std::monostate.
+// The kinds, once: the enumerators and their names (the names show in debug
+// output). A kind without fields carries std::monostate.
+#define KORVI_UI_EVENT_KINDS(X)                                                                                \
+    X(cmd) X(reset_counters) X(open_port) X(close_port) X(pak_dialog) X(pak_dialog_result) X(fw_dialog)        \
+    X(fw_dialog_result) X(skin_dirs_add) X(skin_dirs_edit) X(skin_dirs_remove) X(skin_dirs_refresh)             \
+    X(pick_skin_bg_color) X(skin_bg_color_result) X(reset_skin_bg_color) X(keybind_name_dialog)                 \
+    X(keybind_name_result) X(skin_dir_dialog_result) X(fw_update_download) X(fw_update_flash) X(exit_app)       \
+    X(check_app_update) X(fw_manual_check) X(settings_changed) X(menu_combo_save)
+
+#define KORVI_UI_MAIN_OP_KINDS(X) \
+    X(pick_fw) X(pick_pak) X(edit_keybind_name) X(edit_skin_dir) X(pick_skin_bg_color) X(show_about)
+
+#define KORVI_KIND_ENUMERATOR(name) name,
+#define KORVI_KIND_NAME(name) std::string_view{#name},
+
+enum class UiEventKind { KORVI_UI_EVENT_KINDS(KORVI_KIND_ENUMERATOR) };
+enum class UiMainOpKind { KORVI_UI_MAIN_OP_KINDS(KORVI_KIND_ENUMERATOR) };
+
+inline constexpr std::array UI_EVENT_KIND_NAMES{KORVI_UI_EVENT_KINDS(KORVI_KIND_NAME)};
+inline constexpr std::array UI_MAIN_OP_KIND_NAMES{KORVI_UI_MAIN_OP_KINDS(KORVI_KIND_NAME)};
+
+#undef KORVI_KIND_ENUMERATOR
+#undef KORVI_KIND_NAME
+
+// "?" only for a value cast from outside the enumeration.
+constexpr std::string_view kind_name(UiEventKind kind) {
+    const auto i = static_cast<std::size_t>(kind);
+    return i < UI_EVENT_KIND_NAMES.size() ? UI_EVENT_KIND_NAMES[i] : std::string_view{"?"};
+}
+constexpr std::string_view kind_name(UiMainOpKind kind) {
+    const auto i = static_cast<std::size_t>(kind);
+    return i < UI_MAIN_OP_KIND_NAMES.size() ? UI_MAIN_OP_KIND_NAMES[i] : std::string_view{"?"};
+}
+inline std::ostream& operator<<(std::ostream& out, UiEventKind kind) { return out << kind_name(kind); }
+inline std::ostream& operator<<(std::ostream& out, UiMainOpKind kind) { return out << kind_name(kind); }
+
 struct UiEvent {
-    std::string kind;
+    UiEventKind kind;
     UiPayload payload;
     bool operator==(const UiEvent&) const = default;
 };
@@ -142,9 +180,8 @@ struct PickSkinBgColorOp {  // `pick_skin_bg_color`
 
 using UiMainPayload = std::variant<std::monostate, PickPakOp, EditSkinDirOp, EditKeybindNameOp, PickSkinBgColorOp>;
 
-// op: "pick_fw", "pick_pak", "edit_keybind_name", "edit_skin_dir", "pick_skin_bg_color", "show_about".
 struct UiMainOp {
-    std::string op;
+    UiMainOpKind op;
     UiMainPayload payload;
     bool operator==(const UiMainOp&) const = default;
 };

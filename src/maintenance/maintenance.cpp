@@ -55,7 +55,7 @@ void Maintenance::_ui_open_fw_dialog() {
         return;
     }
     host_.set_dialog_open(true);
-    host_._ui_post_main(UiMainOp{"pick_fw", std::monostate{}});
+    host_._ui_post_main(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}});
 }
 
 void Maintenance::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::string& mode) {
@@ -73,7 +73,7 @@ void Maintenance::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::
         }
     }
     host_.set_dialog_open(true);
-    host_._ui_post_main(UiMainOp{"pick_pak", PickPakOp{cmd_prefix, mode}});
+    host_._ui_post_main(UiMainOp{UiMainOpKind::pick_pak, PickPakOp{cmd_prefix, mode}});
 }
 
 void Maintenance::_do_pak_op(const std::string& path, const Bytes& cmd_prefix, const std::string& mode) {

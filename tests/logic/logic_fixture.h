@@ -72,8 +72,8 @@ public:
     }
     // Mimics the real dispatch's one effect the state machine cares about.
     void take(LogicThread& logic, const UiEvent& e) {
-        if (e.kind == "open_port") logic._fw_check_on_connect = true;
-        handled.push_back(e.kind);
+        if (e.kind == UiEventKind::open_port) logic._fw_check_on_connect = true;
+        handled.push_back(e);
     }
     std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override {
         ++steps;
@@ -89,7 +89,7 @@ public:
     }
     std::atomic<int> drains{0};
     std::atomic<int> steps{0};
-    std::vector<std::string> handled;
+    std::vector<UiEvent> handled;
     std::vector<std::int64_t> step_times;
     std::optional<StreamEnd> end_next;
     bool throw_next = false;

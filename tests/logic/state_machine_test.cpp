@@ -30,11 +30,11 @@ struct MachineRig : LogicRig {
 TEST(StateMachine, NoPortWaitsAndHandlesEvents) {
     MachineRig rig;
     rig.logic.start();
-    rig.ui_q.put(UiEvent{"skin_dirs_refresh", {}});
+    rig.ui_q.put(UiEvent{UiEventKind::skin_dirs_refresh, {}});
     ASSERT_TRUE(wait_until([&] { return rig.ui.drains >= 5; }));
     EXPECT_EQ(rig.neg_state(), "WAITING_PORT");
     rig.finish();
-    EXPECT_EQ(rig.ui.handled, (std::vector<std::string>{"skin_dirs_refresh"}));
+    EXPECT_EQ(rig.ui.handled, (std::vector<UiEvent>{{UiEventKind::skin_dirs_refresh, {}}}));
     EXPECT_TRUE(rig.link.sent().empty());
 }
 
@@ -107,7 +107,7 @@ TEST(StateMachine, FirmwareCheckOncePerArming) {
     EXPECT_EQ(rig.maint.fw_checks, 1);
     connect(2);
     EXPECT_EQ(rig.maint.fw_checks, 1);
-    rig.ui_q.put(UiEvent{"open_port", UiPort{"x"}});
+    rig.ui_q.put(UiEvent{UiEventKind::open_port, UiPort{"x"}});
     ASSERT_TRUE(wait_until([&] { return rig.ui_q.empty(); }));
     connect(3);
     EXPECT_EQ(rig.maint.fw_checks, 2);

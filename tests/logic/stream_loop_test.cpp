@@ -158,7 +158,7 @@ TEST(StreamLoop, PacketRateOverTheWindow) {
 
 TEST(StreamLoop, UiStepsAreSpacedAndTakeOneEventEach) {
     StreamRig rig;
-    for (int i = 0; i < 10; ++i) rig.ui_q.put(UiEvent{"cmd" + std::to_string(i), {}});
+    for (int i = 0; i < 10; ++i) rig.ui_q.put(UiEvent{UiEventKind::cmd, UiText{std::to_string(i)}});
     for (int i = 1; i <= 40; ++i) {
         rig.with_lock([&](SharedState& s) { s.last_valid_pkt_ns = T0 + i * 5'000'000; });
         rig.link.push_stream("Unknown:1");
@@ -167,7 +167,7 @@ TEST(StreamLoop, UiStepsAreSpacedAndTakeOneEventEach) {
     }
     EXPECT_EQ(rig.ui.steps, 20);
     ASSERT_EQ(rig.ui.handled.size(), 10u);
-    EXPECT_EQ(rig.ui.handled.front(), "cmd0");
+    EXPECT_EQ(rig.ui.handled.front(), (UiEvent{UiEventKind::cmd, UiText{"0"}}));
     for (std::size_t i = 1; i < rig.ui.step_times.size(); ++i)
         EXPECT_GE(rig.ui.step_times[i] - rig.ui.step_times[i - 1], 10'000'000);
 }

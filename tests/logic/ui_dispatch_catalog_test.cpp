@@ -29,7 +29,7 @@ struct CatalogRig : DispatchRig {
         write_skin(dir / "skins" / "beta", "gamecube", "Beta", {"Plain"});
     }
     void refresh() {
-        post(ev("skin_dirs_refresh"));
+        post(ev(UiEventKind::skin_dirs_refresh));
         drain();
     }
     std::vector<std::string> rel_dirs_handed_over() {

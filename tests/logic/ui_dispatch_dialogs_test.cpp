@@ -31,27 +31,27 @@ INSTANTIATE_TEST_SUITE_P(Dispatchers, BothDispatchers, ::testing::Values(false, 
 // ---- Dialog guard and the two requests --------------------------------------------------
 
 TEST_P(BothDispatchers, SecondRequestIsRefusedUntilTheAnswer) {
-    run(ev("skin_dirs_add"));
+    run(ev(UiEventKind::skin_dirs_add));
     EXPECT_TRUE(rig.logic._dialog_open);
-    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_skin_dir", EditSkinDirOp{"add", -1, ""}}}));
-    run(ev("skin_dirs_edit", UiIndex{0}));
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"add", -1, ""}}}));
+    run(ev(UiEventKind::skin_dirs_edit, UiIndex{0}));
     EXPECT_TRUE(rig.main_ops().empty());
     EXPECT_TRUE(rig.logic._dialog_open);
     EXPECT_EQ(rig.status(), (StatusMessage{"A dialog is already open.", WARN, UT0 + 2'000'000'000}));
-    run(ev("skin_dir_dialog_result", UiSkinDirDialogResult{"add", -1, ""}));
+    run(ev(UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{"add", -1, ""}));
     EXPECT_FALSE(rig.logic._dialog_open);
     EXPECT_FALSE(rig.settings.get("skins_dirs").size());  // cancelled: nothing written
-    run(ev("keybind_name_dialog", UiText{"Jump"}));
-    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_keybind_name", EditKeybindNameOp{"Jump"}}}));
+    run(ev(UiEventKind::keybind_name_dialog, UiText{"Jump"}));
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"Jump"}}}));
 }
 
 TEST_P(BothDispatchers, AnyAnswerClearsTheGuard) {
     const std::vector<UiEvent> answers = {
-        ev("pak_dialog_result", UiPakDialogResult{"ReadN64Pak", "read", ""}),
-        ev("fw_dialog_result", UiPath{""}),
-        ev("skin_dir_dialog_result", UiSkinDirDialogResult{"edit", 0, ""}),
-        ev("skin_bg_color_result", UiSkinBgColorResult{"s:Default", std::nullopt, std::nullopt}),
-        ev("keybind_name_result", UiKeybindNameResult{false, ""}),
+        ev(UiEventKind::pak_dialog_result, UiPakDialogResult{"ReadN64Pak", "read", ""}),
+        ev(UiEventKind::fw_dialog_result, UiPath{""}),
+        ev(UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{"edit", 0, ""}),
+        ev(UiEventKind::skin_bg_color_result, UiSkinBgColorResult{"s:Default", std::nullopt, std::nullopt}),
+        ev(UiEventKind::keybind_name_result, UiKeybindNameResult{false, ""}),
     };
     for (const UiEvent& a : answers) {
         rig.logic._dialog_open = true;
@@ -72,9 +72,10 @@ TEST_P(SkinDirRequest, InitialText) {
     const auto& c = GetParam();
     DispatchRig rig;
     if (!c.dirs.empty()) rig.settings.set("skins_dirs", Json(c.dirs));
-    rig.post(ev("skin_dirs_edit", UiIndex{c.idx}));
+    rig.post(ev(UiEventKind::skin_dirs_edit, UiIndex{c.idx}));
     rig.drain();
-    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_skin_dir", EditSkinDirOp{"edit", c.idx, c.initial}}}));
+    EXPECT_EQ(rig.main_ops(),
+              (std::vector<UiMainOp>{{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"edit", c.idx, c.initial}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SkinDirRequest,
@@ -83,25 +84,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkinDirRequest,
 
 TEST(SkinDirRequest, MissingIndexIsMinusOne) {
     DispatchRig rig;
-    rig.post(ev("skin_dirs_edit"));
+    rig.post(ev(UiEventKind::skin_dirs_edit));
     rig.drain();
-    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_skin_dir", EditSkinDirOp{"edit", -1, ""}}}));
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"edit", -1, ""}}}));
 }
 
 // ---- Key-binding name --------------------------------------------------------------------
 
 TEST(KeybindName, MissingInitialIsEmpty) {
     DispatchRig rig;
-    rig.post(ev("keybind_name_dialog"));
+    rig.post(ev(UiEventKind::keybind_name_dialog));
     rig.drain();
-    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"edit_keybind_name", EditKeybindNameOp{""}}}));
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{""}}}));
 }
 
 // The editor waits for an answer to every request, so a refusal answers too.
 TEST(KeybindName, RefusedRequestIsAnsweredCancelled) {
     DispatchRig rig;
     rig.logic._dialog_open = true;
-    rig.post(ev("keybind_name_dialog", UiText{"Jump"}));
+    rig.post(ev(UiEventKind::keybind_name_dialog, UiText{"Jump"}));
     rig.drain();
     EXPECT_TRUE(rig.main_ops().empty());
     EXPECT_TRUE(rig.logic._dialog_open);  // still the other dialog's
@@ -115,7 +116,7 @@ TEST(KeybindName, AnswerIsStoredAsReceived) {
     const std::string forty(40, 'n');
     for (const auto& answer : {UiKeybindNameResult{false, ""}, UiKeybindNameResult{true, forty}}) {
         DispatchRig rig;
-        rig.post(ev("keybind_name_result", answer));  // also with no request outstanding
+        rig.post(ev(UiEventKind::keybind_name_result, answer));  // also with no request outstanding
         rig.drain();
         EXPECT_FALSE(rig.logic._dialog_open);
         rig.with_lock([&](SharedState& s) {
@@ -128,12 +129,12 @@ TEST(KeybindName, AnswerIsStoredAsReceived) {
 
 TEST_P(BothDispatchers, RemoveInRangeReloads) {
     rig.settings.set("skins_dirs", Json::array({"skins", "D:/more"}));
-    run(ev("skin_dirs_remove", UiIndex{2}));
-    run(ev("skin_dirs_remove", UiIndex{-1}));
-    run(ev("skin_dirs_remove"));
+    run(ev(UiEventKind::skin_dirs_remove, UiIndex{2}));
+    run(ev(UiEventKind::skin_dirs_remove, UiIndex{-1}));
+    run(ev(UiEventKind::skin_dirs_remove));
     EXPECT_EQ(rig.render.refreshes().size(), 0u);
     EXPECT_EQ(rig.settings.get("skins_dirs").size(), 2u);
-    run(ev("skin_dirs_remove", UiIndex{1}));
+    run(ev(UiEventKind::skin_dirs_remove, UiIndex{1}));
     EXPECT_EQ(rig.settings.get("skins_dirs"), Json::array({"skins"}));
     EXPECT_EQ(rig.render.refreshes().size(), 1u);
 }
@@ -151,7 +152,7 @@ TEST_P(SkinDirAnswer, Table) {
     DispatchRig rig;
     rig.settings.set("skins_dirs", Json(c.before));
     rig.logic._dialog_open = true;
-    rig.post(ev("skin_dir_dialog_result", c.answer));
+    rig.post(ev(UiEventKind::skin_dir_dialog_result, c.answer));
     rig.drain();
     EXPECT_FALSE(rig.logic._dialog_open);
     EXPECT_EQ(rig.settings.get("skins_dirs"), Json(c.after));
@@ -166,25 +167,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkinDirAnswer,
 // ---- Background colours ---------------------------------------------------------------
 
 TEST_P(BothDispatchers, ColourRequestPostsTheChooser) {
-    run(ev("pick_skin_bg_color", UiSkinBgColorRequest{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}));
+    run(ev(UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}));
     EXPECT_TRUE(rig.logic._dialog_open);
     rig.with_lock([](SharedState& s) { EXPECT_TRUE(s.skin_bg_color_dialog_open); });
-    EXPECT_EQ(rig.main_ops(),
-              (std::vector<UiMainOp>{{"pick_skin_bg_color", PickSkinBgColorOp{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}}}));
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::pick_skin_bg_color,
+                                                      PickSkinBgColorOp{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}}}));
 }
 
 TEST(SkinBgColor, MissingRequestFieldsTakeTheirDefaults) {
     DispatchRig rig;
-    rig.post(ev("pick_skin_bg_color"));
+    rig.post(ev(UiEventKind::pick_skin_bg_color));
     rig.drain();
-    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{"pick_skin_bg_color", PickSkinBgColorOp{"", {0, 0, 0}, {}}}}));
+    EXPECT_EQ(rig.main_ops(),
+              (std::vector<UiMainOp>{{UiMainOpKind::pick_skin_bg_color, PickSkinBgColorOp{"", {0, 0, 0}, {}}}}));
 }
 
 TEST(SkinBgColor, RequestWhileAnotherDialogIsOpen) {
     DispatchRig rig;
     rig.logic._dialog_open = true;
     rig.with_lock([](SharedState& s) { s.skin_bg_color_dialog_open = true; });
-    rig.post(ev("pick_skin_bg_color", UiSkinBgColorRequest{"s:Default", {0, 0, 0}, std::nullopt}));
+    rig.post(ev(UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{"s:Default", {0, 0, 0}, std::nullopt}));
     rig.drain();
     EXPECT_TRUE(rig.main_ops().empty());
     EXPECT_TRUE(rig.logic._dialog_open);
@@ -209,7 +211,7 @@ TEST_P(ColourAnswer, Table) {
     rig.settings.set("skin_bg_colors", Json{{"s:Default", {10, 20, 30}}, {"s:Night", {1, 1, 1}}});
     rig.logic._dialog_open = true;
     rig.with_lock([](SharedState& s) { s.skin_bg_color_dialog_open = true; });
-    rig.post(ev("skin_bg_color_result", c.answer));
+    rig.post(ev(UiEventKind::skin_bg_color_result, c.answer));
     rig.drain();
     EXPECT_EQ(rig.settings.get("skin_bg_colors"), c.stored);
     EXPECT_EQ(rig.status_text(), c.status);
@@ -240,12 +242,12 @@ TEST(SkinBgColor, ResetRemovesAnExistingKeyOnly) {
     DispatchRig rig;
     rig.settings.set("skin_bg_colors", BEFORE);
     rig.logic._dialog_open = true;
-    rig.post(ev("reset_skin_bg_color", UiText{"s:Other"}));
-    rig.post(ev("reset_skin_bg_color"));
+    rig.post(ev(UiEventKind::reset_skin_bg_color, UiText{"s:Other"}));
+    rig.post(ev(UiEventKind::reset_skin_bg_color));
     rig.drain();
     EXPECT_EQ(rig.settings.get("skin_bg_colors"), BEFORE);
     EXPECT_FALSE(rig.status());
-    rig.post(ev("reset_skin_bg_color", UiText{"s:Night"}));
+    rig.post(ev(UiEventKind::reset_skin_bg_color, UiText{"s:Night"}));
     rig.drain();
     EXPECT_EQ(rig.settings.get("skin_bg_colors"), (Json{{"s:Default", {10, 20, 30}}}));
     EXPECT_EQ(rig.status_text(), "Skin background color reset to default.");

@@ -66,7 +66,7 @@ struct UiE2eRig {
 
 TEST(UiDispatchEndToEnd, PortChoiceMenuCommandsComboSaveAndClose) {
     UiE2eRig rig;
-    rig.ui_q.put(ev("open_port", UiPort{rig.dev.port_name()}));
+    rig.ui_q.put(ev(UiEventKind::open_port, UiPort{rig.dev.port_name()}));
     ASSERT_TRUE(wait_until([&] { return rig.neg_state() == "CONNECTING"; }));
     EXPECT_EQ(rig.settings.get_string("port"), rig.dev.port_name());
     rig.dev.send_stream(as_bytes("cNone:"));
@@ -88,7 +88,7 @@ TEST(UiDispatchEndToEnd, PortChoiceMenuCommandsComboSaveAndClose) {
                   {"MenuUp", {}}, {"MenuCursorXY", {3, 3}}, {"MenuSelect", {}}}));
 
     const MenuCombo combo{{{"N64", {"A", "B"}}, {"GC", {"X"}}}};
-    rig.ui_q.put(ev("menu_combo_save", UiMenuComboSave{combo}));
+    rig.ui_q.put(ev(UiEventKind::menu_combo_save, UiMenuComboSave{combo}));
     ASSERT_TRUE(wait_until([&] {
         return rig.with_lock([](SharedState& s) { return s.menu_combo_save_result.has_value(); });
     }));
@@ -100,13 +100,13 @@ TEST(UiDispatchEndToEnd, PortChoiceMenuCommandsComboSaveAndClose) {
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(std::string(saves[0].second.begin(), saves[0].second.end()), "GC:X,N64:AB");
 
-    rig.ui_q.put(ev("close_port"));
+    rig.ui_q.put(ev(UiEventKind::close_port));
     ASSERT_TRUE(wait_until([&] { return rig.neg_state() != "STREAMING"; }));
     ASSERT_TRUE(wait_until([&] { return rig.with_lock([](SharedState& s) { return !s.port_open; }); }));
     rig.with_lock([](SharedState& s) { EXPECT_EQ(s.port_name, ""); });
     EXPECT_EQ(rig.settings.get_string("port"), rig.dev.port_name());  // the saved choice stays
 
-    rig.ui_q.put(ev("exit_app"));
+    rig.ui_q.put(ev(UiEventKind::exit_app));
     EXPECT_TRUE(rig.logic->join_for(std::chrono::seconds(10)));
     EXPECT_EQ(rig.render.quits(), 1);
 }

@@ -134,9 +134,9 @@ struct DispatchRig {
     StreamLocals locals;
 };
 
-inline UiEvent ev(std::string kind, UiPayload payload = std::monostate{}) { return UiEvent{std::move(kind), std::move(payload)}; }
+inline UiEvent ev(UiEventKind kind, UiPayload payload = std::monostate{}) { return UiEvent{kind, std::move(payload)}; }
 inline UiEvent cmd_ev(std::string_view name, Bytes params = {}) {
-    return ev("cmd", UiCmd{Bytes(name.begin(), name.end()), std::move(params)});
+    return ev(UiEventKind::cmd, UiCmd{Bytes(name.begin(), name.end()), std::move(params)});
 }
 
 }  // namespace korvi::testing

@@ -59,12 +59,12 @@ TEST(MenuInput, MergeKeepsTheOrderOfOtherEvents) {
 TEST(MenuInput, MergeStopsAtAnotherKind) {
     MenuRig rig;
     rig.post(cmd_ev("MenuScroll", {1}));
-    rig.post(ev("check_app_update"));
+    rig.post(ev(UiEventKind::check_app_update));
     rig.post(cmd_ev("MenuScroll", {1}));
     EXPECT_FALSE(rig.step());
     EXPECT_EQ(rig.sent(), (Sent{{"MenuScroll", {1}}}));
     ASSERT_EQ(rig.ui_q.size(), 2u);
-    EXPECT_EQ(rig.ui_q.get_nowait()->kind, "check_app_update");
+    EXPECT_EQ(rig.ui_q.get_nowait()->kind, UiEventKind::check_app_update);
 }
 
 struct ScrollCase {
@@ -151,7 +151,7 @@ TEST(MenuComboSave, AckedOnTheSecondAttempt) {
         if (++n == 2) l.ack(c);
         else l.reply(c, "?:x\x01");
     });
-    rig.post(ev("menu_combo_save", UiMenuComboSave{COMBO}));
+    rig.post(ev(UiEventKind::menu_combo_save, UiMenuComboSave{COMBO}));
     EXPECT_FALSE(rig.step());
     const auto sent = rig.link.sent();
     ASSERT_EQ(sent.size(), 2u);
@@ -172,7 +172,7 @@ TEST(MenuComboSave, ThreeSilentAttemptsFail) {
     DebugCapture dbg;
     const MenuCombo old{{{"N64", {"L"}}}};
     rig.with_lock([&](SharedState& s) { s.menu_combo = old; });
-    rig.post(ev("menu_combo_save", UiMenuComboSave{COMBO}));
+    rig.post(ev(UiEventKind::menu_combo_save, UiMenuComboSave{COMBO}));
     rig.step();
     EXPECT_EQ(rig.link.count("SetMenuCombo"), 3u);
     rig.with_lock([&](SharedState& s) {
@@ -185,7 +185,7 @@ TEST(MenuComboSave, ThreeSilentAttemptsFail) {
 
 TEST(MenuComboSave, EmptyComboSendsNothing) {
     MenuRig rig;
-    rig.post(ev("menu_combo_save", UiMenuComboSave{}));
+    rig.post(ev(UiEventKind::menu_combo_save, UiMenuComboSave{}));
     rig.step();
     EXPECT_TRUE(rig.link.sent().empty());
     rig.with_lock([](SharedState& s) { EXPECT_FALSE(s.menu_combo_save_result); });

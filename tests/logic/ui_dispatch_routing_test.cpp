@@ -38,52 +38,73 @@ TEST_P(Routing, Table) {
     }
 }
 
-const UiEvent PAK_DIALOG = ev("pak_dialog", UiPakDialog{"ReadN64Pak", "read"});
-const UiEvent PAK_RESULT = ev("pak_dialog_result", UiPakDialogResult{"WriteVirtualPak", "write", "/tmp/a.mpk"});
+const UiEvent PAK_DIALOG = ev(UiEventKind::pak_dialog, UiPakDialog{"ReadN64Pak", "read"});
+const UiEvent PAK_RESULT =
+    ev(UiEventKind::pak_dialog_result, UiPakDialogResult{"WriteVirtualPak", "write", "/tmp/a.mpk"});
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Routing,
     ::testing::Values(
-        RouteCase{"cmd_pre", cmd_ev("MenuUp"), false, {}, {}},
-        RouteCase{"pak_dialog_pre", PAK_DIALOG, false, {}, {}},
+        RouteCase{"cmd_pre", cmd_ev("MenuUp"), false, {}, {}}, RouteCase{"pak_dialog_pre", PAK_DIALOG, false, {}, {}},
         RouteCase{"pak_dialog_stream", PAK_DIALOG, true, {"open_pak ReadN64Pak read"}, {}},
         RouteCase{"pak_result_pre", PAK_RESULT, false, {}, {}},
         RouteCase{"pak_result_stream", PAK_RESULT, true, {"pak_op /tmp/a.mpk WriteVirtualPak write"}, {}},
-        RouteCase{"pak_result_cancelled", ev("pak_dialog_result", UiPakDialogResult{"ReadN64Pak", "read", ""}), true,
-                  {}, {}},
-        RouteCase{"fw_dialog_pre", ev("fw_dialog"), false, {"open_fw"}, {}},
-        RouteCase{"fw_dialog_stream", ev("fw_dialog"), true, {"open_fw"}, {}},
-        RouteCase{"fw_answer_pre", ev("fw_dialog_result", UiPath{"/x/fw.bin"}), false, {"flash /x/fw.bin"}, {}},
-        RouteCase{"fw_answer_stream", ev("fw_dialog_result", UiPath{"/x/fw.bin"}), true, {"flash /x/fw.bin"},
+        RouteCase{"pak_result_cancelled",
+                  ev(UiEventKind::pak_dialog_result, UiPakDialogResult{"ReadN64Pak", "read", ""}),
+                  true,
+                  {},
+                  {}},
+        RouteCase{"fw_dialog_pre", ev(UiEventKind::fw_dialog), false, {"open_fw"}, {}},
+        RouteCase{"fw_dialog_stream", ev(UiEventKind::fw_dialog), true, {"open_fw"}, {}},
+        RouteCase{
+            "fw_answer_pre", ev(UiEventKind::fw_dialog_result, UiPath{"/x/fw.bin"}), false, {"flash /x/fw.bin"}, {}},
+        RouteCase{"fw_answer_stream",
+                  ev(UiEventKind::fw_dialog_result, UiPath{"/x/fw.bin"}),
+                  true,
+                  {"flash /x/fw.bin"},
                   StreamEnd::reconnect},
-        RouteCase{"fw_answer_cancelled", ev("fw_dialog_result", UiPath{""}), true, {}, {}},
-        RouteCase{"download_pre", ev("fw_update_download", UiFwUpdateDownload{"https://e.example/f.bin", "D"}),
-                  false, {}, {}},
-        RouteCase{"flash_pre", ev("fw_update_flash", UiPath{""}), false, {}, {}},
-        RouteCase{"flash_empty_stream", ev("fw_update_flash", UiPath{"  "}), true, {}, {}},
-        RouteCase{"app_update_pre", ev("check_app_update"), false, {"app_update_check"}, {}},
-        RouteCase{"app_update_stream", ev("check_app_update"), true, {"app_update_check"}, {}},
-        RouteCase{"fw_check_pre", ev("fw_manual_check"), false, {}, {}},
-        RouteCase{"fw_check_stream", ev("fw_manual_check"), true, {"fw_manual_check"}, {}},
-        RouteCase{"settings_pre", ev("settings_changed", UiSettingsChanged{"force_legacy_mode", 1}), false, {}, {}},
-        RouteCase{"settings_other", ev("settings_changed", UiSettingsChanged{"show_counters", false}), true, {}, {}},
-        RouteCase{"settings_legacy", ev("settings_changed", UiSettingsChanged{"force_legacy_mode", 1}), true, {},
+        RouteCase{"fw_answer_cancelled", ev(UiEventKind::fw_dialog_result, UiPath{""}), true, {}, {}},
+        RouteCase{"download_pre",
+                  ev(UiEventKind::fw_update_download, UiFwUpdateDownload{"https://e.example/f.bin", "D"}),
+                  false,
+                  {},
+                  {}},
+        RouteCase{"flash_pre", ev(UiEventKind::fw_update_flash, UiPath{""}), false, {}, {}},
+        RouteCase{"flash_empty_stream", ev(UiEventKind::fw_update_flash, UiPath{"  "}), true, {}, {}},
+        RouteCase{"app_update_pre", ev(UiEventKind::check_app_update), false, {"app_update_check"}, {}},
+        RouteCase{"app_update_stream", ev(UiEventKind::check_app_update), true, {"app_update_check"}, {}},
+        RouteCase{"fw_check_pre", ev(UiEventKind::fw_manual_check), false, {}, {}},
+        RouteCase{"fw_check_stream", ev(UiEventKind::fw_manual_check), true, {"fw_manual_check"}, {}},
+        RouteCase{"settings_pre",
+                  ev(UiEventKind::settings_changed, UiSettingsChanged{"force_legacy_mode", 1}),
+                  false,
+                  {},
+                  {}},
+        RouteCase{"settings_other",
+                  ev(UiEventKind::settings_changed, UiSettingsChanged{"show_counters", false}),
+                  true,
+                  {},
+                  {}},
+        RouteCase{"settings_legacy",
+                  ev(UiEventKind::settings_changed, UiSettingsChanged{"force_legacy_mode", 1}),
+                  true,
+                  {},
                   StreamEnd::reinit},
-        RouteCase{"close_port_pre", ev("close_port"), false, {}, {}},
-        RouteCase{"close_port_stream", ev("close_port"), true, {}, StreamEnd::disconnected},
-        RouteCase{"exit_stream", ev("exit_app"), true, {}, StreamEnd::disconnected},
-        RouteCase{"unknown_pre", ev("no_such_kind"), false, {}, {}},
-        RouteCase{"unknown_stream", ev("no_such_kind"), true, {}, {}},
-        RouteCase{"malformed_cmd", ev("cmd", UiText{"MenuUp"}), true, {}, {}}),
+        RouteCase{"close_port_pre", ev(UiEventKind::close_port), false, {}, {}},
+        RouteCase{"close_port_stream", ev(UiEventKind::close_port), true, {}, StreamEnd::disconnected},
+        RouteCase{"exit_stream", ev(UiEventKind::exit_app), true, {}, StreamEnd::disconnected},
+        RouteCase{"foreign_kind_pre", ev(static_cast<UiEventKind>(255)), false, {}, {}},
+        RouteCase{"foreign_kind_stream", ev(static_cast<UiEventKind>(255)), true, {}, {}},
+        RouteCase{"malformed_cmd", ev(UiEventKind::cmd, UiText{"MenuUp"}), true, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Preconnect drain ---------------------------------------------------------------
 
 TEST(UiDispatchPreconnect, HandlesEveryWaitingEventInOrder) {
     DispatchRig rig;
-    rig.post(ev("open_port", UiPort{"/dev/ttyACM7"}));
-    rig.post(ev("skin_dirs_refresh"));
-    rig.post(ev("check_app_update"));
+    rig.post(ev(UiEventKind::open_port, UiPort{"/dev/ttyACM7"}));
+    rig.post(ev(UiEventKind::skin_dirs_refresh));
+    rig.post(ev(UiEventKind::check_app_update));
     rig.drain();
     EXPECT_TRUE(rig.ui_q.empty());
     EXPECT_EQ(rig.link.port_calls(), (std::vector<std::string>{"/dev/ttyACM7"}));
@@ -99,9 +120,9 @@ TEST(UiDispatchPreconnect, ExitLeavesTheRestQueued) {
         s.port_name = "COM5";
         s.connecting = true;
     });
-    rig.post(ev("exit_app"));
-    rig.post(ev("check_app_update"));
-    rig.post(ev("fw_dialog"));
+    rig.post(ev(UiEventKind::exit_app));
+    rig.post(ev(UiEventKind::check_app_update));
+    rig.post(ev(UiEventKind::fw_dialog));
     rig.drain();
     EXPECT_EQ(rig.ui_q.size(), 2u);
     EXPECT_EQ(rig.link.port_calls(), (std::vector<std::string>{""}));
@@ -117,15 +138,15 @@ TEST(UiDispatchPreconnect, ExitLeavesTheRestQueued) {
 
 TEST(UiDispatchPreconnect, ManualFirmwareCheckAnswersNotFoundAtOnce) {
     DispatchRig rig;
-    rig.post(ev("fw_manual_check"));
+    rig.post(ev(UiEventKind::fw_manual_check));
     rig.drain();
     rig.with_lock([](SharedState& s) { EXPECT_EQ(s.fw_manual_check_result, (FwCheckResult{false, std::nullopt})); });
 }
 
 TEST(UiDispatchPreconnect, CountersAndMenuComboWaitForAStream) {
     DispatchRig rig;
-    rig.post(ev("reset_counters"));
-    rig.post(ev("menu_combo_save", UiMenuComboSave{MenuCombo{{{"N64", {"A"}}}}}));
+    rig.post(ev(UiEventKind::reset_counters));
+    rig.post(ev(UiEventKind::menu_combo_save, UiMenuComboSave{MenuCombo{{{"N64", {"A"}}}}}));
     rig.drain();
     EXPECT_EQ(rig.render.counter_resets(), 0);
     EXPECT_TRUE(rig.link.sent().empty());
@@ -148,7 +169,7 @@ TEST(UiDispatchPort, OpenSelectsStoresArmsAndSays) {
         DispatchRig rig;
         if (streaming) rig.streaming();
         rig.logic._fw_check_on_connect = false;
-        rig.post(ev("open_port", UiPort{"COM5"}));
+        rig.post(ev(UiEventKind::open_port, UiPort{"COM5"}));
         std::optional<StreamEnd> end;
         if (streaming)
             end = rig.step();
@@ -170,7 +191,7 @@ TEST(UiDispatchPort, CloseWhileStreamingKeepsTheSetting) {
     rig.settings.set("port", "COM5");
     rig.streaming();
     rig.with_lock([](SharedState& s) { s.port_name = "COM5"; });
-    rig.post(ev("close_port"));
+    rig.post(ev(UiEventKind::close_port));
     EXPECT_EQ(rig.step(), StreamEnd::disconnected);
     EXPECT_EQ(rig.link.port_calls(), (std::vector<std::string>{""}));
     EXPECT_EQ(rig.settings.get_string("port"), "COM5");
@@ -186,7 +207,7 @@ TEST(UiDispatchPort, CloseWhileStreamingKeepsTheSetting) {
 TEST(UiDispatchStreaming, ResetCountersGoesToTheRenderThread) {
     DispatchRig rig;
     rig.streaming();
-    rig.post(ev("reset_counters"));
+    rig.post(ev(UiEventKind::reset_counters));
     EXPECT_FALSE(rig.step());
     EXPECT_EQ(rig.render.counter_resets(), 1);
 }
@@ -195,7 +216,7 @@ TEST(UiDispatchStreaming, ForceLegacyModeChangeIsLogged) {
     DispatchRig rig;
     DebugCapture dbg;
     rig.streaming();
-    rig.post(ev("settings_changed", UiSettingsChanged{"force_legacy_mode", 1}));
+    rig.post(ev(UiEventKind::settings_changed, UiSettingsChanged{"force_legacy_mode", 1}));
     EXPECT_EQ(rig.step(), StreamEnd::reinit);
     EXPECT_TRUE(dbg.has("[Logic] force_legacy_mode changed \u2013 requesting re-init"));
 }
@@ -203,7 +224,7 @@ TEST(UiDispatchStreaming, ForceLegacyModeChangeIsLogged) {
 TEST(UiDispatchStreaming, TenEventsTakeTenPacedSteps) {
     DispatchRig rig;
     rig.streaming();
-    for (int i = 0; i < 10; ++i) rig.post(ev("check_app_update"));
+    for (int i = 0; i < 10; ++i) rig.post(ev(UiEventKind::check_app_update));
     std::int64_t t = UT0;
     // Just under the interval: nothing is taken.
     rig.clock.set_ns(t + 9'999'999);
@@ -225,7 +246,7 @@ TEST(UiDispatchFirmware, FlashFromFileResetsTheLink) {
     rig.streaming();
     rig.logic._dialog_open = true;
     rig.with_lock([](SharedState& s) { s.baud_rate = 1'000'000; });
-    rig.post(ev("fw_dialog_result", UiPath{"/x/fw.bin"}));
+    rig.post(ev(UiEventKind::fw_dialog_result, UiPath{"/x/fw.bin"}));
     EXPECT_EQ(rig.step(), StreamEnd::reconnect);
     EXPECT_FALSE(rig.logic._dialog_open);
     EXPECT_EQ(rig.link.baud_calls(), (std::vector<std::int64_t>{115200}));
@@ -251,7 +272,7 @@ TEST_P(FlashOutcome, DownloadedFile) {
     const auto file = rig.dir / "firmware" / "fw.bin";
     write_text_file(file, "x");
     rig.maint.flash_outcome = c.outcome;
-    rig.post(ev("fw_update_flash", UiPath{" " + file.string() + "\n"}));
+    rig.post(ev(UiEventKind::fw_update_flash, UiPath{" " + file.string() + "\n"}));
     const auto end = rig.step();
     EXPECT_EQ(rig.maint.taken(), (std::vector<std::string>{"flash " + file.string()}));
     EXPECT_EQ(end, c.tail ? std::optional(StreamEnd::reconnect) : std::nullopt);
@@ -274,7 +295,7 @@ TEST(UiDispatchFirmware, RefusedFlashFromFileKeepsStreaming) {
         DispatchRig rig;
         rig.streaming();
         rig.maint.flash_outcome = outcome;
-        rig.post(ev("fw_dialog_result", UiPath{"/x/fw.bin"}));
+        rig.post(ev(UiEventKind::fw_dialog_result, UiPath{"/x/fw.bin"}));
         EXPECT_FALSE(rig.step());
         EXPECT_TRUE(rig.link.baud_calls().empty());
         rig.with_lock([](SharedState& s) { EXPECT_TRUE(s.device_supports_cmds); });
@@ -289,7 +310,7 @@ TEST(UiDispatchFirmware, FileOutsideTheDownloadDirectoryIsNeverDeleted) {
     // Also a path that only climbs out of the download directory.
     const auto sneaky = (rig.dir / "firmware" / ".." / "elsewhere" / "fw.bin").string();
     for (const std::string& p : {file.string(), sneaky}) {
-        rig.post(ev("fw_update_flash", UiPath{p}));
+        rig.post(ev(UiEventKind::fw_update_flash, UiPath{p}));
         EXPECT_EQ(rig.step(), StreamEnd::reconnect);
         EXPECT_TRUE(std::filesystem::exists(file));
     }
@@ -299,7 +320,7 @@ TEST(UiDispatchFirmware, FlashArrivingWithoutAStreamNamesTheKeptFile) {
     DispatchRig rig;
     const auto file = rig.dir / "firmware" / "fw.bin";
     write_text_file(file, "x");
-    rig.post(ev("fw_update_flash", UiPath{file.string()}));
+    rig.post(ev(UiEventKind::fw_update_flash, UiPath{file.string()}));
     rig.drain();
     EXPECT_TRUE(rig.maint.taken().empty());
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -314,21 +335,21 @@ TEST(UiDispatchFirmware, DownloadWorkerPostsItsResult) {
         DispatchRig rig;
         rig.streaming();
         rig.maint.download_result = result;
-        rig.post(ev("fw_update_download", UiFwUpdateDownload{"  https://e.example/f.bin \t", "Dev"}));
+        rig.post(ev(UiEventKind::fw_update_download, UiFwUpdateDownload{"  https://e.example/f.bin \t", "Dev"}));
         EXPECT_FALSE(rig.step());
         rig.dispatch.join_workers();
         EXPECT_EQ(rig.maint.taken(), (std::vector<std::string>{"download https://e.example/f.bin"}));
         auto posted = rig.ui_q.drain();
         ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0], ev("fw_update_flash", UiPath{result}));
+        EXPECT_EQ(posted[0], ev(UiEventKind::fw_update_flash, UiPath{result}));
     }
 }
 
 TEST(UiDispatchFirmware, BlankUrlStartsNoWorker) {
     DispatchRig rig;
     rig.streaming();
-    rig.post(ev("fw_update_download", UiFwUpdateDownload{" \t ", "Dev"}));
-    rig.post(ev("fw_update_download"));  // no map at all
+    rig.post(ev(UiEventKind::fw_update_download, UiFwUpdateDownload{" \t ", "Dev"}));
+    rig.post(ev(UiEventKind::fw_update_download));  // no map at all
     EXPECT_FALSE(rig.step());
     EXPECT_FALSE(rig.step());
     rig.dispatch.join_workers();
@@ -351,10 +372,10 @@ TEST(UiDispatchThread, MenuKeyAndPortCloseWhileStreaming) {
     }));
     rig.post(cmd_ev("MenuUp"));
     ASSERT_TRUE(wait_until([&] { return rig.link.count("MenuUp") == 1; }));
-    rig.post(ev("close_port"));
+    rig.post(ev(UiEventKind::close_port));
     ASSERT_TRUE(wait_until([&] { return rig.status_text() == "Port closed."; }));
     EXPECT_EQ(rig.link.port_calls(), (std::vector<std::string>{""}));
-    rig.post(ev("exit_app"));
+    rig.post(ev(UiEventKind::exit_app));
     EXPECT_TRUE(rig.logic.join_for(std::chrono::seconds(10)));
     EXPECT_EQ(rig.render.quits(), 1);
 }
@@ -363,7 +384,7 @@ TEST(UiDispatchThread, ExitEndsTheLogicThread) {
     DispatchRig rig;
     rig.link.unplug();
     rig.logic.start();
-    rig.post(ev("exit_app"));
+    rig.post(ev(UiEventKind::exit_app));
     EXPECT_TRUE(rig.logic.join_for(std::chrono::seconds(10)));
     EXPECT_EQ(rig.render.quits(), 1);
 }

@@ -31,7 +31,7 @@ TEST_F(Ops, FirmwareDialogUsesTheGuard) {
     ops._ui_open_fw_dialog();
     EXPECT_TRUE(host.dialog_open());
     ASSERT_EQ(host.posted().size(), 1u);
-    EXPECT_EQ(host.posted()[0], (UiMainOp{"pick_fw", std::monostate{}}));
+    EXPECT_EQ(host.posted()[0], (UiMainOp{UiMainOpKind::pick_fw, std::monostate{}}));
     ops._ui_open_fw_dialog();
     EXPECT_EQ(host.posted().size(), 1u);
     EXPECT_EQ(host.last_status(), DIALOG_BUSY);
@@ -59,7 +59,7 @@ TEST_F(Ops, PakDialogChecksThePhysicalPakOnly) {
         EXPECT_EQ(h.dialog_open(), c.posted) << c.cmd;
         if (c.posted) {
             ASSERT_EQ(h.posted().size(), 1u);
-            EXPECT_EQ(h.posted()[0], (UiMainOp{"pick_pak", PickPakOp{c.cmd, c.mode}}));
+            EXPECT_EQ(h.posted()[0], (UiMainOp{UiMainOpKind::pick_pak, PickPakOp{c.cmd, c.mode}}));
         } else {
             EXPECT_TRUE(h.posted().empty());
             EXPECT_EQ(h.last_status(),
