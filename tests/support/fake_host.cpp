@@ -28,16 +28,6 @@ std::shared_ptr<SDL_Surface> make_argb_surface(int w, int h, Rgba fill) {
     return std::shared_ptr<SDL_Surface>(s, SDL_FreeSurface);
 }
 
-Rgba pixel_at(SDL_Surface* s, int x, int y) {
-    if (x < 0 || y < 0 || x >= s->w || y >= s->h) return {-1, -1, -1, -1};
-    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-    std::uint32_t v = 0;
-    std::memcpy(&v, row + x * 4, 4);
-    std::uint8_t r, g, b, a;
-    SDL_GetRGBA(v, s->format, &r, &g, &b, &a);
-    return {r, g, b, a};
-}
-
 FakeHost::FakeHost(int win_w, int win_h) : scaler(KORVI_RESOURCES_DIR "/font.ttf") {
     init_sdl_for_tests();
     scaler.reset(dialog_fonts);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "support/skin_fixtures.h"  // pixel_at
 #include "support/test_paths.h"
 #include "ui/fonts.h"
 #include "ui/host.h"
@@ -28,7 +29,6 @@ void init_sdl_for_tests();
 
 // An ARGB8888 surface filled with one colour.
 std::shared_ptr<SDL_Surface> make_argb_surface(int w, int h, Rgba fill = {0, 0, 0, 0});
-Rgba pixel_at(SDL_Surface* s, int x, int y);
 
 class FakeHost final : public ui::Host {
 public:

@@ -160,6 +160,7 @@ void write_skin_pack(const fs::path& root, int count, int width, int height, int
 }
 
 Rgba pixel_at(SDL_Surface* s, int x, int y) {
+    if (x < 0 || y < 0 || x >= s->w || y >= s->h) return {-1, -1, -1, -1};
     if (s->format->BytesPerPixel == 4) {
         auto* line = static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
         Uint8 r, g, b, a;

@@ -36,7 +36,7 @@ fs::path write_busy_skin(const fs::path& skin_dir, const std::string& type_text,
 // `count` skins below root/<n>, cycling through the five controller types.
 void write_skin_pack(const fs::path& root, int count, int width = 640, int height = 360, int elements = 20);
 
-// The RGBA of one pixel of a surface of any format.
+// The RGBA of one pixel of a surface of any format; (-1, -1, -1, -1) outside it.
 Rgba pixel_at(SDL_Surface* surface, int x, int y);
 
 // An ARGB8888 surface of the given size (the render thread's target format).
