@@ -1,0 +1,163 @@
+#include "render/text.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "skins/text.h"
+#include "util/numeric.h"
+#include "util/utf8.h"
+
+namespace korvi::render {
+namespace {
+
+// Byte offsets of every code-point boundary of valid UTF-8: offsets[n] ends the
+// first n characters.
+std::vector<std::size_t> boundaries(std::string_view text) {
+    std::vector<std::size_t> offsets;
+    offsets.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) offsets.push_back(i);
+    offsets.push_back(text.size());
+    return offsets;
+}
+
+std::optional<std::string> fontconfig_monospace() {
+    if (!FcInit()) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    // fontconfig answers with its best face even when none is monospace.
+    std::optional<std::string> file;
+    int spacing = 0;
+    FcChar8* path = nullptr;
+    if (FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch && spacing == FC_MONO &&
+        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+        file = std::string(reinterpret_cast<const char*>(path));
+    FcPatternDestroy(match);
+    return file;
+}
+
+}  // namespace
+
+TextSize text_size(TTF_Font* font, std::string_view text) {
+    if (!font) return {};
+    const std::string owned(text);
+    int w = 0, h = 0;
+    std::lock_guard lock(skins::text_mutex());
+    if (TTF_SizeUTF8(font, owned.c_str(), &w, &h) != 0) return {};
+    return {w, h};
+}
+
+int text_width(TTF_Font* font, std::string_view text) { return text_size(font, text).w; }
+
+int font_height(TTF_Font* font) {
+    if (!font) return 0;
+    std::lock_guard lock(skins::text_mutex());
+    return TTF_FontHeight(font);
+}
+
+int font_line_skip(TTF_Font* font) {
+    if (!font) return 0;
+    std::lock_guard lock(skins::text_mutex());
+    return TTF_FontLineSkip(font);
+}
+
+SurfacePtr render_text(TTF_Font* font, std::string_view text, Rgb color) {
+    if (!font || text.empty()) return nullptr;
+    const std::string owned(text);
+    const SDL_Color c{static_cast<Uint8>(color.r), static_cast<Uint8>(color.g), static_cast<Uint8>(color.b), 255};
+    std::lock_guard lock(skins::text_mutex());
+    return SurfacePtr(TTF_RenderUTF8_Blended(font, owned.c_str(), c));
+}
+
+TextSize draw_text(SDL_Surface* dst, TTF_Font* font, std::string_view text, Rgb color, int x, int y) {
+    SurfacePtr s = render_text(font, text, color);
+    if (!s || !dst) return {};
+    blit_at(s.get(), dst, x, y);
+    return {s->w, s->h};
+}
+
+std::string _ellipsize(TTF_Font* font, std::string_view text_in, int max_w) {
+    if (max_w <= 0) return {};
+    const std::string text = util::utf8_sanitize(text_in);
+    const std::vector<std::size_t> offsets = boundaries(text);
+    const std::size_t n = offsets.size() - 1;
+    auto prefix_width = [&](std::size_t k) { return text_width(font, std::string_view(text).substr(0, offsets[k])); };
+    auto fits = [&](std::size_t k) {
+        std::string s = text.substr(0, offsets[k]);
+        s += ELLIPSIS_SUFFIX;
+        return text_width(font, s) <= max_w;
+    };
+
+    // Gallop over prefixes first, so a long text is measured only as far as the
+    // width reaches: a prefix wider than max_w means the whole text is too.
+    std::size_t probe = 1;
+    while (probe < n && prefix_width(probe) <= max_w) probe *= 2;
+    if (probe >= n && text_width(font, text) <= max_w) return text;
+
+    // The longest prefix that fits with the suffix, found by bisection in [1, hi].
+    std::size_t lo = 0, hi = std::min(probe, n - 1);
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Kerning can make width step back by a pixel; look one or two further.
+    for (std::size_t k = lo + 1; k <= std::min(lo + 2, n - 1); ++k)
+        if (fits(k)) lo = k;
+    if (lo == 0) return {};
+    return text.substr(0, offsets[lo]) + std::string(ELLIPSIS_SUFFIX);
+}
+
+bool _copy_to_clipboard(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return false;
+    const std::string want = util::utf8_sanitize(text);
+    if (SDL_SetClipboardText(want.c_str()) != 0) return false;
+    char* raw = SDL_GetClipboardText();
+    std::string got;
+    if (raw) {
+        got = util::utf8_sanitize(raw);
+        SDL_free(raw);
+    }
+    return got == want;
+}
+
+std::optional<std::string> find_mono_font_file() {
+    for (std::string_view family : MONO_FAMILIES) {
+        if (family == "monospace") {
+            if (auto file = fontconfig_monospace()) return file;
+            continue;
+        }
+        if (auto file = skins::find_font_file(std::string(family))) return file;
+    }
+    return std::nullopt;
+}
+
+TTF_Font* MonoFont::_mono_font(TTF_Font* mb_font) {
+    const int want_h = font_height(mb_font);
+    if (height_ && *height_ == want_h) return font_;
+    FontPtr opened;
+    if (auto file = find_mono_font_file()) {
+        const int points = std::max<int>(8, static_cast<int>(util::round_half_even(want_h * 0.76)));
+        opened = open_font(*file, points);
+    }
+    height_ = want_h;
+    owned_ = std::move(opened);
+    font_ = owned_ ? owned_.get() : mb_font;
+    return font_;
+}
+
+}  // namespace korvi::render

@@ -1,0 +1,70 @@
+#pragma once
+// Text on surfaces: measuring, rendering and drawing UTF-8 in a font, shortening
+// to a width, the monospace font for command lines, and the verified clipboard.
+// Every SDL_ttf call here takes skins::text_mutex() itself: never call these while
+// holding it.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "render/fonts.h"
+#include "render/surface.h"
+#include "util/color.h"
+
+namespace korvi::render {
+
+struct TextSize {
+    int w = 0, h = 0;
+    friend bool operator==(const TextSize&, const TextSize&) = default;
+};
+
+// Width and height of the text in the font; (0, 0) without a font or on failure.
+// The empty text is 0 wide and the font's height high.
+TextSize text_size(TTF_Font* font, std::string_view text);
+int text_width(TTF_Font* font, std::string_view text);
+int font_height(TTF_Font* font);     // 0 without a font
+int font_line_skip(TTF_Font* font);  // 0 without a font
+
+// The text rendered antialiased on transparency; nothing for the empty text, no
+// font, or a text too large to render. Nothing means nothing is drawn.
+SurfacePtr render_text(TTF_Font* font, std::string_view text, Rgb color);
+
+// Renders and blends the text with its top-left corner at (x, y); returns its size,
+// (0, 0) when nothing was drawn.
+TextSize draw_text(SDL_Surface* dst, TTF_Font* font, std::string_view text, Rgb color, int x, int y);
+
+inline constexpr std::string_view ELLIPSIS_SUFFIX = "...";
+
+// The text itself when it fits max_w pixels; else its longest code-point prefix
+// that fits with "..." appended; the empty text when max_w <= 0 or not even one
+// character fits with the suffix. Spaces are kept.
+std::string _ellipsize(TTF_Font* font, std::string_view text, int max_w);
+
+// Puts the text on SDL's clipboard; true only when the clipboard reads the same
+// text back. A text with a NUL in it cannot pass through and gives false.
+bool _copy_to_clipboard(std::string_view text);
+
+// The monospace font for command lines, sized from the dialog font's height, or
+// the dialog font itself where no monospace family is installed. The lookup runs
+// once per dialog-font height.
+class MonoFont {
+public:
+    TTF_Font* _mono_font(TTF_Font* mb_font);
+
+private:
+    std::optional<int> height_;
+    TTF_Font* font_ = nullptr;  // either owned_ or the dialog font
+    FontPtr owned_;
+};
+
+inline constexpr std::string_view MONO_FAMILIES[] = {"consolas", "dejavusansmono", "liberationmono", "couriernew",
+                                                     "monospace"};
+
+// The font file of the first installed family of MONO_FAMILIES, regular face;
+// "monospace" stands for any installed monospace font.
+std::optional<std::string> find_mono_font_file();
+
+}  // namespace korvi::render

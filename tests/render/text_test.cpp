@@ -1,0 +1,138 @@
+#include "render/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/draw.h"
+#include "render/render_env.h"
+#include "util/utf8.h"
+
+namespace korvi::render {
+namespace {
+
+using test::program_font;
+
+// The reference: drop the last character until the text and the suffix fit.
+std::string ellipsize_by_removal(TTF_Font* font, const std::string& text, int max_w) {
+    if (max_w <= 0) return {};
+    if (text_width(font, text) <= max_w) return text;
+    std::u32string out = util::utf8_decode(text);
+    while (!out.empty() && text_width(font, util::utf8_encode(out) + "...") > max_w) out.pop_back();
+    return out.empty() ? std::string() : util::utf8_encode(out) + "...";
+}
+
+TEST(Ellipsize, CutsByCodePointsLikeRemovingOneCharacterAtATime) {
+    TTF_Font* font = program_font(13);
+    ASSERT_TRUE(font);
+    const std::string texts[] = {
+        "Skin name: Super Controller Deluxe",
+        "naïve café déjà vu résumé",
+        "中文字符测试的一个很长的名字",
+        "emoji \xF0\x9F\x8E\xAE\xF0\x9F\x8E\xAE\xF0\x9F\x8E\xAE end",
+        "word word word word word",
+    };
+    for (const std::string& text : texts) {
+        const int full = text_width(font, text);
+        for (int max_w = -1; max_w <= full + 2; max_w += 3) {
+            const std::string got = _ellipsize(font, text, max_w);
+            EXPECT_EQ(got, ellipsize_by_removal(font, text, max_w)) << text << " @" << max_w;
+            EXPECT_TRUE(util::utf8_valid(got));
+            EXPECT_LE(text_width(font, got), std::max(0, max_w));
+        }
+    }
+}
+
+TEST(Ellipsize, EdgeCases) {
+    TTF_Font* font = program_font(13);
+    ASSERT_TRUE(font);
+    const int dots = text_width(font, "...");
+    const int exact = text_width(font, "exact");
+    struct Case {
+        const char* name;
+        std::string text;
+        int max_w;
+        std::string expected;
+    } cases[] = {
+        {"zero width", "abc", 0, ""},
+        {"negative width, empty text", "", -4, ""},
+        {"empty text", "", 50, ""},
+        {"exact fit kept whole", "exact", exact, "exact"},
+        {"no room for a character and the suffix", "Wide", dots, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_ellipsize(font, c.text, c.max_w), c.expected) << c.name;
+
+    // A cut right after a space keeps the space before the suffix.
+    const std::string spaced = "ab cd";
+    const int room = text_width(font, "ab ...");
+    ASSERT_GT(text_width(font, "ab c..."), room);
+    EXPECT_EQ(_ellipsize(font, spaced, room), "ab ...");
+}
+
+TEST(Ellipsize, LongTextKeepsAPrefix) {
+    TTF_Font* font = program_font(13);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += (i % 7 == 0) ? "\xC3\xA9" : "x";
+    const std::string got = _ellipsize(font, text, 300);
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got.substr(got.size() - 3), "...");
+    EXPECT_EQ(text.compare(0, got.size() - 3, got, 0, got.size() - 3), 0);
+    EXPECT_LE(text_width(font, got), 300);
+    EXPECT_GT(text_width(font, got + "x"), 300 - text_width(font, "xx"));
+}
+
+TEST(Clipboard, CopiesAreReadBackOnTheDummyDriver) {
+    struct Case {
+        std::string text;
+        bool copied;
+    } cases[] = {
+        {"git clone https://example.invalid/skins.git", true},
+        {"sudo usermod -aG dialout \xC3\xA9l\xC3\xA8ve \xE4\xB8\xAD", true},
+        {"", true},
+        {std::string("before\0after", 12), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_copy_to_clipboard(c.text), c.copied) << c.text;
+        if (c.copied) {
+            char* back = SDL_GetClipboardText();
+            ASSERT_TRUE(back);
+            EXPECT_EQ(std::string(back), c.text);
+            SDL_free(back);
+        }
+    }
+}
+
+TEST(TextRender, EmptyOrMissingTextDrawsNothing) {
+    TTF_Font* font = program_font(13);
+    SurfacePtr target = make_argb_surface(40, 20);
+    EXPECT_FALSE(render_text(font, "", {255, 255, 255}));
+    EXPECT_FALSE(render_text(nullptr, "x", {255, 255, 255}));
+    EXPECT_EQ(draw_text(target.get(), font, "", {255, 255, 255}, 0, 0), (TextSize{0, 0}));
+    EXPECT_EQ(text_size(nullptr, "x"), (TextSize{0, 0}));
+    EXPECT_EQ(read_pixel(target.get(), 5, 5), (Rgba{0, 0, 0, 0}));
+    TextSize drawn = draw_text(target.get(), font, "H", {255, 255, 255}, 0, 0);
+    EXPECT_GT(drawn.w, 0);
+    EXPECT_EQ(drawn.h, font_height(font));
+}
+
+TEST(MonoFont, SizedFromTheDialogFontAndLookedUpOncePerHeight) {
+    TTF_Font* mb13 = program_font(13);
+    TTF_Font* mb20 = program_font(20);
+    MonoFont mono;
+    TTF_Font* a = mono._mono_font(mb13);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(mono._mono_font(mb13), a);  // cached for the same height
+    if (find_mono_font_file()) {
+        EXPECT_NE(a, mb13);
+        // A monospace face: "i" and "M" have one advance.
+        EXPECT_EQ(text_width(a, "iiii"), text_width(a, "MMMM"));
+        TTF_Font* b = mono._mono_font(mb20);
+        EXPECT_NE(b, mb20);
+        EXPECT_GT(font_height(b), font_height(a));
+    } else {
+        EXPECT_EQ(a, mb13);
+    }
+}
+
+}  // namespace
+}  // namespace korvi::render
