@@ -52,6 +52,7 @@ bool _copy_to_clipboard(std::string_view text);
 // once per dialog-font height.
 class MonoFont {
 public:
+    // The font stays valid until a call with a dialog font of another height.
     TTF_Font* _mono_font(TTF_Font* mb_font);
 
 private:

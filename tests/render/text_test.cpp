@@ -126,9 +126,10 @@ TEST(MonoFont, SizedFromTheDialogFontAndLookedUpOncePerHeight) {
         EXPECT_NE(a, mb13);
         // A monospace face: "i" and "M" have one advance.
         EXPECT_EQ(text_width(a, "iiii"), text_width(a, "MMMM"));
+        const int small_h = font_height(a);  // a is closed once the height changes
         TTF_Font* b = mono._mono_font(mb20);
         EXPECT_NE(b, mb20);
-        EXPECT_GT(font_height(b), font_height(a));
+        EXPECT_GT(font_height(b), small_h);
     } else {
         EXPECT_EQ(a, mb13);
     }
