@@ -194,6 +194,8 @@ Settings::Settings(std::string path) : _path(std::move(path)) { load(); }
 
 void Settings::load() {
     std::lock_guard lock(_mutex);
+    // Writes killed mid-way (a crash, a power cut) leave their temporaries; nothing writes yet.
+    util::remove_stale_temporaries(_path);
     Json data = DEFAULTS();  // a deep copy: containers are the store's own
     std::error_code ec;
     if (std::filesystem::exists(_path, ec)) {

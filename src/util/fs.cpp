@@ -2,92 +2,101 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <random>
+#include <system_error>
 
 namespace korvi::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t RANDOM_CHARS = 12;
+constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The kernel's own bound on symlinks followed in one lookup.
+constexpr int MAX_SYMLINK_HOPS = 40;
+
+bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool all_of(std::string_view s, bool (*pred)(char)) {
+    for (const char c : s)
+        if (!pred(c)) return false;
+    return true;
+}
+
+std::uint64_t random_word() {
+    static std::atomic<std::uint64_t> counter{0};
+    // The counter keeps two names of one process apart even if the device source is weak.
+    std::uint64_t mix = counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+    try {
+        std::random_device rd;
+        mix ^= (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    } catch (...) {
+        mix ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return mix;
+}
+
+}  // namespace
 
 std::string errno_text(int err) { return std::strerror(err); }
 
-FileResult write_file_atomic(const std::filesystem::path& path, std::string_view text) {
+FileResult write_file_atomic(const fs::path& path, std::string_view text) {
     return write_file_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-FileResult write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path tmp =
-        path.string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return {false, errno_text(errno)};
-    auto fail = [&](int err) {
-        ::unlink(tmp.c_str());
-        return FileResult{false, errno_text(err)};
-    };
-    std::size_t off = 0;
-    while (off < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return fail(err);
-        }
-        off += static_cast<std::size_t>(n);
+std::optional<fs::path> write_target(const fs::path& path) {
+    fs::path p = path;
+    for (int hop = 0; hop <= MAX_SYMLINK_HOPS; ++hop) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        if (ec || !fs::is_symlink(st)) return p;  // a regular file, something else, or nothing yet
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) return p;
+        p = next.is_absolute() ? next : p.parent_path() / next;
     }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
-    if (::close(fd) != 0) return fail(errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
-    return {true, {}};
+    return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
-                                                          std::string* error) {
-    auto set_error = [&](std::string e) {
-        if (error) *error = std::move(e);
-        return std::nullopt;
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return set_error(errno_text(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return set_error(errno_text(err));
+fs::path temporary_name_for(const fs::path& target) {
+    std::string name = target.filename().string() + ".tmp";
+    std::uint64_t bits = random_word();
+    for (std::size_t i = 0; i < RANDOM_CHARS; ++i) {
+        if (i == RANDOM_CHARS / 2) bits = random_word();
+        name += ALPHABET[bits % ALPHABET.size()];
+        bits /= ALPHABET.size();
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return set_error("not a regular file");
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
-        ::close(fd);
-        return set_error("file too large");
-    }
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return set_error(errno_text(err));
+    return target.parent_path() / name;
+}
+
+bool is_temporary_name_for(const fs::path& target, std::string_view file_name) {
+    const std::string prefix = target.filename().string() + ".tmp";
+    if (file_name.size() <= prefix.size() || file_name.substr(0, prefix.size()) != prefix) return false;
+    const std::string_view rest = file_name.substr(prefix.size());
+    if (rest.size() == RANDOM_CHARS && all_of(rest, is_alnum)) return true;
+    const std::size_t cut = rest.find('_');
+    return cut != std::string_view::npos && cut > 0 && cut + 1 < rest.size() && all_of(rest.substr(0, cut), is_digit) &&
+           all_of(rest.substr(cut + 1), is_digit);
+}
+
+int remove_stale_temporaries(const fs::path& path) {
+    const std::optional<fs::path> target = write_target(path);
+    if (!target) return 0;
+    const fs::path dir = target->parent_path().empty() ? fs::path(".") : target->parent_path();
+    int removed = 0;
+    try {
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!is_temporary_name_for(*target, it->path().filename().string())) continue;
+            std::error_code st_ec;
+            if (!fs::is_regular_file(it->symlink_status(st_ec))) continue;  // never a directory or a link
+            if (fs::remove(it->path(), st_ec)) ++removed;
         }
-        if (n == 0) break;
-        if (out.size() + static_cast<std::size_t>(n) > max_bytes) {
-            ::close(fd);
-            return set_error("file too large");
-        }
-        out.insert(out.end(), buf, buf + n);
+    } catch (...) {
+        // A name that does not convert: what is left stays for the next start.
     }
-    ::close(fd);
-    return out;
+    return removed;
 }
 
 }  // namespace korvi::util

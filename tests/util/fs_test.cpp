@@ -3,33 +3,157 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/test_paths.h"
 
 namespace korvi::util {
 namespace {
 
+namespace fs = std::filesystem;
+using korvi::testing::read_text_file;
+using korvi::testing::TempDir;
+using korvi::testing::write_text_file;
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
 TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
-    korvi::testing::TempDir dir;
+    TempDir dir;
     const auto path = dir / "a.json";
-    korvi::testing::write_text_file(path, "old");
+    write_text_file(path, "old");
     ASSERT_TRUE(write_file_atomic(path, std::string_view("new")).ok);
-    EXPECT_EQ(korvi::testing::read_text_file(path), "new");
-    int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(read_text_file(path), "new");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"a.json"});
 }
 
 TEST(AtomicWrite, FailureKeepsTheOldFileAndReportsTheReason) {
-    korvi::testing::TempDir dir;
+    TempDir dir;
     const auto result = write_file_atomic(dir / "missing/sub/a.json", std::string_view("x"));
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
 }
 
+// Containers start every run with the same pid: leftovers named after it must not block a write.
+TEST(AtomicWrite, LeftoversOfAnEarlierRunDoNotBlockTheWrite) {
+    TempDir dir;
+    const auto path = dir / "a.json";
+    for (int n = 0; n < 64; ++n) write_text_file(dir / ("a.json.tmp" + std::to_string(::getpid()) + "_" + std::to_string(n)), "x");
+    const FileResult r = write_file_atomic(path, std::string_view("new"));
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(read_text_file(path), "new");
+}
+
+TEST(AtomicWrite, KeepsTheReplacedFilesPermissions) {
+    for (const unsigned mode : {0600u, 0640u, 0604u}) {
+        TempDir dir;
+        const auto path = dir / "a.mpk";
+        write_text_file(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(write_file_atomic(path, std::string_view("new")).ok);
+        EXPECT_EQ(mode_of(path), mode);
+        EXPECT_EQ(read_text_file(path), "new");
+    }
+}
+
+// The user keeps the file elsewhere and links it in: the link stays, its target changes.
+TEST(AtomicWrite, WritesThroughSymlinksToTheTargetsDirectory) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link path -> link text, relative to dir
+        const char* target;
+        bool target_exists;
+    };
+    const Case cases[] = {
+        {"absolute link", {{"a.json", "@/real/b.json"}}, "real/b.json", true},
+        {"relative link into another folder", {{"a.json", "real/b.json"}}, "real/b.json", true},
+        {"link to a link", {{"a.json", "l2"}, {"l2", "real/b.json"}}, "real/b.json", true},
+        {"dangling link", {{"a.json", "real/new.json"}}, "real/new.json", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir / "real");
+        if (c.target_exists) {
+            write_text_file(dir / c.target, "old");
+            ::chmod((dir / c.target).c_str(), 0600);
+        }
+        for (const auto& [link, text] : c.links) {
+            const std::string to = text[0] == '@' ? (dir.path().string() + text.substr(1)) : text;
+            fs::create_symlink(to, dir / link);
+        }
+        const FileResult r = write_file_atomic(dir / "a.json", std::string_view("new"));
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "a.json"))) << c.name;
+        EXPECT_EQ(read_text_file(dir / c.target), "new") << c.name;
+        if (c.target_exists) {
+            EXPECT_EQ(mode_of(dir / c.target), 0600u) << c.name;
+        }
+        EXPECT_EQ(names_in(dir / "real").size(), 1u) << c.name << ": no temporary beside the target";
+    }
+}
+
+TEST(AtomicWrite, ASymlinkLoopFailsWithoutLeavingATemporary) {
+    TempDir dir;
+    fs::create_symlink("b", dir / "a");
+    fs::create_symlink("a", dir / "b");
+    const FileResult r = write_file_atomic(dir / "a", std::string_view("x"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "a")));
+}
+
+TEST(TemporaryNames, AreRandomAndRecognised) {
+    const fs::path target = "/x/settings.json";
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const fs::path tmp = temporary_name_for(target);
+        EXPECT_EQ(tmp.parent_path(), "/x");
+        EXPECT_TRUE(is_temporary_name_for(target, tmp.filename().string())) << tmp;
+        seen.insert(tmp.filename().string());
+    }
+    EXPECT_EQ(seen.size(), 200u);
+    const std::pair<const char*, bool> names[] = {
+        {"settings.json.tmp123_4", true},         {"settings.json.tmpAbC123xyz789", true},
+        {"settings.json", false},                 {"settings.json.tmp", false},
+        {"settings.json.tmp123", false},          {"settings.json.tmp_4", false},
+        {"settings.json.tmp12_", false},          {"settings.json.tmpAbC123xyz78", false},
+        {"settings.json.tmpAbC123xyz7890", false}, {"settings.json.tmpAbC123-yz789", false},
+        {"settings.json.bad", false},             {"other.json.tmp123_4", false},
+        {"xsettings.json.tmp123_4", false},
+    };
+    for (const auto& [name, ours] : names) EXPECT_EQ(is_temporary_name_for(target, name), ours) << name;
+}
+
+TEST(TemporaryNames, StaleOnesAreRemovedBesideTheTarget) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_symlink("real/settings.json", dir / "settings.json");
+    for (const char* keep : {"real/settings.json", "real/settings.json.bad", "real/other.tmp1_2", "real/settings.json.tmpx"})
+        write_text_file(dir / keep, "keep");
+    fs::create_directories(dir / "real/settings.json.tmp9_9");  // not a file: stays
+    write_text_file(dir / "real/settings.json.tmp77_0", "stale");
+    write_text_file(dir / "real" / temporary_name_for("settings.json").string(), "stale");
+    EXPECT_EQ(remove_stale_temporaries(dir / "settings.json"), 2);
+    EXPECT_EQ(names_in(dir / "real"), (std::set<std::string>{"settings.json", "settings.json.bad", "other.tmp1_2",
+                                                             "settings.json.tmpx", "settings.json.tmp9_9"}));
+    EXPECT_EQ(remove_stale_temporaries(dir / "missing/settings.json"), 0);
+}
+
 TEST(ReadCapped, RefusesLargeFilesAndDirectories) {
-    korvi::testing::TempDir dir;
-    korvi::testing::write_text_file(dir / "f", "12345");
+    TempDir dir;
+    write_text_file(dir / "f", "12345");
     EXPECT_EQ(read_file_capped(dir / "f", 5)->size(), 5u);
     std::string err;
     EXPECT_FALSE(read_file_capped(dir / "f", 4, &err));

@@ -1,0 +1,89 @@
+// The POSIX side of util/fs.h: descriptors, fsync and rename.
+#include "util/fs.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvi::util {
+namespace {
+
+// Random names make a clash rare; a few retries make it harmless.
+constexpr int MAX_NAME_ATTEMPTS = 100;
+
+}  // namespace
+
+FileResult write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+    const std::optional<std::filesystem::path> target = write_target(path);
+    if (!target) return {false, errno_text(ELOOP)};
+    // A file the user keeps private stays private.
+    struct stat old {};
+    const bool replaces = ::stat(target->c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+    std::filesystem::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS && fd < 0; ++attempt) {
+        tmp = temporary_name_for(*target);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return {false, errno_text(errno)};
+    auto fail = [&](int err) {
+        ::unlink(tmp.c_str());
+        return FileResult{false, errno_text(err)};
+    };
+    auto close_and_fail = [&](int err) {
+        ::close(fd);
+        return fail(err);
+    };
+    if (replaces && ::fchmod(fd, old.st_mode & 07777) != 0) return close_and_fail(errno);
+    std::size_t off = 0;
+    while (off < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return close_and_fail(errno);
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return close_and_fail(errno);
+    if (::close(fd) != 0) return fail(errno);
+    if (::rename(tmp.c_str(), target->c_str()) != 0) return fail(errno);
+    return {true, {}};
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                                                          std::string* error) {
+    auto set_error = [&](std::string e) {
+        if (error) *error = std::move(e);
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return set_error(errno_text(errno));
+    auto close_with = [&](std::string e) {
+        ::close(fd);
+        return set_error(std::move(e));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return close_with(errno_text(errno));
+    if (!S_ISREG(st.st_mode)) return close_with("not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return close_with("file too large");
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return close_with(errno_text(errno));
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > max_bytes) return close_with("file too large");
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace korvi::util

@@ -1,0 +1,87 @@
+// The Windows side of util/fs.h: wide-character CRT calls, _commit and MoveFileExW.
+#include "util/fs.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace korvi::util {
+namespace {
+
+constexpr int MAX_NAME_ATTEMPTS = 100;
+constexpr std::size_t MAX_CHUNK = INT_MAX;
+
+std::string last_error_text() { return std::system_category().message(static_cast<int>(::GetLastError())); }
+
+}  // namespace
+
+FileResult write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+    const std::optional<std::filesystem::path> target = write_target(path);
+    if (!target) return {false, "too many levels of symbolic links"};
+    std::filesystem::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS && fd < 0; ++attempt) {
+        tmp = temporary_name_for(*target);
+        fd = ::_wopen(tmp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return {false, errno_text(errno)};
+    auto fail = [&](std::string why) {
+        ::_wunlink(tmp.c_str());
+        return FileResult{false, std::move(why)};
+    };
+    auto close_and_fail = [&](int err) {
+        ::_close(fd);
+        return fail(errno_text(err));
+    };
+    std::size_t off = 0;
+    while (off < data.size()) {
+        const std::size_t chunk = std::min(data.size() - off, MAX_CHUNK);
+        const int n = ::_write(fd, data.data() + off, static_cast<unsigned>(chunk));
+        if (n < 0) return close_and_fail(errno);
+        off += static_cast<std::size_t>(n);
+    }
+    if (::_commit(fd) != 0) return close_and_fail(errno);
+    if (::_close(fd) != 0) return fail(errno_text(errno));
+    if (!::MoveFileExW(tmp.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail(last_error_text());
+    return {true, {}};
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                                                          std::string* error) {
+    auto set_error = [&](std::string e) {
+        if (error) *error = std::move(e);
+        return std::nullopt;
+    };
+    const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return set_error(errno_text(errno));
+    auto close_with = [&](std::string e) {
+        ::_close(fd);
+        return set_error(std::move(e));
+    };
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0) return close_with(errno_text(errno));
+    if ((st.st_mode & _S_IFMT) != _S_IFREG) return close_with("not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return close_with("file too large");
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[65536];
+    for (;;) {
+        const int n = ::_read(fd, buf, sizeof buf);
+        if (n < 0) return close_with(errno_text(errno));
+        if (n == 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > max_bytes) return close_with("file too large");
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::_close(fd);
+    return out;
+}
+
+}  // namespace korvi::util
