@@ -20,8 +20,6 @@ namespace {
 
 inline constexpr util::DebugTag _dbg{"[Settings] "};
 
-// A settings file is a few kilobytes; anything this large is not ours to parse.
-constexpr std::uintmax_t MAX_SETTINGS_BYTES = 16u * 1024u * 1024u;
 constexpr int MAX_BAD_COPIES = 1000;
 
 const char* const RENORMALIZED_KEYS[] = {"skin_nes",       "skin_snes",        "skin_n64",        "skin_gamecube",
@@ -190,18 +188,23 @@ const Json& DEFAULTS() {
     return table;
 }
 
-Settings::Settings(std::string path) : _path(std::move(path)) { load(); }
+Settings::Settings(std::string path, FileWriter writer) : _path(std::move(path)), _writer(std::move(writer)) {
+    if (!_writer) _writer = [](const std::filesystem::path& p, std::string_view text) { return util::write_file_atomic(p, text); };
+    load();
+}
 
 void Settings::load() {
-    std::lock_guard lock(_mutex);
-    // Writes killed mid-way (a crash, a power cut) leave their temporaries; nothing writes yet.
-    util::remove_stale_temporaries(_path);
+    {
+        // Writes killed mid-way (a crash, a power cut) leave their temporaries.
+        std::lock_guard wlock(_write_mutex);
+        util::remove_stale_temporaries(_path);
+    }
     Json data = DEFAULTS();  // a deep copy: containers are the store's own
     std::error_code ec;
     if (std::filesystem::exists(_path, ec)) {
         std::string error;
         std::optional<Json> parsed;
-        if (auto bytes = util::read_file_capped(_path, MAX_SETTINGS_BYTES, &error)) {
+        if (auto bytes = util::read_file_capped(_path, SETTINGS_MAX_BYTES, &error)) {
             parsed = parse_settings_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                                          &error);
             if (parsed && !parsed->is_object()) {
@@ -233,13 +236,20 @@ void Settings::load() {
         Json* slot = find_member(data, key);
         *slot = _normalize_value(key, *slot);
     }
-    _data = std::move(data);
-    if (!std::filesystem::exists(_path, ec)) _write();
+    {
+        std::lock_guard lock(_mutex);
+        _data = std::move(data);
+    }
+    if (!std::filesystem::exists(_path, ec)) save();
 }
 
 bool Settings::save() {
-    std::lock_guard lock(_mutex);
-    return _write();
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(_mutex);
+        generation = _serialize_locked();
+    }
+    return _write(generation);
 }
 
 Json Settings::_lookup_locked(std::string_view key, const Json& default_value) const {
@@ -279,9 +289,13 @@ std::string Settings::get_string(std::string_view key, std::string_view fallback
 }
 
 void Settings::set(std::string_view key, const Json& value) {
-    std::lock_guard lock(_mutex);
-    _data[std::string(key)] = _normalize_value(key, value);
-    _write();
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(_mutex);
+        _data[std::string(key)] = _normalize_value(key, value);
+        generation = _serialize_locked();
+    }
+    _write(generation);
 }
 
 void Settings::set_no_save(std::string_view key, const Json& value) {
@@ -290,14 +304,43 @@ void Settings::set_no_save(std::string_view key, const Json& value) {
 }
 
 bool Settings::update(std::string_view key, const std::function<void(Json&)>& fn) {
-    std::lock_guard lock(_mutex);
-    Json value = _lookup_locked(key, nullptr);
-    fn(value);
-    _data[std::string(key)] = _normalize_value(key, value);
-    return _write();
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(_mutex);
+        Json value = _lookup_locked(key, nullptr);
+        fn(value);
+        _data[std::string(key)] = _normalize_value(key, value);
+        generation = _serialize_locked();
+    }
+    return _write(generation);
 }
 
-bool Settings::_write() {
+std::uint64_t Settings::_serialize_locked() {
+    std::string error;
+    std::optional<std::string> text = dump_settings_file(_data, native_line_end(), &error);
+    _newest_text = text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
+    _newest_error = std::move(error);
+    return ++_generation;
+}
+
+bool Settings::_write(std::uint64_t generation) {
+    std::lock_guard wlock(_write_mutex);
+    // A write that started later already carried this content to the disk.
+    if (_disk_generation >= generation) return true;
+    std::shared_ptr<const std::string> text;
+    std::string refused;
+    std::uint64_t newest = 0;
+    {
+        std::lock_guard lock(_mutex);
+        text = _newest_text;
+        refused = _newest_error;
+        newest = _generation;
+    }
+    if (!text) {
+        // The reader would refuse it at the next start: keep the last good file.
+        _dbg("Save error: " + refused);
+        return false;
+    }
     try {
         const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(_path));
         std::error_code ec;
@@ -308,12 +351,12 @@ bool Settings::_write() {
                 return false;
             }
         }
-        const std::string text = dump_settings_json(_data, native_line_end());
-        const util::FileResult r = util::write_file_atomic(target, text);
+        const util::FileResult r = _writer(target, *text);
         if (!r.ok) {
             _dbg("Save error: " + r.error);
             return false;
         }
+        _disk_generation = newest;
         return true;
     } catch (const std::exception& e) {
         _dbg(std::string("Save error: ") + e.what());

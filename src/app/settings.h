@@ -1,15 +1,20 @@
 #pragma once
 // The settings store over settings.json: every persistent user setting, with
 // built-in defaults, unknown keys kept, and the whole file rewritten on each
-// assignment. One mutex guards every operation, normalisation and write included;
-// readers always get copies, so nobody holds a reference into the store.
+// assignment. One mutex guards the values and their serialisation; the file is
+// written outside it, under a writer mutex, so a reader never waits for the disk.
+// Readers always get copies, so nobody holds a reference into the store.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "util/fs.h"
 
 namespace korvi {
 
@@ -28,11 +33,15 @@ bool is_raw_number(const Json& value);
 Json make_raw_number(std::string_view literal);
 std::string raw_number_text(const Json& value);  // "" when not a raw number
 
+// Replaces a whole file with the given text; util::write_file_atomic unless a test
+// puts a slow or failing disk in its place.
+using FileWriter = std::function<util::FileResult(const std::filesystem::path&, std::string_view)>;
+
 class Settings {
 public:
     // Loads path (a missing file is written with all defaults). Never fails
     // because of the file: problems are logged and the store runs on defaults.
-    explicit Settings(std::string path);
+    explicit Settings(std::string path, FileWriter writer = {});
 
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -40,7 +49,9 @@ public:
     // Rebuilds the store from the defaults and the file. Called by the constructor.
     void load();
 
-    // Writes the whole store now; true when the file was written.
+    // Writes the whole store now; true when the file holds this content (or newer).
+    // A store that would be larger or deeper than the reader accepts is not
+    // written: the last good file stays and the result is false.
     bool save();
 
     // The stored value, else the key's default, else null.
@@ -68,19 +79,31 @@ public:
 
     // Atomic read-modify-write: fn gets a copy of the current value (or the
     // key's default), changes it, and the result is normalised, stored and
-    // written, all under the store's mutex. fn must not call the store or take
-    // other locks. Returns whether the write succeeded.
+    // serialised, all under the store's mutex, then written. fn must not call the
+    // store or take other locks. Returns whether the write succeeded.
     bool update(std::string_view key, const std::function<void(Json&)>& fn);
 
     const std::string& path() const { return _path; }
 
 private:
     Json _lookup_locked(std::string_view key, const Json& default_value) const;
-    bool _write();  // caller holds _mutex
+    // Serialises _data as the newest content; caller holds _mutex. Returns its generation.
+    std::uint64_t _serialize_locked();
+    // Brings the file to the newest content unless a write of generation or later
+    // already did. Takes _write_mutex; never called with _mutex held.
+    bool _write(std::uint64_t generation);
 
     std::string _path;
+    FileWriter _writer;
+
+    mutable std::mutex _mutex;  // guards _data, _generation and the newest text
     Json _data = Json::object();
-    mutable std::mutex _mutex;
+    std::uint64_t _generation = 0;
+    std::shared_ptr<const std::string> _newest_text;  // null when the newest content cannot be written
+    std::string _newest_error;
+
+    std::mutex _write_mutex;  // one file write at a time; guards _disk_generation
+    std::uint64_t _disk_generation = 0;
 };
 
 }  // namespace korvi

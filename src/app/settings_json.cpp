@@ -25,9 +25,6 @@ std::string raw_number_text(const Json& value) {
 
 namespace {
 
-// Deep files are refused rather than risking the stack.
-constexpr int MAX_DEPTH = 512;
-
 class Parser {
 public:
     explicit Parser(std::string_view text) : _s(text) {}
@@ -93,7 +90,7 @@ private:
     }
 
     bool parse_object(Json& out, int depth) {
-        if (depth > MAX_DEPTH) return fail("nesting too deep");
+        if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
         ++_i;
         OrderedMapBuilder members;
         skip_ws();
@@ -129,7 +126,7 @@ private:
     }
 
     bool parse_array(Json& out, int depth) {
-        if (depth > MAX_DEPTH) return fail("nesting too deep");
+        if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
         ++_i;
         Json arr = Json::array();
         skip_ws();
@@ -345,7 +342,26 @@ void append_escaped(std::string& out, const std::string& s) {
     out += '"';
 }
 
-void dump_value(const Json& v, std::string& out, std::size_t level, std::string_view nl) {
+// Bounds of a checked dump; a dump stops at the first one it passes.
+struct DumpLimits {
+    std::size_t max_bytes;
+    std::size_t max_depth;
+    std::string exceeded;  // empty while within
+};
+
+bool within(const std::string& out, DumpLimits* lim) {
+    if (!lim) return true;
+    if (lim->exceeded.empty() && out.size() > lim->max_bytes)
+        lim->exceeded = "the settings would take more than " + std::to_string(lim->max_bytes) + " bytes";
+    return lim->exceeded.empty();
+}
+
+void dump_value(const Json& v, std::string& out, std::size_t level, std::string_view nl, DumpLimits* lim) {
+    if (!within(out, lim)) return;
+    if (lim && (v.is_array() || v.is_object()) && level + 1 > lim->max_depth) {
+        lim->exceeded = "the settings nest deeper than " + std::to_string(lim->max_depth) + " levels";
+        return;
+    }
     auto indent = [&](std::size_t n) { out.append(n * 2, ' '); };
     switch (v.type()) {
         case Json::value_t::null: out += "null"; return;
@@ -374,7 +390,8 @@ void dump_value(const Json& v, std::string& out, std::size_t level, std::string_
                 first = false;
                 out += nl;
                 indent(level + 1);
-                dump_value(e, out, level + 1, nl);
+                dump_value(e, out, level + 1, nl, lim);
+                if (!within(out, lim)) return;
             }
             out += nl;
             indent(level);
@@ -395,7 +412,8 @@ void dump_value(const Json& v, std::string& out, std::size_t level, std::string_
                 indent(level + 1);
                 append_escaped(out, k);
                 out += ": ";
-                dump_value(e, out, level + 1, nl);
+                dump_value(e, out, level + 1, nl, lim);
+                if (!within(out, lim)) return;
             }
             out += nl;
             indent(level);
@@ -418,8 +436,17 @@ std::optional<Json> parse_settings_json(std::string_view text, std::string* erro
 
 std::string dump_settings_json(const Json& value, std::string_view line_end) {
     std::string out;
-    dump_value(value, out, 0, line_end);
+    dump_value(value, out, 0, line_end, nullptr);
     return out;
+}
+
+std::optional<std::string> dump_settings_file(const Json& value, std::string_view line_end, std::string* error) {
+    DumpLimits lim{SETTINGS_MAX_BYTES, static_cast<std::size_t>(SETTINGS_MAX_DEPTH), {}};
+    std::string out;
+    dump_value(value, out, 0, line_end, &lim);
+    if (within(out, &lim)) return out;
+    if (error) *error = lim.exceeded;
+    return std::nullopt;
 }
 
 }  // namespace korvi

@@ -1,8 +1,11 @@
 #include "app/settings.h"
+#include "app/settings_json.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -467,6 +470,154 @@ TEST(Settings, KilledWritesLeaveNoTemporaryBehind) {
         EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.json"}) << "round " << round;
     }
     RecordProperty("killed_mid_write", killed_mid_write);
+}
+
+// A disk that holds each write until the test opens it; what was written is kept in order.
+class GatedDisk {
+public:
+    FileWriter writer() {
+        return [this](const fs::path& path, std::string_view text) {
+            std::unique_lock lock(_m);
+            ++_waiting;
+            _cv.notify_all();
+            _cv.wait(lock, [&] { return _open; });
+            --_waiting;
+            written.emplace_back(text);
+            return util::write_file_atomic(path, text);
+        };
+    }
+    void close() {
+        std::lock_guard lock(_m);
+        _open = false;
+    }
+    void open() {
+        std::lock_guard lock(_m);
+        _open = true;
+        _cv.notify_all();
+    }
+    void wait_for_a_held_write() {
+        std::unique_lock lock(_m);
+        _cv.wait(lock, [&] { return _waiting > 0; });
+    }
+    std::vector<std::string> written;  // read once every writer has finished
+
+private:
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _open = true;
+    int _waiting = 0;
+};
+
+std::string port_in(const std::string& file_text) {
+    const auto parsed = parse_settings_json(file_text);
+    return parsed ? (*parsed)["port"].get<std::string>() : "<unreadable>";
+}
+
+// The render thread reads settings on every pass; a slow flush must not stall it.
+TEST(Settings, ReadersDoNotWaitForASlowDisk) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    GatedDisk disk;
+    Settings s(path.string(), disk.writer());
+    disk.close();
+    std::thread saver([&] { s.set("port", "COM5"); });
+    disk.wait_for_a_held_write();
+    auto reader = std::async(std::launch::async, [&] {
+        s.set_no_save("n64_dz", 3);
+        return s.get_string("port") + " " + std::to_string(s.get_int("n64_dz"));
+    });
+    // Only a guard against hanging: a reader blocked behind the write never gets ready.
+    const bool answered = reader.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    disk.open();
+    saver.join();
+    ASSERT_TRUE(answered) << "a reader waited for the disk";
+    EXPECT_EQ(reader.get(), "COM5 3");
+    EXPECT_EQ(port_in(read_text_file(path)), "COM5");
+}
+
+// Three saves meet one slow write: the file ends with the newest content and never goes back.
+TEST(Settings, TheNewestContentWinsOnTheDisk) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    GatedDisk disk;
+    Settings s(path.string(), disk.writer());
+    disk.written.clear();
+    disk.close();
+    std::vector<std::thread> savers;
+    savers.emplace_back([&] { s.set("port", "A"); });
+    disk.wait_for_a_held_write();
+    for (const char* port : {"B", "C"}) {
+        savers.emplace_back([&s, port] { s.set("port", port); });
+        while (s.get_string("port") != port) std::this_thread::yield();  // stored and serialised
+    }
+    disk.open();
+    for (auto& t : savers) t.join();
+    std::vector<std::string> ports;
+    for (const auto& text : disk.written) ports.push_back(port_in(text));
+    EXPECT_EQ(ports, (std::vector<std::string>{"A", "C"})) << "B's content is in C's write";
+    EXPECT_EQ(port_in(read_text_file(path)), "C");
+}
+
+// A value nested this many containers deep below the top-level object.
+Json nested(int levels) {
+    Json v = 1;
+    for (int i = 0; i < levels; ++i) v = Json::array({std::move(v)});
+    return v;
+}
+
+// Whatever the store writes, its reader accepts at the next start; else the last good file stays.
+TEST(Settings, NeverWritesWhatItsReaderRefuses) {
+    struct Case {
+        const char* name;
+        Json value;
+        bool writable;
+    };
+    // Accepted at load at a third of the limit, it triples when written with escapes.
+    std::string wide;
+    for (std::size_t i = 0; i < SETTINGS_MAX_BYTES / 6 + 1; ++i) wide += "\xC3\xA9";
+    const Case cases[] = {
+        {"deepest accepted", nested(SETTINGS_MAX_DEPTH - 1), true},
+        {"one level deeper", nested(SETTINGS_MAX_DEPTH), false},
+        {"escapes past the size limit", wide, false},
+        {"plain text past the size limit", std::string(SETTINGS_MAX_BYTES, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path path = dir / "settings.json";
+        Settings s(path.string());
+        s.set("port", "COM1");
+        const std::string good = read_text_file(path);
+        DebugCapture debug;
+        s.set_no_save("notes", c.value);
+        EXPECT_EQ(s.save(), c.writable) << c.name;
+        EXPECT_EQ(debug.has_prefix("[Settings] Save error: "), !c.writable) << c.name;
+        if (!c.writable) {
+            EXPECT_EQ(read_text_file(path) == good, true) << c.name << ": the last good file stays";
+        }
+        debug.lines.clear();
+        Settings reread(path.string());
+        EXPECT_FALSE(debug.has_prefix("[Settings] Load error: ")) << c.name;
+        EXPECT_EQ(reread.get("port"), "COM1") << c.name;
+        EXPECT_EQ(reread.get("notes") == c.value, c.writable) << c.name;
+    }
+}
+
+// A file the reader accepted must not turn into one it refuses just by being saved again.
+TEST(Settings, ALargeFileAcceptedAtLoadIsNotRewrittenPastTheLimit) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    std::string file = "{\"notes\": \"";
+    for (std::size_t i = 0; i < SETTINGS_MAX_BYTES / 6 + 1; ++i) file += "\xC3\xA9";
+    file += "\"}";
+    write_text_file(path, file);
+    DebugCapture debug;
+    Settings s(path.string());
+    EXPECT_FALSE(debug.has_prefix("[Settings] Load error: "));
+    s.set("port", "COM7");
+    EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
+    EXPECT_FALSE(s.save());
+    EXPECT_TRUE(read_text_file(path) == file);
+    EXPECT_EQ(s.get("port"), "COM7") << "the value stays in memory";
 }
 
 }  // namespace
