@@ -4,9 +4,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,35 +13,12 @@
 
 #include "skins/values.h"
 #include "util/fs.h"
+#include "util/stderr_silencer.h"
 
 namespace korvi::skins {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Restores descriptor 2 on every path out of the load.
-class StderrSilencer {
-public:
-    StderrSilencer() {
-        null_fd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null_fd_ < 0) return;
-        saved_fd_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-        if (saved_fd_ >= 0) ::dup2(null_fd_, 2);
-    }
-    ~StderrSilencer() {
-        if (saved_fd_ >= 0) {
-            ::dup2(saved_fd_, 2);
-            ::close(saved_fd_);
-        }
-        if (null_fd_ >= 0) ::close(null_fd_);
-    }
-    StderrSilencer(const StderrSilencer&) = delete;
-    StderrSilencer& operator=(const StderrSilencer&) = delete;
-
-private:
-    int null_fd_ = -1;
-    int saved_fd_ = -1;
-};
 
 std::uint32_t be32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -281,7 +255,7 @@ SurfacePtr loadImage(const std::string& path) {
     if (!ext.empty()) ext.erase(0, 1);
     SDL_Surface* raw = nullptr;
     {
-        StderrSilencer quiet;
+        util::StderrSilencer quiet;
         SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
         if (rw) raw = IMG_LoadTyped_RW(rw, 1, ext.c_str());
         if (!raw) error = IMG_GetError();
