@@ -1,9 +1,11 @@
 // POSIX termios backend: real serial ports and pseudo-terminals alike.
-// What it does: raw 8N1 with every translation off, exclusive open,
-// non-blocking reads, bounded writes, readiness waits with poll().
+// What it does: raw 8N1 with every translation off, exclusive open (TIOCEXCL
+// and an flock), hang-up on close (HUPCL), non-blocking reads, bounded
+// writes, readiness waits with poll().
 // What it does not do: flow control, modem lines, parity other than none.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -238,11 +240,24 @@ SerialResult<std::unique_ptr<SerialPort>> open_serial_port(const std::string& na
     };
     if (::isatty(fd) != 1) return fail("not a terminal");
     if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) return fail("exclusive access");
+    // TIOCEXCL does not stop a privileged opener, and two openers can both get
+    // past it before either sets it; the lock settles the race. It goes with
+    // the descriptor, so a crashed holder never leaves the port locked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            ::close(fd);
+            return SerialError{"could not open port " + name + ": port is in use by another program (errno " +
+                               std::to_string(EWOULDBLOCK) + ")"};
+        }
+        return fail("lock");
+    }
 
     struct termios tio {};
     if (tcgetattr(fd, &tio) != 0) return fail("get attributes");
     cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
+    // HUPCL on: the modem lines drop when the port is closed, so a device that
+    // watches DTR sees the host go away (and a crash closes the port the same way).
+    tio.c_cflag |= CLOCAL | CREAD | HUPCL;
     tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;  // read time-out 0: return at once with what has arrived

@@ -2,6 +2,7 @@
 // These run the real thread, so they wait on events with wide margins.
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,38 @@ TEST(PosixPort, RawPtyRoundTripAndBaudRates) {
     EXPECT_FALSE(lost.ok());
     port.close();
     EXPECT_FALSE(port.is_open());
+}
+
+// Root gets past TIOCEXCL, so only the lock keeps a second program off the port.
+TEST(PosixPort, ASecondOpenerIsRefusedUntilTheFirstCloses) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string path = ttyname(slave);
+    auto first = open_serial_port(path, 115200);
+    ASSERT_TRUE(first.ok()) << first.error().text;
+    auto second = open_serial_port(path, 115200);
+    ASSERT_FALSE(second.ok());
+    EXPECT_NE(second.error().text.find("in use"), std::string::npos) << second.error().text;
+    first.value()->close();
+    auto again = open_serial_port(path, 115200);
+    EXPECT_TRUE(again.ok()) << again.error().text;
+    close(master);
+    close(slave);
+}
+
+TEST(PosixPort, ClosingHangsUpTheLine) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios tio {};
+    ASSERT_EQ(tcgetattr(slave, &tio), 0);
+    tio.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &tio), 0);
+    auto r = open_serial_port(ttyname(slave), 115200);
+    ASSERT_TRUE(r.ok()) << r.error().text;
+    ASSERT_EQ(tcgetattr(slave, &tio), 0);
+    EXPECT_TRUE(tio.c_cflag & HUPCL);
+    close(master);
+    close(slave);
 }
 
 TEST(PosixPort, WriteToAPeerThatNeverReadsTimesOut) {
