@@ -80,8 +80,14 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 // document nested a million deep would overflow the stack of the check worker.
 inline constexpr std::size_t MAX_JSON_DEPTH = 1000;
 
-bool nesting_within(std::string_view text, std::size_t max_depth) {
-    std::size_t depth = 0;
+// One pass over the text before parsing: nesting within max_depth and no
+// object with more than max_members members (the ordered object looks up
+// every key it inserts among those before it, so members cost n² to parse).
+// Arrays are not bounded here: their items are appended without a search.
+bool shape_within(std::string_view text, std::size_t max_depth, std::size_t max_members) {
+    // Per open container: commas seen so far, or npos for an array.
+    constexpr std::size_t ARRAY = std::string_view::npos;
+    std::vector<std::size_t> open;
     bool in_string = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -93,9 +99,13 @@ bool nesting_within(std::string_view text, std::size_t max_depth) {
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > max_depth) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
+            if (open.size() >= max_depth) return false;
+            open.push_back(c == '[' ? ARRAY : 0);
+        } else if ((c == ']' || c == '}') && !open.empty()) {
+            open.pop_back();
+        } else if (c == ',' && !open.empty() && open.back() != ARRAY) {
+            // n commas separate n + 1 members.
+            if (++open.back() >= max_members) return false;
         }
     }
     return true;
@@ -174,7 +184,7 @@ std::string manifest_text(const ordered_json& object, std::string_view key) {
 std::optional<ordered_json> parse_manifest(std::string_view body) {
     try {
         const std::string text = util::utf8_sanitize(body);
-        if (!nesting_within(text, MAX_JSON_DEPTH)) return std::nullopt;
+        if (!shape_within(text, MAX_JSON_DEPTH, MANIFEST_MAX_MEMBERS)) return std::nullopt;
         ordered_json doc = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
         return doc;

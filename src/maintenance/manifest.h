@@ -34,6 +34,10 @@ std::optional<std::vector<ChangelogEntry>> _newer_version_changelogs(const nlohm
 // The manifest object, or nothing on any failure. timeout bounds the connect
 // and each wait for data; the options supply base URL and protocols.
 std::optional<nlohmann::ordered_json> _fetch_latest_json(const HttpOptions& http, double timeout = 8.0);
+// Members one object of the manifest may have; a body with more is refused
+// before parsing (the real manifest has a few dozen).
+inline constexpr std::size_t MANIFEST_MAX_MEMBERS = 10'000;
+
 // The same from a body, for the fetch and for tests: UTF-8 repaired, then parsed.
 std::optional<nlohmann::ordered_json> parse_manifest(std::string_view body);
 

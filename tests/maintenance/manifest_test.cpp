@@ -90,6 +90,30 @@ TEST(Manifest, DeepNestingIsRefusedNotRecursedInto) {
     EXPECT_TRUE(parse_manifest(R"({"t": ")" + std::string(5000, '[') + R"("})"));
 }
 
+// Each member of an ordered object is looked up among those before it, so a
+// body with a huge object would keep the check worker busy for minutes.
+TEST(Manifest, MembersPerObjectAreBounded) {
+    auto object_of = [](std::size_t members, std::string_view value) {
+        std::string doc = "{";
+        for (std::size_t i = 0; i < members; ++i) {
+            if (i) doc += ",";
+            doc += "\"k" + std::to_string(i) + "\":" + std::string(value);
+        }
+        return doc + "}";
+    };
+    EXPECT_TRUE(parse_manifest(object_of(MANIFEST_MAX_MEMBERS, "1")));
+    EXPECT_FALSE(parse_manifest(object_of(MANIFEST_MAX_MEMBERS + 1, "1")));
+    // The bound is per object: nested objects, commas in texts and long arrays are not members.
+    const std::string nested = R"({"versions": )" + object_of(MANIFEST_MAX_MEMBERS, R"("a,b")") + R"(, "apps": )" +
+                               object_of(MANIFEST_MAX_MEMBERS, "[1,2,3]") + "}";
+    EXPECT_TRUE(parse_manifest(nested));
+    std::string long_array = R"({"a": [0)";
+    for (std::size_t i = 1; i < 3 * MANIFEST_MAX_MEMBERS; ++i) long_array += ",0";
+    EXPECT_TRUE(parse_manifest(long_array + "]}"));
+    // Deep inside the document counts too.
+    EXPECT_FALSE(parse_manifest(R"({"apps": {"korvi": {"versions": )" + object_of(MANIFEST_MAX_MEMBERS + 1, "{}") + "}}}"));
+}
+
 TEST(Manifest, NewerVersionsOldestFirst) {
     const auto versions = parse(R"({
         "2.0.0": {"changelog": ["old"]},
