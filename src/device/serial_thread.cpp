@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "util/debug.h"
+#include "util/thread_stop.h"
 #include "util/utf8.h"
 
 #ifdef __linux__
@@ -107,11 +108,10 @@ void SerialThread::stop(double timeout_s) {
         _port_event.set();
         wake();
     }
-    if (!thread_.joinable()) return;
-    if (finished_.wait_seconds(timeout_s))
-        thread_.join();
-    else
-        thread_.detach();
+    // The thread reads our members to its last line, so it is joined even
+    // when it is late (an opener stuck in the driver): never detached.
+    util::join_after_stop(thread_, finished_, std::chrono::nanoseconds(util::seconds_to_ns(timeout_s)),
+                          _dbg.tag, "SerialThread");
 }
 
 void SerialThread::wake() { waker_.notify(); }
@@ -154,9 +154,12 @@ bool SerialThread::set_baud(std::int64_t baud) {
 void SerialThread::send_raw(Bytes data) { _tx_queue.put(std::move(data)); }
 
 void SerialThread::flush_tx(double timeout) {
-    const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(timeout * 1e9);
+    // This waits for the I/O thread's real progress in real sleeps, so the
+    // deadline is on the real clock too: a test's manual clock never moves here.
+    const util::Clock& real = util::steady_clock();
+    const std::int64_t deadline = real.now_ns() + static_cast<std::int64_t>(timeout * 1e9);
     while (!_tx_queue.empty()) {
-        if (now_ns() > deadline) return;
+        if (real.now_ns() > deadline) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -61,8 +61,9 @@ public:
     // Starts the thread named "SerialThread"; once. It becomes the transmit
     // queue's listener (a queue has one), so queued frames wake it at once.
     void start();
-    // Ends the thread: closes the port and waits up to `timeout_s` for the
-    // thread to finish (left detached if it does not). Idempotent.
+    // Ends the thread: closes the port and waits for the thread to finish; past
+    // `timeout_s` it logs that the thread is late and goes on waiting (the
+    // thread uses this object to the end). Idempotent.
     void stop(double timeout_s = 1.0);
 
     // Selects a port ("" deselects); re-arms the open-error report.
@@ -73,7 +74,8 @@ public:
     bool set_baud(std::int64_t baud);
     // Queues one encoded frame; returns at once.
     void send_raw(Bytes data);
-    // Waits until the I/O loop has taken every queued frame or the time-out passes.
+    // Waits until the I/O loop has taken every queued frame or the time-out
+    // passes, in real time whatever clock the options give.
     void flush_tx(double timeout = 1.0);
     bool is_connected() const;
 

@@ -106,9 +106,12 @@ public:
 
 }  // namespace
 
+// Never destroyed, like the injector below that keeps a reference to it: a
+// function-local object would be destroyed at exit under a producer thread
+// that is still sending.
 UinputSys& real_uinput_sys() {
-    static RealUinputSys sys;
-    return sys;
+    static UinputSys* const sys = new RealUinputSys();
+    return *sys;
 }
 
 // Deliberately never destroyed: producer threads may still send while the

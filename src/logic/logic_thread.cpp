@@ -13,6 +13,7 @@
 #include "logic/device_text.h"
 #include "logic/stream_decode.h"
 #include "util/numeric.h"
+#include "util/thread_stop.h"
 #include "util/utf8.h"
 
 namespace korvi {
@@ -58,10 +59,7 @@ LogicThread::LogicThread(SharedState& shared, SerialLink& serial_thread, PacketB
 
 LogicThread::~LogicThread() {
     stop();
-    if (_thread.joinable()) {
-        _finished.wait();
-        _thread.join();
-    }
+    util::join_after_stop(_thread, _finished, std::chrono::seconds(5), _dbg.tag, "LogicThread");
 }
 
 void LogicThread::start() {

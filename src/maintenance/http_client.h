@@ -2,6 +2,7 @@
 // The HTTP(S) GET of Korvi: one request, the whole body in memory. Every limit
 // is an option so that a slow or hostile server cannot hang a worker or fill
 // memory, and so that tests can talk plain http to a loopback server.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,9 @@ struct HttpOptions {
     double total_timeout_s = 60.0;  // the whole exchange, however the server drips
     std::size_t max_body = 4u << 20;
     long max_redirects = 5;
+    // When given, raising it ends the transfer within about a second (the
+    // owner of a worker is shutting down); the flag must outlive the call.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResult {

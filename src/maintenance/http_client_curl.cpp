@@ -36,6 +36,13 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// curl calls this about once a second even while nothing arrives, and while it
+// connects; a non-zero answer aborts the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load() ? 1 : 0;
+}
+
 long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds * 1000.0)); }
 
 bool global_init() {
@@ -66,6 +73,10 @@ HttpResult http_get(std::string_view url, const HttpOptions& options) {
             result.error = "HTTP client could not be initialised";
             return result;
         }
+        if (options.cancel && options.cancel->load()) {
+            result.error = "cancelled";
+            return result;
+        }
         const std::string target = resolve_url(url, options);
         Sink sink{&result.body, options.max_body};
         char errbuf[CURL_ERROR_SIZE] = {};
@@ -92,11 +103,18 @@ HttpResult http_get(std::string_view url, const HttpOptions& options) {
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body));
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+        if (options.cancel) {
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        }
 
         const CURLcode rc = curl_easy_perform(c);
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
         if (rc != CURLE_OK) {
-            if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED)
+            if (rc == CURLE_ABORTED_BY_CALLBACK)
+                result.error = "cancelled";
+            else if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED)
                 result.error = "response larger than " + std::to_string(options.max_body) + " bytes";
             else
                 result.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));

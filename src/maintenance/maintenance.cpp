@@ -19,6 +19,7 @@ Maintenance::Maintenance(MaintenanceHost& host, MaintenanceConfig config) : host
 
 Maintenance::~Maintenance() {
     cancel_.store(true);
+    checks_.cancel_and_join();
     join_pak_worker();
 }
 
@@ -32,19 +33,19 @@ WorkerDone Maintenance::last_check() const {
 }
 
 void Maintenance::_start_fw_update_check() {
-    auto done = start_fw_update_check(host_.shared(), host_.setting_enabled("disable_fw_update_check"), config_.http);
+    auto done = start_fw_update_check(checks_, host_.shared(), host_.setting_enabled("disable_fw_update_check"), config_.http);
     std::lock_guard lk(check_mutex_);
     if (done) last_check_ = std::move(done);
 }
 
 void Maintenance::_start_fw_manual_check() {
-    auto done = start_fw_manual_check(host_.shared(), config_.http);
+    auto done = start_fw_manual_check(checks_, host_.shared(), config_.http);
     std::lock_guard lk(check_mutex_);
     last_check_ = std::move(done);
 }
 
 void Maintenance::_start_manual_update_check() {
-    auto done = korvi::_start_manual_update_check(host_.shared(), config_.http);
+    auto done = korvi::_start_manual_update_check(checks_, host_.shared(), config_.http);
     std::lock_guard lk(check_mutex_);
     last_check_ = std::move(done);
 }
@@ -103,7 +104,10 @@ bool Maintenance::_start_pak_op(const std::string& path, const std::string& cmd_
 }
 
 std::string Maintenance::_download_firmware(const std::string& url) {
-    return korvi::_download_firmware(url, config_.download_dir, config_.http, host_);
+    // Runs on a worker of the UI dispatch; shutting down maintenance ends it within a second.
+    HttpOptions http = config_.http;
+    http.cancel = &checks_.cancel_flag();
+    return korvi::_download_firmware(url, config_.download_dir, http, host_);
 }
 
 FwUpdateOutcome Maintenance::_do_fw_update(const std::string& path) {

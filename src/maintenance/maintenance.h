@@ -24,7 +24,8 @@ struct MaintenanceConfig {
 class Maintenance : public MaintenanceOps {
 public:
     Maintenance(MaintenanceHost& host, MaintenanceConfig config);
-    // Stops a running MemPak transfer between two blocks and waits for it.
+    // Stops a running MemPak transfer between two blocks and waits for it,
+    // and cancels and joins the update checks (a fetch ends within a second).
     ~Maintenance() override;
     Maintenance(const Maintenance&) = delete;
     Maintenance& operator=(const Maintenance&) = delete;
@@ -56,6 +57,7 @@ private:
     std::thread pak_thread_;  // started and joined on the logic thread only
     mutable std::mutex check_mutex_;
     WorkerDone last_check_;
+    WorkerSet checks_;  // last: its workers use host_.shared() and config_
 };
 
 }  // namespace korvi

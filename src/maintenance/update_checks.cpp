@@ -18,11 +18,18 @@ std::pair<std::string, std::string> copy_device(SharedState& shared) {
     return {shared.device_name, shared.device_version};
 }
 
+// The options a worker of `workers` fetches with: the set's cancel flag ends the transfer.
+HttpOptions cancellable(const HttpOptions& http, const WorkerSet& workers) {
+    HttpOptions out = http;
+    out.cancel = &workers.cancel_flag();
+    return out;
+}
+
 }  // namespace
 
-WorkerDone _start_update_check(SharedState& shared, bool disabled, const HttpOptions& http) {
+WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http) {
     if (disabled) return nullptr;
-    return start_worker("AppUpdateCheck", std::string(_dbg.tag), [&shared, http] {
+    return workers.start("AppUpdateCheck", std::string(_dbg.tag), [&shared, http = cancellable(http, workers)] {
         auto search = _find_app_update(_fetch_latest_json(http));
         if (!search.found) return;
         std::lock_guard lk(shared.lock);
@@ -30,12 +37,13 @@ WorkerDone _start_update_check(SharedState& shared, bool disabled, const HttpOpt
     });
 }
 
-WorkerDone _start_update_check(SharedState& shared, const Settings& settings, const HttpOptions& http) {
-    return _start_update_check(shared, settings.get_bool("disable_update_check"), http);
+WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, const Settings& settings,
+                               const HttpOptions& http) {
+    return _start_update_check(workers, shared, settings.get_bool("disable_update_check"), http);
 }
 
-WorkerDone _start_manual_update_check(SharedState& shared, const HttpOptions& http) {
-    return start_worker("ManualUpdateCheck", std::string(_dbg.tag), [&shared, http] {
+WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http) {
+    return workers.start("ManualUpdateCheck", std::string(_dbg.tag), [&shared, http = cancellable(http, workers)] {
         // Whatever goes wrong, the user who asked gets an answer that says so.
         ManualUpdateResult result = UpToDate{true};
         try {
@@ -57,12 +65,13 @@ WorkerDone _start_manual_update_check(SharedState& shared, const HttpOptions& ht
     });
 }
 
-WorkerDone start_fw_update_check(SharedState& shared, bool disabled, const HttpOptions& http) {
+WorkerDone start_fw_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http) {
     if (disabled) return nullptr;
     const auto device = copy_device(shared);
     const std::string name = device.first, version = device.second;
     if (name.empty() || version.empty()) return nullptr;
-    return start_worker("FwUpdateCheck", std::string(_dbg.tag), [&shared, http, name, version] {
+    return workers.start("FwUpdateCheck", std::string(_dbg.tag),
+                         [&shared, http = cancellable(http, workers), name, version] {
         auto search = _find_fw_update(_fetch_latest_json(http), name, version);
         if (!search.found) return;
         std::lock_guard lk(shared.lock);
@@ -70,10 +79,11 @@ WorkerDone start_fw_update_check(SharedState& shared, bool disabled, const HttpO
     });
 }
 
-WorkerDone start_fw_manual_check(SharedState& shared, const HttpOptions& http) {
+WorkerDone start_fw_manual_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http) {
     const auto device = copy_device(shared);
     const std::string name = device.first, version = device.second;
-    return start_worker("FwManualCheck", std::string(_dbg.tag), [&shared, http, name, version] {
+    return workers.start("FwManualCheck", std::string(_dbg.tag),
+                         [&shared, http = cancellable(http, workers), name, version] {
         FwCheckResult result{false, std::nullopt, true};
         try {
             auto manifest = _fetch_latest_json(http);

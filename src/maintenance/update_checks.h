@@ -1,7 +1,9 @@
 #pragma once
 // The four update checks: each starter decides whether to run, copies what it
-// needs, starts one worker and returns at once. The worker fetches the
-// manifest, searches it and publishes at most one value in SharedState.
+// needs, starts one worker in `workers` and returns at once. The worker
+// fetches the manifest, searches it and publishes at most one value in
+// SharedState, which must outlive `workers`; cancelling the set ends a fetch
+// within about a second.
 #include <string>
 
 #include "app/shared_state.h"
@@ -14,20 +16,20 @@ class Settings;
 
 // Automatic application check at start-up ("AppUpdateCheck"); nothing runs
 // when `disabled` (the disable_update_check setting) is true.
-WorkerDone _start_update_check(SharedState& shared, bool disabled, const HttpOptions& http = {});
+WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http = {});
 // The same as main calls it, reading disable_update_check from the store.
-WorkerDone _start_update_check(SharedState& shared, const Settings& settings, const HttpOptions& http = {});
+WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, const Settings& settings, const HttpOptions& http = {});
 
 // "Check for Updates" ("ManualUpdateCheck"): always answers in
 // manual_update_result, with UpToDate{error = true} when the manifest could not be read.
-WorkerDone _start_manual_update_check(SharedState& shared, const HttpOptions& http = {});
+WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http = {});
 
 // The body of LogicThread::_start_fw_update_check ("FwUpdateCheck"): nothing
 // runs when disabled or when the device's name or version is empty.
-WorkerDone start_fw_update_check(SharedState& shared, bool disabled, const HttpOptions& http = {});
+WorkerDone start_fw_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http = {});
 
 // The body of LogicThread::_start_fw_manual_check ("FwManualCheck"): always
 // answers in fw_manual_check_result, error = true when the manifest could not be read.
-WorkerDone start_fw_manual_check(SharedState& shared, const HttpOptions& http = {});
+WorkerDone start_fw_manual_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http = {});
 
 }  // namespace korvi

@@ -1,7 +1,5 @@
 #include "maintenance/worker.h"
 
-#include <thread>
-
 #if defined(__linux__)
 #include <pthread.h>
 #endif
@@ -23,9 +21,25 @@ void name_this_thread(const std::string& name) {
 
 }  // namespace
 
-WorkerDone start_worker(std::string name, std::string tag, std::function<void()> body) {
+WorkerSet::~WorkerSet() { cancel_and_join(); }
+
+WorkerDone WorkerSet::start(std::string name, std::string tag, std::function<void()> body) {
     auto done = std::make_shared<util::Event>();
-    std::thread([name = std::move(name), tag = std::move(tag), body = std::move(body), done]() mutable {
+    std::lock_guard lk(mutex_);
+    if (cancel_.load()) {
+        done->set();
+        return done;
+    }
+    // Reap the workers that have ended, so a long session does not collect threads.
+    for (auto it = running_.begin(); it != running_.end();) {
+        if (it->done->is_set()) {
+            it->thread.join();
+            it = running_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::thread thread([name = std::move(name), tag = std::move(tag), body = std::move(body), done]() mutable {
         try {
             name_this_thread(name);
             body();
@@ -36,8 +50,21 @@ WorkerDone start_worker(std::string name, std::string tag, std::function<void()>
         }
         body = nullptr;  // drop captures before signalling the end
         done->set();
-    }).detach();
+    });
+    running_.push_back({std::move(thread), done});
     return done;
+}
+
+void WorkerSet::cancel_and_join() {
+    std::vector<Running> all;
+    {
+        std::lock_guard lk(mutex_);
+        cancel_.store(true);
+        all.swap(running_);
+    }
+    // Joined outside the lock: a worker never takes it, but a late start() may.
+    for (auto& r : all)
+        if (r.thread.joinable()) r.thread.join();
 }
 
 }  // namespace korvi

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -390,6 +392,32 @@ TEST(LinuxInjectorReal, CreatesAndDestroysTheDevice) {
     EXPECT_TRUE(inj.device_open());
     inj.close_backend();
     EXPECT_FALSE(inj.device_open());
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// Runs at exit after every object constructed once it was registered, like a
+// producer thread still sending while the process ends.
+void use_system_calls_at_exit() {
+    (void)real_uinput_sys().can_write("/");
+    std::fflush(stdout);
+}
+
+// The leaked injector holds the system-call object; that object must not be
+// destroyed at exit under it.
+TEST(UinputSys, SystemCallsOutliveTheStaticsOfExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing built yet
+    EXPECT_EXIT(
+        {
+            std::atexit(use_system_calls_at_exit);
+            (void)real_uinput_sys().can_write("/");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

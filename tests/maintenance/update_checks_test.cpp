@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/settings.h"
 #include "maintenance/site.h"
 #include "support/test_paths.h"
@@ -44,14 +48,15 @@ protected:
     testing::LoopbackHttpServer server;
     HttpOptions http;
     SharedState shared;
+    WorkerSet workers;  // after what its workers use: joined first
 };
 
 TEST_F(UpdateChecks, AutomaticAppCheckPublishesOnlyANewerVersion) {
-    EXPECT_FALSE(_start_update_check(shared, /*disabled=*/true, http));
+    EXPECT_FALSE(_start_update_check(workers, shared, /*disabled=*/true, http));
     EXPECT_EQ(server.request_count(), 0u);
 
     serve(MANIFEST);
-    finish(_start_update_check(shared, false, http));
+    finish(_start_update_check(workers, shared, false, http));
     {
         std::lock_guard lk(shared.lock);
         ASSERT_TRUE(shared.update_info);
@@ -60,7 +65,7 @@ TEST_F(UpdateChecks, AutomaticAppCheckPublishesOnlyANewerVersion) {
     }
     for (const char* body : {CURRENT, UNCOPYABLE, "not json"}) {
         serve(body);
-        finish(_start_update_check(shared, false, http));
+        finish(_start_update_check(workers, shared, false, http));
         std::lock_guard lk(shared.lock);
         EXPECT_FALSE(shared.update_info) << body;
         EXPECT_FALSE(shared.manual_update_result);
@@ -72,9 +77,9 @@ TEST_F(UpdateChecks, StartUpCheckReadsItsSetting) {
     Settings settings((dir / "settings.json").string());
     serve(MANIFEST);
     settings.set("disable_update_check", true);
-    EXPECT_FALSE(_start_update_check(shared, settings, http));
+    EXPECT_FALSE(_start_update_check(workers, shared, settings, http));
     settings.set("disable_update_check", false);
-    finish(_start_update_check(shared, settings, http));
+    finish(_start_update_check(workers, shared, settings, http));
     std::lock_guard lk(shared.lock);
     EXPECT_TRUE(shared.update_info);
 }
@@ -91,7 +96,7 @@ TEST_F(UpdateChecks, ManualAppCheckAlwaysAnswers) {
     };
     for (const auto& c : cases) {
         if (c.body) serve(c.body);
-        finish(_start_manual_update_check(shared, http));
+        finish(_start_manual_update_check(workers, shared, http));
         std::lock_guard lk(shared.lock);
         ASSERT_TRUE(shared.manual_update_result);
         EXPECT_EQ(*shared.manual_update_result, c.want) << (c.body ? c.body : "404");
@@ -99,7 +104,7 @@ TEST_F(UpdateChecks, ManualAppCheckAlwaysAnswers) {
         EXPECT_FALSE(shared.update_info);
     }
     serve(MANIFEST);
-    finish(_start_manual_update_check(shared, http));
+    finish(_start_manual_update_check(workers, shared, http));
     std::lock_guard lk(shared.lock);
     ASSERT_TRUE(shared.manual_update_result);
     const auto* info = std::get_if<UpdateInfo>(&*shared.manual_update_result);
@@ -109,18 +114,18 @@ TEST_F(UpdateChecks, ManualAppCheckAlwaysAnswers) {
 
 TEST_F(UpdateChecks, AutomaticFirmwareCheck) {
     serve(MANIFEST);
-    EXPECT_FALSE(start_fw_update_check(shared, /*disabled=*/true, http));
+    EXPECT_FALSE(start_fw_update_check(workers, shared, /*disabled=*/true, http));
     {
         std::lock_guard lk(shared.lock);
         shared.device_version.clear();
     }
-    EXPECT_FALSE(start_fw_update_check(shared, false, http));
+    EXPECT_FALSE(start_fw_update_check(workers, shared, false, http));
     EXPECT_EQ(server.request_count(), 0u);
     {
         std::lock_guard lk(shared.lock);
         shared.device_version = "1.0.0";
     }
-    auto done = start_fw_update_check(shared, false, http);
+    auto done = start_fw_update_check(workers, shared, false, http);
     {
         // The worker uses the copies taken at its start.
         std::lock_guard lk(shared.lock);
@@ -150,7 +155,7 @@ TEST_F(UpdateChecks, ManualFirmwareCheckAlwaysAnswersAndFlagsErrors) {
             std::lock_guard lk(shared.lock);
             shared.device_version = c.version;
         }
-        finish(start_fw_manual_check(shared, http));
+        finish(start_fw_manual_check(workers, shared, http));
         std::lock_guard lk(shared.lock);
         ASSERT_TRUE(shared.fw_manual_check_result);
         EXPECT_EQ(*shared.fw_manual_check_result, c.want) << (c.body ? c.body : "404") << " " << c.version;
@@ -161,7 +166,7 @@ TEST_F(UpdateChecks, ManualFirmwareCheckAlwaysAnswersAndFlagsErrors) {
         std::lock_guard lk(shared.lock);
         shared.device_version = "1.0.0";
     }
-    finish(start_fw_manual_check(shared, http));
+    finish(start_fw_manual_check(workers, shared, http));
     std::lock_guard lk(shared.lock);
     ASSERT_TRUE(shared.fw_manual_check_result);
     EXPECT_TRUE(shared.fw_manual_check_result->found);
@@ -172,8 +177,54 @@ TEST_F(UpdateChecks, ManualFirmwareCheckAlwaysAnswersAndFlagsErrors) {
 }
 
 TEST(Worker, AnExceptionIsCaughtAndTheEventStillSet) {
-    auto done = start_worker("Thrower", "[Test] ", [] { throw std::runtime_error("boom"); });
+    WorkerSet workers;
+    auto done = workers.start("Thrower", "[Test] ", [] { throw std::runtime_error("boom"); });
     ASSERT_TRUE(done->wait_seconds(60));
+}
+
+TEST(Worker, TheSetWaitsForItsWorkersAndStartsNoneAfterwards) {
+    auto release = std::make_shared<util::Event>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    WorkerDone done;
+    {
+        WorkerSet workers;
+        done = workers.start("Waiter", "[Test] ", [&workers, release, ended] {
+            while (!workers.cancel_flag().load()) release->wait_seconds(0.01);
+            ended->store(true);
+        });
+    }
+    EXPECT_TRUE(ended->load());
+    EXPECT_TRUE(done->is_set());
+
+    WorkerSet closed;
+    closed.cancel_and_join();
+    bool ran = false;
+    auto none = closed.start("Late", "[Test] ", [&ran] { ran = true; });
+    EXPECT_TRUE(none->is_set());
+    EXPECT_FALSE(ran);
+}
+
+// A check still fetching when its owner goes away used to run on, holding the
+// shared record of an owner that no longer existed.
+TEST_F(UpdateChecks, ShutdownEndsAFetchThatTheServerNeverAnswers) {
+    HttpReply silent = HttpReply::ok("");
+    silent.content_length = 100;
+    silent.stall = true;
+    server.route(std::string(LATEST_JSON_PATH), silent);
+    WorkerDone done;
+    {
+        WorkerSet owner;
+        done = _start_manual_update_check(owner, shared, http);
+        for (int i = 0; i < 10'000 && server.request_count() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(server.request_count(), 1u);
+    }
+    EXPECT_TRUE(done->is_set());
+    std::lock_guard lk(shared.lock);
+    ASSERT_TRUE(shared.manual_update_result);
+    const auto* answer = std::get_if<UpToDate>(&*shared.manual_update_result);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->error);
 }
 
 }  // namespace
