@@ -283,12 +283,20 @@ std::optional<DecimalInt> parse_decimal_int(std::string_view text) {
 }
 
 std::string _canon_path_text(const Json& value, PathFlavor flavor) {
-    const std::string t = trim_text(text_form(value));
-    if (t.empty()) return {};
-    std::string norm = lexical_normpath(t, flavor);
-    for (char& c : norm)
-        if (c == '\\') c = '/';
-    return norm;
+    std::string t = trim_text(text_form(value));
+    // One pass can expose more to normalise: on POSIX skins\NES\ becomes skins/NES/,
+    // and a trailing component of spaces, once bare, is trimmed. Going on until
+    // nothing changes makes the stored text read back as itself after a restart.
+    // Each pass shortens the text or ends the loop; the bound is only a backstop.
+    for (int pass = 0; pass < 64 && !t.empty(); ++pass) {
+        std::string norm = lexical_normpath(t, flavor);
+        for (char& c : norm)
+            if (c == '\\') c = '/';
+        norm = trim_text(norm);
+        if (norm == t) break;
+        t = std::move(norm);
+    }
+    return t;
 }
 
 std::string _canon_skin_combo_key(const Json& value, PathFlavor flavor) { return _canon_path_text(value, flavor); }

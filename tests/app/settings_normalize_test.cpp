@@ -41,8 +41,12 @@ TEST(CanonPathText, Table) {
         {W::posix, "//net/x", "//net/x"},
         {W::posix, "///a//b", "/a/b"},
         {W::posix, "a/..", "."},
-        // A backslash is an ordinary character here, turned to a slash afterwards.
-        {W::posix, "skins\\NES\\..", "skins/NES/.."},
+        // Backslashes turn to slashes, and the result is normalised again until it holds.
+        {W::posix, "skins\\NES\\..", "skins"},
+        {W::posix, "skins\\NES\\", "skins/NES"},
+        {W::posix, "a/ /", "a"},
+        {W::windows, "a\\ \\", "a"},
+        {W::posix, "a\\b\\..\\..\\..", ".."},
         {W::posix, "\t/home/me/skins\n", "/home/me/skins"},
         {W::posix, "\xC2\xA0skins\xE3\x80\x80", "skins"},  // no-break and ideographic space
         {W::posix, nullptr, ""},
@@ -57,6 +61,8 @@ TEST(CanonPathText, Table) {
     for (const auto& c : cases) {
         EXPECT_EQ(_canon_path_text(c.in, c.flavor), c.out) << c.in.dump() << (c.flavor == W::windows ? " win" : " posix");
         EXPECT_EQ(_canon_skin_combo_key(c.in, c.flavor), c.out) << c.in.dump();
+        // What is stored is read back through the same rule at the next start.
+        EXPECT_EQ(_canon_path_text(c.out, c.flavor), c.out) << c.in.dump() << (c.flavor == W::windows ? " win" : " posix");
     }
 }
 

@@ -620,5 +620,24 @@ TEST(Settings, ALargeFileAcceptedAtLoadIsNotRewrittenPastTheLimit) {
     EXPECT_EQ(s.get("port"), "COM7") << "the value stays in memory";
 }
 
+// Skin directories chosen on Windows-made packs come with backslashes; a restart must not change them.
+TEST(Settings, SkinPathsReadBackUnchangedAfterARestart) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    const Json stored = [&] {
+        Settings s(path.string());
+        s.set("skin_nes", "skins\\NES\\");
+        s.set("skins_dirs", Json::array({"skins\\", "packs\\a\\..\\b\\ \\"}));
+        s.set("skin_backgrounds", Json::object({{"skins\\NES\\", "bg\\"}}));
+        s.set("skin_bg_colors", Json::object({{"skins\\NES\\:Default", Json::array({1, 2, 3})}}));
+        Json out = Json::object();
+        for (const char* key : {"skin_nes", "skins_dirs", "skin_backgrounds", "skin_bg_colors"}) out[key] = s.get(key);
+        return out;
+    }();
+    EXPECT_EQ(stored["skin_nes"], "skins/NES");
+    Settings restarted(path.string());
+    for (const auto& [key, value] : stored.items()) EXPECT_EQ(restarted.get(key), value) << key;
+}
+
 }  // namespace
 }  // namespace korvi
