@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "app/settings.h"
-#include "device/serial_thread.h"
-#include "maintenance/logic_host.h"
+#include "engine/engine.h"
 #include "support/fake_device.h"
 #include "support/fake_flash.h"
 #include "support/fake_mempak.h"
+#include "support/recording_keybinds.h"
 #include "support/test_paths.h"
 
 namespace korvi::testing {
@@ -19,33 +19,27 @@ namespace {
 constexpr std::int64_t BAUD = 115200;
 
 struct Rig {
-    Rig() : dev(FakeDevice::Options{BAUD, false}), bridge(dev, &flash, &pak, BAUD) {
-        link = make_serial_link(serial);
-        logic = std::make_unique<LogicThread>(shared, *link, rx, ui_q, settings, nullptr, main_q);
-        maint = std::make_unique<LogicMaintenance>(*logic, MaintenanceConfig{});
-        serial.start();
-        serial.set_port(dev.port_name());
-        serial.connected_event.wait_seconds(10);
+    Rig() : dev(FakeDevice::Options{BAUD, false}), bridge(dev, &flash, &pak, BAUD), engine(options()) {
+        // Only the serial side runs: the test thread plays the logic thread.
+        engine.start(EngineStart::serial_only);
+        engine.serial().set_port(dev.port_name());
+        engine.serial().connected_event.wait_seconds(10);
     }
-    ~Rig() {
-        maint.reset();
-        serial.stop(2.0);
+    EngineOptions options() {
+        EngineOptions o;
+        o.settings_path = (dir / "settings.json").string();
+        o.keybind_sink = &keys;
+        return o;
     }
+
     TempDir dir;
-    SharedState shared;
-    PacketBuffer rx{16};
-    TxQueue tx;
-    util::Queue<UiEvent> ui_q;
-    util::Queue<UiMainOp> main_q;
-    Settings settings{(dir / "settings.json").string()};
     FakeFlash flash;
     FakeMemPak pak;
     FakeDevice dev;
     ModelBridge bridge;
-    SerialThread serial{shared, rx, tx, nullptr};
-    std::unique_ptr<SerialLink> link;
-    std::unique_ptr<LogicThread> logic;
-    std::unique_ptr<LogicMaintenance> maint;
+    RecordingKeybinds keys;
+    Engine engine;
+    SharedState& shared = engine.shared();
 };
 
 double line_seconds(std::size_t bytes) { return static_cast<double>(bytes) * 10.0 / static_cast<double>(BAUD); }
@@ -75,7 +69,7 @@ void BM_FullFlash(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const auto outcome = rig.maint->ops()._do_fw_update(path.string());
+        const auto outcome = rig.engine.maintenance()->ops()._do_fw_update(path.string());
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (outcome != FwUpdateOutcome::complete) state.SkipWithError("flash failed");
         state.SetIterationTime(seconds);
@@ -105,8 +99,8 @@ void BM_FullMemPakRead(benchmark::State& state) {
     const auto path = (rig.dir / "dump.mpk").string();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        rig.maint->ops()._start_pak_op(path, "ReadVirtualPak", "read");
-        rig.maint->ops().join_pak_worker();
+        rig.engine.maintenance()->ops()._start_pak_op(path, "ReadVirtualPak", "read");
+        rig.engine.maintenance()->ops().join_pak_worker();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(seconds);
     }

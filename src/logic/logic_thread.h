@@ -79,6 +79,7 @@ public:
     // Plug-ins; set before start.
     void set_ui_handler(UiEventHandler* handler) { _ui_handler = handler; }
     void set_maintenance(MaintenanceOps* ops) { _maintenance = ops; }
+    void set_render(RenderLink& render) { _render = &render; }
 
     void start();
     void stop();  // sets _quit

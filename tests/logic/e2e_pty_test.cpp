@@ -2,7 +2,7 @@
 // the real serial thread: every byte crosses the line.
 #include <gtest/gtest.h>
 
-#include "device/serial_thread.h"
+#include "engine/engine.h"
 #include "logic_fixture.h"
 #include "support/fake_device.h"
 #include "support/oled_encoders.h"
@@ -14,22 +14,23 @@ namespace {
 const std::string N64_A = std::string("cN64:") + std::string("\x80\x00\x00\x00", 4);
 
 struct E2eRig {
-    explicit E2eRig(HandshakeScript script = {}, std::int64_t watchdog_ns = 2'000'000'000) {
+    explicit E2eRig(HandshakeScript script = {}, std::int64_t watchdog_ns = 2'000'000'000)
+        : engine(options(watchdog_ns)) {
         install_handshake(dev, script);
-        LogicTiming t;
-        t.watchdog_ns = watchdog_ns;
-        link = make_serial_link(serial);
-        logic = std::make_unique<LogicThread>(shared, *link, rx, ui_q, settings, nullptr, main_q, &keys, t);
-        logic->set_ui_handler(&ui);
-        logic->set_maintenance(&maint);
-        serial.start();
-        logic->start();
+        engine.start();
     }
     ~E2eRig() {
         dev.stop_stream();
-        logic->stop();
-        EXPECT_TRUE(logic->join_for(std::chrono::seconds(5)));
-        serial.stop(2.0);
+        EXPECT_TRUE(engine.stop(std::chrono::seconds(5)));
+    }
+    EngineOptions options(std::int64_t watchdog_ns) {
+        EngineOptions o;
+        o.settings_path = (dir / "settings.json").string();
+        o.timing.watchdog_ns = watchdog_ns;
+        o.keybind_sink = &keys;
+        o.ui_handler = &ui;
+        o.maintenance_ops = &maint;
+        return o;
     }
     std::string neg_state() {
         std::lock_guard lk(shared.lock);
@@ -40,7 +41,7 @@ struct E2eRig {
         std::lock_guard lk(shared.lock);
         return f(shared);
     }
-    void open_port() { serial.set_port(dev.port_name()); }
+    void open_port() { engine.serial().set_port(dev.port_name()); }
     // Opens the port, greets with one frame and waits for the stream loop.
     void connect() {
         open_port();
@@ -54,19 +55,12 @@ struct E2eRig {
 
     DebugCapture dbg;
     TempDir dir;
-    SharedState shared;
-    PacketBuffer rx{16};
-    TxQueue tx;
-    util::Queue<UiEvent> ui_q;
-    util::Queue<UiMainOp> main_q;
-    Settings settings{(dir / "settings.json").string()};
     RecordingKeybinds keys;
     FakeUiHandler ui;
     FakeMaintenance maint;
     FakeDevice dev;
-    SerialThread serial{shared, rx, tx, &keys};
-    std::unique_ptr<SerialLink> link;
-    std::unique_ptr<LogicThread> logic;
+    Engine engine;
+    SharedState& shared = engine.shared();
 };
 
 TEST(EndToEnd, FullHandshakeAndStreaming) {

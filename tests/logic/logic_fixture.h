@@ -19,6 +19,7 @@
 #include "support/fake_link.h"
 #include "support/recording_keybinds.h"
 #include "support/test_paths.h"
+#include "support/wait.h"
 #include "util/debug.h"
 
 namespace korvi::testing {
@@ -123,15 +124,6 @@ inline LogicTiming fast_timing(const util::Clock* clock = nullptr) {
     return t;
 }
 
-// Polls a condition (real time) with a generous limit; no test asserts how long it took.
-inline bool wait_until(const std::function<bool()>& pred, double seconds = 10.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 struct LogicRig {
     explicit LogicRig(LogicTiming timing = fast_timing(), bool with_keybinds = true)

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "device/serial_thread.h"
+#include "engine/engine.h"
 #include "support/fake_device.h"
 #include "ui_dispatch_fixture.h"
 
@@ -13,22 +13,21 @@ namespace korvi::testing {
 namespace {
 
 struct UiE2eRig {
-    UiE2eRig() {
+    UiE2eRig() : engine(options()) {
         install_handshake(dev, {});
         for (const char* name : {"MenuUp", "MenuSelect", "MenuCursorXY"}) dev.add_command_name(name);
-        LogicTiming t;
-        t.watchdog_ns = 600'000'000'000;  // the test's own pace decides, not the watchdog
-        link = make_serial_link(serial);
-        logic = std::make_unique<LogicThread>(shared, *link, rx, ui_q, settings, &render, main_q, &keys, t);
-        logic->set_ui_handler(&dispatch);
-        logic->set_maintenance(&maint);
-        serial.start();
-        logic->start();
+        engine.set_render(render);
+        engine.start();
     }
-    ~UiE2eRig() {
-        logic->stop();
-        EXPECT_TRUE(logic->join_for(std::chrono::seconds(5)));
-        serial.stop(2.0);
+    ~UiE2eRig() { EXPECT_TRUE(engine.stop(std::chrono::seconds(5))); }
+    EngineOptions options() {
+        EngineOptions o;
+        o.settings_path = (dir / "settings.json").string();
+        o.timing.watchdog_ns = 600'000'000'000;  // the test's own pace decides, not the watchdog
+        o.dispatch = UiDispatchConfig{dir.path().string(), dir / "firmware"};
+        o.keybind_sink = &keys;
+        o.maintenance_ops = &maint;
+        return o;
     }
     std::string neg_state() {
         std::lock_guard lk(shared.lock);
@@ -48,20 +47,15 @@ struct UiE2eRig {
     }
 
     TempDir dir;
-    SharedState shared;
-    PacketBuffer rx{16};
-    TxQueue tx;
-    util::Queue<UiEvent> ui_q;
-    util::Queue<UiMainOp> main_q;
-    Settings settings{(dir / "settings.json").string()};
     RecordingKeybinds keys;
     FakeRenderLink render;
     ScriptedMaintenance maint;
-    UiDispatch dispatch{UiDispatchConfig{dir.path().string(), dir / "firmware"}};  // outlives the logic thread
     FakeDevice dev;
-    SerialThread serial{shared, rx, tx, &keys};
-    std::unique_ptr<SerialLink> link;
-    std::unique_ptr<LogicThread> logic;
+    Engine engine;  // the real UiDispatch
+    SharedState& shared = engine.shared();
+    util::Queue<UiEvent>& ui_q = engine.ui_event_queue();
+    Settings& settings = engine.settings();
+    LogicThread& logic = engine.logic();
 };
 
 TEST(UiDispatchEndToEnd, PortChoiceMenuCommandsComboSaveAndClose) {
@@ -107,7 +101,7 @@ TEST(UiDispatchEndToEnd, PortChoiceMenuCommandsComboSaveAndClose) {
     EXPECT_EQ(rig.settings.get_string("port"), rig.dev.port_name());  // the saved choice stays
 
     rig.ui_q.put(ev(UiEventKind::exit_app));
-    EXPECT_TRUE(rig.logic->join_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(rig.logic.join_for(std::chrono::seconds(10)));
     EXPECT_EQ(rig.render.quits(), 1);
 }
 

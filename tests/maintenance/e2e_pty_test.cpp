@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "device/serial_thread.h"
-#include "maintenance/logic_host.h"
+#include "engine/engine.h"
 #include "support/fake_device.h"
 #include "support/fake_flash.h"
 #include "support/fake_mempak.h"
+#include "support/recording_keybinds.h"
 #include "support/test_paths.h"
 
 namespace korvi::testing {
@@ -19,38 +19,29 @@ namespace {
 
 struct PtyRig {
     explicit PtyRig(std::optional<std::int64_t> baud = std::nullopt)
-        : dev(FakeDevice::Options{baud, false}), bridge(dev, &flash, &pak, baud) {
-        link = make_serial_link(serial);
-        // Not started: the test thread plays the logic thread.
-        logic = std::make_unique<LogicThread>(shared, *link, rx, ui_q, settings, nullptr, main_q);
-        MaintenanceConfig config;
-        config.download_dir = dir.path() / "firmware";
-        maint = std::make_unique<LogicMaintenance>(*logic, config);
-        serial.start();
-        serial.set_port(dev.port_name());
-        connected = serial.connected_event.wait_seconds(10);
+        : dev(FakeDevice::Options{baud, false}), bridge(dev, &flash, &pak, baud), engine(options()) {
+        // Only the serial side runs: the test thread plays the logic thread.
+        engine.start(EngineStart::serial_only);
+        engine.serial().set_port(dev.port_name());
+        connected = engine.serial().connected_event.wait_seconds(10);
     }
-    ~PtyRig() {
-        maint.reset();
-        serial.stop(2.0);
+    EngineOptions options() {
+        EngineOptions o;
+        o.settings_path = (dir / "settings.json").string();
+        o.maintenance.download_dir = dir.path() / "firmware";
+        o.keybind_sink = &keys;
+        return o;
     }
-    Maintenance& ops() { return maint->ops(); }
+    Maintenance& ops() { return engine.maintenance()->ops(); }
 
     TempDir dir;
-    SharedState shared;
-    PacketBuffer rx{16};
-    TxQueue tx;
-    util::Queue<UiEvent> ui_q;
-    util::Queue<UiMainOp> main_q;
-    Settings settings{(dir / "settings.json").string()};
     FakeFlash flash;
     FakeMemPak pak;
     FakeDevice dev;
     ModelBridge bridge;
-    SerialThread serial{shared, rx, tx, nullptr};
-    std::unique_ptr<SerialLink> link;
-    std::unique_ptr<LogicThread> logic;
-    std::unique_ptr<LogicMaintenance> maint;
+    RecordingKeybinds keys;
+    Engine engine;
+    SharedState& shared = engine.shared();
     bool connected = false;
 };
 
