@@ -121,6 +121,10 @@ struct SharedState {
     std::int64_t connected_since_ns = 0;
     double rx_stream_pps = 0.0;
     std::int64_t last_valid_pkt_ns = 0;
+    // Valid frames seen since start, never reset: a wait counts the frames
+    // that arrive after it began (a time stamp cleared after the fact loses
+    // some and lets an earlier one pass).
+    std::uint64_t valid_pkt_count = 0;
     std::int64_t last_stream_pkt_ns = 0;
 
     // Capabilities

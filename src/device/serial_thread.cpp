@@ -345,6 +345,7 @@ void SerialThread::_apply_legacy_ctrl(const std::string& ctrl_type, const Packet
         _shared.ctrl_timestamp = now_ns();
         _shared.legacy_ascii_live = false;
         _shared.last_valid_pkt_ns = now_ns();
+        _shared.valid_pkt_count += 1;
         _shared.last_stream_pkt_ns = now_ns();
     }
     if (_keybinds) _keybinds->update(ctrl_type, pkt_list);
@@ -373,6 +374,7 @@ void SerialThread::_process_frame(ByteView frame) {
         _shared.append_legacy_ascii_locked(text);
         _shared.legacy_ascii_live = true;
         _shared.last_valid_pkt_ns = now_ns();
+        _shared.valid_pkt_count += 1;
         _shared.last_stream_pkt_ns = now_ns();
         return;
     }
@@ -390,15 +392,19 @@ void SerialThread::_process_frame(ByteView frame) {
             last_v2.reserve(48);
             last_v2.append("ok enc=").append(std::to_string(frame.size())).append(" raw=").append(std::to_string(raw->size()));
             last_v2.append(" seq=").append(hex4_upper(seq)).append(" pay=").append(std::to_string(pay_len));
-            _rx_pkt_buf.push(std::move(*pkt));
+            // Counted before the packet is handed over: a reader woken by it
+            // (the reply that ends a flash) must find it counted already, or
+            // it would pass for a frame that came after.
             {
                 std::lock_guard lk(_shared.lock);
                 _shared.dbg_cmd_recv += 1;
                 _shared.legacy_ascii_live = false;
                 _shared.last_valid_pkt_ns = now_ns();
+                _shared.valid_pkt_count += 1;
                 if (type == PKT_STREAM) _shared.last_stream_pkt_ns = now_ns();
                 _shared.dbg_last_v2.swap(last_v2);
             }
+            _rx_pkt_buf.push(std::move(*pkt));
             if (!resp_line.empty()) _dbg(resp_line);
             return;
         }

@@ -150,6 +150,14 @@ void LogicThread::_run_pass() {
 }
 
 bool LogicThread::_wait_for_valid_packet() {
+    // Frames count from here on, before anything is published: one that
+    // arrives while the state is reset counts, and one counted before (the
+    // last reply of a flash, from a device now rebooting) never does.
+    std::uint64_t counted_at_start = 0;
+    {
+        std::lock_guard lk(_shared.lock);
+        counted_at_start = _shared.valid_pkt_count;
+    }
     _set_neg_state("CONNECTING");
     _conn_generation = _serial.open_generation();
     _clear_device_runtime_state();
@@ -161,12 +169,12 @@ bool LogicThread::_wait_for_valid_packet() {
     while (!_quit.is_set()) {
         if (!_serial.is_connected() || _port_changed()) return false;
         _drain_ui_events_preconnect();
-        std::int64_t last_valid = 0;
+        bool arrived = false;
         {
             std::lock_guard lk(_shared.lock);
-            last_valid = _shared.last_valid_pkt_ns;
+            arrived = _shared.valid_pkt_count != counted_at_start;
         }
-        if (last_valid > 0) {
+        if (arrived) {
             std::lock_guard lk(_shared.lock);
             _shared.connecting = false;
             _shared.connected = true;

@@ -154,6 +154,7 @@ void handle_no_controller(const StreamDecodeContext& ctx, std::size_t payload_le
         shared.menu_open = false;
         shared.legacy_ascii_live = false;
         shared.last_valid_pkt_ns = ctx.clock.now_ns();
+        shared.valid_pkt_count += 1;
         shared.last_stream_pkt_ns = ctx.clock.now_ns();
         shared.dbg_last_getdata_prefix = "cNone";
         shared.dbg_last_getdata_len = static_cast<std::int64_t>(payload_len);

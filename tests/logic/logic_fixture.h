@@ -155,7 +155,10 @@ struct LogicRig {
     }
     // What the serial thread does for every valid frame.
     void stamp_valid() {
-        with_lock([](SharedState& s) { s.last_valid_pkt_ns = util::steady_clock().now_ns(); });
+        with_lock([](SharedState& s) {
+            s.last_valid_pkt_ns = util::steady_clock().now_ns();
+            s.valid_pkt_count += 1;
+        });
     }
 };
 

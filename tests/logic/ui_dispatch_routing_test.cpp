@@ -366,7 +366,10 @@ TEST(UiDispatchThread, MenuKeyAndPortCloseWhileStreaming) {
     ASSERT_TRUE(wait_until([&] {
         return rig.with_lock([](SharedState& s) { return s.dbg_neg_state; }) == "CONNECTING";
     }));
-    rig.with_lock([](SharedState& s) { s.last_valid_pkt_ns = util::steady_clock().now_ns(); });
+    rig.with_lock([](SharedState& s) {
+        s.last_valid_pkt_ns = util::steady_clock().now_ns();
+        s.valid_pkt_count += 1;
+    });
     ASSERT_TRUE(wait_until([&] {
         return rig.with_lock([](SharedState& s) { return s.dbg_neg_state; }) == "STREAMING";
     }));

@@ -23,6 +23,7 @@ public:
         updates_.push_back({std::string(ctrl_type), packet});
     }
     void release_all() override {
+        if (on_release) on_release();
         std::lock_guard lk(mu_);
         ++releases_;
     }
@@ -38,6 +39,8 @@ public:
 
     // Runs at the start of each update (e.g. to throw, or to check no lock is held).
     std::function<void()> on_update;
+    // Runs at the start of each release_all.
+    std::function<void()> on_release;
 
 private:
     mutable std::mutex mu_;
