@@ -1,6 +1,7 @@
 #include "logic/skin_edits.h"
 
 #include <exception>
+#include <functional>
 #include <set>
 
 #include "app/paths.h"
@@ -148,18 +149,31 @@ void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_di
             if (valid_set.insert(skin->rel_dir).second) valid_rel_dirs.push_back(skin->rel_dir);
 
         // 3. Chosen backgrounds of skins that still exist.
-        const Json backgrounds = object_setting(settings, "skin_backgrounds");
-        Json new_backgrounds = Json::object();
-        for (const auto& [k, v] : backgrounds.items())
-            if (valid_set.count(k)) new_backgrounds[k] = v;
-        settings.set_no_save("skin_backgrounds", new_backgrounds);
-
-        // 4. Window sizes: kept whole while the key names a valid skin.
-        const Json sizes = object_setting(settings, "skin_window_sizes");
-        Json new_sizes = Json::object();
-        for (const auto& [k, v] : sizes.items())
-            if (split_background_setting_key(k, valid_rel_dirs)) new_sizes[k] = v;
-        settings.set_no_save("skin_window_sizes", new_sizes);
+        // The render thread writes these maps too (a user resize, a pick): each
+        // prune is one read-modify-write under the store's lock.
+        // The render thread writes these maps too (a user resize, a pick): a
+        // prune is one read-modify-write under the store's lock, and only runs
+        // (and writes the file) when a read shows something to drop.
+        const auto keep_background = [&](const std::string& k) { return valid_set.count(k) > 0; };
+        const auto keep_size = [&](const std::string& k) {
+            return split_background_setting_key(k, valid_rel_dirs).has_value();
+        };
+        const auto prune = [&](std::string_view key, const std::function<bool(const std::string&)>& keep) {
+            const Json current = object_setting(settings, key);
+            bool stale = false;
+            for (const auto& [k, v] : current.items()) stale = stale || !keep(k);
+            if (!stale) return false;
+            settings.update(key, [&](Json& value) {
+                Json kept = Json::object();
+                if (value.is_object())
+                    for (const auto& [k, v] : value.items())
+                        if (keep(k)) kept[k] = v;
+                value = std::move(kept);
+            });
+            return true;
+        };
+        const bool pruned_backgrounds = prune("skin_backgrounds", keep_background);
+        const bool pruned_sizes = prune("skin_window_sizes", keep_size);
 
         // 5. Colours, moved to the canonical key of the background they name.
         const Json colors = object_setting(settings, "skin_bg_colors");
@@ -182,7 +196,7 @@ void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_di
         settings.set_no_save("skin_bg_colors", new_colors);
 
         // 6. Change test.
-        bool changed = new_backgrounds != backgrounds || new_sizes != sizes || new_colors != colors;
+        bool changed = pruned_backgrounds || pruned_sizes || new_colors != colors;
 
         // 7. Chosen skins that are gone.
         for (const char* key : SKIN_TYPE_KEYS) {

@@ -98,7 +98,8 @@ bool UiDispatch::handle_preconnect(LogicThread& logic, const UiEvent& e) {
             return false;
         case UiEventKind::fw_manual_check: {
             std::lock_guard lk(logic._shared.lock);
-            logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt};
+            // No device, no check: a result that says so, never "up to date".
+            logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true};
             return false;
         }
         case UiEventKind::fw_update_flash: {

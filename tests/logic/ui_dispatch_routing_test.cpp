@@ -136,11 +136,11 @@ TEST(UiDispatchPreconnect, ExitLeavesTheRestQueued) {
     });
 }
 
-TEST(UiDispatchPreconnect, ManualFirmwareCheckAnswersNotFoundAtOnce) {
+TEST(UiDispatchPreconnect, ManualFirmwareCheckAnswersCouldNotCheckAtOnce) {
     DispatchRig rig;
     rig.post(ev(UiEventKind::fw_manual_check));
     rig.drain();
-    rig.with_lock([](SharedState& s) { EXPECT_EQ(s.fw_manual_check_result, (FwCheckResult{false, std::nullopt})); });
+    rig.with_lock([](SharedState& s) { EXPECT_EQ(s.fw_manual_check_result, (FwCheckResult{false, std::nullopt, true})); });
 }
 
 TEST(UiDispatchPreconnect, CountersAndMenuComboWaitForAStream) {

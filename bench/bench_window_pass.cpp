@@ -1,0 +1,105 @@
+// The render thread's pass on the dummy video driver: a skin of 1280 x 720
+// with 40 elements shown in a 1920 x 1080 window. Goals: a pass with nothing
+// new <= 0.3 ms, a pass with a new controller packet <= 3 ms, the running loop
+// at 60 passes a second <= 5 % of one core.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "skins/catalog.h"
+#include "support/skin_fixtures.h"
+#include "support/test_paths.h"
+#include "window/render_thread.h"
+
+namespace korvi {
+namespace {
+
+struct Rig {
+    testing::TempDir tmp;
+    SharedState shared;
+    std::unique_ptr<Settings> settings;
+    util::Queue<UiEvent> ui_q;
+    SkinCatalog skins;
+    std::unique_ptr<RenderThread> rt;
+    std::int64_t ts = 0;
+
+    Rig() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        settings = std::make_unique<Settings>((tmp / "settings.json").string());
+        testing::write_busy_skin(tmp / "skins" / "busy", "gamecube", 1280, 720, 40, 2);
+        skins = load_skins({(tmp / "skins").string()}, (tmp / "skins").string());
+        settings->set("skin_window_sizes", {{"busy:bg.png", {1920, 1080}}, {"busy:Default", {1920, 1080}}});
+    }
+    void make() { rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, false, "bench", nullptr); }
+    void packet() {
+        std::lock_guard lk(shared.lock);
+        shared.ctrl_type = "gamecube";
+        std::string p(64, '\0');
+        for (int i = 0; i < 12; ++i)
+            if ((ts >> (i % 4)) & 1) p[static_cast<std::size_t>(i)] = '1';
+        shared.ctrl_packet = p;
+        shared.ctrl_timestamp = ++ts;
+    }
+};
+
+void BM_PassNothingNew(benchmark::State& state) {
+    Rig rig;
+    rig.make();
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    rig.packet();
+    rig.rt->pass();
+    rig.rt->pass();
+    for (auto _ : state) rig.rt->pass();
+    state.counters["window_w"] = rig.rt->_win_w;
+    rig.rt->shutdown();
+}
+BENCHMARK(BM_PassNothingNew)->Unit(benchmark::kMillisecond);
+
+void BM_PassNewPacket(benchmark::State& state) {
+    Rig rig;
+    rig.make();
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    rig.packet();
+    rig.rt->pass();
+    for (auto _ : state) {
+        rig.packet();
+        rig.rt->pass();
+    }
+    rig.rt->shutdown();
+}
+BENCHMARK(BM_PassNewPacket)->Unit(benchmark::kMillisecond);
+
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The real loop with a skin shown and nothing arriving, for two seconds of wall time.
+void BM_IdleLoopCpu(benchmark::State& state) {
+    Rig rig;
+    for (auto _ : state) {
+        rig.make();
+        rig.rt->start();
+        rig.rt->ready_event.wait_seconds(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double cpu0 = process_cpu_seconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double cpu = process_cpu_seconds() - cpu0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        rig.rt->set_quit();
+        rig.rt->join(10);
+        state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+        state.counters["fps"] = rig.rt->_fps_display;
+        rig.rt.reset();
+    }
+}
+BENCHMARK(BM_IdleLoopCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace korvi

@@ -1,0 +1,117 @@
+#include "render/skin_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "skins/catalog.h"
+#include "util/numeric.h"
+
+namespace korvi::render {
+namespace {
+
+std::optional<int> channel(const Json& v) {
+    std::optional<std::int64_t> n;
+    if (v.is_number_integer()) {
+        n = v.is_number_unsigned() ? std::optional<std::int64_t>(
+                                         static_cast<std::int64_t>(std::min<std::uint64_t>(v.get<std::uint64_t>(), 1u << 30)))
+                                   : v.get<std::int64_t>();
+    } else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        n = util::trunc_to_int(std::clamp(d, -1e9, 1e9));
+    } else if (v.is_string()) {
+        n = util::parse_int(v.get<std::string>());
+    } else if (v.is_boolean()) {
+        n = v.get<bool>() ? 1 : 0;  // a bool is an int in the settings' first home
+    }
+    if (!n) return std::nullopt;
+    return static_cast<int>(std::clamp<std::int64_t>(*n, 0, 255));
+}
+
+int clamp_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -1'000'000, 1'000'000)); }
+
+}  // namespace
+
+std::optional<Rgb> under_color_from_json(const Json& raw) {
+    if (!raw.is_array() || raw.size() != 3) return std::nullopt;
+    auto r = channel(raw[0]), g = channel(raw[1]), b = channel(raw[2]);
+    if (!r || !g || !b) return std::nullopt;
+    return Rgb{*r, *g, *b};
+}
+
+SkinViewInputs skin_view_inputs(const Settings& settings, const Skin& skin, const Background& bg) {
+    SkinViewInputs in;
+    const Json colors = settings.get("skin_bg_colors", Json::object());
+    if (colors.is_object()) {
+        auto it = colors.find(background_setting_key(skin, bg));
+        if (it != colors.end()) in.options.bg_under_color = under_color_from_json(*it);
+    }
+    RenderOptions& o = in.options;
+    o.show_counters = settings.get_bool("show_counters", true);
+    o.n64_dz_en = settings.get_bool("n64_dz_en", false);
+    o.n64_dz = clamp_int(settings.get_int("n64_dz", 8));
+    o.gc_dz_en = settings.get_bool("gc_dz_en", false);
+    o.gc_dz = clamp_int(settings.get_int("gc_dz", 10));
+    o.gc_c_dz_en = settings.get_bool("gc_c_dz_en", false);
+    o.gc_c_dz = clamp_int(settings.get_int("gc_c_dz", 10));
+    const Rgb own{bg.color.r, bg.color.g, bg.color.b};
+    in.sig = RenderSig{o.show_counters, o.n64_dz_en, o.n64_dz,   o.gc_dz_en,
+                       o.gc_dz,         o.gc_c_dz_en, o.gc_c_dz, o.bg_under_color.value_or(own)};
+    return in;
+}
+
+std::pair<int, int> fitted_size(int bg_w, int bg_h, int win_w, int win_h) {
+    if (bg_w <= 0 || bg_h <= 0 || win_w <= 0 || win_h <= 0) return {0, 0};
+    const double scale = std::min(static_cast<double>(win_w) / bg_w, static_cast<double>(win_h) / bg_h);
+    return {static_cast<int>(bg_w * scale), static_cast<int>(bg_h * scale)};
+}
+
+void SkinView::drop_images() {
+    _skin_surface.reset();
+    drop_scaled();
+}
+
+void SkinView::drop_scaled() {
+    _skin_scaled_surface.reset();
+    _skin_scaled_size.reset();
+}
+
+void SkinView::drop_all() {
+    drop_images();
+    _skin_render_sig.reset();
+}
+
+void SkinView::_draw_skin(SDL_Surface* display, Skin& skin, const Background& bg, const SkinViewInputs& inputs,
+                          int win_w, int win_h) {
+    if (!display || bg.width <= 0 || bg.height <= 0) return;
+    if (!_skin_surface || _skin_render_sig != inputs.sig) {
+        // Opaque, in the window's usual format, so the scaled copy blits as a plain copy.
+        skins::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, bg.width, bg.height, 32, SDL_PIXELFORMAT_RGB888));
+        if (!surf) return;
+        skin.render(surf.get(), bg, inputs.options);
+        ++renders;
+        _skin_surface = std::move(surf);
+        _skin_render_sig = inputs.sig;
+        drop_scaled();
+    }
+    const auto [w, h] = fitted_size(bg.width, bg.height, win_w, win_h);
+    if (w < 1 || h < 1) return;
+    if (!_skin_scaled_surface || _skin_scaled_size != std::pair{w, h}) {
+        if (w == bg.width && h == bg.height) {
+            // Native size: the drawn picture itself, no filtering needed.
+            _skin_scaled_surface.reset(SDL_DuplicateSurface(_skin_surface.get()));
+        } else {
+            _skin_scaled_surface.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
+            if (_skin_scaled_surface && skins::smooth_scale(_skin_surface.get(), _skin_scaled_surface.get()) != 0)
+                _skin_scaled_surface.reset();
+        }
+        if (!_skin_scaled_surface) return;
+        SDL_SetSurfaceBlendMode(_skin_scaled_surface.get(), SDL_BLENDMODE_NONE);
+        _skin_scaled_size = std::pair{w, h};
+        ++scales;
+    }
+    SDL_Rect at{0, 0, 0, 0};
+    SDL_BlitSurface(_skin_scaled_surface.get(), nullptr, display, &at);
+}
+
+}  // namespace korvi::render

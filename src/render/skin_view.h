@@ -1,0 +1,71 @@
+#pragma once
+// The skin view: the shown skin drawn at its background's native size, kept
+// until its inputs change, and that picture scaled to fit the window, kept
+// until the fitted size changes. An idle frame is one blit.
+#include <SDL.h>
+
+#include <optional>
+#include <utility>
+
+#include "app/settings.h"
+#include "skins/image.h"
+#include "skins/skin.h"
+#include "util/color.h"
+
+namespace korvi::render {
+
+// The settings a cached picture was drawn with; a different one redraws.
+struct RenderSig {
+    bool show_counters = true;
+    bool n64_dz_en = false;
+    int n64_dz = 8;
+    bool gc_dz_en = false;
+    int gc_dz = 10;
+    bool gc_c_dz_en = false;
+    int gc_c_dz = 10;
+    Rgb fill_col;
+    bool operator==(const RenderSig&) const = default;
+};
+
+// What one frame's skin view is drawn with: the options for Skin::render and
+// the signature they give.
+struct SkinViewInputs {
+    RenderOptions options;
+    RenderSig sig;
+};
+
+// A stored under-colour: exactly three elements, each a number (truncated toward
+// zero) or an integer numeral, clamped to 0..255. Anything else gives nothing.
+std::optional<Rgb> under_color_from_json(const Json& raw);
+
+// Reads the drawing settings and the pair's under-colour (skin_bg_colors under
+// its background setting key).
+SkinViewInputs skin_view_inputs(const Settings& settings, const Skin& skin, const Background& bg);
+
+// The picture's size fitted into the window, aspect kept, sides truncated.
+std::pair<int, int> fitted_size(int bg_w, int bg_h, int win_w, int win_h);
+
+class SkinView {
+public:
+    skins::SurfacePtr _skin_surface;            // at the background's size, opaque
+    std::optional<RenderSig> _skin_render_sig;  // what _skin_surface was drawn with
+    skins::SurfacePtr _skin_scaled_surface;     // fitted to the window
+    std::optional<std::pair<int, int>> _skin_scaled_size;
+
+    // New controller data: redraw, signature kept.
+    void drop_images();
+    // Window size changed: re-scale only.
+    void drop_scaled();
+    // Another pair, or none.
+    void drop_all();
+
+    // Draws skin over bg onto display at (0, 0), fitted to win_w x win_h.
+    void _draw_skin(SDL_Surface* display, Skin& skin, const Background& bg, const SkinViewInputs& inputs, int win_w,
+                    int win_h);
+
+    // How often the picture was drawn and scaled: what the cache saves.
+    long renders = 0;
+    long scales = 0;
+};
+
+}  // namespace korvi::render

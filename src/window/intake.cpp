@@ -1,0 +1,235 @@
+// The intake, first step of every pass: the catalog hand-over, one snapshot of
+// SharedState (mailboxes emptied in the same hold), then the render thread's
+// own state brought up to date from the copies, outside every lock.
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "render/constants.h"
+#include "util/debug.h"
+#include "window/render_thread.h"
+
+namespace korvi {
+namespace {
+
+// The compact data that puts a skin at rest: nothing pressed, sticks centred.
+struct NeutralReport {
+    std::string_view type;
+    std::array<std::uint8_t, 8> bytes;
+    std::size_t size;
+};
+constexpr NeutralReport NEUTRAL_REPORTS[] = {
+    {"nes", {0x00}, 1},
+    {"snes", {0x00, 0x00}, 2},
+    {"n64", {0x00, 0x00, 0x00, 0x00}, 4},
+    {"gamecube", {0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00}, 8},
+    {"classiccontroller", {0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00}, 8},
+};
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool is_permission_error(const std::string& error) {
+    const std::string text = lower(error);
+    for (const char* word : {"permission", "access denied", "access is denied", "errno 13"})
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// A group name that can stand in a shell command as it is.
+bool plain_group_name(const std::string& name) {
+    if (name.empty()) return false;
+    const auto head = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!head(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return head(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+}
+
+#ifndef _WIN32
+// The group that owns the port's device node, when it is one a user can be given.
+std::optional<std::string> port_group(const std::string& port) {
+    struct stat st {};
+    if (port.empty() || ::stat(port.c_str(), &st) != 0 || st.st_gid == 0) return std::nullopt;
+    std::vector<char> buf(16384);
+    struct group grp {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(st.st_gid, &grp, buf.data(), buf.size(), &found) != 0 || !found || !found->gr_name)
+        return std::nullopt;
+    std::string name = found->gr_name;
+    if (!plain_group_name(name)) return std::nullopt;
+    return name;
+}
+#endif
+
+Json hint_lines_json(const HintLines& lines) {
+    Json out = Json::array();
+    for (const HintLine& line : lines) out.push_back(Json::array({line.kind == HintLine::Kind::cmd ? "cmd" : "text", line.text}));
+    return out;
+}
+
+}  // namespace
+
+HintLines RenderThread::_port_permission_hint(const std::string& port) {
+#ifdef _WIN32
+    (void)port;
+    return {{HintLine::Kind::text, "Try running Korvi as Administrator."}};
+#else
+    // The port path is shown as text only, never pasted into a command line.
+    HintLines lines;
+    if (auto group = port_group(port)) {
+        lines.push_back({HintLine::Kind::text, "Your account may not use " + port + ". Serial ports on this system "
+                                               "belong to the group \"" + *group + "\"; add yourself to it:"});
+        lines.push_back({HintLine::Kind::cmd, "sudo usermod -aG " + *group + " $USER"});
+        lines.push_back({HintLine::Kind::text, "Then log out and back in (or restart) so the new group applies."});
+    } else {
+        lines.push_back({HintLine::Kind::text, "Your account may not use " + port + ". Ask the administrator of "
+                                               "this computer for access to its serial ports, then log out and back in."});
+    }
+    return lines;
+#endif
+}
+
+void RenderThread::_open_port_error_modal(const std::string& port, const std::string& error) {
+    const HintLines hints = is_permission_error(error) ? _port_permission_hint(port) : HintLines{};
+    Json state = {{"port", port}, {"error", error}, {"hint_lines", hint_lines_json(hints)},
+                  {"copy_result", Json::array({"", ""})}};
+    _modal = _make_modal("port_error", std::move(state),
+                         [this](window::DialogRecord& m) { _draw_port_error_modal(m); });
+}
+
+void RenderThread::_apply_shared_state() {
+    // A counter reset asked for by the logic thread, done here between frames.
+    if (_counter_reset_requested.exchange(false, std::memory_order_acq_rel) && _skin) {
+        _skin->resetCounters();
+        if (_skin->apply_pending_reset()) _view.drop_images();
+    }
+
+    // 1. Catalog hand-over (its lock is never held with SharedState's).
+    std::optional<std::pair<SkinCatalog, std::string>> refresh;
+    {
+        std::lock_guard lk(_catalog_refresh_lock);
+        refresh = std::move(_pending_catalog_refresh);
+        _pending_catalog_refresh.reset();
+    }
+    if (refresh) _apply_catalog_refresh(std::move(refresh->first), refresh->second);
+
+    // 2. Snapshot.
+    SharedSnapshot snap = take_intake(_shared);
+
+    // 3. A name answer goes only to an editor that is waiting for one.
+    if (snap.keybind_name_result && _modal_is("keybind_edit") && _modal->get("awaiting_name", false) == true) {
+        _modal->record["awaiting_name"] = false;
+        if (snap.keybind_name_result->accepted) _modal->record["name"] = snap.keybind_name_result->name;
+    }
+
+    // 4, 5.
+    if (_modal_is("menu_combo") && !snap.connected) _modal.reset();
+    _snap_connected = snap.connected;
+    _snap_port_open = snap.port_open;
+
+    // 6. The answer to a menu combination save closes only its own editor.
+    if (snap.menu_combo_save_result) {
+        const std::string& r = *snap.menu_combo_save_result;
+        if (r == "ok" || r == "fail") {
+            if (r == "ok")
+                _set_toast("Menu combo updated.", {80, 200, 120}, 2.0);
+            else
+                _set_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
+            if (_modal_is("menu_combo")) _modal.reset();
+        }
+    }
+
+    // 7. Port-open error: only permission errors get a dialog, and only over none or another port error.
+    if (snap.port_open_error && is_permission_error(snap.port_open_error->error) &&
+        (!_modal || _modal_is("port_error")))
+        _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
+
+    // 8. Automatic application offer: parked for the frame to offer.
+    if (snap.update_info && !_pending_update_info && !_settings.get_bool("disable_update_check", false) &&
+        !_is_skipped_app_update(*snap.update_info))
+        _pending_update_info = std::move(snap.update_info);
+
+    // 9. Manual application check.
+    if (snap.manual_update_result) {
+        if (const auto* up = std::get_if<UpToDate>(&*snap.manual_update_result)) {
+            if (up->error)
+                _set_toast("Could not check for updates.", {220, 140, 80}, 3.0);
+            else
+                _set_toast("Korvi is up to date.", {80, 200, 120}, 3.0);
+        } else if (const auto* info = std::get_if<UpdateInfo>(&*snap.manual_update_result)) {
+            if (!_modal_is("update_available")) _open_update_modal(*info);
+        }
+    }
+
+    // 10. Automatic firmware offer.
+    if (snap.fw_update_info && !_pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false) &&
+        !_is_skipped_fw_update(*snap.fw_update_info))
+        _pending_fw_update_info = std::move(snap.fw_update_info);
+
+    // 11. Manual firmware check; one that failed or never ran is not "up to date".
+    if (snap.fw_manual_check_result && _modal_is("fw_check")) {
+        const FwCheckResult& r = *snap.fw_manual_check_result;
+        if (r.error) {
+            _modal->record["state"] = "error";
+        } else if (r.found && r.info) {
+            _modal.reset();
+            _open_fw_update_modal(*r.info);
+        } else {
+            _modal->record["state"] = "up_to_date";
+        }
+    }
+
+    // 12. Controller type: a new one chooses a skin; none puts the shown skin at rest.
+    if (!snap.ctrl_type.empty() && snap.ctrl_type != _last_ctrl_type) {
+        _last_ctrl_type = snap.ctrl_type;
+        _auto_select_skin(snap.ctrl_type);
+    } else if (snap.ctrl_type.empty() && !_last_ctrl_type.empty()) {
+        if (_skin) {
+            for (const NeutralReport& n : NEUTRAL_REPORTS) {
+                if (n.type != _skin->type) continue;
+                _skin->parse_binary(std::span<const std::uint8_t>(n.bytes.data(), n.size), _skin->type);
+                _view.drop_images();
+            }
+        }
+        _last_ctrl_type.clear();
+    }
+
+    // 13. Controller packet, applied only to a skin of its type.
+    if (snap.ctrl_packet && snap.ctrl_timestamp != _last_ctrl_ts) {
+        _last_ctrl_ts = snap.ctrl_timestamp;
+        if (_skin && _skin->type == snap.ctrl_type) {
+            _skin->parsePacket(*snap.ctrl_packet);
+            _view.drop_images();
+        }
+    }
+
+    // 14. OLED picture.
+    const bool show_menu = _settings.get_bool("show_adapter_menu", true);
+    if (show_menu && snap.menu_pixels)
+        _build_ssd_surf(snap.menu_pixels);
+    else
+        _ssd_surf.reset();
+
+    // 15. Legacy terminal text: always fed, so the screen stays current.
+    if (snap.legacy_ascii_pending) {
+        if (snap.legacy_ascii_live && show_menu && _view._skin_surface) _view.drop_images();
+        _feed_terminal(*snap.legacy_ascii_pending);
+    }
+
+    // 16. Status, last: it wins over a toast of this pass.
+    if (snap.status) {
+        _status_msg = snap.status->text;
+        _status_color = snap.status->color;
+        _status_until_ns = snap.status->deadline_ns;
+    }
+}
+
+}  // namespace korvi

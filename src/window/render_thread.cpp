@@ -1,0 +1,276 @@
+// The render thread's life: construction, start-up (SDL, fonts, icon, window,
+// initial skin, first dialog), the paced loop and the way out.
+#include "window/render_thread.h"
+
+#include <SDL_image.h>
+#include <fontconfig/fontconfig.h>
+
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
+#include "app/paths.h"
+#include "render/constants.h"
+#include "skins/text.h"
+#include "util/debug.h"
+
+namespace korvi {
+namespace {
+
+inline constexpr util::DebugTag _dbg{"[Render] "};
+
+// Font sizes of the interface at full size: menu and dialog text, toast,
+// progress text, progress warnings (bold), dialog titles (bold).
+struct FontSpec {
+    std::shared_ptr<TTF_Font> RenderThread::*slot;
+    int points;
+    bool bold;
+};
+constexpr FontSpec INTERFACE_FONTS[] = {
+    {&RenderThread::_mb_font, 13, false},   {&RenderThread::_toast_font, 15, false},
+    {&RenderThread::_prog_font, 16, false}, {&RenderThread::_prog_warn, 15, true},
+    {&RenderThread::_dlg_title_font, 17, true},
+};
+
+std::shared_ptr<TTF_Font> open_font(const std::string& path, int points, bool bold) {
+    std::lock_guard lk(skins::text_mutex());
+    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), points);
+    if (!font) return nullptr;
+    if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    // Closed under the text mutex too: SDL_ttf is not thread-safe.
+    return std::shared_ptr<TTF_Font>(font, [](TTF_Font* f) {
+        std::lock_guard inner(skins::text_mutex());
+        TTF_CloseFont(f);
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> fontconfig_match(const std::string& family) {
+    if (!FcInit()) return std::nullopt;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!pattern) return std::nullopt;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::optional<std::string> file;
+    FcChar8* path = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+        file = reinterpret_cast<const char*>(path);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
+                           SkinCatalog all_skins, bool /*debug: output follows the module flag*/, std::string version,
+                           KeybindEngine* keybinds, const util::Clock& clock, RenderSeams seams)
+    : _shared(shared),
+      _settings(settings),
+      _ui_q(ui_event_queue),
+      _all_skins(std::move(all_skins)),
+      _version(std::move(version)),
+      _keybinds(keybinds),
+      _clock(clock),
+      _seams(std::move(seams)),
+      _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {}
+
+RenderThread::~RenderThread() {
+    if (_thread.joinable()) {
+        quit_event.set();
+        _thread.join();
+    }
+    if (_started) shutdown();
+}
+
+void RenderThread::start() {
+    _thread = std::thread([this] {
+#if defined(__linux__)
+        pthread_setname_np(pthread_self(), "RenderThread");
+#endif
+        run();
+    });
+}
+
+bool RenderThread::join(double timeout_seconds) {
+    if (!_thread.joinable()) return true;
+    if (!finished_event.wait_seconds(timeout_seconds)) return false;
+    _thread.join();
+    return true;
+}
+
+void RenderThread::run() {
+    bool ok = false;
+    try {
+        ok = startup();
+    } catch (...) {
+        _dbg("start-up failed: " + util::current_exception_text());
+        ready_event.set();
+        quit_event.set();
+    }
+    if (ok) {
+        _pacer.start();
+        while (!quit_event.is_set()) {
+            pass();
+            _pacer.wait();
+        }
+    }
+    try {
+        shutdown();
+    } catch (...) {
+        _dbg("shutdown: " + util::current_exception_text());
+    }
+    finished_event.set();
+}
+
+bool RenderThread::_open_fonts() {
+    std::vector<std::string> candidates;
+    candidates.push_back(_seams.font_path ? *_seams.font_path : resource_path("font.ttf"));
+    candidates.push_back(skins::default_font_path());  // the build's copy of DejaVu Sans
+    for (const std::string& path : candidates) {
+        if (open_font(path, 13, false)) {
+            _font_path = path;
+            return true;
+        }
+        _dbg("cannot open the font " + path);
+    }
+    auto lookup = _seams.font_lookup ? _seams.font_lookup() : fontconfig_match("sans");
+    if (lookup && open_font(*lookup, 13, false)) {
+        _font_path = *lookup;
+        return true;
+    }
+    return false;
+}
+
+void RenderThread::_modal_font_scaler_reset() {
+    for (const FontSpec& f : INTERFACE_FONTS) {
+        auto& cached = _font_cache[{f.points, f.bold}];
+        if (!cached) cached = open_font(_font_path, f.points, f.bold);
+        this->*f.slot = cached;
+    }
+}
+
+bool RenderThread::startup() {
+    // Standard error stays as it is here: only one process-wide silencer may
+    // point it elsewhere, or two threads could leave it on the null device.
+    // The click that focuses the window also counts as a click; as a hint, the
+    // environment still wins (no setenv while other threads read it).
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_DEFAULT);
+    if (_seams.video_driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, _seams.video_driver->c_str(), SDL_HINT_OVERRIDE);
+    const int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (_seams.video_driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    auto fail = [this](const std::string& why) {
+        _dbg("start-up failed: " + why);
+        if (_window) SDL_DestroyWindow(_window);
+        _window = nullptr;
+        _display = nullptr;
+        ready_event.set();
+        quit_event.set();
+        return false;
+    };
+    if (video != 0) return fail(std::string("SDL: ") + SDL_GetError());
+    _started = true;
+    if (!_open_fonts()) return fail("no font could be opened");
+    _modal_font_scaler_reset();
+
+    _win_w = render::DEFAULT_WIN_W;
+    _win_h = render::DEFAULT_WIN_H;
+    _window = SDL_CreateWindow(("Korvi " + _version).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, _win_w,
+                               _win_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!_window) return fail(std::string("window: ") + SDL_GetError());
+    // The icon is there from the first appearance; without one we go on.
+    try {
+        const std::string icon = _seams.icon_path ? *_seams.icon_path : resource_path("images/icon.png");
+        if (skins::path_exists(icon)) {
+            auto img = skins::loadImage(icon);
+            SDL_SetWindowIcon(_window, img.get());
+        }
+    } catch (...) {
+        _dbg("no window icon: " + util::current_exception_text());
+    }
+    SDL_ShowWindow(_window);
+    _display = SDL_GetWindowSurface(_window);
+    if (!_display) return fail(std::string("window surface: ") + SDL_GetError());
+    _gui_target = _display;
+    _gui_w = _win_w;
+    _gui_h = _win_h;
+
+    _main_mouse_pos = {_win_w / 2, _win_h / 2};
+    _mb_launch_ms = SDL_GetTicks();
+    _rate_last_t_ns = _clock.now_ns();
+    _hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);  // NULL on drivers without cursors
+    _arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+
+    _initial_skin_choice();
+    _pending_update_info.reset();
+    _pending_fw_update_info.reset();
+    if (_needs_first_run_skins_wizard())
+        _open_first_run_skins_modal();
+    else if (_settings.get_bool("show_startup_help", true))
+        _open_startup_help_modal();
+    ready_event.set();
+    return true;
+}
+
+void RenderThread::_step(const char* what, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (...) {
+        ++_failed_steps;
+        _dbg(std::string(what) + " failed: " + util::current_exception_text());
+    }
+}
+
+void RenderThread::pass() {
+    _step("intake", [this] { _apply_shared_state(); });
+    _step("events", [this] { _handle_events(); });
+    _step("frame", [this] { _draw_frame(); });
+}
+
+void RenderThread::shutdown() {
+    if (!_started) return;
+    _started = false;
+    _modal.reset();
+    _view.drop_all();
+    _gui_surf.reset();
+    _gui_scaled.reset();
+    _ssd_surf.reset();
+    _mb_bar_surf.reset();
+    if (_hand_cursor) SDL_FreeCursor(_hand_cursor);
+    if (_arrow_cursor) SDL_FreeCursor(_arrow_cursor);
+    _hand_cursor = _arrow_cursor = nullptr;
+    // Fonts close here; TTF itself stays up, the skins' counters use it too.
+    _mb_font = _toast_font = _prog_font = _prog_warn = _dlg_title_font = nullptr;
+    _font_cache.clear();
+    if (_window) SDL_DestroyWindow(_window);
+    _window = nullptr;
+    _display = nullptr;
+    _gui_target = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void RenderThread::request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) {
+    std::lock_guard lk(_catalog_refresh_lock);
+    _pending_catalog_refresh.emplace(std::move(skins), std::move(active_ctrl));
+}
+
+void RenderThread::_set_toast(const std::string& text, Rgb color, double seconds) {
+    _status_msg = text;
+    _status_color = color;
+    _status_until_ns = _clock.now_ns() + util::seconds_to_ns(seconds);
+}
+
+window::DialogPtr RenderThread::_make_modal(const std::string& type, Json state,
+                                            std::function<void(window::DialogRecord&)> draw_cb, bool outside_dismiss) {
+    auto m = std::make_shared<window::DialogRecord>();
+    m->type = type;
+    m->record = state.is_object() ? std::move(state) : Json::object();
+    m->record["type"] = type;
+    m->draw_cb = std::move(draw_cb);
+    m->outside_dismiss = outside_dismiss;
+    return m;
+}
+
+}  // namespace korvi

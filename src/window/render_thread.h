@@ -1,0 +1,234 @@
+#pragma once
+// The render thread: the one thread that touches the window system. Each pass
+// takes what the other threads left in SharedState (one hold of its lock),
+// handles the window's events and draws one frame, 60 passes a second. It
+// never talks to the device; it posts UiEvents and sets its own events.
+//
+// The loop is steppable for tests: startup(), pass() and shutdown() run on the
+// calling thread; run() (the thread body behind start()) strings them together
+// with the pacing wait. Everything here but the three events, the catalog
+// hand-over and the counter-reset request belongs to the thread that runs it.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "keys/injector.h"
+#include "logic/logic_seams.h"
+#include "logic/ui_event.h"
+#include "render/skin_view.h"
+#include "skins/catalog.h"
+#include "util/clock.h"
+#include "util/event.h"
+#include "util/queue.h"
+#include "window/dialog_record.h"
+#include "window/frame_pacer.h"
+
+namespace korvi {
+
+class KeybindEngine;
+
+// What tests (and nothing else) change about start-up and pacing.
+struct RenderSeams {
+    std::optional<std::string> font_path;  // the program font; default resource_path("font.ttf")
+    // Fallback when neither the program font nor the build's copy opens; default
+    // a fontconfig match for "sans".
+    std::function<std::optional<std::string>()> font_lookup;
+    std::optional<std::string> icon_path;     // default resource_path("images/icon.png")
+    std::optional<std::string> video_driver;  // default: SDL's choice
+    std::function<void(std::int64_t)> sleep;  // pacing wait; default a real sleep
+};
+
+class RenderThread final : public RenderLink {
+public:
+    RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue, SkinCatalog all_skins,
+                 bool debug = false, std::string version = {}, KeybindEngine* keybinds = nullptr,
+                 const util::Clock& clock = util::steady_clock(), RenderSeams seams = {});
+    ~RenderThread() override;
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    // Starts the thread "RenderThread"; its body is run().
+    void start();
+    // Waits up to timeout for the thread to finish; true when it did (and was joined).
+    bool join(double timeout_seconds);
+
+    // The thread body: startup, the paced loop until quit_event, shutdown.
+    // Never throws; sets finished_event last.
+    void run();
+
+    // Steps of run(), callable from a test thread. startup() returns false when
+    // the window could not be made; ready_event and quit_event are then set.
+    bool startup();
+    void pass();
+    void shutdown();
+
+    // RenderLink, for the logic thread.
+    void set_quit() override { quit_event.set(); }
+    void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override;
+    void reset_shown_skin_counters() override { _counter_reset_requested.store(true, std::memory_order_release); }
+
+    util::Event ready_event;
+    util::Event quit_event;
+    util::Event finished_event;
+
+    // ---- Intake (intake.cpp) ----
+    void _apply_shared_state();
+    void _open_port_error_modal(const std::string& port, const std::string& error);
+    HintLines _port_permission_hint(const std::string& port);
+
+    // ---- Frame (frame.cpp) ----
+    void _draw_frame();
+    double _compute_gui_scale() const;
+    std::pair<int, int> _to_gui_pos(std::pair<int, int> pos) const;
+    void _draw_modal();
+    void _handle_events();
+    void _handle_window_resized(int w, int h);
+
+    // ---- Skin choice (skin_choice.cpp) ----
+    void _auto_select_skin(const std::string& ctrl_type);
+    void _apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl);
+    void _auto_apply_default_skins(const SkinCatalog& skins);
+    void _clear_skin_selection();
+    void _initial_skin_choice();
+
+    // ---- Window size and caption (window_size.cpp) ----
+    void _apply_skin(const SkinPtr& skin, const Background* bg);
+    void _reset_window_size();
+    std::string _skin_caption() const;
+    void _resize_window();
+    void _set_caption(const std::string& caption);
+
+    // ---- Skin view ----
+    void _draw_skin();
+
+    // ---- Calls into what other parts of the window build (hooks.cpp); they do
+    // nothing until those parts are wired in. ----
+    void _build_ssd_surf(const Picture& pixels);
+    void _draw_ssd1306();
+    void _draw_ascii_terminal();
+    void _feed_terminal(const std::string& text);
+    void _draw_skin_info_overlay();
+    void _draw_keybinds_info_overlay();
+    void _draw_rate_counters();
+    void _draw_toast();
+    void _draw_progress(const ProgressInfo& progress);
+    bool _mb_should_show();
+    void _draw_menubar();
+    bool _needs_first_run_skins_wizard();
+    void _open_first_run_skins_modal();
+    void _open_startup_help_modal();
+    void _open_update_modal(const UpdateInfo& info);
+    void _open_fw_update_modal(const FwUpdateInfo& info);
+    bool _is_skipped_app_update(const UpdateInfo& info);
+    bool _is_skipped_fw_update(const FwUpdateInfo& info);
+    void _draw_port_error_modal(window::DialogRecord& m);
+    void _handle_key(const SDL_Event& event);
+    void _handle_mouse_motion(const SDL_Event& event);
+    void _handle_click(const SDL_Event& event);
+    void _handle_scroll(const SDL_Event& event);
+    void _modal_font_scaler_reset();
+
+    // Posts a toast: text, colour and deadline together.
+    void _set_toast(const std::string& text, Rgb color, double seconds);
+    // A dialog of this kind is open.
+    bool _modal_is(const std::string& type) const { return _modal && _modal->type == type; }
+    window::DialogPtr _make_modal(const std::string& type, Json state,
+                                  std::function<void(window::DialogRecord&)> draw_cb = {},
+                                  bool outside_dismiss = true);
+
+    // ---- State (names as the rest of the window knows them) ----
+    SharedState& _shared;
+    Settings& _settings;
+    util::Queue<UiEvent>& _ui_q;
+    SkinCatalog _all_skins;
+    std::string _version;
+    KeybindEngine* _keybinds;
+    const util::Clock& _clock;
+    RenderSeams _seams;
+
+    std::mutex _catalog_refresh_lock;
+    std::optional<std::pair<SkinCatalog, std::string>> _pending_catalog_refresh;  // guarded by the lock
+    std::atomic<bool> _counter_reset_requested{false};
+
+    // Window and fonts.
+    SDL_Window* _window = nullptr;
+    SDL_Surface* _display = nullptr;
+    std::string _font_path;
+    std::map<std::pair<int, bool>, std::shared_ptr<TTF_Font>> _font_cache;  // (points, bold)
+    std::shared_ptr<TTF_Font> _mb_font, _toast_font, _prog_font, _prog_warn, _dlg_title_font;
+    int _win_w = 800;
+    int _win_h = 560;
+    std::pair<int, int> _main_mouse_pos{400, 280};
+    bool _started = false;
+
+    // GUI layer.
+    skins::SurfacePtr _gui_surf;
+    skins::SurfacePtr _gui_scaled;  // _gui_surf brought to the window's size, reused
+    SDL_Surface* _gui_target = nullptr;
+    int _gui_w = 800;
+    int _gui_h = 560;
+    double _gui_scale = 1.0;
+
+    // Skin view and controller data.
+    SkinPtr _skin;
+    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
+    render::SkinView _view;
+    std::int64_t _last_ctrl_ts = 0;
+    std::string _last_ctrl_type;
+
+    // OLED mirror and terminal (drawn by their own module).
+    skins::SurfacePtr _ssd_surf;
+    SDL_Rect _ssd_render_rect{0, 0, 0, 0};
+
+    // Menu bar (drawn by its own module).
+    std::optional<int> _mb_open_idx;
+    std::uint32_t _mb_launch_ms = 0;
+    skins::SurfacePtr _mb_bar_surf;
+    int _mb_bar_surf_w = 0;
+
+    // Dialogs, toast, offers.
+    window::DialogPtr _modal;
+    std::string _status_msg;
+    Rgb _status_color{255, 255, 255};
+    std::int64_t _status_until_ns = 0;
+    std::optional<UpdateInfo> _pending_update_info;
+    std::optional<FwUpdateInfo> _pending_fw_update_info;
+    bool _snap_connected = false;
+    bool _snap_port_open = false;
+
+    // Frame timing and cursor.
+    int _fps_display = 0;
+    int _rate_frames = 0;
+    std::int64_t _rate_last_t_ns = 0;
+    bool _cursor_is_hand = false;
+    bool _want_hand_cursor = false;
+    SDL_Cursor* _hand_cursor = nullptr;
+    SDL_Cursor* _arrow_cursor = nullptr;
+
+    // Passes in a row whose intake, events or frame threw, for the log.
+    int _failed_steps = 0;
+
+private:
+    bool _open_fonts();
+    void _step(const char* what, const std::function<void()>& body);
+
+    window::FramePacer _pacer;
+    std::thread _thread;
+};
+
+// The fontconfig match for a generic family ("sans"), or nothing.
+std::optional<std::string> fontconfig_match(const std::string& family);
+
+}  // namespace korvi

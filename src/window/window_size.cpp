@@ -1,0 +1,92 @@
+// Each skin and background pair has its own window size: the one the user last
+// gave it, else the background's native size. Also the window caption.
+#include "render/constants.h"
+#include "skins/image.h"
+#include "window/render_thread.h"
+#include "window/window_sizes.h"
+
+namespace korvi {
+
+std::optional<std::pair<int, int>> saved_window_size(const Json& value) {
+    if (!value.is_array() || value.size() != 2) return std::nullopt;
+    int side[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const Json& v = value[i];
+        if (!v.is_number_integer()) return std::nullopt;  // also refuses raw 40-digit numbers and booleans
+        if (v.is_number_unsigned() ? v.get<std::uint64_t>() > static_cast<std::uint64_t>(MAX_SAVED_WINDOW_SIDE)
+                                   : (v.get<std::int64_t>() < 1 || v.get<std::int64_t>() > MAX_SAVED_WINDOW_SIDE))
+            return std::nullopt;
+        side[i] = static_cast<int>(v.get<std::int64_t>());
+        if (side[i] < 1) return std::nullopt;
+    }
+    return std::pair{side[0], side[1]};
+}
+
+void RenderThread::_resize_window() {
+    if (!_window) return;
+    SDL_SetWindowSize(_window, _win_w, _win_h);
+    _display = SDL_GetWindowSurface(_window);  // the old surface is gone after a size change
+}
+
+void RenderThread::_set_caption(const std::string& caption) {
+    if (_window) SDL_SetWindowTitle(_window, caption.c_str());
+}
+
+void RenderThread::_apply_skin(const SkinPtr& skin, const Background* bg) {
+    if (!skin || !bg) return;
+    _skin = skin;
+    _bg = bg;
+    _view.drop_all();
+
+    const std::string key = background_setting_key(*skin, *bg);
+    const std::string legacy_key = skin->rel_dir + ":" + bg->rel_image;
+    const Json sizes = _settings.get("skin_window_sizes", Json::object());
+    std::optional<std::pair<int, int>> target;
+    if (sizes.is_object()) {
+        if (auto it = sizes.find(key); it != sizes.end())
+            target = saved_window_size(*it);
+        else if (auto legacy = sizes.find(legacy_key); legacy != sizes.end())
+            target = saved_window_size(*legacy);
+    }
+    const auto [target_w, target_h] = target.value_or(std::pair{bg->width, bg->height});
+    if (_win_w != target_w || _win_h != target_h) {
+        _win_w = target_w;
+        _win_h = target_h;
+        _resize_window();
+    }
+    _set_caption(_skin_caption());
+}
+
+void RenderThread::_reset_window_size() {
+    if (!_skin || !_bg) return;
+    const std::string key = background_setting_key(*_skin, *_bg);
+    bool present = false;
+    {
+        const Json sizes = _settings.get("skin_window_sizes", Json::object());
+        present = sizes.is_object() && sizes.contains(key);
+    }
+    if (present) {
+        // A read-modify-write of a map the logic thread also prunes: one step under the store's lock.
+        _settings.update("skin_window_sizes", [&](Json& sizes) {
+            if (sizes.is_object()) sizes.erase(key);
+        });
+    }
+    _win_w = _bg->width;
+    _win_h = _bg->height;
+    _resize_window();
+    _gui_surf.reset();
+    _view.drop_scaled();
+    _mb_bar_surf.reset();
+    _set_caption(_skin_caption());
+}
+
+std::string RenderThread::_skin_caption() const {
+    if (!_skin) return "Korvi " + _version;
+    std::string info = _skin->name;
+    if (_bg) info += " \u00B7 " + _bg->name;
+    if (!_skin->author.empty()) info += " \u00B7 " + _skin->author;
+    return "Korvi " + _version + " \u2014 " + info + " (" + std::to_string(_win_w) + "\u00D7" + std::to_string(_win_h) +
+           ")";
+}
+
+}  // namespace korvi

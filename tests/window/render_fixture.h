@@ -1,0 +1,68 @@
+#pragma once
+// A render thread core on the dummy video driver, stepped by the test itself,
+// with a manual clock, a scratch settings file and fixture skins.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "skins/catalog.h"
+#include "support/skin_fixtures.h"
+#include "support/test_paths.h"
+#include "window/render_thread.h"
+
+namespace korvi::testing {
+
+class RenderCore : public ::testing::Test {
+protected:
+    void SetUp() override { settings = std::make_unique<Settings>((tmp / "settings.json").string()); }
+    void TearDown() override {
+        if (rt) rt->shutdown();
+    }
+
+    // Writes a complete fixture skin of `type` below skins/<dir>.
+    void add_skin(const std::string& dir, const std::string& type, const std::string& name) {
+        write_complete_skin(tmp / "skins" / dir, type, name);
+    }
+    // rel_dir of each skin is its folder name below skins/.
+    SkinCatalog catalog() { return load_skins({(tmp / "skins").string()}, (tmp / "skins").string()); }
+
+    // Builds the core over `skins` and runs its start-up.
+    void start(SkinCatalog skins, RenderSeams seams = {}) {
+        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), false, "V2.1.1", nullptr, clock,
+                                            std::move(seams));
+        ASSERT_TRUE(rt->startup());
+    }
+    // The user drags the window to w x h (the window system's side, then its event).
+    void user_resize(int w, int h) {
+        if (w > 0 && h > 0) SDL_SetWindowSize(rt->_window, w, h);
+        rt->_handle_window_resized(w, h);
+    }
+    std::string caption() const { return SDL_GetWindowTitle(rt->_window); }
+
+    // One controller report as the logic thread stores it.
+    void report(const std::string& type, const std::string& packet, std::int64_t ts) {
+        std::lock_guard lk(shared.lock);
+        shared.ctrl_type = type;
+        shared.ctrl_packet = packet;
+        shared.ctrl_timestamp = ts;
+    }
+    void unplug() {
+        std::lock_guard lk(shared.lock);
+        shared.ctrl_type.clear();
+        shared.ctrl_packet.reset();
+    }
+
+    TempDir tmp;
+    SharedState shared;
+    std::unique_ptr<Settings> settings;
+    util::Queue<UiEvent> ui_q;
+    util::ManualClock clock;
+    std::unique_ptr<RenderThread> rt;
+};
+
+// Every button of a type pressed (sticks at an end), or none.
+inline std::string all_pressed(std::size_t entries) { return std::string(entries, '1'); }
+inline std::string none_pressed(std::size_t entries) { return std::string(entries, '\0'); }
+
+}  // namespace korvi::testing

@@ -1,0 +1,175 @@
+#include "render_fixture.h"
+#include "window/window_sizes.h"
+
+namespace korvi::testing {
+namespace {
+
+using SkinChoice = RenderCore;
+
+TEST_F(SkinChoice, CatalogHandOverTable) {
+    add_skin("gc_a", "gamecube", "Alpha Cube");
+    add_skin("gc_b", "gamecube", "Vireo Style with D-Pad");
+    add_skin("snes", "snes", "Super");
+    struct Case {
+        const char* name;
+        const char* shown_before;  // rel_dir shown before the hand-over, "" for none
+        bool keep_shown_dir;       // whether the new catalog still has it
+        const char* active_ctrl;
+        const char* saved_gamecube;
+        const char* shown_after;  // "" when the selection is cleared
+    };
+    const Case cases[] = {
+        {"empty type, shown dir survives: nothing changes", "snes", true, "", "", "snes"},
+        {"empty type, nothing shown: gamecube default", "", true, "", "", "gc_b"},
+        {"empty type, shown dir gone: saved gamecube", "snes", false, "", "gc_a", "gc_a"},
+        {"active type looked up again", "snes", true, "snes", "", "snes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->set("skin_gamecube", c.saved_gamecube);
+        settings->set("skin_snes", "");
+        start({});
+        SkinCatalog all = catalog();
+        if (*c.shown_before) rt->_apply_skin(find_skin(all, c.shown_before), &find_skin(all, c.shown_before)->backgrounds[0]);
+        SkinPtr before = rt->_skin;
+        SkinCatalog next;
+        for (const SkinPtr& s : catalog())
+            if (c.keep_shown_dir || s->rel_dir != c.shown_before) next.push_back(s);
+        rt->request_catalog_refresh(next, c.active_ctrl);
+        rt->_apply_shared_state();
+        if (*c.shown_after) {
+            ASSERT_NE(rt->_skin, nullptr);
+            EXPECT_EQ(rt->_skin->rel_dir, c.shown_after);
+        } else {
+            EXPECT_EQ(rt->_skin, nullptr);
+        }
+        if (&c == &cases[0]) {
+            EXPECT_EQ(rt->_skin, before);  // the same object stays shown
+        }
+        rt->shutdown();
+        rt.reset();
+    }
+}
+
+TEST_F(SkinChoice, DefaultsFillOnlyWhatDoesNotResolve) {
+    add_skin("gc_a", "gamecube", "Alpha Cube");
+    add_skin("gc_b", "gamecube", "Vireo Style with D-Pad");
+    start({});
+    rt->request_catalog_refresh(catalog(), "");
+    rt->_apply_shared_state();
+    EXPECT_EQ(settings->get_string("skin_gamecube"), "gc_b");
+    EXPECT_EQ(settings->get("skin_backgrounds")["gc_b"], "Default");  // no "Basic": the first background
+
+    // Everything resolves now: a second hand-over writes nothing.
+    const std::string before = read_text_file(tmp / "settings.json");
+    settings->set_no_save("unsaved_marker", 1);
+    rt->_auto_apply_default_skins(catalog());
+    EXPECT_EQ(read_text_file(tmp / "settings.json"), before);
+}
+
+TEST_F(SkinChoice, EmptyCatalogClearsTheSelection) {
+    add_skin("gc", "gamecube", "Cube");
+    start(catalog());
+    ASSERT_NE(rt->_skin, nullptr);
+    rt->request_catalog_refresh({}, "gamecube");
+    rt->_apply_shared_state();
+    EXPECT_EQ(rt->_skin, nullptr);
+    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 560));
+    EXPECT_EQ(caption(), "Korvi V2.1.1");
+}
+
+TEST_F(SkinChoice, SecondHandOverReplacesTheFirst) {
+    add_skin("gc", "gamecube", "Cube");
+    add_skin("snes", "snes", "Super");
+    start({});
+    SkinCatalog all = catalog();
+    rt->request_catalog_refresh({find_skin(all, "gc")}, "");
+    rt->request_catalog_refresh({find_skin(all, "snes")}, "snes");
+    rt->_apply_shared_state();
+    ASSERT_EQ(rt->_all_skins.size(), 1u);
+    EXPECT_EQ(rt->_skin->rel_dir, "snes");
+}
+
+TEST(SavedWindowSize, OnlyTwoIntegersInRangeCount) {
+    struct Case {
+        const char* json;
+        std::optional<std::pair<int, int>> size;
+    };
+    const Case cases[] = {
+        {"[1024, 768]", std::pair{1024, 768}},
+        {"[1, 16384]", std::pair{1, 16384}},
+        {"[1024]", std::nullopt},
+        {"[]", std::nullopt},
+        {"[\"a\", 2]", std::nullopt},
+        {"[0, 0]", std::nullopt},
+        {"[-5, 10]", std::nullopt},
+        {"[100000, 100000]", std::nullopt},
+        {"[16385, 10]", std::nullopt},
+        {"[1024.5, 768]", std::nullopt},
+        {"[true, 768]", std::nullopt},
+        {"[1, 2, 3]", std::nullopt},
+        {"{\"w\": 1}", std::nullopt},
+        {"[18446744073709551615, 5]", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(saved_window_size(Json::parse(c.json)), c.size);
+    }
+    EXPECT_EQ(saved_window_size(Json::array({make_raw_number("1234567890123456789012345678901234567890"), 5})),
+              std::nullopt);
+}
+
+TEST_F(SkinChoice, WindowSizePerPairAndCaption) {
+    add_skin("pad", "n64", "Pad");
+    start(catalog());
+    SkinPtr skin = rt->_skin;
+    const Background* night = &skin->backgrounds[1];
+    struct Case {
+        const char* name;
+        Json sizes;
+        std::pair<int, int> window;
+    };
+    const Case cases[] = {
+        {"saved under the current key", {{"pad:Night", {1024, 768}}}, {1024, 768}},
+        {"saved only under the older key", {{"pad:night.png", {640, 480}}}, {640, 480}},
+        {"current key wins", {{"pad:Night", {300, 200}}, {"pad:night.png", {640, 480}}}, {300, 200}},
+        {"unusable entry: native size", {{"pad:Night", {1024}}}, {200, 100}},
+        {"zero: native size", {{"pad:Night", {0, 0}}}, {200, 100}},
+        {"nothing saved", Json::object(), {200, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->set("skin_window_sizes", c.sizes);
+        rt->_apply_skin(skin, night);
+        EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), c.window);
+        EXPECT_EQ(std::pair(rt->_display->w, rt->_display->h), c.window);
+        EXPECT_EQ(caption(), "Korvi V2.1.1 \u2014 Pad \u00B7 Night \u00B7 Tests (" + std::to_string(c.window.first) +
+                                 "\u00D7" + std::to_string(c.window.second) + ")");
+    }
+    // The exact bytes of one caption: long dash, middle dots, multiplication sign.
+    EXPECT_EQ(caption(), "Korvi V2.1.1 \xE2\x80\x94 Pad \xC2\xB7 Night \xC2\xB7 Tests (200\xC3\x97"
+                         "100)");
+    skin->author.clear();
+    EXPECT_EQ(rt->_skin_caption(), "Korvi V2.1.1 \u2014 Pad \u00B7 Night (200\u00D7100)");
+}
+
+TEST_F(SkinChoice, UserResizeIsSavedAndResetSizeForgetsOnlyTheCurrentKey) {
+    add_skin("pad", "n64", "Pad");
+    start(catalog());
+    settings->set("skin_window_sizes", {{"pad:Default", {640, 480}}});
+    rt->_apply_skin(rt->_skin, &rt->_skin->backgrounds[0]);
+    user_resize(500, 300);
+    EXPECT_EQ(settings->get("skin_window_sizes")["pad:Default"], Json::array({500, 300}));
+    user_resize(0, 300);  // dragged shut: not saved
+    EXPECT_EQ(settings->get("skin_window_sizes")["pad:Default"], Json::array({500, 300}));
+
+    settings->set("skin_window_sizes", {{"pad:Default", {500, 300}}, {"pad:bg.png", {333, 222}}});
+    rt->_reset_window_size();
+    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(200, 100));
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"pad:bg.png", {333, 222}}}));
+    rt->_apply_skin(rt->_skin, &rt->_skin->backgrounds[0]);
+    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(333, 222));  // the older entry survives
+}
+
+}  // namespace
+}  // namespace korvi::testing

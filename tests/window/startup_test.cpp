@@ -1,0 +1,164 @@
+#include <thread>
+
+#include "render_fixture.h"
+#include "skins/text.h"
+#include "window/frame_pacer.h"
+
+namespace korvi::testing {
+namespace {
+
+using Startup = RenderCore;
+
+TEST_F(Startup, EmptyCatalogGivesDefaultWindowAndBareCaption) {
+    start({});
+    EXPECT_TRUE(rt->ready_event.is_set());
+    EXPECT_FALSE(rt->quit_event.is_set());
+    EXPECT_EQ(rt->_skin, nullptr);
+    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 560));
+    EXPECT_EQ(caption(), "Korvi V2.1.1");
+    rt->pass();  // a pass with nothing to show draws the plain fill
+    EXPECT_EQ(pixel_at(rt->_display, 10, 10), (Rgba{20, 20, 20, 255}));
+}
+
+TEST_F(Startup, EmptyVersionKeepsTheTrailingBlank) {
+    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, SkinCatalog{}, false, "", nullptr, clock);
+    ASSERT_TRUE(rt->startup());
+    EXPECT_EQ(caption(), "Korvi ");
+}
+
+// Which type the window starts with, from the saved settings.
+struct InitialCase {
+    const char* last_type;
+    std::vector<std::pair<const char*, const char*>> saved_skins;
+    const char* shown_type;
+};
+
+TEST_F(Startup, InitialSkinChoice) {
+    add_skin("gc", "gamecube", "Cube");
+    add_skin("nes", "nes", "Eight");
+    add_skin("n64", "n64", "Sixty");
+    const InitialCase cases[] = {
+        {"", {{"skin_gamecube", "gc"}, {"skin_nes", "nes"}}, "gamecube"},
+        {"", {{"skin_nes", "nes"}}, "nes"},
+        {"n64", {{"skin_nes", "nes"}}, "n64"},
+        {"", {}, "gamecube"},  // nothing saved: the catalog's first skin (types sort gamecube, n64, nes)
+    };
+    for (const InitialCase& c : cases) {
+        SCOPED_TRACE(std::string(c.last_type) + "/" + c.shown_type);
+        for (const char* k : {"skin_gamecube", "skin_nes", "skin_n64"}) settings->set(k, "");
+        settings->set("last_controller_type", c.last_type);
+        for (const auto& [k, v] : c.saved_skins) settings->set(k, v);
+        start(catalog());
+        ASSERT_NE(rt->_skin, nullptr);
+        EXPECT_EQ(rt->_skin->type, c.shown_type);
+        EXPECT_EQ(rt->_last_ctrl_type, c.shown_type);
+        EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(200, 100));  // the background's own size
+        rt->shutdown();
+        rt.reset();
+    }
+}
+
+TEST_F(Startup, QuitBeforeReadyStillCompletesStartupAndMakesNoPass) {
+    RenderSeams seams;
+    int sleeps = 0;
+    seams.sleep = [&](std::int64_t) { ++sleeps; };
+    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, SkinCatalog{}, false, "V", nullptr, clock, seams);
+    rt->quit_event.set();
+    rt->run();
+    EXPECT_TRUE(rt->ready_event.is_set());
+    EXPECT_TRUE(rt->finished_event.is_set());
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(rt->_window, nullptr);  // the window system is closed again
+}
+
+TEST_F(Startup, FailedStartupSetsReadyAndQuitInsteadOfHanging) {
+    struct Case {
+        const char* name;
+        RenderSeams seams;
+    };
+    Case no_font{"no font", {}};
+    no_font.seams.font_path = (tmp / "missing.ttf").string();
+    no_font.seams.font_lookup = [] { return std::optional<std::string>(); };
+    Case no_video{"no video driver", {}};
+    no_video.seams.video_driver = "no-such-driver";
+    for (Case* cp : {&no_font, &no_video}) {
+        Case& c = *cp;
+        SCOPED_TRACE(c.name);
+        // skins::default_font_path() is the build's DejaVu copy and would open:
+        // the font case points it away for the duration.
+        const std::string build_font = skins::default_font_path();
+        if (c.seams.font_path) skins::set_default_font_path((tmp / "also-missing.ttf").string());
+        RenderThread t(shared, *settings, ui_q, {}, false, "V", nullptr, clock, c.seams);
+        t.start();
+        EXPECT_TRUE(t.ready_event.wait_seconds(10));
+        EXPECT_TRUE(t.join(10));
+        EXPECT_TRUE(t.quit_event.is_set());
+        EXPECT_TRUE(t.finished_event.is_set());
+        skins::set_default_font_path(build_font);
+    }
+}
+
+TEST_F(Startup, FontFallsBackToTheBuildCopyThenToFontconfig) {
+    RenderSeams seams;
+    seams.font_path = (tmp / "missing.ttf").string();
+    start({}, seams);
+    EXPECT_EQ(rt->_font_path, skins::default_font_path());
+    rt->shutdown();
+
+    const std::string build_font = skins::default_font_path();
+    skins::set_default_font_path((tmp / "also-missing.ttf").string());
+    start({}, seams);  // the real fontconfig "sans" look-up
+    EXPECT_FALSE(rt->_font_path.empty());
+    EXPECT_NE(rt->_mb_font, nullptr);
+    skins::set_default_font_path(build_font);
+}
+
+TEST_F(Startup, MissingIconDoesNotStopStartup) {
+    RenderSeams seams;
+    seams.icon_path = (tmp / "no-icon.png").string();
+    start({}, seams);
+    EXPECT_TRUE(rt->ready_event.is_set());
+}
+
+TEST(FramePacer, SixtyPassesASecondExactlyWithoutBurstAfterAStall) {
+    util::ManualClock clock(0);
+    std::vector<std::int64_t> slept;
+    window::FramePacer pacer(clock, [&](std::int64_t ns) {
+        slept.push_back(ns);
+        clock.advance_ns(ns);
+    });
+    pacer.start();
+    for (int i = 0; i < 60; ++i) {
+        clock.advance_ns(1'000'000);  // a 1 ms pass
+        pacer.wait();
+    }
+    EXPECT_EQ(clock.now_ns(), 1'000'000'000);  // exactly one second for sixty passes
+    EXPECT_EQ(slept.size(), 60u);
+
+    // A 200 ms stall: the next passes keep the normal spacing from then on.
+    clock.advance_ns(200'000'000);
+    slept.clear();
+    pacer.wait();  // late: no sleep, the schedule restarts
+    EXPECT_TRUE(slept.empty());
+    const std::int64_t restart = clock.now_ns();
+    for (int i = 0; i < 3; ++i) {
+        clock.advance_ns(1'000'000);
+        pacer.wait();
+    }
+    EXPECT_EQ(slept.size(), 3u);
+    EXPECT_EQ(clock.now_ns() - restart, 3 * 1'000'000'000LL / 60);
+}
+
+TEST_F(Startup, RunningLoopQuitsFromAnotherThread) {
+    add_skin("n64", "n64", "Sixty");
+    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, catalog(), false, "V", nullptr);
+    rt->start();
+    ASSERT_TRUE(rt->ready_event.wait_seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    static_cast<RenderLink&>(*rt).set_quit();
+    EXPECT_TRUE(rt->join(10));
+    rt.reset();
+}
+
+}  // namespace
+}  // namespace korvi::testing
