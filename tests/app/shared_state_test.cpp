@@ -48,16 +48,16 @@ TEST(SharedState, UntakenTerminalTextKeepsOnlyItsNewestPart) {
     SharedState s;
     const std::size_t max = SharedState::LEGACY_ASCII_PENDING_MAX;
     std::lock_guard lk(s.lock);
-    s.append_legacy_ascii_locked(std::string(max - 1, 'a'));
-    EXPECT_EQ(s.legacy_ascii_pending->size(), max - 1);
-    // Two-byte characters straddling the limit: the cut never splits one.
-    for (int i = 0; i < 1000; ++i) s.append_legacy_ascii_locked("\xC3\xA9");
-    s.append_legacy_ascii_locked("end\n");
+    s.append_legacy_ascii_locked(std::string(10, 'a'));
+    EXPECT_EQ(s.legacy_ascii_pending->size(), 10u);
+    // Two-byte characters over the limit: the cut falls inside one (byte 15)
+    // and moves on to the next character rather than split it.
+    for (std::size_t i = 0; i < max / 2; ++i) s.append_legacy_ascii_locked("\xC3\xA9");
+    s.append_legacy_ascii_locked("end\nx");
     const std::string& kept = *s.legacy_ascii_pending;
-    EXPECT_LE(kept.size(), max);
-    EXPECT_GE(kept.size(), max - 1);
+    EXPECT_EQ(kept.size(), max - 1);
     EXPECT_EQ(static_cast<unsigned char>(kept[0]), 0xC3);
-    EXPECT_EQ(kept.substr(kept.size() - 4), "end\n");
+    EXPECT_EQ(kept.substr(kept.size() - 5), "end\nx");
 }
 
 TEST(SharedState, ManualUpdateAnswersCanBeToldApart) {
