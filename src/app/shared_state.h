@@ -184,13 +184,23 @@ struct SharedState {
     SharedState(const SharedState&) = delete;
     SharedState& operator=(const SharedState&) = delete;
 
-    // Producer side of the text mailbox: appended, nothing lost between intakes.
-    // The caller holds `lock`.
+    // Text kept in the mailbox while nobody takes it: the terminal shows 80 x 24
+    // cells, so older text could never be seen anyway.
+    static constexpr std::size_t LEGACY_ASCII_PENDING_MAX = 64 * 1024;
+
+    // Producer side of the text mailbox: appended, nothing lost between intakes
+    // but what lies before its last LEGACY_ASCII_PENDING_MAX bytes (cut where a
+    // character starts). The caller holds `lock`.
     void append_legacy_ascii_locked(std::string_view text) {
         if (legacy_ascii_pending)
             legacy_ascii_pending->append(text);
         else
             legacy_ascii_pending.emplace(text);
+        std::string& pending = *legacy_ascii_pending;
+        if (pending.size() <= LEGACY_ASCII_PENDING_MAX) return;
+        std::size_t cut = pending.size() - LEGACY_ASCII_PENDING_MAX;
+        while (cut < pending.size() && (static_cast<unsigned char>(pending[cut]) & 0xC0) == 0x80) ++cut;
+        pending.erase(0, cut);
     }
 };
 

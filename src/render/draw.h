@@ -2,8 +2,9 @@
 // Drawing primitives on software surfaces.
 //
 // Every primitive says how it writes: Blend::replace stores the colour (alpha
-// included) in each covered pixel, Blend::blend mixes it over what is there the
-// way SDL_BLENDMODE_BLEND blits do (rgb = src*a + dst*(1-a), a = a + dst_a*(1-a)).
+// included) in each covered pixel, Blend::blend mixes it over what is there by
+// SDL_BLENDMODE_BLEND's rule (rgb = src*a + dst*(1-a), a = a + dst_a*(1-a)),
+// rounded exactly (SDL's own blits approximate and can differ by one).
 // Each covered pixel is written once, so a blended shape never darkens where its
 // own parts meet. Drawing stays inside the surface's clip rectangle.
 //

@@ -31,10 +31,17 @@ bool scale_nearest_32(SDL_Surface* src, SDL_Surface* dst, const SDL_Rect& to) {
     if (SDL_MUSTLOCK(dst)) return false;
     const int sw = src->w, sh = src->h;
     std::vector<std::uint32_t> colours(static_cast<std::size_t>(sw) * sh);
+    // The picture has three colours: map each once, not every pixel.
+    Rgba last_in{-1, -1, -1, -1};
+    std::uint32_t last_out = 0;
     for (int y = 0; y < sh; ++y)
         for (int x = 0; x < sw; ++x) {
             Rgba c = read_pixel(src, x, y);
-            colours[static_cast<std::size_t>(y) * sw + x] = SDL_MapRGB(dst->format, c.r, c.g, c.b);
+            if (c != last_in) {
+                last_in = c;
+                last_out = SDL_MapRGB(dst->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b));
+            }
+            colours[static_cast<std::size_t>(y) * sw + x] = last_out;
         }
     // Sample at each target pixel's centre.
     std::vector<int> sx(to.w);

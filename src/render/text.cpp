@@ -13,16 +13,30 @@
 namespace korvi::render {
 namespace {
 
-// Byte offsets of every code-point boundary of valid UTF-8: offsets[n] ends the
-// first n characters.
-std::vector<std::size_t> boundaries(std::string_view text) {
-    std::vector<std::size_t> offsets;
-    offsets.reserve(text.size() + 1);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) offsets.push_back(i);
-    offsets.push_back(text.size());
-    return offsets;
-}
+// Byte offsets of code-point starts, found only as far as they are asked for:
+// offset(n) ends the first n characters.
+class Boundaries {
+public:
+    explicit Boundaries(std::string_view text) : text_(text) { offsets_.push_back(0); }
+    std::size_t offset(std::size_t n) {
+        while (offsets_.size() <= n && !done()) {
+            std::size_t i = offsets_.back() + 1;
+            while (i < text_.size() && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) ++i;
+            offsets_.push_back(i);
+        }
+        return offsets_[std::min(n, offsets_.size() - 1)];
+    }
+    // Characters in the text; counts them all (once).
+    std::size_t count() {
+        offset(text_.size());
+        return offsets_.size() - 1;
+    }
+
+private:
+    bool done() const { return offsets_.back() >= text_.size(); }
+    std::string_view text_;
+    std::vector<std::size_t> offsets_;
+};
 
 std::optional<std::string> fontconfig_monospace() {
     if (!FcInit()) return std::nullopt;
@@ -88,25 +102,27 @@ TextSize draw_text(SDL_Surface* dst, TTF_Font* font, std::string_view text, Rgb 
     return {s->w, s->h};
 }
 
-std::string _ellipsize(TTF_Font* font, std::string_view text_in, int max_w) {
+std::string _ellipsize(TTF_Font* font, std::string_view text, int max_w) {
     if (max_w <= 0) return {};
-    const std::string text = util::utf8_sanitize(text_in);
-    const std::vector<std::size_t> offsets = boundaries(text);
-    const std::size_t n = offsets.size() - 1;
-    auto prefix_width = [&](std::size_t k) { return text_width(font, std::string_view(text).substr(0, offsets[k])); };
+    Boundaries at(text);
+    auto prefix = [&](std::size_t k) { return text.substr(0, at.offset(k)); };
     auto fits = [&](std::size_t k) {
-        std::string s = text.substr(0, offsets[k]);
+        std::string s(prefix(k));
         s += ELLIPSIS_SUFFIX;
         return text_width(font, s) <= max_w;
     };
 
-    // Gallop over prefixes first, so a long text is measured only as far as the
-    // width reaches: a prefix wider than max_w means the whole text is too.
+    // Gallop over prefixes first, so a long text is measured (and even walked)
+    // only as far as the width reaches: a prefix wider than max_w means the
+    // whole text is too.
     std::size_t probe = 1;
-    while (probe < n && prefix_width(probe) <= max_w) probe *= 2;
-    if (probe >= n && text_width(font, text) <= max_w) return text;
+    while (at.offset(probe) < text.size() && text_width(font, prefix(probe)) <= max_w) probe *= 2;
+    const bool reached_end = at.offset(probe) >= text.size();
+    if (reached_end && text_width(font, text) <= max_w) return util::utf8_sanitize(text);
+    const std::size_t n = reached_end ? at.count() : probe + 1;  // more than probe when not at the end
+    if (n == 0) return {};
 
-    // The longest prefix that fits with the suffix, found by bisection in [1, hi].
+    // The longest prefix that fits with the suffix, by bisection in [1, hi].
     std::size_t lo = 0, hi = std::min(probe, n - 1);
     while (lo < hi) {
         std::size_t mid = lo + (hi - lo + 1) / 2;
@@ -115,11 +131,11 @@ std::string _ellipsize(TTF_Font* font, std::string_view text_in, int max_w) {
         else
             hi = mid - 1;
     }
-    // Kerning can make width step back by a pixel; look one or two further.
+    // Kerning can make a width step back by a pixel; look one or two further.
     for (std::size_t k = lo + 1; k <= std::min(lo + 2, n - 1); ++k)
         if (fits(k)) lo = k;
     if (lo == 0) return {};
-    return text.substr(0, offsets[lo]) + std::string(ELLIPSIS_SUFFIX);
+    return util::utf8_sanitize(prefix(lo)) + std::string(ELLIPSIS_SUFFIX);
 }
 
 bool _copy_to_clipboard(std::string_view text) {

@@ -44,6 +44,22 @@ TEST(SharedState, MailboxesAreDeliveredOnceAndTheLaterValueWins) {
     EXPECT_TRUE(second.connected);  // plain fields are copied, not emptied
 }
 
+TEST(SharedState, UntakenTerminalTextKeepsOnlyItsNewestPart) {
+    SharedState s;
+    const std::size_t max = SharedState::LEGACY_ASCII_PENDING_MAX;
+    std::lock_guard lk(s.lock);
+    s.append_legacy_ascii_locked(std::string(10, 'a'));
+    EXPECT_EQ(s.legacy_ascii_pending->size(), 10u);
+    // Two-byte characters over the limit: the cut falls inside one (byte 15)
+    // and moves on to the next character rather than split it.
+    for (std::size_t i = 0; i < max / 2; ++i) s.append_legacy_ascii_locked("\xC3\xA9");
+    s.append_legacy_ascii_locked("end\nx");
+    const std::string& kept = *s.legacy_ascii_pending;
+    EXPECT_EQ(kept.size(), max - 1);
+    EXPECT_EQ(static_cast<unsigned char>(kept[0]), 0xC3);
+    EXPECT_EQ(kept.substr(kept.size() - 5), "end\nx");
+}
+
 TEST(SharedState, ManualUpdateAnswersCanBeToldApart) {
     ManualUpdateResult newer = UpdateInfo{"V2.2.0", "u", "d", {}};
     ManualUpdateResult up = UpToDate{};
