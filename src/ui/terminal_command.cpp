@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "render/draw.h"
+#include "util/numeric.h"
+
 namespace korvi::ui {
 namespace {
 
@@ -87,6 +90,43 @@ std::vector<std::string> terminal_command_lines(const TextMeasure& mono, const T
 std::vector<std::string> terminal_command_lines(Host& owner, std::string_view command, int box_w) {
     return terminal_command_lines(measure_with(owner.mono_font()), measure_with(owner.fonts()._mb_font), command,
                                   box_w);
+}
+
+}  // namespace korvi::ui
+
+namespace korvi::ui {
+
+void TerminalCommandWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+    const SDL_Rect box{rect.x, rect.y, rect.w, rect.h};
+    render::fill_rounded_rect(panel, box, 4, {14, 15, 18, 255}, render::Blend::replace);
+    render::draw_rounded_rect(panel, box, 4, 1, hovered ? Rgba{92, 104, 92, 255} : Rgba{56, 62, 56, 255},
+                              render::Blend::replace);
+    TTF_Font* font = owner.mono_font();
+    TTF_Font* label_font = owner.fonts()._mb_font;
+    const int lh = font_line_skip(font);
+    const std::vector<std::string> lines = terminal_command_lines(owner, command, rect.w);
+
+    std::string_view label = "Copy";
+    Rgb label_col = hovered ? Rgb{200, 205, 212} : Rgb{118, 124, 132};
+    if (status == "copied") {
+        label = "Copied", label_col = {150, 225, 150};
+    } else if (status == "failed") {
+        label = "Copy failed", label_col = {226, 150, 92};
+    }
+    const Surface label_s = render_text(label_font, label, label_col);
+    const Surface prompt = render_text(font, "$", {108, 118, 108});
+
+    const int text_x = rect.x + TERM_PAD + surface_w(prompt) + TERM_GAP;
+    const int top = rect.y + static_cast<int>(util::floor_div(
+                                 static_cast<long long>(rect.h) - static_cast<long long>(lines.size()) * lh, 2));
+    blit_text(panel, prompt, rect.x + TERM_PAD, top + static_cast<int>(util::floor_div(lh - surface_h(prompt), 2)));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Surface s = render_text(font, lines[i], {152, 226, 152});
+        blit_text(panel, s, text_x,
+                  top + static_cast<int>(i) * lh + static_cast<int>(util::floor_div(lh - surface_h(s), 2)));
+    }
+    blit_text(panel, label_s, rect.x + rect.w - TERM_PAD - surface_w(label_s),
+              rect.y + static_cast<int>(util::floor_div(static_cast<long long>(rect.h) - surface_h(label_s), 2)));
 }
 
 }  // namespace korvi::ui

@@ -1,36 +1,32 @@
 #pragma once
-// Text for dialog drawing: measuring, rendering (blended, on a transparent
-// background) and placing. SDL_ttf gives nothing for an empty text; here that is
-// a text of zero width that draws nothing. Every SDL_ttf call holds the one text
-// mutex.
+// Text for dialog drawing, on top of the render text utilities: rendering gives
+// nothing for an empty text (zero width, nothing drawn), and layout code measures
+// through a TextMeasure so it can be checked without fonts.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "render/surface.h"
+#include "render/text.h"
 #include "util/color.h"
 
 namespace korvi::ui {
 
-struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-// The rendered text, or null for an empty text, a null font or a failed render.
-Surface render_text(TTF_Font* font, std::string_view text, Rgb color);
-
-// Width of the text as rendered; 0 for an empty text or a null font.
-int text_width(TTF_Font* font, std::string_view text);
-// Height of the font's rendered lines; its line spacing (baseline to baseline).
-int font_height(TTF_Font* font);
-int font_line_skip(TTF_Font* font);
+using Surface = render::SurfacePtr;
+using render::font_height;
+using render::font_line_skip;
+using render::render_text;
+using render::text_width;
 
 // Blits a rendered text with its top-left corner at (x, y); nothing for null.
-void blit_text(SDL_Surface* target, const Surface& text, int x, int y);
+inline void blit_text(SDL_Surface* target, const Surface& text, int x, int y) {
+    render::blit_at(text.get(), target, x, y);
+}
+inline int surface_w(const Surface& s) { return s ? s->w : 0; }
+inline int surface_h(const Surface& s) { return s ? s->h : 0; }
 
 // Width in pixels of a text, as a font (or a test) measures it.
 using TextMeasure = std::function<int(std::string_view)>;
