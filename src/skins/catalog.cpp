@@ -18,10 +18,10 @@ fs::path normal_form(const fs::path& p) {
     return n;
 }
 
-void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& out) {
+void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& out, skins::ImageStore& images) {
     const std::string path = xml.string();
     try {
-        auto skin = std::make_shared<Skin>(path, base_dir);
+        auto skin = std::make_shared<Skin>(path, base_dir, std::nullopt, images);
         if (!skin->success) return;
         if (skin->supported_types.size() <= 1) {
             out.push_back(std::move(skin));
@@ -30,7 +30,7 @@ void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& ou
         const std::vector<std::string> types = skin->supported_types;
         skin.reset();
         for (const std::string& t : types) {
-            auto typed = std::make_shared<Skin>(path, base_dir, t);
+            auto typed = std::make_shared<Skin>(path, base_dir, t, images);
             if (typed->success) out.push_back(std::move(typed));
         }
     } catch (const std::exception& e) {
@@ -41,7 +41,7 @@ void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& ou
 // Top-down and depth first: a directory's skin.xml before its subdirectories;
 // links to directories are not followed. Listings are sorted so that equal
 // sort keys come out the same on every run.
-void walk(const fs::path& dir, const std::string& base_dir, SkinCatalog& out, int depth) {
+void walk(const fs::path& dir, const std::string& base_dir, SkinCatalog& out, skins::ImageStore& images, int depth) {
     constexpr int MAX_DEPTH = 64;  // a guard against pathological trees only
     if (depth > MAX_DEPTH) return;
     std::error_code ec;
@@ -60,14 +60,16 @@ void walk(const fs::path& dir, const std::string& base_dir, SkinCatalog& out, in
             files.push_back(e.path());
     }
     std::sort(dirs.begin(), dirs.end());
-    for (const fs::path& f : files) load_file(f, base_dir, out);
-    for (const fs::path& d : dirs) walk(d, base_dir, out, depth + 1);
+    for (const fs::path& f : files) load_file(f, base_dir, out, images);
+    for (const fs::path& d : dirs) walk(d, base_dir, out, images, depth + 1);
 }
 
 }  // namespace
 
-SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::string& base_dir) {
+SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::string& base_dir,
+                       const skins::MemoryBounds& bounds) {
     SkinCatalog result;
+    skins::ImageStore images(bounds);
     std::set<std::string> seen;
     for (const std::string& d : skins_dirs) {
         try {
@@ -77,7 +79,7 @@ SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::st
             if (!seen.insert(key).second) continue;
             std::error_code ec;
             if (!fs::is_directory(resolved, ec) || ec) continue;
-            walk(resolved, base_dir, result, 0);
+            walk(resolved, base_dir, result, images, 0);
         } catch (...) {
             // An entry that is no usable path ends quietly; the next one is taken.
         }
@@ -87,6 +89,23 @@ SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::st
         return skins::lower_text(a->name) < skins::lower_text(b->name);
     });
     return result;
+}
+
+std::size_t catalog_image_bytes(const SkinCatalog& skins) {
+    std::set<const void*> seen;
+    std::size_t bytes = 0;
+    auto count = [&](const skins::SharedSurface& s) {
+        if (s && seen.insert(s->pixels).second) bytes += static_cast<std::size_t>(s->h) * static_cast<std::size_t>(s->pitch);
+    };
+    for (const SkinPtr& skin : skins) {
+        for (const Background& b : skin->backgrounds) count(b.img);
+        for (const auto& e : skin->details) count(e.img);
+        for (const auto& e : skin->buttons) count(e.img);
+        for (const auto& e : skin->rangebuttons) count(e.img);
+        for (const auto& e : skin->sticks) count(e.img);
+        for (const auto& e : skin->analogs) count(e.img);
+    }
+    return bytes;
 }
 
 SkinCatalog skins_for_type(const SkinCatalog& skins, const std::string& ctrl_type) {

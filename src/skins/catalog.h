@@ -18,7 +18,13 @@ using SkinCatalog = std::vector<SkinPtr>;
 
 // Walks every entry (absolute, or relative to base_dir). Runs on one thread at
 // a time: image loading redirects the process's standard error.
-SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::string& base_dir);
+// Each distinct image file is decoded once per call and its surfaces shared;
+// a skin whose images go past a bound is left out with a warning.
+SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::string& base_dir,
+                       const skins::MemoryBounds& bounds = {});
+
+// Bytes of pixels the catalog holds, each shared surface counted once.
+std::size_t catalog_image_bytes(const SkinCatalog& skins);
 
 SkinCatalog skins_for_type(const SkinCatalog& skins, const std::string& ctrl_type);
 SkinPtr find_skin(const SkinCatalog& skins, const std::string& rel_dir);

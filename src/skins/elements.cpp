@@ -42,18 +42,28 @@ std::string slashed(std::string text) {
     return text;
 }
 
-// Steps 1 to 4 of finding an element image: nothing (after the kind's warning)
-// when nothing usable exists at the joined path.
-std::optional<skins::SurfacePtr> find_image(const Attributes& a, const char* kind) {
+// Steps 1 to 3 of finding an element image: the file to load, or nothing
+// (after the kind's warning) when nothing usable exists at the joined path.
+std::optional<std::string> find_image(const Attributes& a, const char* kind, skins::SkinImages& images) {
     const std::string& dir = required(a, "dir");
     std::string rel = slashed(required(a, "image"));
-    std::string path = skins::is_remote_path(rel) ? rel : skins::join_image_path(dir, rel);
-    if (skins::is_remote_path(rel) || !skins::path_exists(path)) {
-        _dbg(std::string("Warning - ") + kind + " image not found: " + path);
+    if (skins::is_remote_path(rel)) {
+        _dbg(std::string("Warning - ") + kind + " image not found: " + rel);
         return std::nullopt;
     }
-    return skins::loadImage(path);
+    auto found = images.store.resolve(dir, rel);
+    if (!found) _dbg(std::string("Warning - ") + kind + " image not found: " + skins::join_image_path(dir, rel));
+    return found;
 }
+
+// Images of a record built on its own, outside a catalog load.
+struct OwnImages {
+    skins::ImageStore store;
+    skins::ImageStore::Account account;
+    skins::SkinImages images{store, account};
+};
+// Lives until the end of the full expression that made the temporary.
+skins::SkinImages& own(OwnImages&& o) { return o.images; }
 
 std::vector<std::string> split_semicolons(const std::string& text) {
     std::vector<std::string> out;
@@ -70,11 +80,12 @@ std::vector<std::string> split_semicolons(const std::string& text) {
 // The shared construction; `extra_ok` checks the kind's required attributes and
 // `store` keeps its own fields. Returns false when the element is left out.
 template <class Check, class Store>
-void build_image_element(ImageElement& e, const Attributes& a, const char* kind, Check extra_ok, Store store) {
+void build_image_element(ImageElement& e, const Attributes& a, const char* kind, skins::SkinImages& images,
+                         Check extra_ok, Store store) {
     e.success = false;
-    auto loaded = find_image(a, kind);
-    if (!loaded) return;
-    skins::SurfacePtr img = std::move(*loaded);
+    auto path = find_image(a, kind, images);
+    if (!path) return;
+    const skins::SharedSurface& img = images.store.file(*path, images.account).argb;
     e.width = img->w;
     e.height = img->h;
     if (!int_text(a, "x") || !int_text(a, "y") || !extra_ok()) return;
@@ -85,7 +96,7 @@ void build_image_element(ImageElement& e, const Attributes& a, const char* kind,
     if (int_text(a, "height")) e.height = to_int32(*attr(a, "height"));
     if (const std::string* t = filled(a, "target")) e.targets = split_semicolons(*t);
     if (const std::string* i = filled(a, "ignore")) e.ignores = split_semicolons(*i);
-    e.img = skins::scale_image(img.get(), e.width, e.height);
+    e.img = images.store.scaled(*path, e.width, e.height, images.account);
     e.success = true;
 }
 
@@ -108,7 +119,9 @@ std::int64_t truncated(double v, std::string_view text) {
 
 }  // namespace
 
-Background::Background(const Attributes& a) {
+Background::Background(const Attributes& a) : Background(a, own(OwnImages())) {}
+
+Background::Background(const Attributes& a, skins::SkinImages& images) {
     success = false;
     name = required(a, "name");
     identity.clear();
@@ -117,18 +130,17 @@ Background::Background(const Attributes& a) {
     image = skins::join_image_path(dir, rel_image);
     const std::string* colour = attr(a, "color");
     color = skins::parse_color_text(colour ? *colour : "#000000").value_or(Rgba{0, 0, 0, 255});
-    if (skins::is_remote_path(rel_image) || !skins::path_exists(image)) {
+    std::optional<std::string> found;
+    if (!skins::is_remote_path(rel_image)) found = images.store.resolve(dir, rel_image);
+    if (!found) {
         _dbg("Warning - Background image not found: " + (skins::is_remote_path(rel_image) ? rel_image : image));
         return;
     }
-    skins::SurfacePtr loaded = skins::loadImage(image);
-    width = loaded->w;
-    height = loaded->h;
-    has_transparency = _detect_transparency(loaded.get());
-    img = skins::to_blit_format(loaded.get());
-    // Blending a fully opaque image gives the same pixels as copying it, at a fraction of the cost.
-    // A colour key is transparency the scan does not see, so such images keep blending.
-    if (!has_transparency && SDL_HasColorKey(loaded.get()) != SDL_TRUE) SDL_SetSurfaceBlendMode(img.get(), SDL_BLENDMODE_NONE);
+    const skins::ImageStore::FileImage& file = images.store.file(*found, images.account);
+    width = file.argb->w;
+    height = file.argb->h;
+    has_transparency = file.has_transparency;
+    img = file.background;
     success = true;
 }
 
@@ -167,16 +179,22 @@ bool ImageElement::enabled(const std::string& bg) const {
     return std::find(ignores.begin(), ignores.end(), bg) == ignores.end();
 }
 
-Detail::Detail(const Attributes& a) {
-    build_image_element(*this, a, "Detail", [&] { return attr(a, "name") != nullptr; }, [&] { name = *attr(a, "name"); });
+Detail::Detail(const Attributes& a) : Detail(a, own(OwnImages())) {}
+
+Detail::Detail(const Attributes& a, skins::SkinImages& images) {
+    build_image_element(*this, a, "Detail", images, [&] { return attr(a, "name") != nullptr; }, [&] { name = *attr(a, "name"); });
 }
 
-Button::Button(const Attributes& a) {
-    build_image_element(*this, a, "Button", [&] { return attr(a, "name") != nullptr; }, [&] { name = *attr(a, "name"); });
+Button::Button(const Attributes& a) : Button(a, own(OwnImages())) {}
+
+Button::Button(const Attributes& a, skins::SkinImages& images) {
+    build_image_element(*this, a, "Button", images, [&] { return attr(a, "name") != nullptr; }, [&] { name = *attr(a, "name"); });
 }
 
-Rangebutton::Rangebutton(const Attributes& a) {
-    build_image_element(*this, a, "Rangebutton", [&] { return attr(a, "name") != nullptr; }, [&] {
+Rangebutton::Rangebutton(const Attributes& a) : Rangebutton(a, own(OwnImages())) {}
+
+Rangebutton::Rangebutton(const Attributes& a, skins::SkinImages& images) {
+    build_image_element(*this, a, "Rangebutton", images, [&] { return attr(a, "name") != nullptr; }, [&] {
         name = *attr(a, "name");
         _from = bound(a, "from");
         to = bound(a, "to");
@@ -191,9 +209,11 @@ bool Rangebutton::pressed() const {
     return *_from * 128 <= v && v <= *to * 128;
 }
 
-Stick::Stick(const Attributes& a) {
+Stick::Stick(const Attributes& a) : Stick(a, own(OwnImages())) {}
+
+Stick::Stick(const Attributes& a, skins::SkinImages& images) {
     build_image_element(
-        *this, a, "Stick",
+        *this, a, "Stick", images,
         [&] { return attr(a, "xname") && attr(a, "yname") && int_text(a, "xrange") && int_text(a, "yrange"); },
         [&] {
             xname = *attr(a, "xname");
@@ -205,9 +225,11 @@ Stick::Stick(const Attributes& a) {
         });
 }
 
-Analog::Analog(const Attributes& a) {
+Analog::Analog(const Attributes& a) : Analog(a, own(OwnImages())) {}
+
+Analog::Analog(const Attributes& a, skins::SkinImages& images) {
     build_image_element(
-        *this, a, "Analog",
+        *this, a, "Analog", images,
         [&] {
             const std::string* d = attr(a, "direction");
             return attr(a, "name") && d && (*d == "left" || *d == "right" || *d == "up" || *d == "down");

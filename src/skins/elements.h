@@ -12,6 +12,7 @@
 #include <SDL_ttf.h>
 
 #include "skins/image.h"
+#include "skins/image_store.h"
 #include "util/color.h"
 
 namespace korvi {
@@ -26,19 +27,22 @@ struct Background {
     std::string image;
     std::string rel_image;
     Rgba color{0, 0, 0, 255};
-    skins::SurfacePtr img;  // 32-bit copy of the file's pixels, alpha kept
+    skins::SharedSurface img;  // 32-bit copy of the file's pixels, alpha kept; shared read-only
     int width = 0;
     int height = 0;
     bool has_transparency = false;
 
-    Background(const Attributes& attributes);  // attributes include "dir"
+    // attributes include "dir"; images come from the catalog's store, or from
+    // one of the record's own.
+    Background(const Attributes& attributes);
+    Background(const Attributes& attributes, skins::SkinImages& images);
     static bool _detect_transparency(SDL_Surface* img);
 };
 
 // What the five image elements share.
 struct ImageElement {
     bool success = false;
-    skins::SurfacePtr img;
+    skins::SharedSurface img;  // shared read-only with elements of the same file and size
     int width = 0;
     int height = 0;
     int x = 0;
@@ -52,12 +56,14 @@ struct ImageElement {
 struct Detail : ImageElement {
     std::string name;
     explicit Detail(const Attributes& attributes);
+    Detail(const Attributes& attributes, skins::SkinImages& images);
 };
 
 struct Button : ImageElement {
     std::string name;
     std::string value = std::string(1, '\0');
     explicit Button(const Attributes& attributes);
+    Button(const Attributes& attributes, skins::SkinImages& images);
 };
 
 struct Rangebutton : ImageElement {
@@ -66,6 +72,7 @@ struct Rangebutton : ImageElement {
     std::optional<double> _from;
     std::optional<double> to;
     explicit Rangebutton(const Attributes& attributes);
+    Rangebutton(const Attributes& attributes, skins::SkinImages& images);
     bool pressed() const;
 };
 
@@ -79,6 +86,7 @@ struct Stick : ImageElement {
     bool xreverse = false;
     bool yreverse = false;
     explicit Stick(const Attributes& attributes);
+    Stick(const Attributes& attributes, skins::SkinImages& images);
 };
 
 struct Analog : ImageElement {
@@ -87,6 +95,7 @@ struct Analog : ImageElement {
     std::string direction;
     bool reverse = false;
     explicit Analog(const Attributes& attributes);
+    Analog(const Attributes& attributes, skins::SkinImages& images);
 };
 
 // Bounds for counter text, checked before the font or the text surface exists.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "skins/image_probe.h"
 #include "skins/values.h"
 #include "util/fs.h"
 #include "util/stderr_silencer.h"
@@ -19,57 +20,6 @@ namespace korvi::skins {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-std::uint32_t le32(const unsigned char* p) {
-    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-}
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-struct Size {
-    long long w, h;
-};
-
-// The size a PNG, GIF, BMP or JPEG header announces, read before the decoder
-// allocates anything. Other formats are bounded after decoding.
-std::optional<Size> probe_size(const std::vector<std::uint8_t>& data) {
-    const std::size_t n = data.size();
-    const unsigned char* h = data.data();
-    if (n >= 24 && h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G') return Size{be32(&h[16]), be32(&h[20])};
-    if (n >= 10 && h[0] == 'G' && h[1] == 'I' && h[2] == 'F') return Size{le16(&h[6]), le16(&h[8])};
-    if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
-        long long w = static_cast<std::int32_t>(le32(&h[18]));
-        long long hh = static_cast<std::int32_t>(le32(&h[22]));
-        return Size{w < 0 ? -w : w, hh < 0 ? -hh : hh};
-    }
-    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8) {
-        // Walk the markers up to the first start-of-frame.
-        std::size_t i = 2;
-        while (i + 4 <= n) {
-            if (h[i] != 0xFF) return std::nullopt;
-            unsigned char kind = h[i + 1];
-            if (kind == 0xFF) {
-                ++i;
-                continue;
-            }
-            if (kind == 0xD8 || kind == 0x01 || (kind >= 0xD0 && kind <= 0xD7)) {
-                i += 2;
-                continue;
-            }
-            std::size_t len = (std::size_t{h[i + 2]} << 8) | h[i + 3];
-            bool sof = kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
-            if (sof) {
-                if (i + 9 > n) return std::nullopt;
-                return Size{(h[i + 7] << 8) | h[i + 8], (h[i + 5] << 8) | h[i + 6]};
-            }
-            if (len < 2) return std::nullopt;
-            i += 2 + len;
-        }
-    }
-    return std::nullopt;
-}
 
 // One source position per target column (or row), sampled at pixel centres as
 // SDL_SoftStretchLinear does: the two neighbours and the weight of the second, 0..256.
@@ -239,7 +189,7 @@ bool path_exists(const std::string& path) {
     return fs::exists(fs::path(path), ec) && !ec;
 }
 
-SurfacePtr loadImage(const std::string& path) {
+ImageFile read_image_file(const std::string& path) {
     // Read through the non-blocking, regular-files-only reader: a FIFO or a
     // device never blocks the loader, and the size cap holds before decoding.
     // Only regular files are opened at all: opening a serial device node would
@@ -249,23 +199,47 @@ SurfacePtr loadImage(const std::string& path) {
     std::string error;
     auto bytes = util::read_file_capped(path, MAX_IMAGE_FILE_BYTES, &error);
     if (!bytes) throw SkinError("cannot read " + path + ": " + error);
-    if (auto size = probe_size(*bytes); size && !size_allowed(size->w, size->h))
-        throw SkinError("image too large: " + std::to_string(size->w) + " x " + std::to_string(size->h));
-    std::string ext = fs::path(path).extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
+    auto header = probe_image(*bytes);
+    if (!header) throw SkinError("not a PNG, JPEG, GIF or BMP image: " + path);
+    if (!size_allowed(header->width, header->height))
+        throw SkinError("image too large: " + std::to_string(header->width) + " x " + std::to_string(header->height));
+    return ImageFile{std::move(*bytes), *header};
+}
+
+SurfacePtr decode_image(const ImageFile& file, const std::string& what) {
     SDL_Surface* raw = nullptr;
+    std::string error;
     {
         util::StderrSilencer quiet;
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-        if (rw) raw = IMG_LoadTyped_RW(rw, 1, ext.c_str());
+        SDL_RWops* rw = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
+        if (rw) {
+            // The decoder of the format we read, never one chosen by the name.
+            switch (file.header.format) {
+                case ImageFormat::png: raw = IMG_LoadPNG_RW(rw); break;
+                case ImageFormat::jpeg: raw = IMG_LoadJPG_RW(rw); break;
+                case ImageFormat::gif: raw = IMG_LoadGIF_RW(rw); break;
+                case ImageFormat::bmp: raw = IMG_LoadBMP_RW(rw); break;
+            }
+            SDL_RWclose(rw);
+        }
         if (!raw) error = IMG_GetError();
     }
-    if (!raw) throw SkinError(error.empty() ? "cannot load image " + path : error);
+    if (!raw) throw SkinError(error.empty() ? "cannot load image " + what : error);
     SurfacePtr img(raw);
     if (!size_allowed(img->w, img->h))
         throw SkinError("image too large: " + std::to_string(img->w) + " x " + std::to_string(img->h));
     return img;
 }
+
+SurfacePtr decode_image(std::span<const std::uint8_t> data, const std::string& what) {
+    auto header = probe_image(data);
+    if (!header) throw SkinError("not a PNG, JPEG, GIF or BMP image: " + what);
+    if (!size_allowed(header->width, header->height))
+        throw SkinError("image too large: " + std::to_string(header->width) + " x " + std::to_string(header->height));
+    return decode_image(ImageFile{std::vector<std::uint8_t>(data.begin(), data.end()), *header}, what);
+}
+
+SurfacePtr loadImage(const std::string& path) { return decode_image(read_image_file(path), path); }
 
 bool has_alpha_channel(const SDL_Surface* img) { return img->format->Amask != 0; }
 

@@ -3,8 +3,13 @@
 // silenced, size bounds, scaling, and the path checks for image texts.
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "skins/image_probe.h"
 
 namespace korvi::skins {
 
@@ -31,9 +36,21 @@ std::string join_image_path(const std::string& dir, const std::string& slashed_i
 // Whether something exists at path (links followed); what the "not found" warnings test.
 bool path_exists(const std::string& path);
 
-// Loads a regular file as a surface in its own pixel format, with standard error
-// pointed at the null device meanwhile. Throws SkinError on any failure, also for
-// directories, FIFOs and images whose header names a size beyond the bounds.
+// A regular file's bytes with its header read and bounded. Throws SkinError
+// for directories, FIFOs, files of any format but PNG, JPEG, GIF and BMP, and
+// headers that name a size beyond the bounds.
+struct ImageFile {
+    std::vector<std::uint8_t> bytes;
+    ImageHeader header;
+};
+ImageFile read_image_file(const std::string& path);
+
+// Decodes with the format's own decoder into a surface in the file's pixel
+// format, standard error silenced meanwhile. Throws SkinError on failure.
+SurfacePtr decode_image(const ImageFile& file, const std::string& what);
+SurfacePtr decode_image(std::span<const std::uint8_t> data, const std::string& what);
+
+// Both of the above.
 SurfacePtr loadImage(const std::string& path);
 
 // A copy at width x height: smooth scaling, nearest neighbour when that fails.

@@ -45,9 +45,14 @@ Attributes with_dir(const std::string& dir, const char* tag, Attributes a) {
 }
 
 template <class T>
-std::optional<T> _make(const char* cls, const Attributes& attributes) {
+std::optional<T> _make(const char* cls, const Attributes& attributes, skins::SkinImages& images) {
     try {
-        return std::optional<T>(std::in_place, attributes);
+        if constexpr (std::is_same_v<T, Counter>)
+            return std::optional<T>(std::in_place, attributes);
+        else
+            return std::optional<T>(std::in_place, attributes, images);
+    } catch (const skins::OverMemoryBound&) {
+        throw;  // refuses the whole skin, not one element
     } catch (const std::exception& e) {
         _dbg(std::string("Warning - Error constructing ") + cls + ": " + e.what());
     } catch (...) {
@@ -57,10 +62,11 @@ std::optional<T> _make(const char* cls, const Attributes& attributes) {
 }
 
 template <class T>
-void load_kind(const pugi::xml_node& root, const char* tag, const char* cls, const std::string& dir, std::vector<T>& out) {
+void load_kind(const pugi::xml_node& root, const char* tag, const char* cls, const std::string& dir, std::vector<T>& out,
+               skins::SkinImages& images) {
     for (const pugi::xml_node& child : root.children(tag)) {
         if (child.type() != pugi::node_element) continue;
-        auto made = _make<T>(cls, with_dir(dir, cls, attributes_of(child)));
+        auto made = _make<T>(cls, with_dir(dir, cls, attributes_of(child)), images);
         if (made && made->success) out.push_back(std::move(*made));
     }
 }
@@ -69,10 +75,17 @@ void load_kind(const pugi::xml_node& root, const char* tag, const char* cls, con
 
 Skin::Skin(const std::string& path, const std::string& base_dir, const std::optional<std::string>& force_type)
     : xml_path(path) {
-    _load(base_dir, force_type);
+    skins::ImageStore own;
+    _load(base_dir, force_type, own);
 }
 
-void Skin::_load(const std::string& base_dir, const std::optional<std::string>& force_type) {
+Skin::Skin(const std::string& path, const std::string& base_dir, const std::optional<std::string>& force_type,
+           skins::ImageStore& images)
+    : xml_path(path) {
+    _load(base_dir, force_type, images);
+}
+
+void Skin::_load(const std::string& base_dir, const std::optional<std::string>& force_type, skins::ImageStore& store) {
     std::string error;
     auto bytes = util::read_file_capped(xml_path, MAX_SKIN_XML_BYTES, &error);
     if (!bytes) {
@@ -105,6 +118,26 @@ void Skin::_load(const std::string& base_dir, const std::optional<std::string>& 
     supported_types = types;
     author = root.attribute("author").value();
 
+    skins::ImageStore::Account account;
+    skins::SkinImages images{store, account};
+    try {
+        _load_children(root, images);
+    } catch (const skins::OverMemoryBound& e) {
+        _dbg("Warning - Skin not loaded, " + std::string(e.what()) + ": " + xml_path);
+        backgrounds.clear();
+        details.clear();
+        buttons.clear();
+        rangebuttons.clear();
+        sticks.clear();
+        analogs.clear();
+        counters.clear();
+        return;
+    }
+    image_bytes = account.bytes();
+    success = !backgrounds.empty();
+}
+
+void Skin::_load_children(const pugi::xml_node& root, skins::SkinImages& images) {
     std::vector<std::string> accepted;
     for (const pugi::xml_node& child : root.children("background")) {
         if (child.type() != pugi::node_element) continue;
@@ -115,23 +148,22 @@ void Skin::_load(const std::string& base_dir, const std::optional<std::string>& 
             _dbg("Warning - Duplicate background name ignored: " + bg_name + " (" + rel_dir + ")");
             continue;
         }
-        auto made = _make<Background>("Background", with_dir(dir, "Background", std::move(a)));
+        auto made = _make<Background>("Background", with_dir(dir, "Background", std::move(a)), images);
         if (!made || !made->success) continue;
         made->identity = made->name;
         backgrounds.push_back(std::move(*made));
         accepted.push_back(bg_name);
     }
-    load_kind(root, "detail", "Detail", dir, details);
-    load_kind(root, "button", "Button", dir, buttons);
-    load_kind(root, "rangebutton", "Rangebutton", dir, rangebuttons);
-    load_kind(root, "stick", "Stick", dir, sticks);
-    load_kind(root, "analog", "Analog", dir, analogs);
+    load_kind(root, "detail", "Detail", dir, details, images);
+    load_kind(root, "button", "Button", dir, buttons, images);
+    load_kind(root, "rangebutton", "Rangebutton", dir, rangebuttons, images);
+    load_kind(root, "stick", "Stick", dir, sticks, images);
+    load_kind(root, "analog", "Analog", dir, analogs, images);
     for (const pugi::xml_node& child : root.children("counter")) {
         if (child.type() != pugi::node_element) continue;
-        auto made = _make<Counter>("Counter", attributes_of(child));
+        auto made = _make<Counter>("Counter", attributes_of(child), images);
         if (made && made->success) counters.push_back(std::move(*made));
     }
-    success = !backgrounds.empty();
 }
 
 bool Skin::apply_pending_reset() {

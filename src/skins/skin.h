@@ -19,6 +19,11 @@
 
 #include "app/shared_state.h"
 #include "skins/elements.h"
+#include "skins/image_store.h"
+
+namespace pugi {
+class xml_node;
+}
 #include "util/color.h"
 
 namespace korvi {
@@ -39,7 +44,11 @@ class Skin {
 public:
     // Loads at once; `success` tells the outcome. Throws skins::SkinError only for
     // a child element (other than counter) that carries an attribute named dir.
+    // Images come from `images` (the catalog load's store, shared between skins),
+    // or from a store of this skin's own.
     Skin(const std::string& xml_path, const std::string& base_dir, const std::optional<std::string>& force_type = std::nullopt);
+    Skin(const std::string& xml_path, const std::string& base_dir, const std::optional<std::string>& force_type,
+         skins::ImageStore& images);
     Skin(const Skin&) = delete;
     Skin& operator=(const Skin&) = delete;
 
@@ -58,6 +67,8 @@ public:
     std::vector<Stick> sticks;
     std::vector<Analog> analogs;
     std::vector<Counter> counters;
+    // Bytes of pixels this skin holds, each shared surface counted once.
+    std::size_t image_bytes = 0;
 
     // Element value setters.
     void setButtonValue(const std::string& name, const std::string& value);
@@ -89,7 +100,8 @@ public:
     void render(SDL_Surface* surface, const Background& background, const RenderOptions& options = {});
 
 private:
-    void _load(const std::string& base_dir, const std::optional<std::string>& force_type);
+    void _load(const std::string& base_dir, const std::optional<std::string>& force_type, skins::ImageStore& images);
+    void _load_children(const pugi::xml_node& root, skins::SkinImages& images);
     void _setStickValue(const std::string& axis, int value, bool x_axis);
 
     std::atomic<bool> _reset_requested{false};

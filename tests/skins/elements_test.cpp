@@ -109,7 +109,11 @@ TEST(SkinElements, OversizedImageHeadersAreRefusedBeforeDecoding) {
         {"huge.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0, 1,
                       0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0}},
         // GIF announcing 65535 x 65535.
-        {"huge.gif", {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}},
+        {"huge.gif", {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 0}},
+        // GIF of a 1 x 1 screen whose frame is 65535 x 60000: the decoder allocates the frame.
+        {"frame.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0x60, 0xEA, 0, 2, 0}},
+        // OS/2 1.x BMP (12-byte header, 16-bit sizes) of 60000 x 60000.
+        {"os2.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 0x60, 0xEA, 0x60, 0xEA, 1, 0, 24, 0}},
         // BMP announcing 20000 x -20000 (top-down).
         {"huge.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0x20, 0x4E, 0, 0, 0xE0, 0xB1, 0xFF, 0xFF,
                       1, 0, 24, 0}},

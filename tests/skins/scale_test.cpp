@@ -40,8 +40,11 @@ Rgba exact(SDL_Surface* src, int dw, int dh, int x, int y) {
         int second = std::min(first + 1, src_len - 1);
         return std::tuple{first, second, first == src_len - 1 ? 0.0 : pos - first};
     };
-    auto [x0, x1, fx] = axis(x, src->w, dw);
-    auto [y0, y1, fy] = axis(y, src->h, dh);
+    // Plain variables, not structured bindings: clang 14 cannot capture those in a lambda.
+    int x0, x1, y0, y1;
+    double fx, fy;
+    std::tie(x0, x1, fx) = axis(x, src->w, dw);
+    std::tie(y0, y1, fy) = axis(y, src->h, dh);
     auto lerp = [](double a, double b, double f) { return a + (b - a) * f; };
     auto ch = [&](int Rgba::*c) {
         double top = lerp(pixel_at(src, x0, y0).*c, pixel_at(src, x1, y0).*c, fx);

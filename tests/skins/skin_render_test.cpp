@@ -219,16 +219,20 @@ TEST(SkinRender, BackgroundColourShowsUnderATransparentBackground) {
     }
 }
 
-// A paletted image whose transparent pixels are a colour key (as GIFs, XPMs and
-// PNGs with one transparent index load) lets the fill show through like alpha does.
+// A paletted image whose transparent pixels are a colour key (as GIFs and PNGs
+// with one transparent index load) lets the fill show through like alpha does.
 TEST(SkinRender, FillShowsThroughAColourKeyedBackground) {
     TempDir tmp;
     {
-        std::ofstream xpm(tmp / "keyed.xpm");
-        xpm << "/* XPM */\nstatic char * k[] = {\n\"4 2 2 1\",\n\"  c None\",\n\". c #323232\",\n"
-               "\"..  \",\n\"....\"};\n";
+        // 4 x 2, index 0 transparent, index 1 (50, 50, 50); rows "11 0 0" and "1 1 1 1".
+        const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x02, 0x00, 0x80, 0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x32, 0x32, 0x32, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C,
+                                     0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x02, 0x07, 0x0C, 0x43, 0x10,
+                                     0x0C, 0xC3, 0x30, 0x05, 0x00, 0x3B};
+        std::ofstream out(tmp / "keyed.gif", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(gif), sizeof gif);
     }
-    write_skin_xml(tmp.path(), "<skin name='k' type='nes'><background name='K' image='keyed.xpm'/></skin>");
+    write_skin_xml(tmp.path(), "<skin name='k' type='nes'><background name='K' image='keyed.gif'/></skin>");
     Skin skin((tmp / "skin.xml").string(), tmp.path().string());
     ASSERT_TRUE(skin.success);
     RenderOptions o;

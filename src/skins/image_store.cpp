@@ -1,0 +1,129 @@
+#include "skins/image_store.h"
+
+#include <filesystem>
+
+#include "skins/elements.h"
+#include "skins/image.h"
+#include "skins/values.h"
+
+namespace korvi::skins {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t MiB = 1024 * 1024;
+
+std::size_t pixel_bytes(long long width, long long height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+SharedSurface share(SurfacePtr s) { return SharedSurface(s.release(), SurfaceDeleter{}); }
+
+// A second surface over the same pixels with a blend mode of its own.
+SharedSurface alias(const SharedSurface& owner, SDL_BlendMode mode) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(owner->pixels, owner->w, owner->h, 32, owner->pitch,
+                                                        owner->format->format);
+    if (!s) throw SkinError(std::string("cannot create surface: ") + SDL_GetError());
+    SDL_SetSurfaceBlendMode(s, mode);
+    return SharedSurface(s, [keep = owner](SDL_Surface* p) { SDL_FreeSurface(p); });
+}
+
+}  // namespace
+
+std::optional<std::string> ImageStore::resolve(const std::string& dir, const std::string& slashed) {
+    const std::string joined = join_image_path(dir, slashed);
+    if (path_exists(joined)) return joined;
+    const fs::path text(slashed);
+    if (text.is_absolute() || text.has_root_name() || text.has_root_directory()) return std::nullopt;
+    fs::path at(dir);
+    for (const fs::path& part : text) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") continue;
+        if (name == ".." || path_exists((at / part).string())) {
+            at /= part;
+            continue;
+        }
+        auto [it, fresh] = listings_.try_emplace(at.string());
+        if (fresh) {
+            std::error_code ec;
+            for (fs::directory_iterator d(at, ec), end; !ec && d != end; d.increment(ec))
+                it->second.push_back(d->path().filename().string());
+        }
+        const std::string wanted = lower_text(name);
+        const std::string* match = nullptr;
+        int matches = 0;
+        for (const std::string& entry : it->second)
+            if (lower_text(entry) == wanted) {
+                match = &entry;
+                ++matches;
+            }
+        if (matches != 1) return std::nullopt;
+        at /= *match;
+    }
+    return at.string();
+}
+
+void ImageStore::charge(const std::string& key, std::size_t size, Account& account, bool new_in_store) {
+    if (account.charged_.count(key)) return;
+    if (account.bytes_ + size > bounds_.per_skin)
+        throw OverMemoryBound("its images need more than " + std::to_string(bounds_.per_skin / MiB) +
+                              " MiB of pixels, the bound of one skin");
+    if (new_in_store && bytes_ + size > bounds_.per_catalog)
+        throw OverMemoryBound("the catalog's images would need more than " +
+                              std::to_string(bounds_.per_catalog / MiB) + " MiB of pixels, the bound of all skins");
+}
+
+const ImageStore::FileImage& ImageStore::file(const std::string& path, Account& account) {
+    const std::string key = "file:" + path;
+    if (auto it = files_.find(path); it != files_.end()) {
+        const std::size_t size = file_bytes_.at(path);
+        charge(key, size, account, false);
+        if (account.charged_.insert(key).second) account.bytes_ += size;
+        return it->second;
+    }
+    ImageFile raw = read_image_file(path);
+    const std::size_t size = pixel_bytes(raw.header.width, raw.header.height);
+    charge(key, size, account, true);
+    SurfacePtr decoded = decode_image(raw, path);
+    FileImage image;
+    image.has_transparency = korvi::Background::_detect_transparency(decoded.get());
+    image.color_key = SDL_HasColorKey(decoded.get()) == SDL_TRUE;
+    image.argb = share(to_blit_format(decoded.get()));
+    decoded.reset();
+    // Blending a fully opaque image gives the same pixels as copying it, at a
+    // fraction of the cost. A colour key is transparency the scan does not see.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(image.argb.get(), &mode);
+    const bool copy = !image.has_transparency && !image.color_key;
+    image.background = (copy && mode != SDL_BLENDMODE_NONE) ? alias(image.argb, SDL_BLENDMODE_NONE) : image.argb;
+    bytes_ += size;
+    account.charged_.insert(key);
+    account.bytes_ += size;
+    file_bytes_.emplace(path, size);
+    return files_.emplace(path, std::move(image)).first->second;
+}
+
+SharedSurface ImageStore::scaled(const std::string& path, long long width, long long height, Account& account) {
+    const FileImage& source = file(path, account);
+    if (width == source.argb->w && height == source.argb->h) return source.argb;  // scaling to its own size is a copy
+    if (width < 0 || height < 0) throw SkinError("cannot scale to a negative size");
+    if (!size_allowed(width, height))
+        throw SkinError("size too large: " + std::to_string(width) + " x " + std::to_string(height));
+    const std::string key = "scaled:" + path + ":" + std::to_string(width) + "x" + std::to_string(height);
+    const std::size_t size = pixel_bytes(width, height);
+    auto id = std::make_tuple(path, width, height);
+    auto it = scaled_.find(id);
+    charge(key, size, account, it == scaled_.end());
+    if (it == scaled_.end()) {
+        SharedSurface out = share(scale_image(source.argb.get(), width, height));
+        SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+        SDL_GetSurfaceBlendMode(source.argb.get(), &mode);
+        SDL_SetSurfaceBlendMode(out.get(), mode);
+        bytes_ += size;
+        it = scaled_.emplace(id, std::move(out)).first;
+    }
+    if (account.charged_.insert(key).second) account.bytes_ += size;
+    return it->second;
+}
+
+}  // namespace korvi::skins
