@@ -58,7 +58,7 @@ const std::vector<FileType>& mempak_save_types() {
 }
 
 UiEvent pak_answer(const PickPakOp& op, std::string path) {
-    return UiEvent{"pak_dialog_result", UiPakDialogResult{op.cmd_prefix, op.mode, std::move(path)}};
+    return UiEvent{UiEventKind::pak_dialog_result, UiPakDialogResult{op.cmd_prefix, op.mode, std::move(path)}};
 }
 
 int clamp_component(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -120,18 +120,13 @@ bool DialogLoop::run_pass(bool may_block) {
 
 void DialogLoop::serve(const UiMainOp& op) {
     try {
-        if (op.op == "pick_fw") {
-            _pick_fw();
-        } else if (op.op == "pick_pak") {
-            _pick_pak(op.payload);
-        } else if (op.op == "edit_keybind_name") {
-            _edit_keybind_name(op.payload);
-        } else if (op.op == "edit_skin_dir") {
-            _edit_skin_dir(op.payload);
-        } else if (op.op == "pick_skin_bg_color") {
-            _pick_skin_bg_color(op.payload);
-        } else if (op.op == "show_about") {
-            _show_about();
+        switch (op.op) {
+            case UiMainOpKind::pick_fw: _pick_fw(); break;
+            case UiMainOpKind::pick_pak: _pick_pak(op.payload); break;
+            case UiMainOpKind::edit_keybind_name: _edit_keybind_name(op.payload); break;
+            case UiMainOpKind::edit_skin_dir: _edit_skin_dir(op.payload); break;
+            case UiMainOpKind::pick_skin_bg_color: _pick_skin_bg_color(op.payload); break;
+            case UiMainOpKind::show_about: _show_about(); break;
         }
         // Anything else is not ours to answer.
     } catch (...) {
@@ -140,10 +135,10 @@ void DialogLoop::serve(const UiMainOp& op) {
 }
 
 void DialogLoop::_pick_fw() {
-    AnswerOnce answer(answers_, UiEvent{"fw_dialog_result", UiPath{""}});
+    AnswerOnce answer(answers_, UiEvent{UiEventKind::fw_dialog_result, UiPath{""}});
     auto chosen = dialogs_.open_file("Select firmware .bin file", firmware_types());
     if (chosen.error) _dbg("Firmware file dialog failed: " + *chosen.error);
-    answer.answer(UiEvent{"fw_dialog_result", UiPath{chosen.error ? "" : chosen.value}});
+    answer.answer(UiEvent{UiEventKind::fw_dialog_result, UiPath{chosen.error ? "" : chosen.value}});
 }
 
 void DialogLoop::_pick_pak(const UiMainPayload& payload) {
@@ -171,33 +166,33 @@ void DialogLoop::_edit_keybind_name(const UiMainPayload& payload) {
     std::string initial;
     if (const auto* p = std::get_if<EditKeybindNameOp>(&payload)) initial = p->initial;
     auto answer =
-        std::make_shared<AnswerOnce>(answers_, UiEvent{"keybind_name_result", UiKeybindNameResult{false, ""}});
+        std::make_shared<AnswerOnce>(answers_, UiEvent{UiEventKind::keybind_name_result, UiKeybindNameResult{false, ""}});
     DialogError err;
     try {
         err = dialogs_.open_name_window(initial, [answer](bool accepted, std::string text) {
             answer->answer(
-                UiEvent{"keybind_name_result", UiKeybindNameResult{accepted, keybind_name_from(accepted, text)}});
+                UiEvent{UiEventKind::keybind_name_result, UiKeybindNameResult{accepted, keybind_name_from(accepted, text)}});
         });
     } catch (...) {
         err = util::current_exception_text();
     }
     if (err) {
         _dbg("Keybinding name dialog failed: " + *err);
-        answer->answer(UiEvent{"keybind_name_result", UiKeybindNameResult{false, ""}});
+        answer->answer(UiEvent{UiEventKind::keybind_name_result, UiKeybindNameResult{false, ""}});
     }
 }
 
 void DialogLoop::_edit_skin_dir(const UiMainPayload& payload) {
     EditSkinDirOp op{"add", -1, ""};
     if (const auto* p = std::get_if<EditSkinDirOp>(&payload)) op = *p;
-    const UiEvent cancelled{"skin_dir_dialog_result", UiSkinDirDialogResult{op.mode, op.idx, ""}};
+    const UiEvent cancelled{UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{op.mode, op.idx, ""}};
     auto answer = std::make_shared<AnswerOnce>(answers_, cancelled);
     DialogError err;
     try {
         err = dialogs_.open_skin_dir_window(
             op.initial, [base = base_dir_](const std::string& text) { return _current_initial_dir(text, base); },
             [answer, mode = op.mode, idx = op.idx](std::string path) {
-                answer->answer(UiEvent{"skin_dir_dialog_result", UiSkinDirDialogResult{mode, idx, std::move(path)}});
+                answer->answer(UiEvent{UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{mode, idx, std::move(path)}});
             });
     } catch (...) {
         err = util::current_exception_text();
@@ -209,7 +204,7 @@ void DialogLoop::_pick_skin_bg_color(const UiMainPayload& payload) {
     PickSkinBgColorOp op{"", Rgb{0, 0, 0}, std::nullopt};
     if (const auto* p = std::get_if<PickSkinBgColorOp>(&payload)) op = *p;
     // The failure form carries no default colour.
-    AnswerOnce answer(answers_, UiEvent{"skin_bg_color_result", UiSkinBgColorResult{op.combo_key, {}, {}}});
+    AnswerOnce answer(answers_, UiEvent{UiEventKind::skin_bg_color_result, UiSkinBgColorResult{op.combo_key, {}, {}}});
     const Rgb initial{clamp_component(op.initial.r), clamp_component(op.initial.g), clamp_component(op.initial.b)};
     auto chosen = dialogs_.choose_color("Background Color", initial, [this] { return quit_.is_set(); });
     if (chosen.error) return;
@@ -217,7 +212,7 @@ void DialogLoop::_pick_skin_bg_color(const UiMainPayload& payload) {
     if (chosen.value) {
         rgb = Rgb{clamp_component(chosen.value->r), clamp_component(chosen.value->g), clamp_component(chosen.value->b)};
     }
-    answer.answer(UiEvent{"skin_bg_color_result", UiSkinBgColorResult{op.combo_key, rgb, op.default_color}});
+    answer.answer(UiEvent{UiEventKind::skin_bg_color_result, UiSkinBgColorResult{op.combo_key, rgb, op.default_color}});
 }
 
 void DialogLoop::_show_about() {

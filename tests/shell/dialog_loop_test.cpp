@@ -34,9 +34,9 @@ const std::vector<FileType> kFirmwareTypes{{"Firmware binary", "*.bin"}, {"All f
 const std::vector<FileType> kPakOpenTypes{{"N64 Memory Pak", "*.mpk"}, {"All files", "*.*"}};
 const std::vector<FileType> kPakSaveTypes{{"N64 Memory Pak", "*.mpk"}};
 
-UiEvent fw(std::string path) { return UiEvent{"fw_dialog_result", UiPath{std::move(path)}}; }
+UiEvent fw(std::string path) { return UiEvent{UiEventKind::fw_dialog_result, UiPath{std::move(path)}}; }
 UiEvent pak(std::string prefix, std::string mode, std::string path) {
-    return UiEvent{"pak_dialog_result", UiPakDialogResult{std::move(prefix), std::move(mode), std::move(path)}};
+    return UiEvent{UiEventKind::pak_dialog_result, UiPakDialogResult{std::move(prefix), std::move(mode), std::move(path)}};
 }
 
 TEST(DialogLoopFirmware, ChooserOutcomesAllAnswerOnce) {
@@ -57,7 +57,7 @@ TEST(DialogLoopFirmware, ChooserOutcomesAllAnswerOnce) {
         LoopRig rig;
         rig.dialogs.paths = c.script;
         rig.dialogs.throw_in_next_call = c.throws;
-        EXPECT_EQ(rig.serve(UiMainOp{"pick_fw", std::monostate{}}), (std::vector<UiEvent>{fw(c.path)}));
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}}), (std::vector<UiEvent>{fw(c.path)}));
         ASSERT_EQ(rig.dialogs.calls.size(), 1u);
         EXPECT_EQ(rig.dialogs.calls[0].kind, "open_file");
         EXPECT_EQ(rig.dialogs.calls[0].title, "Select firmware .bin file");
@@ -96,7 +96,7 @@ TEST(DialogLoopMemPak, WriteAsksOnlyAfterAFileAndReadSaves) {
         LoopRig rig;
         rig.dialogs.paths = c.paths;
         rig.dialogs.yes_no = c.yes_no;
-        EXPECT_EQ(rig.serve(UiMainOp{"pick_pak", c.payload}), (std::vector<UiEvent>{c.answer}));
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::pick_pak, c.payload}), (std::vector<UiEvent>{c.answer}));
         std::vector<std::string> kinds;
         for (const auto& call : rig.dialogs.calls) kinds.push_back(call.kind);
         EXPECT_EQ(kinds, c.calls);
@@ -117,7 +117,7 @@ TEST(DialogLoopMemPak, WriteAsksOnlyAfterAFileAndReadSaves) {
 }
 
 UiEvent name_answer(bool accepted, std::string name) {
-    return UiEvent{"keybind_name_result", UiKeybindNameResult{accepted, std::move(name)}};
+    return UiEvent{UiEventKind::keybind_name_result, UiKeybindNameResult{accepted, std::move(name)}};
 }
 
 TEST(DialogLoopKeybindName, WindowAnswersOnceWithTheTrimmedCutName) {
@@ -147,7 +147,7 @@ TEST(DialogLoopKeybindName, WindowAnswersOnceWithTheTrimmedCutName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoopRig rig;
-        EXPECT_TRUE(rig.serve(UiMainOp{"edit_keybind_name", EditKeybindNameOp{"Old"}}).empty());
+        EXPECT_TRUE(rig.serve(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"Old"}}).empty());
         ASSERT_EQ(rig.dialogs.calls.at(0).kind, "name_window");
         EXPECT_EQ(rig.dialogs.calls.at(0).extra, "Old");
         ASSERT_TRUE(rig.dialogs.name_done);
@@ -164,13 +164,13 @@ TEST(DialogLoopKeybindName, FailuresAnswerNotAcceptedAndSayWhy) {
     {
         LoopRig rig;
         rig.dialogs.window_error = "grab failed";
-        EXPECT_EQ(rig.serve(UiMainOp{"edit_keybind_name", EditKeybindNameOp{"x"}}),
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"x"}}),
                   (std::vector<UiEvent>{name_answer(false, "")}));
     }
     {
         LoopRig rig;
         rig.dialogs.throw_in_next_call = true;
-        EXPECT_EQ(rig.serve(UiMainOp{"edit_keybind_name", std::monostate{}}),
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::edit_keybind_name, std::monostate{}}),
                   (std::vector<UiEvent>{name_answer(false, "")}));
         EXPECT_EQ(rig.dialogs.calls.at(0).extra, "");  // the default initial text
     }
@@ -181,13 +181,13 @@ TEST(DialogLoopKeybindName, FailuresAnswerNotAcceptedAndSayWhy) {
 }
 
 UiEvent dir_answer(std::string mode, std::int64_t idx, std::string path) {
-    return UiEvent{"skin_dir_dialog_result", UiSkinDirDialogResult{std::move(mode), idx, std::move(path)}};
+    return UiEvent{UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{std::move(mode), idx, std::move(path)}};
 }
 
 TEST(DialogLoopSkinDir, AnswersCarryModeAndIndexOnEveryPath) {
     {
         LoopRig rig;
-        EXPECT_TRUE(rig.serve(UiMainOp{"edit_skin_dir", EditSkinDirOp{"edit", 2, "old/dir"}}).empty());
+        EXPECT_TRUE(rig.serve(UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"edit", 2, "old/dir"}}).empty());
         EXPECT_EQ(rig.dialogs.calls.at(0).extra, "old/dir");
         rig.dialogs.dir_done("/new dir");
         rig.dialogs.dir_done("/again");
@@ -196,19 +196,19 @@ TEST(DialogLoopSkinDir, AnswersCarryModeAndIndexOnEveryPath) {
     {
         LoopRig rig;
         rig.dialogs.window_error = "no";
-        EXPECT_EQ(rig.serve(UiMainOp{"edit_skin_dir", EditSkinDirOp{"edit", 1, "a"}}),
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"edit", 1, "a"}}),
                   (std::vector<UiEvent>{dir_answer("edit", 1, "")}));
     }
     {
         LoopRig rig;
         rig.dialogs.throw_in_next_call = true;
-        EXPECT_EQ(rig.serve(UiMainOp{"edit_skin_dir", PickPakOp{"a", "b"}}),
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::edit_skin_dir, PickPakOp{"a", "b"}}),
                   (std::vector<UiEvent>{dir_answer("add", -1, "")}));
     }
     {
         // The window is torn down unanswered (the root destroyed): the guard is still released.
         LoopRig rig;
-        EXPECT_TRUE(rig.serve(UiMainOp{"edit_skin_dir", std::monostate{}}).empty());
+        EXPECT_TRUE(rig.serve(UiMainOp{UiMainOpKind::edit_skin_dir, std::monostate{}}).empty());
         EXPECT_EQ(rig.dialogs.calls.at(0).extra, "");
         rig.dialogs.dir_done = nullptr;
         EXPECT_EQ(rig.answers.drain(), (std::vector<UiEvent>{dir_answer("add", -1, "")}));
@@ -229,7 +229,7 @@ TEST(DialogLoopSkinDir, BrowseStartsInTheTypedDirectoryWhenItExists) {
 }
 
 UiEvent color_answer(std::string key, std::optional<Rgb> rgb, std::optional<Rgb> def) {
-    return UiEvent{"skin_bg_color_result", UiSkinBgColorResult{std::move(key), rgb, def}};
+    return UiEvent{UiEventKind::skin_bg_color_result, UiSkinBgColorResult{std::move(key), rgb, def}};
 }
 
 TEST(DialogLoopColor, InitialColourClampedAndEveryOutcomeAnswered) {
@@ -254,7 +254,7 @@ TEST(DialogLoopColor, InitialColourClampedAndEveryOutcomeAnswered) {
         SCOPED_TRACE(c.what);
         LoopRig rig;
         rig.dialogs.colors = c.script;
-        EXPECT_EQ(rig.serve(UiMainOp{"pick_skin_bg_color", c.payload}), (std::vector<UiEvent>{c.answer}));
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::pick_skin_bg_color, c.payload}), (std::vector<UiEvent>{c.answer}));
         EXPECT_EQ(rig.dialogs.calls.at(0).title, "Background Color");
         EXPECT_EQ(rig.dialogs.calls.at(0).color, c.shown);
     }
@@ -265,7 +265,7 @@ TEST(DialogLoopColor, ChooserSeesTheQuitEvent) {
     rig.dialogs.on_call = [&] {
         EXPECT_FALSE(rig.dialogs.quitting ? rig.dialogs.quitting() : false);
     };
-    rig.serve(UiMainOp{"pick_skin_bg_color", PickSkinBgColorOp{}});
+    rig.serve(UiMainOp{UiMainOpKind::pick_skin_bg_color, PickSkinBgColorOp{}});
     ASSERT_TRUE(rig.dialogs.quitting);
     EXPECT_FALSE(rig.dialogs.quitting());
     rig.quit.set();
@@ -274,20 +274,20 @@ TEST(DialogLoopColor, ChooserSeesTheQuitEvent) {
 
 TEST(DialogLoop, AboutUnknownAndMalformedRequestsAnswerNothing) {
     LoopRig rig;
-    EXPECT_TRUE(rig.serve(UiMainOp{"show_about", std::monostate{}}).empty());
+    EXPECT_TRUE(rig.serve(UiMainOp{UiMainOpKind::show_about, std::monostate{}}).empty());
     ASSERT_EQ(rig.dialogs.calls.size(), 1u);
     EXPECT_EQ(rig.dialogs.calls[0].kind, "show_info");
     EXPECT_EQ(rig.dialogs.calls[0].title, "About Korvi");
     EXPECT_EQ(rig.dialogs.calls[0].extra, "Korvi V2.1.1");
-    EXPECT_TRUE(rig.serve(UiMainOp{"pick_everything", std::monostate{}}).empty());
-    EXPECT_TRUE(rig.serve(UiMainOp{"", PickPakOp{}}).empty());
+    EXPECT_TRUE(rig.serve(UiMainOp{static_cast<UiMainOpKind>(99), std::monostate{}}).empty());
+    EXPECT_TRUE(rig.serve(UiMainOp{static_cast<UiMainOpKind>(-1), PickPakOp{}}).empty());
     EXPECT_EQ(rig.dialogs.calls.size(), 1u);
 }
 
 TEST(DialogLoop, OneRequestPerPassInPostingOrder) {
     LoopRig rig;
-    rig.ops.put(UiMainOp{"pick_fw", std::monostate{}});
-    rig.ops.put(UiMainOp{"pick_pak", PickPakOp{"ReadN64Pak", "read"}});
+    rig.ops.put(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}});
+    rig.ops.put(UiMainOp{UiMainOpKind::pick_pak, PickPakOp{"ReadN64Pak", "read"}});
     ASSERT_TRUE(rig.loop.run_pass(false));
     EXPECT_EQ(rig.answers.drain(), (std::vector<UiEvent>{fw("")}));
     ASSERT_TRUE(rig.loop.run_pass(false));
@@ -301,9 +301,9 @@ TEST(DialogLoop, RequestsPostedWhileAChooserIsOpenWaitForTheNextPass) {
     LoopRig rig;
     int posted = 0;
     rig.dialogs.on_call = [&] {
-        if (posted++ == 0) rig.ops.put(UiMainOp{"pick_fw", std::monostate{}});
+        if (posted++ == 0) rig.ops.put(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}});
     };
-    rig.ops.put(UiMainOp{"pick_pak", PickPakOp{"ReadN64Pak", "read"}});
+    rig.ops.put(UiMainOp{UiMainOpKind::pick_pak, PickPakOp{"ReadN64Pak", "read"}});
     ASSERT_TRUE(rig.loop.run_pass(true));  // must not block: a request is waiting
     EXPECT_EQ(rig.answers.drain(), (std::vector<UiEvent>{pak("ReadN64Pak", "read", "")}));
     ASSERT_TRUE(rig.loop.run_pass(true));
@@ -314,9 +314,9 @@ TEST(DialogLoop, RequestsPostedWhileAChooserIsOpenWaitForTheNextPass) {
 TEST(DialogLoop, BlocksWhileIdleAndWakesForWorkAndForQuit) {
     LoopRig rig;
     std::thread t([&] { rig.loop.run(); });
-    rig.ops.put(UiMainOp{"pick_fw", std::monostate{}});
+    rig.ops.put(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}});
     EXPECT_EQ(rig.answers.get(30s), fw(""));
-    rig.ops.put(UiMainOp{"pick_fw", std::monostate{}});
+    rig.ops.put(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}});
     EXPECT_EQ(rig.answers.get(30s), fw(""));
     rig.quit.set();
     t.join();
@@ -332,7 +332,7 @@ TEST(DialogLoop, ListenersAreRemovedWithTheLoop) {
     util::Queue<UiEvent> answers;
     util::Event quit;
     { DialogLoop loop(dialogs, ops, answers, quit, "/b"); }
-    ops.put(UiMainOp{"pick_fw", std::monostate{}});
+    ops.put(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}});
     quit.set();
     EXPECT_EQ(dialogs.wakes(), 0);
 }

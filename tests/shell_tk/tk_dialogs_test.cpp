@@ -293,10 +293,10 @@ TEST_F(TkTest, DialogLoopOverTkServesAndAnswers) {
     util::Event quit;
     DialogLoop loop(*tk_, ops, answers, quit, "/");
     record("tk_getOpenFile", "return /a.bin");
-    std::thread poster([&] { ops.put(UiMainOp{"pick_fw", std::monostate{}}); });
+    std::thread poster([&] { ops.put(UiMainOp{UiMainOpKind::pick_fw, std::monostate{}}); });
     while (answers.empty()) ASSERT_TRUE(loop.run_pass(true));
     poster.join();
-    EXPECT_EQ(answers.drain(), (std::vector<UiEvent>{UiEvent{"fw_dialog_result", UiPath{"/a.bin"}}}));
+    EXPECT_EQ(answers.drain(), (std::vector<UiEvent>{UiEvent{UiEventKind::fw_dialog_result, UiPath{"/a.bin"}}}));
     std::thread quitter([&] { quit.set(); });
     loop.run();  // blocks until the quit wakes it
     quitter.join();
