@@ -54,16 +54,21 @@ const Background* match_background(const Skin& skin, const std::string& token) {
 
 }  // namespace
 
-std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string>& skins_dirs) {
+std::string skin_dir_path_key(const std::string& path, PathFlavor flavor) {
+    std::string key = lexical_normpath(path, flavor);
+    if (flavor == PathFlavor::windows) {
+        for (char& c : key)
+            if (c == '/') c = '\\';
+        key = lower_text(key);
+    }
+    return key;
+}
+
+std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string>& skins_dirs, PathFlavor flavor) {
     std::vector<std::string> out;
     std::set<std::string> seen;
-    for (const std::string& d : skins_dirs) {
-        std::string key = lower_text(lexical_normpath(d, native_path_flavor()));
-        if (native_path_flavor() == PathFlavor::windows)
-            for (char& c : key)
-                if (c == '/') c = '\\';
-        if (seen.insert(key).second) out.push_back(d);
-    }
+    for (const std::string& d : skins_dirs)
+        if (seen.insert(skin_dir_path_key(d, flavor)).second) out.push_back(d);
     return out;
 }
 

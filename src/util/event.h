@@ -3,6 +3,7 @@
 // soon as it is set (at once when it already is), else after the time-out.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -11,11 +12,14 @@ namespace korvi::util {
 class Event {
 public:
     void set() {
+        std::function<void()> listener;
         {
             std::lock_guard lk(m_);
             flag_ = true;
+            listener = listener_;
         }
         cv_.notify_all();
+        if (listener) listener();  // called outside the lock
     }
     void clear() {
         std::lock_guard lk(m_);
@@ -38,10 +42,18 @@ public:
         return wait(std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
     }
 
+    // Called (outside the lock) after every set; lets a thread that blocks in
+    // another event source (the Tk loop) be woken. One listener at a time.
+    void set_listener(std::function<void()> listener) {
+        std::lock_guard lk(m_);
+        listener_ = std::move(listener);
+    }
+
 private:
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     bool flag_ = false;
+    std::function<void()> listener_;
 };
 
 }  // namespace korvi::util

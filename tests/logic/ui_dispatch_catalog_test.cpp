@@ -169,8 +169,14 @@ TEST(CatalogRefresh, LongestRelDirDecidesTheSplit) {
 }
 
 TEST(DedupeSkinDirs, FirstOfEqualPathsStaysAsWritten) {
-    EXPECT_EQ(_dedupe_skin_dirs_for_use({"skins", "./skins/", "Skins", "other//a/../b", "other/b", "/abs"}),
+    const std::vector<std::string> dirs{"skins", "./skins/", "Skins", "other//a/../b", "other/b", "/abs"};
+    // Linux keeps case: Skins is another directory.
+    EXPECT_EQ(_dedupe_skin_dirs_for_use(dirs, PathFlavor::posix),
+              (std::vector<std::string>{"skins", "Skins", "other//a/../b", "/abs"}));
+    EXPECT_EQ(_dedupe_skin_dirs_for_use(dirs, PathFlavor::windows),
               (std::vector<std::string>{"skins", "other//a/../b", "/abs"}));
+    EXPECT_EQ(_dedupe_skin_dirs_for_use({"C:/Korvi/Skins", "c:\\korvi\\skins\\", "SKINS", "skins"}, PathFlavor::windows),
+              (std::vector<std::string>{"C:/Korvi/Skins", "SKINS"}));
 }
 
 }  // namespace

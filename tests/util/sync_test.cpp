@@ -32,6 +32,22 @@ TEST(Event, WakesAWaiterFromAnotherThread) {
     t.join();
 }
 
+TEST(Event, ListenerHearsEverySetOutsideTheLock) {
+    Event e;
+    std::atomic<int> heard{0};
+    e.set_listener([&] {
+        heard++;
+        EXPECT_TRUE(e.is_set());  // would deadlock if called under the event's lock
+    });
+    e.set();
+    e.set();
+    e.clear();
+    EXPECT_EQ(heard.load(), 2);
+    e.set_listener(nullptr);
+    e.set();
+    EXPECT_EQ(heard.load(), 2);
+}
+
 TEST(Queue, KeepsOrderAndPutFrontGoesToTheHead) {
     Queue<int> q;
     EXPECT_FALSE(q.get_nowait());

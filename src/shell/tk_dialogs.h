@@ -1,0 +1,132 @@
+#pragma once
+// The Tk backend of the native dialogs: a hidden Tk root on the calling
+// (main) thread, the standard choosers and message boxes as children of it,
+// and the two small windows built with ttk widgets.
+//
+// What it does not do: it never evaluates a script made from text. Widgets
+// call back through one command, ::korvi::act <window id> <action>, whose
+// words are ours alone; user text only ever travels as an object word or a
+// variable's value.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <tcl.h>
+
+#include "shell/native_dialogs.h"
+#include "shell/tcl_call.h"
+
+namespace korvi {
+
+struct TkIconFiles {
+    std::string ico;  // tried first, on Windows only: X11 Tk cannot read it
+    std::string png;
+};
+// resource_path("icon.ico") and resource_path("images/icon.png").
+TkIconFiles default_icon_files();
+
+class TkDialogs final : public NativeDialogs {
+public:
+    // Starts Tcl and Tk on this thread and hides the root, which gets the
+    // program icon. Nothing when Tk cannot start (no display, say); the
+    // reason goes to *error.
+    static std::unique_ptr<TkDialogs> create(const std::string& argv0, const TkIconFiles& icons,
+                                             std::string* error);
+    ~TkDialogs() override;
+    TkDialogs(const TkDialogs&) = delete;
+    TkDialogs& operator=(const TkDialogs&) = delete;
+
+    DialogOutcome<std::string> open_file(const std::string& title, const std::vector<FileType>& types) override;
+    DialogOutcome<std::string> save_file(const std::string& title, const std::string& default_extension,
+                                         const std::vector<FileType>& types) override;
+    DialogOutcome<bool> ask_yes_no(const std::string& title, const std::string& message) override;
+    DialogOutcome<bool> show_info(const std::string& title, const std::string& message) override;
+    DialogOutcome<std::optional<Rgb>> choose_color(const std::string& title, Rgb initial,
+                                                   std::function<bool()> quitting) override;
+    DialogError open_name_window(const std::string& initial,
+                                 std::function<void(bool accepted, std::string text)> done) override;
+    DialogError open_skin_dir_window(const std::string& initial,
+                                     std::function<std::string(const std::string&)> initial_dir_for,
+                                     std::function<void(std::string path)> done) override;
+    void process_events(bool wait) override;
+    std::function<void()> waker() override;
+
+    // Gives a top-level window ("." or a child path) the program icon; one
+    // photo image serves every window. Never fails.
+    void _apply_tk_window_icon(const std::optional<std::string>& window);
+    // Shutdown: destroys the root and every window still open (unanswered).
+    void destroy_root();
+
+    Tcl_Interp* interp() const { return interp_; }
+    // Path of the newest small window (tests drive it by this name).
+    const std::string& last_window() const { return last_window_; }
+
+    struct Window;
+    enum class WindowKind { name, skin_dir, color_owner };
+
+private:
+    TkDialogs(Tcl_Interp* interp, TkIconFiles icons);
+    static int act_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    static int bgerror_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    void _act(long id, const std::string& action, const std::string& arg);
+
+    template <class... A>
+    std::optional<std::string> run(const A&... words);
+    Window& _new_window(WindowKind kind);
+    std::string _var_text(const Window& w) const;
+    void _drop_window(long id, bool destroy);
+    void _finish_name(long id, bool accepted);
+    void _finish_dir(long id, std::string path);
+    void _browse(long id);
+    void _close_color_choosers();
+    void _sync_ok(const Window& w);
+    DialogOutcome<std::string> _chooser_path(const char* command, const std::vector<tcl::Obj>& options);
+
+    Tcl_Interp* interp_;
+    tcl::Words words_;
+    TkIconFiles icons_;
+    std::optional<bool> icon_ready_;  // photo image made (true) or given up (false)
+    struct WakeTarget {
+        std::mutex m;
+        bool alive = true;
+        Tcl_ThreadId thread{};
+    };
+    std::shared_ptr<WakeTarget> wake_;
+    long next_id_ = 1;
+    std::map<long, std::unique_ptr<Window>> windows_;
+    std::string last_window_;
+};
+
+// One small window (or the colour chooser's owner) and its callbacks.
+struct TkDialogs::Window {
+    long id = 0;
+    WindowKind kind = WindowKind::name;
+    std::string path;  // ".korvi_w<id>"
+    std::string var;   // "::korvi::v<id>", the entry's text
+    std::function<void(bool, std::string)> name_done;
+    std::function<void(std::string)> dir_done;
+    std::function<std::string(const std::string&)> initial_dir_for;
+    std::function<bool()> quitting;
+};
+
+template <class... A>
+inline std::optional<std::string> TkDialogs::run(const A&... words) {
+    auto word = [this](const auto& w) -> tcl::Obj {
+        using W = std::decay_t<decltype(w)>;
+        if constexpr (std::is_same_v<W, tcl::Obj>) {
+            return w;
+        } else if constexpr (std::is_integral_v<W>) {
+            return tcl::Words::integer(static_cast<long>(w));
+        } else {
+            return words_.text(w);
+        }
+    };
+    return tcl::call(interp_, words_, std::vector<tcl::Obj>{word(words)...});
+}
+
+}  // namespace korvi

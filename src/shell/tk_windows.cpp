@@ -1,0 +1,212 @@
+// The Tk backend's dialogs: the standard choosers and boxes, the colour
+// chooser's hidden owner, and the two small windows.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "shell/tk_dialogs.h"
+
+namespace korvi {
+namespace {
+
+// One callback word: {::korvi::act <id> <action>}, made of our words only.
+tcl::Obj act_script(const tcl::Words& words, long id, const char* action) {
+    return tcl::Words::list({words.text("::korvi::act"), tcl::Words::integer(id), words.text(action)});
+}
+
+tcl::Obj file_types(const tcl::Words& words, const std::vector<FileType>& types) {
+    std::vector<tcl::Obj> items;
+    for (const FileType& t : types) items.push_back(tcl::Words::list({words.text(t.label), words.text(t.pattern)}));
+    return tcl::Words::list(items);
+}
+
+int component_from_16bit(long v) {
+    const long c = std::lround(static_cast<double>(v) / 257.0);
+    return c < 0 ? 0 : (c > 255 ? 255 : static_cast<int>(c));
+}
+
+std::string hex_color(Rgb c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r & 0xff, c.g & 0xff, c.b & 0xff);
+    return buf;
+}
+
+}  // namespace
+
+DialogOutcome<std::string> TkDialogs::_chooser_path(const char* command, const std::vector<tcl::Obj>& options) {
+    std::vector<tcl::Obj> cmd{words_.text(command), words_.text("-parent"), words_.text(".")};
+    cmd.insert(cmd.end(), options.begin(), options.end());
+    if (auto err = tcl::call(interp_, words_, cmd)) return DialogOutcome<std::string>::fail(*err);
+    return DialogOutcome<std::string>::ok(words_.to_path(Tcl_GetObjResult(interp_)));
+}
+
+DialogOutcome<std::string> TkDialogs::open_file(const std::string& title, const std::vector<FileType>& types) {
+    return _chooser_path("tk_getOpenFile",
+                         {words_.text("-title"), words_.text(title), words_.text("-filetypes"), file_types(words_, types)});
+}
+
+DialogOutcome<std::string> TkDialogs::save_file(const std::string& title, const std::string& default_extension,
+                                                const std::vector<FileType>& types) {
+    return _chooser_path("tk_getSaveFile",
+                         {words_.text("-title"), words_.text(title), words_.text("-defaultextension"),
+                          words_.text(default_extension), words_.text("-filetypes"), file_types(words_, types)});
+}
+
+DialogOutcome<bool> TkDialogs::ask_yes_no(const std::string& title, const std::string& message) {
+    if (auto err = run("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "yesno",
+                       "-icon", "question")) {
+        return DialogOutcome<bool>::fail(*err);
+    }
+    return DialogOutcome<bool>::ok(std::string(Tcl_GetStringResult(interp_)) == "yes");
+}
+
+DialogOutcome<bool> TkDialogs::show_info(const std::string& title, const std::string& message) {
+    if (auto err = run("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "ok", "-icon",
+                       "info")) {
+        return DialogOutcome<bool>::fail(*err);
+    }
+    return DialogOutcome<bool>::ok(true);
+}
+
+DialogOutcome<std::optional<Rgb>> TkDialogs::choose_color(const std::string& title, Rgb initial,
+                                                          std::function<bool()> quitting) {
+    using Out = DialogOutcome<std::optional<Rgb>>;
+    Window& w = _new_window(WindowKind::color_owner);
+    const long id = w.id;
+    const std::string path = w.path;
+    w.quitting = std::move(quitting);
+    std::optional<std::string> err;
+    // The owner is never shown; it exists so that destroying it closes the chooser.
+    for (auto step : {0, 1, 2, 3}) {
+        if (step == 0) err = run("toplevel", path);
+        if (step == 1) err = run("wm", "withdraw", path);
+        if (step == 2) err = run("wm", "title", path, title);
+        if (step == 3) err = run("wm", "resizable", path, 0, 0);
+        if (err) break;
+    }
+    if (!err) {
+        _apply_tk_window_icon(path);
+        err = run("after", COLOR_AUTO_CLOSE_MS, act_script(words_, id, "autoclose"));
+    }
+    if (!err) {
+        err = run("tk_chooseColor", "-initialcolor", hex_color(initial), "-parent", path, "-title", title);
+    }
+    tcl::Obj chosen(Tcl_GetObjResult(interp_));
+    std::optional<Rgb> rgb;
+    if (!err && Tcl_GetCharLength(chosen.get()) > 0) {
+        err = run("winfo", "rgb", ".", tcl::Obj(chosen));
+        if (!err) {
+            std::istringstream parts(Tcl_GetStringResult(interp_));
+            long r = 0, g = 0, b = 0;
+            if (parts >> r >> g >> b) {
+                rgb = Rgb{component_from_16bit(r), component_from_16bit(g), component_from_16bit(b)};
+            } else {
+                err = "unreadable colour";
+            }
+        }
+    }
+    _drop_window(id, true);
+    return err ? Out::fail(*err) : Out::ok(rgb);
+}
+
+DialogError TkDialogs::open_name_window(const std::string& initial,
+                                        std::function<void(bool accepted, std::string text)> done) {
+    Window& w = _new_window(WindowKind::name);
+    const long id = w.id;
+    const std::string p = w.path;
+    w.name_done = std::move(done);
+    Tcl_SetVar2Ex(interp_, w.var.c_str(), nullptr, words_.text(initial).get(), TCL_GLOBAL_ONLY);
+    const std::string var = w.var;
+    std::optional<std::string> err;
+    auto step = [&](auto&&... words) {
+        if (!err) err = run(words...);
+    };
+    step("toplevel", p);
+    step("wm", "title", p, "Keybinding Name");
+    step("wm", "resizable", p, 0, 0);
+    step("raise", p);
+    step("wm", "attributes", p, "-topmost", 1);
+    if (!err) _apply_tk_window_icon(p);
+    step("ttk::frame", p + ".f", "-padding", "12 12");
+    step("pack", p + ".f", "-fill", "both", "-expand", 1);
+    step("ttk::label", p + ".f.l", "-text", "Name (optional):");
+    step("pack", p + ".f.l", "-anchor", "w");
+    step("ttk::entry", p + ".f.e", "-width", 36, "-textvariable", var);
+    step("pack", p + ".f.e", "-fill", "x", "-pady", "6 4");
+    step("ttk::label", p + ".f.h", "-text", "e.g. Split, Reset \u2014 leave blank for none.", "-foreground", "#666666");
+    step("pack", p + ".f.h", "-anchor", "w", "-pady", "0 10");
+    step("ttk::frame", p + ".f.r");
+    step("pack", p + ".f.r", "-fill", "x");
+    step("ttk::frame", p + ".f.r.b");
+    step("pack", p + ".f.r.b", "-side", "right");
+    step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, "cancel"));
+    step("pack", p + ".f.r.b.cancel", "-side", "right");
+    step("ttk::button", p + ".f.r.b.ok", "-text", "OK", "-width", 10, "-command", act_script(words_, id, "ok"));
+    step("pack", p + ".f.r.b.ok", "-side", "right", "-padx", "0 6");
+    step("bind", p, "<Return>", act_script(words_, id, "ok"));
+    step("bind", p, "<Escape>", act_script(words_, id, "cancel"));
+    step("wm", "protocol", p, "WM_DELETE_WINDOW", act_script(words_, id, "cancel"));
+    step("bind", p, "<Destroy>", "::korvi::act " + std::to_string(id) + " destroyed %W");
+    step("focus", p + ".f.e");
+    step(p + ".f.e", "icursor", "end");
+    step("update", "idletasks");
+    if (err) {
+        _drop_window(id, true);
+        return err;
+    }
+    run("grab", "set", p);  // a window the manager has not mapped yet refuses it; not worth failing for
+    return std::nullopt;
+}
+
+DialogError TkDialogs::open_skin_dir_window(const std::string& initial,
+                                            std::function<std::string(const std::string&)> initial_dir_for,
+                                            std::function<void(std::string path)> done) {
+    Window& w = _new_window(WindowKind::skin_dir);
+    const long id = w.id;
+    const std::string p = w.path;
+    w.dir_done = std::move(done);
+    w.initial_dir_for = std::move(initial_dir_for);
+    Tcl_SetVar2Ex(interp_, w.var.c_str(), nullptr, words_.text(initial).get(), TCL_GLOBAL_ONLY);
+    const std::string var = w.var;
+    std::optional<std::string> err;
+    auto step = [&](auto&&... words) {
+        if (!err) err = run(words...);
+    };
+    step("toplevel", p);
+    step("wm", "title", p, "Skin Search Directory");
+    step("wm", "resizable", p, 0, 0);
+    step("raise", p);
+    step("wm", "attributes", p, "-topmost", 1);
+    if (!err) _apply_tk_window_icon(p);
+    step("ttk::frame", p + ".f", "-padding", "12 12");
+    step("pack", p + ".f", "-fill", "both", "-expand", 1);
+    step("ttk::label", p + ".f.l", "-text", "Directory path:");
+    step("pack", p + ".f.l", "-anchor", "w");
+    step("ttk::entry", p + ".f.e", "-width", 64, "-textvariable", var);
+    step("pack", p + ".f.e", "-fill", "x", "-pady", "6 10");
+    step("ttk::frame", p + ".f.r");
+    step("pack", p + ".f.r", "-fill", "x");
+    step("ttk::button", p + ".f.r.browse", "-text", "Browse", "-width", 10, "-command", act_script(words_, id, "browse"));
+    step("pack", p + ".f.r.browse", "-side", "left");
+    step("ttk::frame", p + ".f.r.b");
+    step("pack", p + ".f.r.b", "-side", "right");
+    step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, "cancel"));
+    step("pack", p + ".f.r.b.cancel", "-side", "right");
+    step("ttk::button", p + ".f.r.b.ok", "-text", "OK", "-width", 10, "-command", act_script(words_, id, "ok"));
+    step("pack", p + ".f.r.b.ok", "-side", "right", "-padx", "0 6");
+    step("wm", "protocol", p, "WM_DELETE_WINDOW", act_script(words_, id, "cancel"));
+    step("bind", p, "<Destroy>", "::korvi::act " + std::to_string(id) + " destroyed %W");
+    // The trace appends its own words (name, index, op); the callback ignores them.
+    step("trace", "add", "variable", var, "write", act_script(words_, id, "sync"));
+    if (!err) _sync_ok(*windows_.at(id));
+    step("after", 0, act_script(words_, id, "topmost_off"));
+    step("after", 0, act_script(words_, id, "focus"));
+    step("after", 0, act_script(words_, id, "grab"));
+    if (err) {
+        _drop_window(id, true);
+        return err;
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvi
