@@ -1,6 +1,6 @@
 #pragma once
-// Application-wide constants. Names keep the design's spelling, minus the
-// leading underscore that C++ reserves before an upper-case letter.
+// Application-wide constants. Names are the ones used across the program,
+// minus the leading underscore that C++ reserves before an upper-case letter.
 #include <array>
 #include <cstdint>
 #include <string_view>

@@ -103,22 +103,26 @@ TextSize draw_text(SDL_Surface* dst, TTF_Font* font, std::string_view text, Rgb 
 }
 
 std::string _ellipsize(TTF_Font* font, std::string_view text, int max_w) {
+    return _ellipsize([font](std::string_view t) { return text_width(font, t); }, text, max_w);
+}
+
+std::string _ellipsize(const TextMeasure& measure, std::string_view text, int max_w) {
     if (max_w <= 0) return {};
     Boundaries at(text);
     auto prefix = [&](std::size_t k) { return text.substr(0, at.offset(k)); };
     auto fits = [&](std::size_t k) {
         std::string s(prefix(k));
         s += ELLIPSIS_SUFFIX;
-        return text_width(font, s) <= max_w;
+        return measure(s) <= max_w;
     };
 
     // Gallop over prefixes first, so a long text is measured (and even walked)
     // only as far as the width reaches: a prefix wider than max_w means the
     // whole text is too.
     std::size_t probe = 1;
-    while (at.offset(probe) < text.size() && text_width(font, prefix(probe)) <= max_w) probe *= 2;
+    while (at.offset(probe) < text.size() && measure(prefix(probe)) <= max_w) probe *= 2;
     const bool reached_end = at.offset(probe) >= text.size();
-    if (reached_end && text_width(font, text) <= max_w) return util::utf8_sanitize(text);
+    if (reached_end && measure(text) <= max_w) return util::utf8_sanitize(text);
     const std::size_t n = reached_end ? at.count() : probe + 1;  // more than probe when not at the end
     if (n == 0) return {};
 

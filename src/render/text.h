@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ inline constexpr std::string_view ELLIPSIS_SUFFIX = "...";
 // that fits with "..." appended; the empty text when max_w <= 0 or not even one
 // character fits with the suffix. Spaces are kept.
 std::string _ellipsize(TTF_Font* font, std::string_view text, int max_w);
+// The same, measured by any width function (layout code checked without fonts).
+using TextMeasure = std::function<int(std::string_view)>;
+std::string _ellipsize(const TextMeasure& measure, std::string_view text, int max_w);
 
 // Puts the text on SDL's clipboard; true only when the clipboard reads the same
 // text back. A text with a NUL in it cannot pass through and gives false.

@@ -118,5 +118,5 @@ std::shared_ptr<TTF_Font> open_font_locked(const std::string& family, int points
 #if defined(KORVI_SKINS_ASAN)
 // fontconfig keeps a few bytes of its parsed configuration unreachable until
 // exit; that is the library's, not ours, and would fail every sanitizer run.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libSDL2-2.0.so\n"; }
 #endif

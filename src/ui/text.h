@@ -29,11 +29,9 @@ inline int surface_w(const Surface& s) { return s ? s->w : 0; }
 inline int surface_h(const Surface& s) { return s ? s->h : 0; }
 
 // Width in pixels of a text, as a font (or a test) measures it.
-using TextMeasure = std::function<int(std::string_view)>;
+using render::TextMeasure;
 TextMeasure measure_with(TTF_Font* font);
 
-// The text when it fits max_w; otherwise shortened by code points from its end
-// until it plus "..." fits (empty when not even "..." fits). Empty for max_w <= 0.
-std::string _ellipsize(const TextMeasure& measure, std::string_view text, int max_w);
+using render::_ellipsize;
 
 }  // namespace korvi::ui

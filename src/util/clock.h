@@ -35,7 +35,7 @@ private:
     std::atomic<std::int64_t> now_;
 };
 
-// Seconds (as the design's time-outs are given) to nanoseconds, truncated.
+// Seconds (as time-outs are written throughout) to nanoseconds, truncated.
 constexpr std::int64_t seconds_to_ns(double s) { return static_cast<std::int64_t>(s * 1e9); }
 
 }  // namespace korvi::util

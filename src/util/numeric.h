@@ -7,7 +7,7 @@
 
 namespace korvi::util {
 
-// Round half to even ("banker's rounding"), like Python's round(x).
+// Round half to even ("banker's rounding"): 0.5 -> 0, 1.5 -> 2, 2.5 -> 2.
 double round_half_even(double x);
 
 // round_half_even as an integer; nothing for non-finite or out-of-range values.

@@ -252,7 +252,7 @@ TEST(Protocol, LegacyWiiFrames) {
         std::optional<Bytes> out;
     };
     const Case cases[] = {
-        {"spec example", example, hex("82 84 82 84 00 00 01 00")},
+        {"worked example", example, hex("82 84 82 84 00 00 01 00")},
         {"a pressed", wii_frame(1, hex("A0 20 10 00 FF EF")), hex("82 84 82 84 00 00 01 10")},
         {"all zero: every button", wii_frame(2, hex("00 00 00 00 00 00")), hex("00 00 00 00 00 00 FF FF")},
         {"all ones", wii_frame(1, hex("FF FF FF FF FF FF")), hex("FF FF FF FF FF FF 01 00")},
