@@ -32,11 +32,15 @@ struct GuiLayer {
     int win_h = 0;
 };
 
-// Launching things on the desktop (open a URL, reveal a directory). The dialog
-// actions fill it in; until then it offers nothing.
+// Launching things on the desktop. Programs are started with an argument
+// vector, never through a shell. Both answer whether the launch was made.
 class Desktop {
 public:
     virtual ~Desktop() = default;
+    // Opens a web page in the default browser.
+    virtual bool open_url(const std::string& url) = 0;
+    // Shows a directory (an absolute path) in the file manager.
+    virtual bool show_directory(const std::string& dir) = 0;
 };
 
 class Host {

@@ -53,6 +53,13 @@ bool LegacyModal::handle_scroll(Dialogs& dialogs, const SDL_MouseWheelEvent& eve
     return scroll_cb(dialogs, *m, event, mx_g, my_g);
 }
 
+bool LegacyModal::handle_key(Dialogs& dialogs, const SDL_KeyboardEvent& event) {
+    const std::shared_ptr<DialogRecord> m = state;
+    const KeyCb key_cb = _key_cb;
+    if (!key_cb) return false;
+    return key_cb(dialogs, *m, event);
+}
+
 std::shared_ptr<LegacyModal> _make_modal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb,
                                          ScrollCb scroll_cb, bool outside_dismiss, AlphaCb get_alpha_cb) {
     return std::make_shared<LegacyModal>(std::move(state), std::move(draw_cb), std::move(click_cb),
@@ -124,6 +131,17 @@ bool Dialogs::handle_scroll(const SDL_MouseWheelEvent& event, int mx_g, int my_g
     } catch (...) {
         // A failing dialog keeps the wheel turn rather than passing it on.
         _note_failure(modal, "scroll");
+        return true;
+    }
+}
+
+bool Dialogs::handle_key(const SDL_KeyboardEvent& event) {
+    const std::shared_ptr<Modal> modal = _modal;
+    if (!modal) return false;
+    try {
+        return modal->handle_key(*this, event);
+    } catch (...) {
+        _note_failure(modal, "key");
         return true;
     }
 }

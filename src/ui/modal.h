@@ -28,6 +28,7 @@ using DrawCb = std::function<void(Dialogs&, DialogRecord&)>;
 using ClickCb = std::function<bool(Dialogs&, DialogRecord&, int mx_g, int my_g)>;
 using ScrollCb = std::function<bool(Dialogs&, DialogRecord&, const SDL_MouseWheelEvent&, int mx_g, int my_g)>;
 using AlphaCb = std::function<std::optional<double>(Dialogs&, DialogRecord&)>;
+using KeyCb = std::function<bool(Dialogs&, DialogRecord&, const SDL_KeyboardEvent&)>;
 
 class Modal {
 public:
@@ -36,6 +37,8 @@ public:
     virtual bool handle_click(Dialogs& dialogs, int mx_g, int my_g, int button) = 0;
     virtual bool handle_scroll(Dialogs&, const SDL_MouseWheelEvent&, int, int) { return false; }
     virtual std::optional<double> get_alpha(Dialogs&) { return std::nullopt; }
+    // A key press while the dialog is open: true when the dialog took it.
+    virtual bool handle_key(Dialogs&, const SDL_KeyboardEvent&) { return false; }
     virtual std::shared_ptr<DialogRecord> record() const = 0;
 
     ModalKind type() const { return record()->type; }
@@ -55,9 +58,12 @@ public:
     bool handle_click(Dialogs& dialogs, int mx_g, int my_g, int button) override;
     bool handle_scroll(Dialogs& dialogs, const SDL_MouseWheelEvent& event, int mx_g, int my_g) override;
     std::optional<double> get_alpha(Dialogs& dialogs) override;
+    bool handle_key(Dialogs& dialogs, const SDL_KeyboardEvent& event) override;
     std::shared_ptr<DialogRecord> record() const override { return state; }
 
     bool outside_dismiss() const { return _outside_dismiss; }
+    // Kinds that take keys set their key callback after making the dialog.
+    void set_key_cb(KeyCb key_cb) { _key_cb = std::move(key_cb); }
 
 private:
     std::shared_ptr<DialogRecord> state;
@@ -66,6 +72,7 @@ private:
     ScrollCb _scroll_cb;
     bool _outside_dismiss;
     AlphaCb _get_alpha_cb;
+    KeyCb _key_cb;
 };
 
 // Callbacks on a kind's own record type.
@@ -75,6 +82,7 @@ struct ModalCallbacks {
     std::function<bool(Dialogs&, R&, int, int)> click;
     std::function<bool(Dialogs&, R&, const SDL_MouseWheelEvent&, int, int)> scroll;
     std::function<std::optional<double>(Dialogs&, R&)> alpha;
+    std::function<bool(Dialogs&, R&, const SDL_KeyboardEvent&)> key;
 };
 
 // Builds the dialog object; the slot is left alone (the opener installs it).
@@ -100,8 +108,13 @@ std::shared_ptr<LegacyModal> make_typed_modal(std::shared_ptr<R> state, ModalCal
             return f(d, static_cast<R&>(r), e, x, y);
         };
     if (cb.alpha) alpha = [f = std::move(cb.alpha)](Dialogs& d, DialogRecord& r) { return f(d, static_cast<R&>(r)); };
-    return _make_modal(std::move(state), std::move(draw), std::move(click), std::move(scroll), outside_dismiss,
-                       std::move(alpha));
+    auto modal = _make_modal(std::move(state), std::move(draw), std::move(click), std::move(scroll), outside_dismiss,
+                             std::move(alpha));
+    if (cb.key)
+        modal->set_key_cb([f = std::move(cb.key)](Dialogs& d, DialogRecord& r, const SDL_KeyboardEvent& e) {
+            return f(d, static_cast<R&>(r), e);
+        });
+    return modal;
 }
 
 // The dialog slot and the window's calls into it.
@@ -137,6 +150,8 @@ public:
     bool handle_click(int mx_g, int my_g, int button);
     // A wheel turn with a dialog open: true when the dialog used it.
     bool handle_scroll(const SDL_MouseWheelEvent& event, int mx_g, int my_g);
+    // A key press with a dialog open: true when the dialog took it.
+    bool handle_key(const SDL_KeyboardEvent& event);
 
     int failing_passes() const { return _fail_streak; }
 

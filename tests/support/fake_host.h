@@ -30,6 +30,22 @@ void init_sdl_for_tests();
 // An ARGB8888 surface filled with one colour.
 std::shared_ptr<SDL_Surface> make_argb_surface(int w, int h, Rgba fill = {0, 0, 0, 0});
 
+// Records what dialogs ask the desktop to open; launches nothing.
+class RecordingDesktop final : public ui::Desktop {
+public:
+    bool open_url(const std::string& url) override {
+        opened_urls.push_back(url);
+        return answer;
+    }
+    bool show_directory(const std::string& dir) override {
+        shown_dirs.push_back(dir);
+        return answer;
+    }
+    std::vector<std::string> opened_urls;
+    std::vector<std::string> shown_dirs;
+    bool answer = true;  // what every launch reports
+};
+
 class FakeHost final : public ui::Host {
 public:
     explicit FakeHost(int win_w = 800, int win_h = 560);
@@ -64,7 +80,7 @@ public:
     std::unique_ptr<Settings> settings_store;
     std::vector<UiEvent> posted;
     std::vector<RecordedToast> toasts;
-    ui::Desktop desktop_seam;
+    RecordingDesktop desktop_seam;
     SkinPtr skin;
     const Background* background = nullptr;
     SkinCatalog skin_catalog;

@@ -121,6 +121,27 @@ TEST_F(DialogSlot, ScrollAlphaAndTypedRecords) {
     dialogs._draw_modal();  // nothing open: nothing happens
 }
 
+TEST_F(DialogSlot, KeysGoToTheKindsKeyCallbackOnly) {
+    SDL_KeyboardEvent esc{};
+    esc.keysym.sym = SDLK_ESCAPE;
+    open(ModalKind::about);
+    EXPECT_FALSE(dialogs.handle_key(esc));  // a kind without a key callback leaves keys alone
+
+    auto rec = std::make_shared<TestRecord>(ModalKind::keybind_edit);
+    ModalCallbacks<TestRecord> cb;
+    cb.key = [](Dialogs& d, TestRecord& r, const SDL_KeyboardEvent& e) {
+        r.log.push_back(SDL_GetKeyName(e.keysym.sym));
+        d.close();  // the record stays alive for the rest of the call
+        r.log.push_back("after close");
+        return true;
+    };
+    dialogs.open(make_typed_modal(rec, std::move(cb), false));
+    EXPECT_TRUE(dialogs.handle_key(esc));
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"Escape", "after close"}));
+    EXPECT_FALSE(dialogs.is_open());
+    EXPECT_FALSE(dialogs.handle_key(esc));
+}
+
 TEST(ModalKinds, TableMatchesTheKinds) {
     EXPECT_EQ(modal_kinds().size(), 14u);
     for (std::size_t i = 0; i < modal_kinds().size(); ++i) {
@@ -243,9 +264,12 @@ TEST_F(FailingDialogs, CallbackFailuresCountOncePerPassAndNeverEscape) {
     cb.draw = [](Dialogs&, TestRecord&) {};
     cb.click = [](Dialogs&, TestRecord&, int, int) -> bool { throw std::logic_error("click broke"); };
     cb.scroll = [](Dialogs&, TestRecord&, const SDL_MouseWheelEvent&, int, int) -> bool { throw 7; };
+    cb.key = [](Dialogs&, TestRecord&, const SDL_KeyboardEvent&) -> bool { throw std::runtime_error("key broke"); };
     dialogs.open(make_typed_modal(rec, std::move(cb), false));
     SDL_MouseWheelEvent wheel{};
+    SDL_KeyboardEvent key{};
     for (int pass = 1; pass <= 2; ++pass) {
+        EXPECT_TRUE(dialogs.handle_key(key));
         EXPECT_TRUE(dialogs.handle_click(5, 5, 1));
         EXPECT_TRUE(dialogs.handle_click(5, 5, 1));
         EXPECT_TRUE(dialogs.handle_scroll(wheel, 5, 5));
