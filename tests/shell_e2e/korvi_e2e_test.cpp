@@ -48,14 +48,27 @@ public:
         for (unsigned i = 0; i < n && !found; ++i) {
             XWindowAttributes attrs;
             if (!XGetWindowAttributes(display_, children[i], &attrs) || attrs.map_state != IsViewable) continue;
-            char* name = nullptr;
-            if (XFetchName(display_, children[i], &name) && name) {
-                if (std::string(name).rfind("Korvi ", 0) == 0) found = children[i];
-                XFree(name);
-            }
+            if (title(children[i]).rfind("Korvi ", 0) == 0) found = children[i];
         }
         if (children) XFree(children);
         return found;
+    }
+
+    // _NET_WM_NAME (UTF-8: the caption has a dash and a times sign).
+    std::string title(Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            out.assign(reinterpret_cast<const char*>(data), items);
+        }
+        if (data) XFree(data);
+        return out;
     }
 
     // Pixels of the window near an RGB colour.
@@ -106,14 +119,15 @@ TEST(KorviProgram, ConnectsStreamsDrawsAndClosesCleanly) {
     write_text_file(base / "settings.json", "{\"disable_update_check\": true, \"show_startup_help\": false, \"port\": \"" +
                                                 dev.port_name() + "\", \"skins_dirs\": [\"skins\"]}");
 
-    Subprocess korvi({KORVI_BINARY}, environment_with({{"XDG_CONFIG_HOME", config.path().string()},
+    Subprocess korvi({KORVI_BINARY, "--debug"}, environment_with({{"XDG_CONFIG_HOME", config.path().string()},
                                                        {"KORVI_PORT_LIST", dev.port_name()},
                                                        {"SDL_VIDEODRIVER", "x11"}}));
     auto diagnose = [&] { return "stdout:\n" + korvi.out() + "\nstderr:\n" + korvi.err(); };
 
-    // The saved port is opened and the handshake runs.
-    ASSERT_TRUE(dev.wait_for_commands(1, 60.0, "SetStreamModeV2")) << diagnose();
+    // The device streams from the start; once the saved port is open the
+    // program hears it and runs the handshake.
     dev.start_stream([](std::uint64_t) { return n64_frame(false); }, 0.01);
+    ASSERT_TRUE(dev.wait_for_commands(1, 60.0, "SetStreamModeV2")) << diagnose();
 
     std::optional<Window> win;
     ASSERT_TRUE(wait_until([&] { return (win = screen.find_main_window()).has_value(); }, 60.0)) << diagnose();
