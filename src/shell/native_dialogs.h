@@ -73,6 +73,9 @@ public:
 
     virtual void process_events(bool wait) = 0;
 
+    // Shutdown: closes every window still open (unanswered); later calls may fail.
+    virtual void destroy_root() {}
+
     // A thread-safe callable that makes a blocked process_events return. It
     // stays safe to call (and does nothing) once the backend is gone.
     virtual std::function<void()> waker() = 0;

@@ -60,7 +60,7 @@ public:
     // photo image serves every window. Never fails.
     void _apply_tk_window_icon(const std::optional<std::string>& window);
     // Shutdown: destroys the root and every window still open (unanswered).
-    void destroy_root();
+    void destroy_root() override;
 
     Tcl_Interp* interp() const { return interp_; }
     // Path of the newest small window (tests drive it by this name).

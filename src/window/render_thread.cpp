@@ -87,6 +87,7 @@ void RenderThread::run() {
         ok = startup();
     } catch (...) {
         _dbg("start-up failed: " + util::current_exception_text());
+        _note_startup_failure(util::current_exception_text());
         ready_event.set();
         quit_event.set();
     }
@@ -102,6 +103,8 @@ void RenderThread::run() {
     } catch (...) {
         _dbg("shutdown: " + util::current_exception_text());
     }
+    // However the thread ends, the dialog loop waiting on quit ends too.
+    quit_event.set();
     finished_event.set();
 }
 
@@ -139,6 +142,7 @@ bool RenderThread::startup() {
     if (_seams.video_driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     auto fail = [this](const std::string& why) {
         _dbg("start-up failed: " + why);
+        _note_startup_failure(why);
         if (_window) SDL_DestroyWindow(_window);
         _window = nullptr;
         _display = nullptr;
@@ -192,8 +196,19 @@ bool RenderThread::startup() {
         _open_first_run_skins_modal();
     else if (_settings.get_bool("show_startup_help", true))
         _open_startup_help_modal();
+    _window_came_up.store(true, std::memory_order_release);
     ready_event.set();
     return true;
+}
+
+void RenderThread::_note_startup_failure(const std::string& why) {
+    std::lock_guard lk(_startup_failure_lock);
+    _startup_failure = why;
+}
+
+std::string RenderThread::startup_failure() const {
+    std::lock_guard lk(_startup_failure_lock);
+    return _startup_failure;
 }
 
 void RenderThread::_step(const char* what, const std::function<void()>& body) {

@@ -103,6 +103,10 @@ public:
     util::Event quit_event;
     util::Event finished_event;
 
+    // For the program's start-up: whether the window came up, and why not.
+    bool window_came_up() const { return _window_came_up.load(std::memory_order_acquire); }
+    std::string startup_failure() const;
+
     // ---- Intake (intake.cpp) ----
     void _apply_shared_state();
     void _open_port_error_modal(const std::string& port, const std::string& error);  // port_error_modal.cpp
@@ -266,6 +270,10 @@ private:
 
     window::FramePacer _pacer;
     std::thread _thread;
+    std::atomic<bool> _window_came_up{false};
+    mutable std::mutex _startup_failure_lock;
+    std::string _startup_failure;
+    void _note_startup_failure(const std::string& why);
 };
 
 // The fontconfig match for a generic family ("sans"), or nothing.

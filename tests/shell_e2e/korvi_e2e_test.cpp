@@ -1,0 +1,156 @@
+// The korvi program under an X server, against the fake device on a
+// pseudo-terminal: it connects to the saved port, streams, draws the pressed
+// button of the skin on the screen, and ends with code 0 when its window is
+// closed. The screen is read back through Xlib.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "support/fake_device.h"
+#include "support/fake_handshake.h"
+#include "support/skin_fixtures.h"
+#include "support/subprocess.h"
+#include "support/test_paths.h"
+#include "support/wait.h"
+
+namespace korvi::testing {
+namespace {
+
+// cN64 controller data: four bytes of buttons and sticks, A first.
+Bytes n64_frame(bool a_pressed) {
+    Bytes b = to_bytes("cN64:");
+    for (std::uint8_t v : {std::uint8_t(a_pressed ? 0x80 : 0x00), std::uint8_t(0), std::uint8_t(0), std::uint8_t(0)})
+        b.push_back(v);
+    return b;
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+class Screen {
+public:
+    Screen() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_errors); }
+    ~Screen() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool ok() const { return display_ != nullptr; }
+
+    // The viewable top-level window whose title begins with "Korvi ".
+    std::optional<Window> find_main_window() {
+        Window root_ret = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        std::optional<Window> found;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root_ret, &parent, &children, &n)) return found;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            XWindowAttributes attrs;
+            if (!XGetWindowAttributes(display_, children[i], &attrs) || attrs.map_state != IsViewable) continue;
+            if (title(children[i]).rfind("Korvi ", 0) == 0) found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    // _NET_WM_NAME (UTF-8: the caption has a dash and a times sign).
+    std::string title(Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            out.assign(reinterpret_cast<const char*>(data), items);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+
+    // Pixels of the window near an RGB colour.
+    int count_near(Window w, int r, int g, int b, int tolerance) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(display_, w, &attrs)) return -1;
+        XImage* img = XGetImage(display_, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+        if (!img) return -1;
+        int count = 0;
+        for (int y = 0; y < img->height; ++y) {
+            for (int x = 0; x < img->width; ++x) {
+                const unsigned long p = XGetPixel(img, x, y);
+                const int pr = static_cast<int>((p & img->red_mask) >> 16);
+                const int pg = static_cast<int>((p & img->green_mask) >> 8);
+                const int pb = static_cast<int>(p & img->blue_mask);
+                if (std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance) ++count;
+            }
+        }
+        XDestroyImage(img);
+        return count;
+    }
+
+    // What the window manager's close button sends.
+    void close(Window w) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &ev);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+};
+
+TEST(KorviProgram, ConnectsStreamsDrawsAndClosesCleanly) {
+    Screen screen;
+    ASSERT_TRUE(screen.ok()) << "no X server (run under tests/support/with-xvfb)";
+    FakeDevice dev;
+    install_handshake(dev, {});
+    TempDir config;
+    const auto base = config / "korvi";
+    write_complete_skin(base / "skins" / "pad", "n64", "Pad");
+    write_text_file(base / "settings.json", "{\"disable_update_check\": true, \"show_startup_help\": false, \"port\": \"" +
+                                                dev.port_name() + "\", \"skins_dirs\": [\"skins\"]}");
+
+    Subprocess korvi({KORVI_BINARY, "--debug"}, environment_with({{"XDG_CONFIG_HOME", config.path().string()},
+                                                       {"KORVI_PORT_LIST", dev.port_name()},
+                                                       {"SDL_VIDEODRIVER", "x11"}}));
+    auto diagnose = [&] { return "stdout:\n" + korvi.out() + "\nstderr:\n" + korvi.err(); };
+
+    // The device streams from the start; once the saved port is open the
+    // program hears it and runs the handshake.
+    dev.start_stream([](std::uint64_t) { return n64_frame(false); }, 0.01);
+    ASSERT_TRUE(dev.wait_for_commands(1, 60.0, "SetStreamModeV2")) << diagnose();
+
+    std::optional<Window> win;
+    ASSERT_TRUE(wait_until([&] { return (win = screen.find_main_window()).has_value(); }, 60.0)) << diagnose();
+    // The skin's background (10, 20, 30) fills the window once a controller is seen.
+    ASSERT_TRUE(wait_until([&] { return screen.count_near(*win, 10, 20, 30, 3) > 1000; }, 60.0)) << diagnose();
+    const int red_released = screen.count_near(*win, 255, 0, 0, 40);
+
+    dev.stop_stream();
+    dev.start_stream([](std::uint64_t) { return n64_frame(true); }, 0.01);
+    // The pressed button is an 8 x 8 red square in the skin.
+    EXPECT_TRUE(wait_until([&] { return screen.count_near(*win, 255, 0, 0, 40) >= red_released + 30; }, 60.0))
+        << diagnose();
+    dev.stop_stream();
+    dev.start_stream([](std::uint64_t) { return n64_frame(false); }, 0.01);
+    EXPECT_TRUE(wait_until([&] { return screen.count_near(*win, 255, 0, 0, 40) <= red_released; }, 60.0))
+        << diagnose();
+    dev.stop_stream();
+
+    screen.close(*win);
+    const auto code = korvi.wait(60.0);
+    ASSERT_TRUE(code.has_value()) << diagnose();
+    EXPECT_EQ(*code, 0) << diagnose();
+}
+
+}  // namespace
+}  // namespace korvi::testing
