@@ -14,6 +14,7 @@
 #include "render/fonts.h"
 #include "skins/text.h"
 #include "util/debug.h"
+#include "util/stderr_silencer.h"
 #include "window/no_desktop.h"
 
 namespace korvi {
@@ -132,13 +133,19 @@ void RenderThread::_modal_font_scaler_reset() {
 }
 
 bool RenderThread::startup() {
-    // Standard error stays as it is here: only one process-wide silencer may
-    // point it elsewhere, or two threads could leave it on the null device.
     // The click that focuses the window also counts as a click; as a hint, the
     // environment still wins (no setenv while other threads read it).
     SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_DEFAULT);
     if (_seams.video_driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, _seams.video_driver->c_str(), SDL_HINT_OVERRIDE);
-    const int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    int video = 0;
+    {
+        // The window system and the font library chatter on standard error while
+        // they start; the process-wide silencer is shared with the other threads.
+        util::StderrSilencer quiet;
+        video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        std::lock_guard lk(skins::text_mutex());
+        if (!TTF_WasInit() && TTF_Init() != 0) _dbg(std::string("font library: ") + TTF_GetError());
+    }
     if (_seams.video_driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     auto fail = [this](const std::string& why) {
         _dbg("start-up failed: " + why);

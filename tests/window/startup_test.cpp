@@ -2,6 +2,7 @@
 
 #include "render_fixture.h"
 #include "skins/text.h"
+#include "util/stderr_silencer.h"
 #include "window/frame_pacer.h"
 
 namespace korvi::testing {
@@ -16,6 +17,8 @@ TEST_F(Startup, EmptyCatalogGivesDefaultWindowAndBareCaption) {
     EXPECT_EQ(rt->_skin, nullptr);
     EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 560));
     EXPECT_EQ(caption(), "Korvi V2.1.1");
+    EXPECT_EQ(util::stderr_silencer_count(), 0);
+    EXPECT_FALSE(util::stderr_silenced());
     rt->pass();  // a pass with nothing to show draws the plain fill
     EXPECT_EQ(pixel_at(rt->_display, 10, 10), (Rgba{20, 20, 20, 255}));
 }
@@ -94,6 +97,7 @@ TEST_F(Startup, FailedStartupSetsReadyAndQuitInsteadOfHanging) {
         EXPECT_TRUE(t.join(10));
         EXPECT_TRUE(t.quit_event.is_set());
         EXPECT_TRUE(t.finished_event.is_set());
+        EXPECT_EQ(util::stderr_silencer_count(), 0);  // standard error is back, failure or not
         skins::set_default_font_path(build_font);
     }
 }
