@@ -14,7 +14,7 @@
 #include "render/fonts.h"
 #include "skins/text.h"
 #include "util/debug.h"
-#include "window/no_desktop.h"
+#include "ui/desktop.h"
 
 namespace korvi {
 namespace {
@@ -54,7 +54,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _keybinds(keybinds),
       _clock(clock),
       _seams(std::move(seams)),
-      _desktop(std::make_unique<window::NoDesktop>()),
+      _desktop(_seams.desktop ? _seams.desktop : std::make_shared<ui::SystemDesktop>()),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {}
 
 RenderThread::~RenderThread() {
