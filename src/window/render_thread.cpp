@@ -184,6 +184,7 @@ bool RenderThread::startup() {
     _hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);  // NULL on drivers without cursors
     _arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
 
+    _terminal.reset();
     _initial_skin_choice();
     _pending_update_info.reset();
     _pending_fw_update_info.reset();
@@ -218,6 +219,8 @@ void RenderThread::shutdown() {
     _gui_surf.reset();
     _gui_scaled.reset();
     _ssd_surf.reset();
+    _ssd_source.reset();
+    _terminal_view.reset();
     _mb_bar_surf.reset();
     if (_hand_cursor) SDL_FreeCursor(_hand_cursor);
     if (_arrow_cursor) SDL_FreeCursor(_arrow_cursor);

@@ -27,7 +27,9 @@
 #include "keys/injector.h"
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
+#include "render/oled_mirror.h"
 #include "render/skin_view.h"
+#include "render/terminal.h"
 #include "render/text.h"
 #include "skins/catalog.h"
 #include "util/clock.h"
@@ -142,8 +144,7 @@ public:
     // ---- Skin view ----
     void _draw_skin();
 
-    // ---- Calls into what other parts of the window build (hooks.cpp); they do
-    // nothing until those parts are wired in. ----
+    // ---- Displays besides the skin (displays.cpp) ----
     void _build_ssd_surf(const Picture& pixels);
     void _draw_ssd1306();
     void _draw_ascii_terminal();
@@ -153,6 +154,9 @@ public:
     void _draw_rate_counters();
     void _draw_toast();
     void _draw_progress(const ProgressInfo& progress);
+
+    // ---- Calls into what other parts of the window build (hooks.cpp); they do
+    // nothing until those parts are wired in. ----
     bool _mb_should_show();
     void _draw_menubar();
     bool _needs_first_run_skins_wizard();
@@ -227,6 +231,10 @@ public:
     // OLED mirror and terminal (drawn by their own module).
     skins::SurfacePtr _ssd_surf;
     SDL_Rect _ssd_render_rect{0, 0, 0, 0};
+    Picture _ssd_source;          // the page buffer _ssd_surf was built from
+    render::ScreenSize _ssd_size;  // and the screen size it had
+    render::PyteTerminal _terminal{render::TERMINAL_COLS, render::TERMINAL_ROWS};
+    std::unique_ptr<render::TerminalView> _terminal_view;  // over the program font, made on first use
 
     // Menu bar (drawn by its own module).
     std::optional<int> _mb_open_idx;
