@@ -6,8 +6,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <optional>
 #include <string>
 
+#include "app/shared_state.h"
 #include "logic/ui_event.h"
 #include "skins/catalog.h"
 #include "ui/fonts.h"
@@ -70,6 +72,16 @@ public:
     virtual const SkinCatalog& catalog() const = 0;
 
     virtual const util::Clock& clock() const = 0;
+
+    // ---- Widget actions and the application update offer ----
+    // Puts the text on the system clipboard; true only when the copy demonstrably went.
+    virtual bool copy_to_clipboard(const std::string& text) = 0;
+    // The parked application update offer, opened when no dialog is open; none withdraws it.
+    virtual std::optional<UpdateInfo>& pending_update_info() = 0;
+    // The running application's version text (empty when none).
+    virtual std::string app_version() const = 0;
+    // The open menu-bar tab (index into the menu structure), or none.
+    virtual std::optional<int>& mb_open_idx() = 0;
 };
 
 }  // namespace korvi::ui

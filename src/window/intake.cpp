@@ -5,12 +5,6 @@
 #include <array>
 #include <cctype>
 
-#ifndef _WIN32
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "render/constants.h"
 #include "util/debug.h"
 #include "window/port_error_modal.h"
@@ -33,52 +27,7 @@ constexpr NeutralReport NEUTRAL_REPORTS[] = {
     {"classiccontroller", {0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00}, 8},
 };
 
-// A group name that can stand in a shell command as it is.
-bool plain_group_name(const std::string& name) {
-    if (name.empty()) return false;
-    const auto head = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!head(name[0])) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [&](char c) { return head(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; });
-}
-
-#ifndef _WIN32
-// The group that owns the port's device node, when it is one a user can be given.
-std::optional<std::string> port_group(const std::string& port) {
-    struct stat st {};
-    if (port.empty() || ::stat(port.c_str(), &st) != 0 || st.st_gid == 0) return std::nullopt;
-    std::vector<char> buf(16384);
-    struct group grp {};
-    struct group* found = nullptr;
-    if (::getgrgid_r(st.st_gid, &grp, buf.data(), buf.size(), &found) != 0 || !found || !found->gr_name)
-        return std::nullopt;
-    std::string name = found->gr_name;
-    if (!plain_group_name(name)) return std::nullopt;
-    return name;
-}
-#endif
-
 }  // namespace
-
-HintLines RenderThread::_port_permission_hint(const std::string& port) {
-#ifdef _WIN32
-    (void)port;
-    return {{HintLine::Kind::text, "Try running Korvi as Administrator."}};
-#else
-    // The port path is shown as text only, never pasted into a command line.
-    HintLines lines;
-    if (auto group = port_group(port)) {
-        lines.push_back({HintLine::Kind::text, "Your account may not use " + port + ". Serial ports on this system "
-                                               "belong to the group \"" + *group + "\"; add yourself to it:"});
-        lines.push_back({HintLine::Kind::cmd, "sudo usermod -aG " + *group + " $USER"});
-        lines.push_back({HintLine::Kind::text, "Then log out and back in (or restart) so the new group applies."});
-    } else {
-        lines.push_back({HintLine::Kind::text, "Your account may not use " + port + ". Ask the administrator of "
-                                               "this computer for access to its serial ports, then log out and back in."});
-    }
-    return lines;
-#endif
-}
 
 void RenderThread::_apply_shared_state() {
     // A counter reset asked for by the logic thread, done here between frames.

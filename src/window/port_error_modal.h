@@ -1,29 +1,13 @@
 #pragma once
-// The port-error dialog as the render thread opens it: its record and a plain
-// drawer (title, port, error and hint lines as text) until the dialog's own
-// drawer and actions take its place.
-#include <memory>
-#include <string>
-#include <utility>
-
-#include "keys/injector.h"
-#include "ui/modal.h"
-#include "ui/record.h"
+// The port-error dialog as the render thread knows it: the dialog's own record
+// and keyword test (ui/hint_dialogs.h) under the names the window used.
+#include "ui/hint_dialogs.h"
 
 namespace korvi::window {
 
-struct PortErrorRecord : ui::DialogRecord {
-    PortErrorRecord() : ui::DialogRecord(ui::ModalKind::port_error) {}
-    std::string port;
-    std::string error;
-    HintLines hint_lines;
-    std::pair<std::string, std::string> copy_result;  // (command, "copied" | "failed"), empty until a copy
-};
+using PortErrorRecord = ui::PortErrorRecord;
 
 // The error text names a refused access ("permission", "access denied", ...), any letter case.
-bool is_permission_error(const std::string& error);
-
-std::shared_ptr<ui::LegacyModal> make_port_error_modal(std::shared_ptr<PortErrorRecord> record);
-void draw_port_error_plain(ui::Dialogs& dialogs, PortErrorRecord& m);
+inline bool is_permission_error(const std::string& error) { return ui::is_port_permission_error(error); }
 
 }  // namespace korvi::window

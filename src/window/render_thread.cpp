@@ -14,8 +14,8 @@
 #include "render/fonts.h"
 #include "skins/text.h"
 #include "util/debug.h"
+#include "ui/desktop.h"
 #include "util/stderr_silencer.h"
-#include "window/no_desktop.h"
 
 namespace korvi {
 namespace {
@@ -55,7 +55,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _keybinds(keybinds),
       _clock(clock),
       _seams(std::move(seams)),
-      _desktop(std::make_unique<window::NoDesktop>()),
+      _desktop(_seams.desktop ? _seams.desktop : std::make_shared<ui::SystemDesktop>()),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {}
 
 RenderThread::~RenderThread() {

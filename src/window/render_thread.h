@@ -53,6 +53,7 @@ struct RenderSeams {
     std::optional<std::string> icon_path;     // default resource_path("images/icon.png")
     std::optional<std::string> video_driver;  // default: SDL's choice
     std::function<void(std::int64_t)> sleep;  // pacing wait; default a real sleep
+    std::shared_ptr<ui::Desktop> desktop;     // the launcher; default the system's (xdg-open, ShellExecuteW)
 };
 
 class RenderThread final : public RenderLink, public ui::Host {
@@ -98,6 +99,10 @@ public:
     const Background* shown_background() const override { return _bg; }
     const SkinCatalog& catalog() const override { return _all_skins; }
     const util::Clock& clock() const override { return _clock; }
+    bool copy_to_clipboard(const std::string& text) override { return render::_copy_to_clipboard(text); }
+    std::optional<UpdateInfo>& pending_update_info() override { return _pending_update_info; }
+    std::string app_version() const override { return _version; }
+    std::optional<int>& mb_open_idx() override { return _mb_open_idx; }
 
     util::Event ready_event;
     util::Event quit_event;
@@ -243,7 +248,7 @@ public:
 
     // Dialogs, toast, offers.
     ui::Dialogs _dialogs{*this};  // the dialog slot
-    std::unique_ptr<ui::Desktop> _desktop;
+    std::shared_ptr<ui::Desktop> _desktop;
     std::string _status_msg;
     Rgb _status_color{255, 255, 255};
     std::int64_t _status_until_ns = 0;

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,13 @@ public:
     const Background* shown_background() const override { return background; }
     const SkinCatalog& catalog() const override { return skin_catalog; }
     const util::Clock& clock() const override { return manual_clock; }
+    bool copy_to_clipboard(const std::string& text) override {
+        copied.push_back(text);
+        return clipboard_answer;
+    }
+    std::optional<UpdateInfo>& pending_update_info() override { return pending_update; }
+    std::string app_version() const override { return version; }
+    std::optional<int>& mb_open_idx() override { return open_menu_tab; }
 
     TempDir tmp;
     ui::ModalFontScaler scaler;
@@ -85,6 +93,11 @@ public:
     const Background* background = nullptr;
     SkinCatalog skin_catalog;
     util::ManualClock manual_clock;
+    std::vector<std::string> copied;  // every clipboard copy asked for
+    bool clipboard_answer = true;     // what every copy reports
+    std::optional<UpdateInfo> pending_update;
+    std::string version = "V2.1.1";
+    std::optional<int> open_menu_tab;
 
 private:
     TTF_Font* mono_ = nullptr;

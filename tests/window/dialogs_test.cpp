@@ -48,8 +48,9 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
                         host.fonts()._prog_warn, host.fonts()._dlg_title_font})
         EXPECT_NE(f, nullptr);
     EXPECT_NE(host.mono_font(), nullptr);
-    EXPECT_FALSE(host.desktop().open_url("https://example.org/"));  // nothing is launched yet
-    EXPECT_FALSE(host.desktop().show_directory("/tmp"));
+    EXPECT_EQ(&host.desktop(), desktop.get());  // the fixture's recording launcher
+    EXPECT_TRUE(host.desktop().open_url("https://example.org/"));
+    EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/"});
 
     // A small window: the layer is the scaled one, the pointer mapped into it.
     user_resize(400, 300);

@@ -53,7 +53,7 @@ TEST_F(Intake, MailboxTable) {
              EXPECT_EQ(r->port, "/dev/ttyUSB7");
              EXPECT_EQ(r->error, "Errno 13 PERMISSION denied");
              EXPECT_FALSE(r->hint_lines.empty());
-             EXPECT_EQ(r->copy_result, std::pair(std::string(), std::string()));
+             EXPECT_EQ(r->copy_result, ui::CopyResult{});
          }},
         {"access is denied, any case", port_err("ACCESS IS DENIED"), K::port_error, "", {}, K::port_error,
          [](const ui::Modal& m) { EXPECT_NE(m.record_as<window::PortErrorRecord>(), nullptr); }},

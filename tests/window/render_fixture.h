@@ -7,6 +7,7 @@
 #include <string>
 
 #include "skins/catalog.h"
+#include "support/fake_host.h"  // RecordingDesktop
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "window/render_thread.h"
@@ -15,7 +16,11 @@ namespace korvi::testing {
 
 class RenderCore : public ::testing::Test {
 protected:
-    void SetUp() override { settings = std::make_unique<Settings>((tmp / "settings.json").string()); }
+    void SetUp() override {
+        settings = std::make_unique<Settings>((tmp / "settings.json").string());
+        // Start-up opens the quick start guide on a new settings file; tests that want it switch it back on.
+        settings->set("show_startup_help", false);
+    }
     void TearDown() override {
         if (rt) rt->shutdown();
     }
@@ -29,6 +34,7 @@ protected:
 
     // Builds the core over `skins` and runs its start-up.
     void start(SkinCatalog skins, RenderSeams seams = {}) {
+        if (!seams.desktop) seams.desktop = desktop;  // tests never launch a browser
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), false, "V2.1.1", nullptr, clock,
                                             std::move(seams));
         ASSERT_TRUE(rt->startup());
@@ -69,6 +75,7 @@ protected:
     util::Queue<UiEvent> ui_q;
     util::ManualClock clock;
     std::unique_ptr<RenderThread> rt;
+    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
 };
 
 // Every button of a type pressed (sticks at an end), or none.

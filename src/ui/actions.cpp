@@ -1,0 +1,97 @@
+#include "ui/actions.h"
+
+#include "maintenance/site.h"
+#include "ui/copy_feedback.h"
+#include "ui/desktop_launch.h"
+#include "ui/update_available_dialog.h"
+#include "util/debug.h"
+
+namespace korvi::ui {
+namespace {
+
+constexpr util::DebugTag _dbg{"[Render] "};
+
+}  // namespace
+
+std::string product_page() { return product_page_url(); }
+
+std::string page_or_product(const std::string& url) { return is_web_url(url) ? url : product_page(); }
+
+std::string payload_text(const ActionPayload& payload) {
+    if (const auto* s = std::get_if<std::string>(&payload)) return *s;
+    if (const auto* n = std::get_if<std::int64_t>(&payload)) return std::to_string(*n);
+    return {};
+}
+
+std::optional<bool> generic_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>& m,
+                                          const WidgetAction& action) {
+    Host& host = dialogs.host();
+    if (action.name == "open_url") {
+        // Addresses come from the update manifest: only web pages are opened.
+        const std::string url = payload_text(action.payload);
+        if (url.empty()) {
+            host.desktop().open_url(product_page());
+        } else if (is_web_url(url)) {
+            host.desktop().open_url(url);
+        } else {
+            _dbg("open_url refused a non-web address: " + url);
+        }
+        return true;
+    }
+    if (action.name == "close_modal") {
+        dialogs.close();
+        return true;
+    }
+    if (action.name == "copy_command") {
+        const std::string cmd = payload_text(action.payload);
+        const bool ok = host.copy_to_clipboard(cmd);
+        if (auto* feedback = dynamic_cast<HasCopyResult*>(m.get()))
+            feedback->copy_result = {cmd, ok ? "copied" : "failed"};
+        return true;
+    }
+    return std::nullopt;
+}
+
+bool handle_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>& m,
+                          const std::optional<WidgetAction>& action) {
+    if (!action || !m) return false;
+    // A local reference keeps the record alive while an action closes its dialog.
+    const std::shared_ptr<DialogRecord> rec = m;
+    if (const std::optional<bool> generic = generic_widget_action(dialogs, rec, *action)) return *generic;
+    // One line per kind, each kind's owner fills in its own (kept apart by the
+    // comment lines, so those edits never touch each other).
+    switch (rec->type) {
+        // update offer
+        case ModalKind::update_available:
+            return dispatch_as<UpdateAvailableRecord>(dialogs, rec, *action, update_available_action);
+        // hint dialogs and guide: generic actions only
+        case ModalKind::port_error: return false;
+        //
+        case ModalKind::keybinds_unavailable: return false;
+        //
+        case ModalKind::startup_help: return false;
+        // about: generic actions only
+        case ModalKind::about: return false;
+        // firmware offer
+        case ModalKind::fw_update_available: return false;
+        // firmware check
+        case ModalKind::fw_check: return false;
+        // settings
+        case ModalKind::setting: return false;
+        // skin chooser
+        case ModalKind::skin: return false;
+        // skin directories
+        case ModalKind::skin_dirs: return false;
+        // first-run wizard
+        case ModalKind::first_run_skins: return false;
+        // key bindings list
+        case ModalKind::keybinds: return false;
+        // binding editor
+        case ModalKind::keybind_edit: return false;
+        // menu combination editor
+        case ModalKind::menu_combo: return false;
+    }
+    return false;
+}
+
+}  // namespace korvi::ui

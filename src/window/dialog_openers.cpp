@@ -1,0 +1,32 @@
+// The render thread's openers and helpers of the dialogs built in src/ui: the
+// update offer, the port error, the quick start guide, and the action
+// dispatcher the dialog slot calls.
+#include "app/paths.h"
+#include "ui/actions.h"
+#include "ui/desktop.h"
+#include "ui/hint_dialogs.h"
+#include "ui/startup_help_dialog.h"
+#include "ui/update_available_dialog.h"
+#include "window/render_thread.h"
+
+namespace korvi {
+
+bool RenderThread::_handle_modal_widget_action(ui::Dialogs& dialogs, const std::shared_ptr<ui::DialogRecord>& m,
+                                               const std::optional<ui::WidgetAction>& action) {
+    return ui::handle_widget_action(dialogs, m, action);
+}
+
+void RenderThread::_open_update_modal(const UpdateInfo& info) { ui::open_update_available(_dialogs, info); }
+
+bool RenderThread::_is_skipped_app_update(const UpdateInfo& info) { return ui::_is_skipped_app_update(_settings, info); }
+
+void RenderThread::_open_port_error_modal(const std::string& port, const std::string& error) {
+    ui::open_port_error(_dialogs, port, error,
+                        ui::is_port_permission_error(error) ? _port_permission_hint(port) : HintLines{});
+}
+
+HintLines RenderThread::_port_permission_hint(const std::string& port) { return ui::_port_permission_hint(port); }
+
+void RenderThread::_open_startup_help_modal() { ui::open_startup_help(_dialogs); }
+
+}  // namespace korvi

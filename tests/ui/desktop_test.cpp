@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fake_host.h"
+#include "support/test_paths.h"
+#include "ui/desktop.h"
+
+namespace korvi::ui {
+namespace {
+
+struct SpawnLog {
+    std::vector<std::vector<std::string>> calls;
+    bool answer = true;
+    SpawnFn fn() {
+        return [this](const std::vector<std::string>& argv) {
+            calls.push_back(argv);
+            return answer;
+        };
+    }
+};
+
+TEST(SystemDesktop, LaunchesXdgOpenWithTheUrlAsItsOneArgument) {
+    struct Row {
+        std::string url;
+        bool launched;
+    };
+    const std::vector<Row> rows = {
+        {"https://example.org/korvi", true},
+        {"http://example.org/a?b=c&d=e;f|g`h`$(i)", true},  // shell characters are plain bytes in argv
+        {"HTTP://EXAMPLE.ORG", true},
+        {"", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"--help", false},
+        {"https://example.org/a b", false},
+        {"mailto:x@example.org", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        SpawnLog log;
+        SystemDesktop desktop(xdg_open(log.fn()));
+        EXPECT_EQ(desktop.open_url(row.url), row.launched);
+        if (row.launched) {
+            ASSERT_EQ(log.calls.size(), 1u);
+            EXPECT_EQ(log.calls[0], (std::vector<std::string>{"xdg-open", row.url}));
+        } else {
+            EXPECT_TRUE(log.calls.empty());
+        }
+    }
+}
+
+TEST(SystemDesktop, ShowsOnlyExistingDirectoriesByAbsolutePath) {
+    testing::TempDir tmp;
+    std::filesystem::create_directories(tmp / "skins dir");
+    testing::write_text_file(tmp / "run.desktop", "[Desktop Entry]\n");
+    struct Row {
+        std::string path;
+        bool launched;
+    };
+    const std::vector<Row> rows = {
+        {(tmp / "skins dir").string(), true},
+        {tmp.path().string(), true},
+        {(tmp / "run.desktop").string(), false},
+        {(tmp / "missing").string(), false},
+        {"skins", false},
+        {"-x", false},
+        {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        SpawnLog log;
+        SystemDesktop desktop(xdg_open(log.fn()));
+        EXPECT_EQ(desktop.show_directory(row.path), row.launched);
+        if (row.launched) {
+            ASSERT_EQ(log.calls.size(), 1u);
+            EXPECT_EQ(log.calls[0], (std::vector<std::string>{"xdg-open", row.path}));
+        } else {
+            EXPECT_TRUE(log.calls.empty());
+        }
+    }
+}
+
+TEST(SystemDesktop, AFailedSpawnIsReportedAndAThrowingOneSwallowed) {
+    SpawnLog log;
+    log.answer = false;
+    SystemDesktop desktop(xdg_open(log.fn()));
+    EXPECT_FALSE(desktop.open_url("https://example.org"));
+    SystemDesktop throwing([](const std::string&) -> bool { throw std::runtime_error("no"); });
+    EXPECT_FALSE(throwing.open_url("https://example.org"));
+}
+
+#ifndef _WIN32
+TEST(SpawnReaped, StartsProgramsFromPathAndReportsMissingOnes) {
+    EXPECT_TRUE(spawn_reaped({"true"}));
+    EXPECT_TRUE(spawn_reaped({"sh", "-c", "exit 3"}));
+    EXPECT_FALSE(spawn_reaped({"korvi-no-such-program-here"}));
+    EXPECT_FALSE(spawn_reaped({}));
+    EXPECT_FALSE(spawn_reaped({""}));
+}
+#endif
+
+TEST(RevealDir, ResolvesRelativePathsAndToastsWhenThereIsNoDirectory) {
+    testing::FakeHost host;
+    const auto base = host.tmp.path();
+    std::filesystem::create_directories(base / "skins" / "pack");
+    testing::write_text_file(base / "skins" / "notes.txt", "x");
+    struct Row {
+        std::string path;
+        std::string shown;  // empty: refused
+    };
+    const std::vector<Row> rows = {
+        {"skins", (base / "skins").string()},
+        {"skins/pack/../pack", (base / "skins" / "pack").string()},
+        {(base / "skins").string(), (base / "skins").string()},
+        {"skins/notes.txt", ""},
+        {"nowhere", ""},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        host.desktop_seam.shown_dirs.clear();
+        host.toasts.clear();
+        const bool ok = reveal_dir_in_files(host, row.path, base.string());
+        if (row.shown.empty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(host.desktop_seam.shown_dirs.empty());
+            ASSERT_EQ(host.toasts.size(), 1u);
+            EXPECT_EQ(host.toasts[0].text, "Directory not found.");
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(host.desktop_seam.shown_dirs, std::vector<std::string>{row.shown});
+            EXPECT_TRUE(host.toasts.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvi::ui

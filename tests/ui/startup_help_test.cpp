@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fake_host.h"
+#include "ui/startup_help_dialog.h"
+
+namespace korvi::ui {
+namespace {
+
+SDL_KeyboardEvent key(SDL_Keycode sym) {
+    SDL_KeyboardEvent e{};
+    e.type = SDL_KEYDOWN;
+    e.keysym.sym = sym;
+    return e;
+}
+
+struct GuideFixture : ::testing::Test {
+    testing::FakeHost host{800, 560};
+    Dialogs dialogs{host};
+
+    std::shared_ptr<StartupHelpRecord> guide() const {
+        return dialogs.modal() ? dialogs.modal()->record_as<StartupHelpRecord>() : nullptr;
+    }
+};
+
+using Guide = GuideFixture;
+
+TEST(GuidePages, SixPagesWithTheirTargets) {
+    const auto pages = startup_help_pages();
+    ASSERT_EQ(pages.size(), 6u);
+    EXPECT_EQ(pages[0].title, "Welcome to Korvi");
+    EXPECT_EQ(pages[1].focus, HelpFocus::port);
+    EXPECT_NE(pages[1].body.find("adapter's serial port"), std::string::npos);
+    EXPECT_EQ(pages[2].focus, HelpFocus::menu);
+    EXPECT_EQ(pages[3].menu_tab, std::optional<std::string>("Skin"));
+    EXPECT_EQ(pages[3].menu_items, (std::vector<std::string>{"Select Skin", "Reload Skins"}));
+    EXPECT_EQ(pages[4].focus, HelpFocus::menu_items_overall);
+    EXPECT_EQ(pages[4].menu_items, (std::vector<std::string>{"Open Menu", "Update Firmware"}));
+    EXPECT_EQ(pages[5].title, "Setup Complete");
+    for (const auto& p : pages) EXPECT_EQ(p.body.find("\u2019"), std::string::npos);
+}
+
+TEST_F(Guide, OpensOnPageOneRememberingTheOpenTab) {
+    host.open_menu_tab = 4;
+    open_startup_help(dialogs);
+    auto rec = guide();
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->idx, 0);
+    EXPECT_EQ(rec->prev_mb_open_idx, std::optional<int>(4));
+    EXPECT_EQ(rec->pages, startup_help_pages());
+    rec->idx = 3;
+    open_startup_help(dialogs);
+    EXPECT_EQ(guide()->idx, 0) << "every opening starts on page 1";
+}
+
+TEST_F(Guide, KeyTable) {
+    struct Row {
+        long long idx;
+        SDL_Keycode sym;
+        long long idx_after;  // -1: the guide closed
+    };
+    const std::vector<Row> rows = {
+        {0, SDLK_LEFT, 0},       {3, SDLK_LEFT, 2},     {0, SDLK_RIGHT, 1},     {4, SDLK_RIGHT, 5},
+        {5, SDLK_RIGHT, -1},     {2, SDLK_RETURN, 3},   {5, SDLK_RETURN, -1},   {2, SDLK_KP_ENTER, 3},
+        {5, SDLK_KP_ENTER, -1},  {0, SDLK_ESCAPE, -1},  {3, SDLK_ESCAPE, -1},   {2, SDLK_UP, 2},
+        {2, SDLK_DOWN, 2},       {2, SDLK_SPACE, 2},    {2, SDLK_BACKSPACE, 2}, {5, SDLK_a, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.idx) + " " + SDL_GetKeyName(row.sym));
+        open_startup_help(dialogs);
+        guide()->idx = row.idx;
+        EXPECT_TRUE(dialogs.handle_key(key(row.sym))) << "every key is taken";
+        if (row.idx_after < 0) {
+            EXPECT_FALSE(dialogs.is_open());
+        } else {
+            ASSERT_TRUE(guide());
+            EXPECT_EQ(guide()->idx, row.idx_after);
+        }
+    }
+}
+
+TEST_F(Guide, ClickTable) {
+    open_startup_help(dialogs);
+    dialogs._draw_modal();
+    auto rec = guide();
+    ASSERT_TRUE(rec && rec->rect && rec->_prev_r && rec->_next_r && rec->_finish_r);
+    const Rect prev = *rec->_prev_r, next = *rec->_next_r, bubble = *rec->rect;
+    // Prev on page 1 does nothing and gives false.
+    EXPECT_FALSE(_modal_click_startup_help(dialogs, *rec, prev.x + 1, prev.y + 1));
+    EXPECT_TRUE(dialogs.handle_click(next.x + 1, next.y + 1, SDL_BUTTON_LEFT));
+    EXPECT_EQ(rec->idx, 1);
+    EXPECT_TRUE(dialogs.handle_click(prev.x + 1, prev.y + 1, SDL_BUTTON_LEFT));
+    EXPECT_EQ(rec->idx, 0);
+    // A right press, or one beside the bubble, does nothing but is taken.
+    EXPECT_TRUE(dialogs.handle_click(next.x + 1, next.y + 1, SDL_BUTTON_RIGHT));
+    EXPECT_TRUE(dialogs.handle_click(bubble.x - 5, bubble.y - 5, SDL_BUTTON_LEFT));
+    EXPECT_EQ(rec->idx, 0);
+    EXPECT_TRUE(dialogs.is_open());
+    // On the last page there is no Next, and the finish button closes.
+    rec->idx = 5;
+    dialogs._draw_modal();
+    EXPECT_FALSE(rec->_next_r);
+    const Rect finish = *rec->_finish_r;
+    EXPECT_TRUE(dialogs.handle_click(finish.x + 1, finish.y + 1, SDL_BUTTON_LEFT));
+    EXPECT_FALSE(dialogs.is_open());
+}
+
+TEST_F(Guide, DismissalRestoresTheTabAndWritesTheSettingOnlyWhenItChanges) {
+    struct Row {
+        std::optional<int> tab_before;
+        bool setting_before;
+        int writes;
+    };
+    const std::vector<Row> rows = {{std::nullopt, true, 1}, {4, true, 1}, {2, false, 0}};
+    for (const Row& row : rows) {
+        testing::FakeHost h;
+        Dialogs d{h};
+        h.settings().set("show_startup_help", row.setting_before);
+        h.open_menu_tab = row.tab_before;
+        open_startup_help(d);
+        h.open_menu_tab = 1;  // the pages hold tabs open meanwhile
+        const auto path = h.tmp / "settings.json";
+        const auto before = std::filesystem::last_write_time(path);
+        std::filesystem::last_write_time(path, before - std::chrono::hours(1));
+        const auto stamped = std::filesystem::last_write_time(path);
+        EXPECT_TRUE(d.handle_key(key(SDLK_ESCAPE)));
+        EXPECT_FALSE(d.is_open());
+        EXPECT_EQ(h.open_menu_tab, row.tab_before);
+        EXPECT_FALSE(h.settings().get_bool("show_startup_help", true));
+        EXPECT_EQ(std::filesystem::last_write_time(path) != stamped, row.writes == 1);
+    }
+}
+
+TEST_F(Guide, TheHelpMenuSwitchesTheStartupGuideBackOn) {
+    host.settings().set("show_startup_help", false);
+    _open_quick_start_guide(dialogs);
+    EXPECT_TRUE(host.settings().get_bool("show_startup_help"));
+    ASSERT_TRUE(guide());
+    _dismiss_startup_help(dialogs);
+    EXPECT_FALSE(host.settings().get_bool("show_startup_help", true));
+}
+
+}  // namespace
+}  // namespace korvi::ui

@@ -1,0 +1,151 @@
+// The dialogs of src/ui as the render thread opens them: start-up guide,
+// update offers parked and opened by the intake and the frame, the port error
+// dialog, and widget presses carried out by the dispatcher.
+#include <gtest/gtest.h>
+
+#include "render_fixture.h"
+#include "ui/desktop.h"
+#include "ui/hint_dialogs.h"
+#include "ui/modal_draw.h"
+#include "ui/startup_help_dialog.h"
+#include "ui/update_available_dialog.h"
+
+namespace korvi::testing {
+namespace {
+
+UpdateInfo offer(std::string version) {
+    UpdateInfo info;
+    info.version = std::move(version);
+    info.url = "https://example.org/korvi";
+    info.changelog = {{"V9", {"one", "two"}}};
+    return info;
+}
+
+class Openers : public RenderCore {
+protected:
+    void publish(const UpdateInfo& info) {
+        std::lock_guard lk(shared.lock);
+        shared.update_info = info;
+    }
+    std::shared_ptr<ui::UpdateAvailableRecord> offer_open() const {
+        const auto m = rt->_dialogs.modal();
+        return m ? m->record_as<ui::UpdateAvailableRecord>() : nullptr;
+    }
+};
+
+TEST_F(Openers, StartUpOpensTheGuideWhileTheSettingIsOn) {
+    settings->set("show_startup_help", true);
+    start({});
+    ASSERT_EQ(open_kind(), ui::ModalKind::startup_help);
+    EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::StartupHelpRecord>()->idx, 0);
+}
+
+TEST_F(Openers, TheSystemLauncherIsTheDefaultDesktop) {
+    RenderThread t(shared, *settings, ui_q, {}, false, "V", nullptr, clock);
+    EXPECT_NE(dynamic_cast<ui::SystemDesktop*>(&t.desktop()), nullptr);
+}
+
+TEST_F(Openers, AutomaticOffersAreParkedUnlessSkippedOrSwitchedOff) {
+    struct Row {
+        const char* name;
+        bool disabled;
+        std::string skipped;
+        std::optional<UpdateInfo> parked_before;
+        std::optional<std::string> parked_after;  // the version parked afterwards
+    };
+    const std::vector<Row> rows = {
+        {"parked", false, "", std::nullopt, "V3.0.0"},
+        {"skipped version", false, "V3.0.0", std::nullopt, std::nullopt},
+        {"another version skipped", false, "V2.9.0", std::nullopt, "V3.0.0"},
+        {"checks switched off", true, "", std::nullopt, std::nullopt},
+        {"a second offer is dropped", false, "", offer("V2.5.0"), "V2.5.0"},
+    };
+    start({});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings->set("disable_update_check", row.disabled);
+        settings->set("skip_app_update_version", row.skipped);
+        rt->_pending_update_info = row.parked_before;
+        publish(offer("V3.0.0"));
+        rt->_apply_shared_state();
+        if (row.parked_after) {
+            ASSERT_TRUE(rt->_pending_update_info);
+            EXPECT_EQ(rt->_pending_update_info->version, *row.parked_after);
+        } else {
+            EXPECT_FALSE(rt->_pending_update_info);
+        }
+    }
+}
+
+TEST_F(Openers, TheFrameOpensAParkedOfferOnlyWithoutADialogAndWithChecksOn) {
+    start({});
+    rt->_pending_update_info = offer("V3.0.0");
+    settings->set("disable_update_check", true);
+    rt->_draw_frame();
+    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_TRUE(rt->_pending_update_info) << "stays parked while the check is off";
+    settings->set("disable_update_check", false);
+    open_dialog(ui::ModalKind::about);
+    rt->_draw_frame();
+    EXPECT_EQ(open_kind(), ui::ModalKind::about);
+    rt->_dialogs.close();
+    rt->_draw_frame();
+    ASSERT_TRUE(offer_open());
+    EXPECT_EQ(offer_open()->version, "V3.0.0");
+    EXPECT_FALSE(rt->_pending_update_info);
+    EXPECT_EQ(offer_open()->current_version, "V2.1.1");
+}
+
+TEST_F(Openers, OkOnTheDrawnOfferGoesThroughTheDispatcher) {
+    start({});
+    rt->_open_update_modal(offer("V3.0.0"));
+    rt->_pending_update_info = offer("V3.0.1");  // arrived meanwhile
+    rt->_draw_frame();
+    const auto rec = offer_open();
+    ASSERT_TRUE(rec && rec->_ui_panel);
+    const auto& widgets = rec->_ui_panel->widgets();
+    ASSERT_EQ(widgets.size(), 4u);  // link, OK, Skip, check box
+    // Tick the box, then Skip.
+    const ui::Rect box = ui::_modal_abs_rect(*rec, widgets[3]->rect);
+    rt->_dialogs.handle_click(box.x + 3, box.y + box.h / 2, SDL_BUTTON_LEFT);
+    EXPECT_TRUE(rec->disable_checked);
+    const ui::Rect skip = ui::_modal_abs_rect(*rec, widgets[2]->rect);
+    rt->_dialogs.handle_click(skip.x + 3, skip.y + 3, SDL_BUTTON_LEFT);
+    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_TRUE(settings->get_bool("disable_update_check"));
+    EXPECT_EQ(settings->get_string("skip_app_update_version"), "V3.0.0");
+    EXPECT_FALSE(rt->_pending_update_info);
+}
+
+TEST_F(Openers, ManualResultsOpenTheOfferButNotOverAnOpenOffer) {
+    start({});
+    {
+        std::lock_guard lk(shared.lock);
+        shared.manual_update_result = offer("V3.0.0");
+    }
+    open_dialog(ui::ModalKind::setting);
+    rt->_apply_shared_state();
+    ASSERT_TRUE(offer_open()) << "a manual result replaces a settings dialog";
+    offer_open()->cl_scroll = 2;
+    {
+        std::lock_guard lk(shared.lock);
+        shared.manual_update_result = offer("V3.0.1");
+    }
+    rt->_apply_shared_state();
+    EXPECT_EQ(offer_open()->version, "V3.0.0");
+    EXPECT_EQ(offer_open()->cl_scroll, 2);
+}
+
+TEST_F(Openers, PortErrorUsesTheHintDialog) {
+    start({});
+    rt->_open_port_error_modal("/dev/ttyUSB3", "[Errno 13] Permission denied");
+    const auto rec = rt->_dialogs.modal()->record_as<ui::PortErrorRecord>();
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->hint_lines, ui::_port_permission_hint("/dev/ttyUSB3"));
+    for (const HintLine& line : rec->hint_lines) EXPECT_EQ(line.text.find("Administrator"), std::string::npos);
+    rt->pass();
+    ASSERT_TRUE(rec->rect);
+}
+
+}  // namespace
+}  // namespace korvi::testing
