@@ -214,6 +214,7 @@ void BM_TkDialogLoopIdleCpu(benchmark::State& state) {
         state.SkipWithError(("no Tk: " + why).c_str());
         return;
     }
+    tk->process_events(false);  // start-up's own events and idle tasks are not idling
     for (auto _ : state) {
         util::Queue<UiMainOp> ops;
         util::Queue<UiEvent> answers;
