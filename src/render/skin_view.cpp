@@ -67,27 +67,43 @@ std::pair<int, int> fitted_size(int bg_w, int bg_h, int win_w, int win_h) {
 }
 
 void SkinView::drop_images() {
-    _skin_surface.reset();
+    // Kept as the buffer of the next drawing: a new packet then costs no allocation.
+    if (_skin_surface) _spare_surface = std::move(_skin_surface);
     drop_scaled();
 }
 
 void SkinView::drop_scaled() {
-    _skin_scaled_surface.reset();
+    if (_skin_scaled_surface) _spare_scaled = std::move(_skin_scaled_surface);
     _skin_scaled_size.reset();
 }
 
 void SkinView::drop_all() {
     drop_images();
     _skin_render_sig.reset();
+    _spare_surface.reset();
+    _spare_scaled.reset();
 }
 
-void SkinView::_draw_skin(SDL_Surface* display, Skin& skin, const Background& bg, const SkinViewInputs& inputs,
-                          int win_w, int win_h) {
-    if (!display || bg.width <= 0 || bg.height <= 0) return;
+namespace {
+
+// An RGB888 surface of w x h: the spare one when it has that size, else a new one.
+skins::SurfacePtr reuse_or_make(skins::SurfacePtr& spare, int w, int h) {
+    skins::SurfacePtr s = std::move(spare);
+    if (s && s->w == w && s->h == h) return s;
+    return skins::SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
+}
+
+}  // namespace
+
+SDL_Rect SkinView::_draw_skin(SDL_Surface* display, Skin& skin, const Background& bg, const SkinViewInputs& inputs,
+                              int win_w, int win_h) {
+    if (!display || bg.width <= 0 || bg.height <= 0) return {0, 0, 0, 0};
     if (!_skin_surface || _skin_render_sig != inputs.sig) {
         // Opaque, in the window's usual format, so the scaled copy blits as a plain copy.
-        skins::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, bg.width, bg.height, 32, SDL_PIXELFORMAT_RGB888));
-        if (!surf) return;
+        // Rendering covers every pixel, so a reused buffer needs no clearing.
+        if (_skin_surface) _spare_surface = std::move(_skin_surface);
+        skins::SurfacePtr surf = reuse_or_make(_spare_surface, bg.width, bg.height);
+        if (!surf) return {0, 0, 0, 0};
         skin.render(surf.get(), bg, inputs.options);
         ++renders;
         _skin_surface = std::move(surf);
@@ -95,23 +111,25 @@ void SkinView::_draw_skin(SDL_Surface* display, Skin& skin, const Background& bg
         drop_scaled();
     }
     const auto [w, h] = fitted_size(bg.width, bg.height, win_w, win_h);
-    if (w < 1 || h < 1) return;
+    if (w < 1 || h < 1) return {0, 0, 0, 0};
     if (!_skin_scaled_surface || _skin_scaled_size != std::pair{w, h}) {
-        if (w == bg.width && h == bg.height) {
-            // Native size: the drawn picture itself, no filtering needed.
-            _skin_scaled_surface.reset(SDL_DuplicateSurface(_skin_surface.get()));
-        } else {
-            _skin_scaled_surface.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
-            if (_skin_scaled_surface && skins::smooth_scale(_skin_surface.get(), _skin_scaled_surface.get()) != 0)
-                _skin_scaled_surface.reset();
-        }
-        if (!_skin_scaled_surface) return;
+        if (_skin_scaled_surface) _spare_scaled = std::move(_skin_scaled_surface);
+        _skin_scaled_surface = reuse_or_make(_spare_scaled, w, h);
+        const bool copied = _skin_scaled_surface && (w == bg.width && h == bg.height
+                                                         // Native size: a plain copy, no filtering needed.
+                                                         ? SDL_BlitSurface(_skin_surface.get(), nullptr,
+                                                                           _skin_scaled_surface.get(), nullptr) == 0
+                                                         : skins::smooth_scale(_skin_surface.get(),
+                                                                               _skin_scaled_surface.get()) == 0);
+        if (!copied) _skin_scaled_surface.reset();
+        if (!_skin_scaled_surface) return {0, 0, 0, 0};
         SDL_SetSurfaceBlendMode(_skin_scaled_surface.get(), SDL_BLENDMODE_NONE);
         _skin_scaled_size = std::pair{w, h};
         ++scales;
     }
     SDL_Rect at{0, 0, 0, 0};
     SDL_BlitSurface(_skin_scaled_surface.get(), nullptr, display, &at);
+    return at;
 }
 
 }  // namespace korvi::render

@@ -59,13 +59,19 @@ public:
     // Another pair, or none.
     void drop_all();
 
-    // Draws skin over bg onto display at (0, 0), fitted to win_w x win_h.
-    void _draw_skin(SDL_Surface* display, Skin& skin, const Background& bg, const SkinViewInputs& inputs, int win_w,
+    // Draws skin over bg onto display at (0, 0), fitted to win_w x win_h; returns
+    // the rectangle covered (empty when nothing was drawn).
+    SDL_Rect _draw_skin(SDL_Surface* display, Skin& skin, const Background& bg, const SkinViewInputs& inputs, int win_w,
                     int win_h);
 
     // How often the picture was drawn and scaled: what the cache saves.
     long renders = 0;
     long scales = 0;
+
+private:
+    // Buffers of dropped pictures, reused while the size stays.
+    skins::SurfacePtr _spare_surface;
+    skins::SurfacePtr _spare_scaled;
 };
 
 }  // namespace korvi::render

@@ -34,7 +34,10 @@ void RenderThread::_draw_ascii_terminal() {
     _terminal_view->_draw_ascii_terminal(_display, _terminal, _settings.get_int("adapter_menu_font_size", 16));
 }
 
-void RenderThread::_feed_terminal(const std::string& text) { _terminal.feed(text); }
+void RenderThread::_feed_terminal(const std::string& text) {
+    _terminal.feed(text);
+    ++_terminal_feeds;
+}
 
 void RenderThread::_draw_skin_info_overlay() {
     render::_draw_skin_info_overlay(_gui_target, _gui_w, _gui_h, _dialog_fonts._mb_font, _skin.get(), _bg);

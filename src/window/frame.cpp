@@ -49,7 +49,38 @@ std::pair<int, int> RenderThread::_to_gui_pos(std::pair<int, int> pos) const {
 
 void RenderThread::_draw_skin() {
     if (!_skin || !_bg) return;
-    _view._draw_skin(_display, *_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg), _win_w, _win_h);
+    const SDL_Rect at =
+        _view._draw_skin(_display, *_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg), _win_w, _win_h);
+    // The background colour only where the picture left the window uncovered.
+    const Rgb fill{_bg->color.r, _bg->color.g, _bg->color.b};
+    const SDL_Rect right{at.w, 0, _win_w - at.w, at.h}, below{0, at.h, _win_w, _win_h - at.h};
+    for (const SDL_Rect& r : {right, below})
+        if (r.w > 0 && r.h > 0) SDL_FillRect(_display, &r, map_rgb(_display, fill));
+}
+
+RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_vis) const {
+    FrameInputs in;
+    in.display = _display;
+    in.win_w = _win_w;
+    in.win_h = _win_h;
+    in.skin = _skin.get();
+    in.bg = _bg;
+    in.skin_surface = _view._skin_surface.get();
+    in.skin_scaled = _view._skin_scaled_surface.get();
+    if (_skin && _bg) in.sig = render::skin_view_inputs(_settings, *_skin, *_bg).sig;
+    in.ssd = _ssd_surf.get();
+    in.terminal_feeds = _terminal_feeds;
+    in.legacy_live = legacy_live;
+    in.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
+    in.terminal_font = _settings.get_int("adapter_menu_font_size", 16);
+    in.toast = _status_msg;
+    in.toast_color = _status_color;
+    in.toast_until_ns = _status_until_ns;
+    in.toast_visible = !_status_msg.empty() && _clock.now_ns() < _status_until_ns;
+    in.mb_vis = mb_vis;
+    in.offers_waiting = _pending_update_info.has_value() || _pending_fw_update_info.has_value();
+    in.fps = render::SHOW_RATE_COUNTERS ? _fps_display : 0;
+    return in;
 }
 
 void RenderThread::_draw_modal() {
@@ -81,13 +112,32 @@ void RenderThread::_draw_frame() {
     // A window dragged shut has nothing to draw on.
     if (!_display || _win_w < 1 || _win_h < 1 || _display->w < 1 || _display->h < 1) return;
 
+    // Nothing the frame shows has changed since the last one presented: the
+    // window keeps it. Dialogs, the menu bar and progress are drawn every pass
+    // (hover, their own timers, the dimming).
+    const bool mb_vis = _mb_should_show();
+    const FrameInputs inputs = _frame_inputs(legacy_live, mb_vis);
+    const bool live = progress || mb_vis || _dialogs.is_open() || _frame_dirty;
+    if (!live && _last_frame_inputs && *_last_frame_inputs == inputs) {
+        ++_frames_skipped;
+        return;
+    }
+    _frame_dirty = false;
+
+    // Whether anything goes on the GUI layer this frame: without, its own
+    // surface is neither cleared nor scaled onto the window.
+    const bool gui_used = progress || mb_vis || _dialogs.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
+
     _gui_scale = _dialogs.is_open() ? 1.0 : _compute_gui_scale();
     if (_gui_scale < 1.0) {
         _gui_w = static_cast<int>(util::round_half_even(_win_w / _gui_scale));
         _gui_h = static_cast<int>(util::round_half_even(_win_h / _gui_scale));
-        if (!_gui_surf || _gui_surf->w != _gui_w || _gui_surf->h != _gui_h)
+        if (!_gui_surf || _gui_surf->w != _gui_w || _gui_surf->h != _gui_h) {
             _gui_surf.reset(SDL_CreateRGBSurfaceWithFormat(0, _gui_w, _gui_h, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (_gui_surf) SDL_FillRect(_gui_surf.get(), nullptr, 0);
+            _gui_has_content = false;  // a new surface is all transparent
+        }
+        if (_gui_surf && _gui_has_content) SDL_FillRect(_gui_surf.get(), nullptr, 0);
+        _gui_has_content = gui_used;
         _gui_target = _gui_surf ? _gui_surf.get() : _display;
     } else {
         _gui_scale = 1.0;
@@ -99,8 +149,8 @@ void RenderThread::_draw_frame() {
     }
 
     // Brings the GUI layer onto the window, blended by its own alpha.
-    auto compose = [this] {
-        if (_gui_target == _display || !_gui_surf) return;
+    auto compose = [this, gui_used] {
+        if (_gui_target == _display || !_gui_surf || !gui_used) return;
         if (!_gui_scaled || _gui_scaled->w != _win_w || _gui_scaled->h != _win_h)
             _gui_scaled.reset(SDL_CreateRGBSurfaceWithFormat(0, _win_w, _win_h, 32, SDL_PIXELFORMAT_ARGB8888));
         if (!_gui_scaled || skins::smooth_scale(_gui_surf.get(), _gui_scaled.get()) != 0) return;
@@ -108,27 +158,35 @@ void RenderThread::_draw_frame() {
         SDL_BlitSurface(_gui_scaled.get(), nullptr, _display, nullptr);
     };
 
+    auto present = [this] {
+        SDL_UpdateWindowSurface(_window);
+        _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
+    };
+    _last_legacy_live = legacy_live;
+    _last_mb_vis = mb_vis;
+
     if (progress) {
         _draw_progress(*progress);
         compose();
-        SDL_UpdateWindowSurface(_window);
+        present();
         return;
     }
 
-    const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
-    SDL_FillRect(_display, nullptr, map_rgb(_display, fill));
-
+    // The OLED mirror and the terminal paint the whole window; the skin view
+    // fills what its picture leaves.
     bool skin_drawn = false;
     if (_ssd_surf) {
         _draw_ssd1306();
-    } else if (legacy_live && _settings.get_bool("show_adapter_menu", true)) {
+    } else if (legacy_live && inputs.show_adapter_menu) {
         _draw_ascii_terminal();
     } else if (_skin && _bg) {
         _draw_skin();
         skin_drawn = true;
+    } else {
+        const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
+        SDL_FillRect(_display, nullptr, map_rgb(_display, fill));
     }
 
-    const bool mb_vis = _mb_should_show();
     if (skin_drawn && mb_vis && _skin && _bg) _draw_skin_info_overlay();
     if (mb_vis) _draw_keybinds_info_overlay();
     _draw_toast();
@@ -156,7 +214,7 @@ void RenderThread::_draw_frame() {
     }
     _want_hand_cursor = false;
 
-    SDL_UpdateWindowSurface(_window);
+    present();
 }
 
 void RenderThread::_handle_window_resized(int w, int h) {
@@ -189,6 +247,7 @@ void RenderThread::_handle_events() {
     std::optional<bool> flashing;  // read once per pump, only when a close asks
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        _frame_dirty = true;  // an expose, a hover, a key: the next frame is drawn
         const bool close_request =
             e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
         if (close_request) {

@@ -131,6 +131,31 @@ public:
     bool _dialog_key(const SDL_KeyboardEvent& event);
     void _handle_window_resized(int w, int h);
 
+    // What a frame shows, as far as it can change without an event: a pass whose
+    // inputs equal those of the last frame presented draws and presents nothing.
+    struct FrameInputs {
+        SDL_Surface* display = nullptr;
+        int win_w = 0, win_h = 0;
+        const Skin* skin = nullptr;
+        const Background* bg = nullptr;
+        SDL_Surface* skin_surface = nullptr;  // dropped (null) when the skin's state changed
+        SDL_Surface* skin_scaled = nullptr;
+        std::optional<render::RenderSig> sig;
+        SDL_Surface* ssd = nullptr;
+        std::uint64_t terminal_feeds = 0;
+        bool legacy_live = false, show_adapter_menu = true;
+        std::int64_t terminal_font = 0;
+        std::string toast;
+        Rgb toast_color;
+        std::int64_t toast_until_ns = 0;
+        bool toast_visible = false;
+        bool mb_vis = false;
+        bool offers_waiting = false;
+        int fps = 0;
+        bool operator==(const FrameInputs&) const = default;
+    };
+    FrameInputs _frame_inputs(bool legacy_live, bool mb_vis) const;
+
     // ---- Skin choice (skin_choice.cpp) ----
     void _auto_select_skin(const std::string& ctrl_type);
     void _apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl);
@@ -256,6 +281,14 @@ public:
     std::optional<FwUpdateInfo> _pending_fw_update_info;
     bool _snap_connected = false;
     bool _snap_port_open = false;
+
+    // Frame skipping: what the last frame presented showed, and a redraw asked for.
+    std::optional<FrameInputs> _last_frame_inputs;
+    bool _last_legacy_live = false, _last_mb_vis = false;
+    bool _frame_dirty = true;
+    bool _gui_has_content = false;  // the GUI layer's own surface holds last frame's drawing
+    long _frames_skipped = 0;
+    std::uint64_t _terminal_feeds = 0;  // texts fed to the terminal
 
     // Frame timing and cursor.
     int _fps_display = 0;

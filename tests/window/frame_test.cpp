@@ -195,3 +195,67 @@ TEST_F(Frame, CloseIsRefusedDuringAFlash) {
 
 }  // namespace
 }  // namespace korvi::testing
+
+namespace korvi::testing {
+namespace {
+
+// A pass with nothing new presents nothing; each kind of news draws one frame.
+TEST_F(Frame, OnlyNewsIsDrawn) {
+    add_skin("gc", "gamecube", "Cube");
+    start(catalog());
+    rt->pass();
+    struct Case {
+        const char* news;
+        std::function<void()> make;
+    };
+    std::int64_t ts = 0;
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"a window event", [] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_EXPOSED;
+             SDL_PushEvent(&e);
+         }},
+        {"a packet", [&] { report("gamecube", all_pressed(64), ++ts); }},
+        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }},
+        {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }},
+        {"a deadzone switch", [&] { settings->set("gc_dz_en", 1); }},
+        {"terminal text", [&] {
+             std::lock_guard lk(shared.lock);
+             shared.legacy_ascii_pending = std::string("x");
+         }},
+        {"a resize", [&] { user_resize(640, 400); }},
+        {"an OLED picture", [&] {
+             std::lock_guard lk(shared.lock);
+             shared.menu_pixels = std::make_shared<const std::vector<std::uint8_t>>(1024, 0x0F);
+         }},
+    };
+    report("gamecube", all_pressed(64), ++ts);
+    rt->pass();
+    SDL_Surface* const picture = rt->_view._skin_surface.get();
+    SDL_Surface* const scaled = rt->_view._skin_scaled_surface.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.news);
+        if (std::string(c.news) == "a resize") {
+            // Packets, toasts and settings redraw into the same buffers.
+            EXPECT_EQ(rt->_view._skin_surface.get(), picture);
+            EXPECT_EQ(rt->_view._skin_scaled_surface.get(), scaled);
+        }
+        c.make();
+        const long skipped = rt->_frames_skipped;
+        rt->pass();
+        EXPECT_EQ(rt->_frames_skipped, skipped + (std::string(c.news) == "nothing" ? 1 : 0));
+        rt->pass();  // and then nothing again
+        EXPECT_EQ(rt->_frames_skipped, skipped + (std::string(c.news) == "nothing" ? 2 : 1));
+    }
+    // A dialog is drawn every pass.
+    open_dialog(ui::ModalKind::about);
+    const long skipped = rt->_frames_skipped;
+    rt->pass();
+    rt->pass();
+    EXPECT_EQ(rt->_frames_skipped, skipped);
+}
+
+}  // namespace
+}  // namespace korvi::testing
