@@ -79,6 +79,7 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.toast_visible = !_status_msg.empty() && _clock.now_ns() < _status_until_ns;
     in.mb_vis = mb_vis;
     in.offers_waiting = _pending_update_info.has_value() || _pending_fw_update_info.has_value();
+    in.dialog_open = _dialogs.is_open();
     in.fps = render::SHOW_RATE_COUNTERS ? _fps_display : 0;
     return in;
 }

@@ -151,6 +151,7 @@ public:
         bool toast_visible = false;
         bool mb_vis = false;
         bool offers_waiting = false;
+        bool dialog_open = false;  // a dialog that closed leaves its picture to paint over
         int fps = 0;
         bool operator==(const FrameInputs&) const = default;
     };
