@@ -15,8 +15,6 @@ void RenderThread::_draw_keybinds_info_overlay() {}
 void RenderThread::_draw_rate_counters() {}
 void RenderThread::_draw_toast() {}
 void RenderThread::_draw_progress(const ProgressInfo& /*progress*/) {}
-bool RenderThread::_mb_should_show() { return false; }
-void RenderThread::_draw_menubar() {}
 bool RenderThread::_needs_first_run_skins_wizard() { return false; }
 void RenderThread::_open_first_run_skins_modal() {}
 void RenderThread::_open_startup_help_modal() {}
@@ -25,9 +23,13 @@ void RenderThread::_open_fw_update_modal(const FwUpdateInfo& /*info*/) {}
 bool RenderThread::_is_skipped_app_update(const UpdateInfo& /*info*/) { return false; }
 bool RenderThread::_is_skipped_fw_update(const FwUpdateInfo& /*info*/) { return false; }
 void RenderThread::_draw_port_error_modal(window::DialogRecord& /*m*/) {}
-void RenderThread::_handle_key(const SDL_Event& /*event*/) {}
-void RenderThread::_handle_mouse_motion(const SDL_Event& /*event*/) {}
-void RenderThread::_handle_click(const SDL_Event& /*event*/) {}
-void RenderThread::_handle_scroll(const SDL_Event& /*event*/) {}
+void RenderThread::_open_skin_modal(const std::string& /*ctrl_type*/) {}
+void RenderThread::_open_skin_dirs_modal() {}
+void RenderThread::_open_setting_modal(const std::string& /*kind*/) {}
+void RenderThread::_open_about_modal() {}
+void RenderThread::_open_fw_check_modal() {}
+void RenderThread::_open_keybinds_modal(const std::string& /*ctrl_type*/, int /*sel_idx*/) {}
+void RenderThread::_open_keybinds_unavailable_modal() {}
+void RenderThread::_open_menu_combo_modal() {}
 
 }  // namespace korvi

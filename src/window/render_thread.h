@@ -32,6 +32,8 @@
 #include "util/clock.h"
 #include "util/event.h"
 #include "util/queue.h"
+#include "ui/menu.h"
+#include "ui/menubar.h"
 #include "window/dialog_record.h"
 #include "window/frame_pacer.h"
 
@@ -135,10 +137,29 @@ public:
     bool _is_skipped_fw_update(const FwUpdateInfo& info);
     void _draw_port_error_modal(window::DialogRecord& m);
     void _handle_key(const SDL_Event& event);
-    void _handle_mouse_motion(const SDL_Event& event);
-    void _handle_click(const SDL_Event& event);
+    void _handle_mouse_motion(const SDL_Event& event, const ui::MenuStructure& structure);
+    void _handle_click(const SDL_Event& event, const ui::MenuStructure& structure);
     void _handle_scroll(const SDL_Event& event);
     void _modal_font_scaler_reset();
+    // Dialog openers the menu calls; each kind's owner fills its own in.
+    void _open_skin_modal(const std::string& ctrl_type = {});
+    void _open_skin_dirs_modal();
+    void _open_setting_modal(const std::string& kind);
+    void _open_about_modal();
+    void _open_fw_check_modal();
+    void _open_keybinds_modal(const std::string& ctrl_type = {}, int sel_idx = -1);
+    void _open_keybinds_unavailable_modal();
+    void _open_menu_combo_modal();
+
+    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
+    ui::MenuStructure _mb_menu_structure();
+    void _handle_port_dd_item_click(int mx_g, int my_g);
+    bool _dialog_open() const;
+    std::int64_t _tick_ms() const;  // the clock in milliseconds
+    ui::MenuBarState _menubar;
+    // Whether the window holds the mouse focus; tests inject it (the dummy
+    // driver never reports focus). Default: SDL's answer.
+    std::function<bool()> _mouse_focus;
 
     // Posts a toast: text, colour and deadline together.
     void _set_toast(const std::string& text, Rgb color, double seconds);
