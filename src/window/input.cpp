@@ -101,18 +101,20 @@ void RenderThread::_handle_events() {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!overlay) _handle_key(e);
+                if (!overlay && !_dialog_key(e.key)) _handle_key(e);
                 break;
             case SDL_MOUSEMOTION:
                 _main_mouse_pos = {e.motion.x, e.motion.y};
                 if (!overlay) _handle_mouse_motion(e, structure);
                 break;
             case SDL_MOUSEWHEEL:
-                if (!overlay) _handle_scroll(e);
+                if (!overlay && !_dialog_scroll(e.wheel)) _handle_scroll(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 _main_mouse_pos = {e.button.x, e.button.y};
-                if (!overlay && e.button.button != 4 && e.button.button != 5) _handle_click(e, structure);
+                // Buttons 4 and 5 are no wheel here; the wheel comes as its own event.
+                if (!overlay && e.button.button != 4 && e.button.button != 5 && !_dialog_click(e.button))
+                    _handle_click(e, structure);
                 break;
             default:
                 break;  // key up, button up, text, focus and the other window notes
@@ -129,10 +131,9 @@ void RenderThread::_handle_key(const SDL_Event& event) {
         commands = _shared.device_supports_cmds;
     }
     if (_dialog_open()) {
-        // Kinds with keys of their own take them first; Escape closes any
-        // other, unless it must not be dismissed.
-        const window::DialogPtr m = _modal;
-        if (k == SDLK_ESCAPE && m->get("forced", false) != true) _modal.reset();
+        // The dialog's own key callback had the key first (the pump); Escape
+        // closes a dialog that left it (a dialog that must stay takes it itself).
+        if (k == SDLK_ESCAPE) _dialogs.close();
         return;
     }
     if (k == SDLK_ESCAPE) {
@@ -157,7 +158,7 @@ void RenderThread::_handle_mouse_motion(const SDL_Event& event, const ui::MenuSt
     if (_dialog_open() || _menubar._dev_info_open || _menubar._port_dd_open) return;
     if (_mb_open_idx) {
         if (my_g >= MB_H) return;
-        const auto rects = ui::mb_tab_rects(structure, ui::measure_with(_mb_font.get()));
+        const auto rects = ui::mb_tab_rects(structure, ui::measure_with(_dialog_fonts._mb_font));
         for (std::size_t i = 0; i < rects.size(); ++i)
             if (rects[i].contains(mx_g, my_g) && static_cast<int>(i) != *_mb_open_idx) {
                 _mb_open_idx = static_cast<int>(i);
@@ -178,12 +179,8 @@ void RenderThread::_handle_mouse_motion(const SDL_Event& event, const ui::MenuSt
 
 void RenderThread::_handle_scroll(const SDL_Event& event) {
     const std::int64_t y = event.wheel.y;  // 64 bits: -INT32_MIN must not overflow
+    // An open dialog had the wheel first (the pump) and left it.
     const auto [mx_g, my_g] = _to_gui_pos(_main_mouse_pos);
-    (void)mx_g;
-    (void)my_g;
-    if (_dialog_open()) {
-        // Dialogs with a list of their own take the wheel through their scroll callback.
-    }
     if (_menubar._port_dd_open && _menubar._port_dd_drop_rect) {
         if (_menubar._port_dd_drop_rect->contains(mx_g, my_g)) {
             const std::int64_t n = static_cast<std::int64_t>(_menubar._port_list.size());
@@ -209,14 +206,7 @@ void RenderThread::_handle_click(const SDL_Event& event, const ui::MenuStructure
     const int mx = event.button.x, my = event.button.y;
     const auto [mx_g, my_g] = _to_gui_pos({mx, my});
     const int button = event.button.button;
-    if (_dialog_open()) {
-        // The dialog alone decides what a press does while it is open.
-        const window::DialogPtr m = _modal;
-        if (m->outside_dismiss && button == SDL_BUTTON_LEFT) {
-            // Without a framework slot the core's record has no rectangle: leave it open.
-        }
-        return;
-    }
+    if (_dialog_open()) return;  // the dialog alone decides what a press does (the pump gave it the press)
     ui::MenuBarState& mb = _menubar;
     auto oled_target = [&](bool& normal) {
         bool commands = false;
@@ -261,7 +251,7 @@ void RenderThread::_handle_click(const SDL_Event& event, const ui::MenuStructure
             mb._port_dd_open = false;
             return;
         }
-        const auto rects = ui::mb_tab_rects(structure, ui::measure_with(_mb_font.get()));
+        const auto rects = ui::mb_tab_rects(structure, ui::measure_with(_dialog_fonts._mb_font));
         for (std::size_t i = 0; i < rects.size(); ++i)
             if (rects[i].contains(mx_g, my_g)) {
                 if (_mb_open_idx == static_cast<int>(i))
@@ -285,7 +275,7 @@ void RenderThread::_handle_click(const SDL_Event& event, const ui::MenuStructure
     if (_mb_open_idx) {
         const int idx = *_mb_open_idx;
         if (idx >= 0 && idx < static_cast<int>(structure.size())) {
-            const auto rects = ui::mb_item_rects(structure, idx, _gui_w, ui::measure_with(_mb_font.get()));
+            const auto rects = ui::mb_item_rects(structure, idx, _gui_w, ui::measure_with(_dialog_fonts._mb_font));
             const auto& entries = structure[static_cast<std::size_t>(idx)].entries;
             for (std::size_t k = 0; k < rects.size() && k < entries.size(); ++k) {
                 if (!rects[k].contains(mx_g, my_g)) continue;

@@ -11,7 +11,7 @@ namespace korvi {
 
 std::int64_t RenderThread::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
 
-bool RenderThread::_dialog_open() const { return _modal != nullptr; }
+bool RenderThread::_dialog_open() const { return _dialogs.is_open(); }
 
 ui::MenuStructure RenderThread::_mb_menu_structure() {
     ui::MenuSnapshot snap;
@@ -78,8 +78,8 @@ void RenderThread::_draw_menubar() {
     f.gui_h = _gui_h;
     const auto [mx, my] = _to_gui_pos(_main_mouse_pos);
     f.mouse = {mx, my};
-    f.font = _mb_font.get();
-    f.title_font = _dlg_title_font.get();
+    f.font = _dialog_fonts._mb_font;
+    f.title_font = _dialog_fonts._dlg_title_font;
     f.structure = &structure;
     f.open_idx = _mb_open_idx;
     {

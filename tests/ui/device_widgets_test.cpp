@@ -106,7 +106,9 @@ TEST(PortDropdown, BandsOfAPanelWithFiveRows) {
     for (const Row& r : rows) {
         const PortDropHit h = port_drop_hit(drop, 5, r.scroll, r.ports, r.open, r.my_g);
         EXPECT_EQ(h.kind, r.kind) << r.my_g;
-        if (r.kind == PortDropHit::row) EXPECT_EQ(h.index, r.index) << r.my_g;
+        if (r.kind == PortDropHit::row) {
+            EXPECT_EQ(h.index, r.index) << r.my_g;
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // Window events pushed into SDL's queue on the dummy driver, pumped by the
 // stepped core, and what reaches the UI event queue.
+#include <SDL_image.h>
+
 #include <climits>
+#include <cstdlib>
 
 #include "render/constants.h"
 #include "ui/text.h"
@@ -10,6 +13,21 @@ namespace korvi::testing {
 namespace {
 
 using render::MB_H;
+
+}  // namespace
+}  // namespace korvi::testing
+namespace korvi {
+// Readable failures: the kind, and a command's name and parameter bytes.
+inline void PrintTo(const UiEvent& e, std::ostream* os) {
+    *os << kind_name(e.kind);
+    if (const auto* c = std::get_if<UiCmd>(&e.payload)) {
+        *os << " " << std::string(c->name.begin(), c->name.end());
+        for (auto b : c->params) *os << " " << int(b);
+    }
+}
+}  // namespace korvi
+namespace korvi::testing {
+namespace {
 
 UiEvent cmd(std::string_view name, Bytes params = {}) {
     return {UiEventKind::cmd, UiCmd{ui::command_bytes(name), std::move(params)}};
@@ -78,14 +96,19 @@ protected:
         rt->_handle_events();
         return ui_q.drain();
     }
-    // Draws a frame so the bar's widgets record their rectangles.
-    void frame() { rt->_draw_frame(); }
+    // Draws a frame so the bar's widgets record their rectangles (the picture
+    // keeps the place the test gave it).
+    void frame() {
+        const SDL_Rect r = rt->_ssd_render_rect;
+        rt->_draw_frame();
+        rt->_ssd_render_rect = r;
+    }
     ui::Rect tab(int i) {
-        return ui::mb_tab_rects(rt->_mb_menu_structure(), ui::measure_with(rt->_mb_font.get()))[static_cast<std::size_t>(i)];
+        return ui::mb_tab_rects(rt->_mb_menu_structure(), ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(i)];
     }
     ui::Rect item(int tab_idx, int entry) {
         return ui::mb_item_rects(rt->_mb_menu_structure(), tab_idx, rt->_gui_w,
-                                 ui::measure_with(rt->_mb_font.get()))[static_cast<std::size_t>(entry)];
+                                 ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(entry)];
     }
 
     std::vector<PortInfo> ports;
@@ -208,14 +231,23 @@ TEST_F(Input, KeyRoutingTable) {
             case panel: rt->_menubar._dev_info_open = true; break;
             case dropdown: rt->_menubar._port_dd_open = true; break;
             case tab: rt->_mb_open_idx = 1; break;
-            case dialog: rt->_modal = rt->_make_modal("about", {}); break;
-            case forced_dialog: rt->_modal = rt->_make_modal("fw_update_available", {{"forced", true}}); break;
+            case dialog: open_dialog(ui::ModalKind::about); break;
+            case forced_dialog: {
+                // A dialog that must stay takes Escape in its own key callback.
+                auto record = std::make_shared<ui::DialogRecord>(ui::ModalKind::fw_update_available);
+                auto modal = ui::_make_modal(record, {});
+                modal->set_key_cb([](ui::Dialogs&, ui::DialogRecord&, const SDL_KeyboardEvent& k) {
+                    return k.keysym.sym == SDLK_ESCAPE;
+                });
+                rt->_dialogs.open(modal);
+                break;
+            }
             case nothing: break;
         }
         key(r.key);
         EXPECT_EQ(pump(), r.posted) << SDL_GetKeyName(r.key) << " open " << r.open;
         const bool open = rt->_menubar._dev_info_open || rt->_menubar._port_dd_open || rt->_mb_open_idx ||
-                          rt->_modal != nullptr;
+                          rt->_dialogs.is_open();
         EXPECT_EQ(open, r.still_open) << SDL_GetKeyName(r.key) << " open " << r.open;
         rt->shutdown();
         rt.reset();
@@ -385,7 +417,7 @@ TEST_F(Input, ClickPrecedence) {
     pump();
     EXPECT_EQ(rt->_mb_open_idx, 4);
     click(item(4, 5).x + 3, item(4, 5).y + 3);  // "Exit Korvi"
-    EXPECT_EQ(pump(), std::vector<UiEvent>{{UiEventKind::exit_app, {}}});
+    EXPECT_EQ(pump(), (std::vector<UiEvent>{{UiEventKind::exit_app, {}}}));
     EXPECT_FALSE(rt->_mb_open_idx);
     rt->_mb_open_idx = 1;  // MemPak: nothing enabled without a device's paks
     click(item(1, 0).x + 3, item(1, 0).y + 3);
@@ -409,10 +441,10 @@ TEST_F(Input, ClickPrecedence) {
     rt->_menubar._dev_badge_rect.reset();
     rt->_ssd_render_rect = {0, 0, 512, 256};
     click(tab(0).x + 3, 5);
-    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorClick"), cmd("MenuCursorXY", {tab(0).x / 4, 1})}));
+    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorClick"), cmd("MenuCursorXY", {0, 1})}));
 
     // A dialog takes every press.
-    rt->_modal = rt->_make_modal("about", {});
+    open_dialog(ui::ModalKind::about);
     click(100, 130, SDL_BUTTON_RIGHT);
     click(100, 130);
     EXPECT_TRUE(pump().empty());
@@ -493,6 +525,49 @@ TEST_F(Input, PortDropdownClicks) {
     clock.advance_ns(1'000'000);
     frame();
     EXPECT_EQ(rt->_menubar.refreshes, n + 1);
+}
+
+}  // namespace
+}  // namespace korvi::testing
+
+namespace korvi::testing {
+namespace {
+
+// With KORVI_SHOT_DIR set, writes what the bar looks like: a tab open, the
+// device panel, and the port dropdown.
+TEST_F(Input, PicturesOfTheBarOnRequest) {
+    const char* dir = std::getenv("KORVI_SHOT_DIR");
+    if (!dir) GTEST_SKIP() << "KORVI_SHOT_DIR not set";
+    for (int i = 0; i < 30; ++i) ports.push_back({"/dev/ttyUSB" + std::to_string(i), ""});
+    begin();
+    {
+        std::lock_guard lk(shared.lock);
+        shared.normal_mode = shared.port_open = shared.connected = true;
+        shared.port_name = "/dev/ttyUSB3";
+        shared.device_name = "Adapter Two";
+        shared.device_version = "2.4.1";
+        shared.input_types = "N64:1,GC:2,WCC:1";
+        shared.output_types = "N64:1,GC:1,WCC:1";
+        shared.ctrl_type = "gamecube";
+        shared.last_stream_pkt_ns = clock.now_ns();
+        shared.connected_since_ns = clock.now_ns() - 3'725'000'000'000;
+    }
+    rt->_mb_open_idx = 2;
+    rt->_main_mouse_pos = {40, 60};
+    frame();
+    IMG_SavePNG(rt->_display, (std::string(dir) + "/menubar_tab.png").c_str());
+    rt->_mb_open_idx.reset();
+    rt->_menubar._dev_info_open = true;
+    frame();
+    const ui::Rect panel = *rt->_menubar._dev_info_rect;
+    rt->_main_mouse_pos = {panel.x + 14 + 40, panel.y + 80 + 40};
+    frame();
+    IMG_SavePNG(rt->_display, (std::string(dir) + "/menubar_panel.png").c_str());
+    rt->_menubar._dev_info_open = false;
+    ui::_handle_port_dd_header_click(rt->_menubar, rt->_mb_open_idx, rt->_tick_ms());
+    rt->_main_mouse_pos = {650, 80};
+    frame();
+    IMG_SavePNG(rt->_display, (std::string(dir) + "/menubar_ports.png").c_str());
 }
 
 }  // namespace
