@@ -1,6 +1,6 @@
 // One frame: the display mode on the window, then the GUI layer (overlays,
 // toast, menu bar, dialog), deferred offers, composition, cursor, present.
-// Also the window events this core handles itself: close and resize.
+// Also the answer to a window resize.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -21,12 +21,6 @@ inline constexpr util::DebugTag _dbg{"[Render] "};
 inline constexpr double MIN_GUI_SCALE = 0.1;
 inline constexpr double MAX_GUI_PIXELS = 8.0 * 1024 * 1024;
 
-bool is_firmware_label(const std::string& label) {
-    std::string l = label;
-    std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return l.find("flash") != std::string::npos || l.find("firmware") != std::string::npos ||
-           l.find("bootloader") != std::string::npos;
-}
 
 std::uint32_t map_rgb(SDL_Surface* s, Rgb c) {
     return SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b));
@@ -241,52 +235,6 @@ void RenderThread::_handle_window_resized(int w, int h) {
         }
     }
     _mb_bar_surf.reset();
-}
-
-void RenderThread::_handle_events() {
-    if (!_window) return;
-    std::optional<bool> flashing;  // read once per pump, only when a close asks
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        _frame_dirty = true;  // an expose, a hover, a key: the next frame is drawn
-        const bool close_request =
-            e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
-        if (close_request) {
-            if (!flashing) {
-                std::lock_guard lk(_shared.lock);
-                flashing = _shared.progress && is_firmware_label(_shared.progress->label);
-            }
-            if (*flashing)
-                _set_toast("Firmware update in progress - close is temporarily disabled.", {235, 120, 120}, 2.0);
-            else
-                quit_event.set();
-            continue;
-        }
-        switch (e.type) {
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_RESIZED)
-                    _handle_window_resized(e.window.data1, e.window.data2);
-                else if (e.window.event == SDL_WINDOWEVENT_LEAVE)
-                    _main_mouse_pos = {_win_w / 2, _win_h + 2000};  // below every drawn rectangle
-                break;
-            case SDL_MOUSEMOTION:
-                _main_mouse_pos = {e.motion.x, e.motion.y};
-                _handle_mouse_motion(e);
-                break;
-            case SDL_MOUSEBUTTONDOWN:  // a release is no second press
-                _main_mouse_pos = {e.button.x, e.button.y};
-                if (!_dialog_click(e.button)) _handle_click(e);
-                break;
-            case SDL_MOUSEWHEEL:
-                if (!_dialog_scroll(e.wheel)) _handle_scroll(e);
-                break;
-            case SDL_KEYDOWN:
-                if (!_dialog_key(e.key)) _handle_key(e);
-                break;
-            default:
-                break;
-        }
-    }
 }
 
 }  // namespace korvi

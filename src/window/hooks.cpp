@@ -1,21 +1,23 @@
 // Where a pass calls into the parts of the window that are built on their own
-// (menu bar, dialogs and their openers, input routing). Each does nothing here until its part is
+// (dialogs and their openers). Each does nothing here until its part is
 // wired in, so the core runs by itself.
 #include "window/render_thread.h"
 
 namespace korvi {
 
-bool RenderThread::_mb_should_show() { return false; }
-void RenderThread::_draw_menubar() {}
 bool RenderThread::_needs_first_run_skins_wizard() { return false; }
 void RenderThread::_open_first_run_skins_modal() {}
 void RenderThread::_open_fw_update_modal(const FwUpdateInfo& /*info*/) {}
 bool RenderThread::_is_skipped_fw_update(const FwUpdateInfo& /*info*/) { return false; }
 void RenderThread::_apply_keybind_name_result(const KeybindNameResult& /*result*/) {}
 void RenderThread::_apply_fw_check_result(const FwCheckResult& /*result*/) {}
-void RenderThread::_handle_key(const SDL_Event& /*event*/) {}
-void RenderThread::_handle_mouse_motion(const SDL_Event& /*event*/) {}
-void RenderThread::_handle_click(const SDL_Event& /*event*/) {}
-void RenderThread::_handle_scroll(const SDL_Event& /*event*/) {}
+void RenderThread::_open_skin_modal(const std::string& /*ctrl_type*/) {}
+void RenderThread::_open_skin_dirs_modal() {}
+void RenderThread::_open_setting_modal(const std::string& /*kind*/) {}
+void RenderThread::_open_about_modal() {}
+void RenderThread::_open_fw_check_modal() {}
+void RenderThread::_open_keybinds_modal(const std::string& /*ctrl_type*/, int /*sel_idx*/) {}
+void RenderThread::_open_keybinds_unavailable_modal() {}
+void RenderThread::_open_menu_combo_modal() {}
 
 }  // namespace korvi

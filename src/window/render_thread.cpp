@@ -190,7 +190,7 @@ bool RenderThread::startup() {
     _gui_h = _win_h;
 
     _main_mouse_pos = {_win_w / 2, _win_h / 2};
-    _mb_launch_ms = SDL_GetTicks();
+    _mb_launch_ms = static_cast<std::uint32_t>(_tick_ms());  // the same clock the bar reads
     _rate_last_t_ns = _clock.now_ns();
     _hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);  // NULL on drivers without cursors
     _arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);

@@ -38,6 +38,8 @@
 #include "ui/host.h"
 #include "ui/modal.h"
 #include "util/queue.h"
+#include "ui/menu.h"
+#include "ui/menubar.h"
 #include "window/frame_pacer.h"
 
 namespace korvi {
@@ -204,10 +206,29 @@ public:
     bool _handle_modal_widget_action(ui::Dialogs& dialogs, const std::shared_ptr<ui::DialogRecord>& m,
                                      const std::optional<ui::WidgetAction>& action);
     void _handle_key(const SDL_Event& event);
-    void _handle_mouse_motion(const SDL_Event& event);
-    void _handle_click(const SDL_Event& event);
+    void _handle_mouse_motion(const SDL_Event& event, const ui::MenuStructure& structure);
+    void _handle_click(const SDL_Event& event, const ui::MenuStructure& structure);
     void _handle_scroll(const SDL_Event& event);
     void _modal_font_scaler_reset();
+    // Dialog openers the menu calls; each kind's owner fills its own in.
+    void _open_skin_modal(const std::string& ctrl_type = {});
+    void _open_skin_dirs_modal();
+    void _open_setting_modal(const std::string& kind);
+    void _open_about_modal();
+    void _open_fw_check_modal();
+    void _open_keybinds_modal(const std::string& ctrl_type = {}, int sel_idx = -1);
+    void _open_keybinds_unavailable_modal();
+    void _open_menu_combo_modal();
+
+    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
+    ui::MenuStructure _mb_menu_structure();
+    void _handle_port_dd_item_click(int mx_g, int my_g);
+    bool _dialog_open() const;
+    std::int64_t _tick_ms() const;  // the clock in milliseconds
+    ui::MenuBarState _menubar;
+    // Whether the window holds the mouse focus; tests inject it (the dummy
+    // driver never reports focus). Default: SDL's answer.
+    std::function<bool()> _mouse_focus;
 
     // Posts a toast: text, colour and deadline together.
     void _set_toast(const std::string& text, Rgb color, double seconds);

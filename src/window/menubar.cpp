@@ -1,0 +1,116 @@
+// The menu bar on the render thread: its structure built from a snapshot, its
+// visibility, and its drawing from the fields copied for it.
+#include <SDL.h>
+
+#include "keys/keyinject.h"
+#include "render/constants.h"
+#include "ui/text.h"
+#include "window/render_thread.h"
+
+namespace korvi {
+
+std::int64_t RenderThread::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
+
+bool RenderThread::_dialog_open() const { return _dialogs.is_open(); }
+
+ui::MenuStructure RenderThread::_mb_menu_structure() {
+    ui::MenuSnapshot snap;
+    {
+        std::lock_guard lk(_shared.lock);
+        snap.cap_has_menu = _shared.cap_has_menu;
+        snap.cap_has_vpak = _shared.cap_has_vpak;
+        snap.cap_has_n64pak = _shared.cap_has_n64pak;
+        snap.cap_has_menu_combo = _shared.cap_has_menu_combo;
+        snap.normal_mode = _shared.normal_mode;
+        snap.port_open = _shared.port_open;
+        snap.menu_open = _shared.menu_open;
+        snap.ctrl_packet_present = _shared.ctrl_packet.has_value();
+    }
+    snap.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
+    snap.keybinds_present = _keybinds != nullptr;
+    snap.keyinject_supported = snap.keybinds_present && keyinject::is_supported();
+    snap.backend_label = keyinject::backend_label();
+
+    ui::MenuCallbacks cb;
+    cb.post = [this](UiEvent e) { _ui_q.put(std::move(e)); };
+    cb.open_menu_combo = [this] { _open_menu_combo_modal(); };
+    cb.open_fw_check = [this] { _open_fw_check_modal(); };
+    cb.open_skin = [this] { _open_skin_modal(); };
+    cb.reset_window_size = [this] { _reset_window_size(); };
+    cb.open_skin_dirs = [this] { _open_skin_dirs_modal(); };
+    cb.open_keybinds = [this] { _open_keybinds_modal(); };
+    cb.open_keybinds_unavailable = [this] { _open_keybinds_unavailable_modal(); };
+    cb.open_setting = [this](const std::string& kind) { _open_setting_modal(kind); };
+    cb.open_about = [this] { _open_about_modal(); };
+    cb.open_quick_start_guide = [this] {
+        _settings.set("show_startup_help", true);
+        _open_startup_help_modal();
+    };
+    cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
+    cb.can_reset_size = [this] { return _skin && _bg && (_win_w != _bg->width || _win_h != _bg->height); };
+    cb.has_keybinds = [this] { return _keybinds != nullptr; };
+    return ui::build_menu_structure(snap, cb);
+}
+
+bool RenderThread::_mb_should_show() {
+    ui::BarVisibility v;
+    v.dialog_open = _dialog_open();
+    v.tab_open = _mb_open_idx.has_value();
+    v.port_dd_open = _menubar._port_dd_open;
+    v.dev_info_open = _menubar._dev_info_open;
+    v.mouse_focus = _mouse_focus ? _mouse_focus() : (_window && SDL_GetMouseFocus() == _window);
+    {
+        std::lock_guard lk(_shared.lock);
+        v.progress_shown = _shared.progress.has_value();
+        v.port_open = _shared.port_open;
+    }
+    // 32-bit tick counts, as the launch time is kept: the difference wraps correctly.
+    v.elapsed_ms = static_cast<std::uint32_t>(static_cast<std::uint32_t>(_tick_ms()) - _mb_launch_ms);
+    v.mouse_win_y = _main_mouse_pos.second;
+    return ui::mb_should_show(v);
+}
+
+void RenderThread::_draw_menubar() {
+    const ui::MenuStructure structure = _mb_menu_structure();
+    ui::MenuBarFrame f;
+    f.target = _gui_target;
+    f.gui_w = _gui_w;
+    f.gui_h = _gui_h;
+    const auto [mx, my] = _to_gui_pos(_main_mouse_pos);
+    f.mouse = {mx, my};
+    f.font = _dialog_fonts._mb_font;
+    f.title_font = _dialog_fonts._dlg_title_font;
+    f.structure = &structure;
+    f.open_idx = _mb_open_idx;
+    {
+        std::lock_guard lk(_shared.lock);
+        f.device.normal_mode = _shared.normal_mode;
+        f.device.device_name = _shared.device_name;
+        f.device.device_version = _shared.device_version;
+        f.device.input_types = _shared.input_types;
+        f.device.output_types = _shared.output_types;
+        f.device.ctrl_type = _shared.ctrl_type;
+        f.device.baud_rate = _shared.baud_rate;
+        f.device.connected_since_ns = _shared.connected_since_ns;
+        f.device.last_stream_pkt_ns = _shared.last_stream_pkt_ns;
+        f.port.port_name = _shared.port_name;
+        f.port.port_open = _shared.port_open;
+        f.port.connected = _shared.connected;
+        f.port.connecting = _shared.connecting;
+        f.port.baud_rate = _shared.baud_rate;
+    }
+    auto strip = [](std::string& s) {
+        const auto b = s.find_first_not_of(" \t\r\n\f\v");
+        const auto e = s.find_last_not_of(" \t\r\n\f\v");
+        s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    };
+    for (std::string* s : {&f.device.device_name, &f.device.device_version, &f.device.input_types,
+                           &f.device.output_types, &f.device.ctrl_type})
+        strip(*s);
+    f.now_ns = _clock.now_ns();
+    f.now_ms = _tick_ms();
+    // No label of this menu names a settings toggle, so no item shows a check mark.
+    ui::_draw_menubar(_menubar, f, _mb_bar_surf, _mb_bar_surf_w);
+}
+
+}  // namespace korvi
