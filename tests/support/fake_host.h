@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "keys/keybinds.h"
 #include "support/skin_fixtures.h"  // pixel_at
 #include "support/test_paths.h"
+#include "ui/button_art.h"
 #include "ui/fonts.h"
 #include "ui/host.h"
 #include "util/clock.h"
@@ -69,6 +71,14 @@ public:
     const Background* shown_background() const override { return background; }
     const SkinCatalog& catalog() const override { return skin_catalog; }
     const util::Clock& clock() const override { return manual_clock; }
+    void _apply_keybinds(const nlohmann::ordered_json& binds) override;
+    void _set_keybinds_enabled(bool on) override;
+    std::string last_ctrl_type() const override { return last_ctrl; }
+    std::optional<MenuCombo> menu_combo() const override { return device_menu_combo; }
+    std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) override {
+        art_requests.push_back(rel_path);
+        return art_cache._load_button_image(rel_path);
+    }
 
     TempDir tmp;
     ui::ModalFontScaler scaler;
@@ -85,6 +95,13 @@ public:
     const Background* background = nullptr;
     SkinCatalog skin_catalog;
     util::ManualClock manual_clock;
+    // Key bindings and the editors' button art.
+    KeybindEngine* keybinds = nullptr;  // null: the store methods change only the settings
+    std::string last_ctrl;
+    std::optional<MenuCombo> device_menu_combo;
+    std::string art_root = KORVI_TEST_RESOURCES_DIR;  // where relative art paths resolve
+    ui::ButtonArtCache art_cache{[this](std::string_view rel) { return art_root + "/" + std::string(rel); }};
+    std::vector<std::string> art_requests;
 
 private:
     TTF_Font* mono_ = nullptr;
