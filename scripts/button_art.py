@@ -43,9 +43,10 @@ def gradient(gid, color):
 
 
 def label(text, cx, cy, size, color):
+    # Capital letters only: their baseline sits half a cap height (0.73 em) below the centre.
     return (
-        f'  <text x="{cx}" y="{cy}" font-family="{FONT}" font-weight="bold" font-size="{size}" '
-        f'fill="{color}" text-anchor="middle" dominant-baseline="central">{text}</text>\n'
+        f'  <text x="{cx}" y="{cy + size * 0.365:.2f}" font-family="{FONT}" font-weight="bold" font-size="{size}" '
+        f'fill="{color}" text-anchor="middle">{text}</text>\n'
     )
 
 
@@ -55,7 +56,7 @@ def round_button(d, color, text=None, text_color="#ffffff", symbol=None):
     body = gradient("g", color)
     body += f'  <circle cx="{r}" cy="{r}" r="{r - 1}" fill="url(#g)" stroke="{shade(color, -0.45)}" stroke-width="1.5"/>\n'
     if text:
-        body += label(text, r, r + 0.5, round(d * 0.52), text_color)
+        body += label(text, r, r, round(d * 0.52), text_color)
     if symbol:
         body += symbol(d, text_color)
     return body
@@ -104,7 +105,7 @@ def bar_button(w, h, color, text=None, text_color="#ffffff", radius=None):
         f'stroke="{shade(color, -0.5)}" stroke-width="1.5"/>\n'
     )
     if text:
-        body += label(text, w / 2, h / 2 + 0.5, round(h * 0.62), text_color)
+        body += label(text, w / 2, h / 2, round(h * 0.62), text_color)
     return body
 
 
