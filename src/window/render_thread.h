@@ -34,6 +34,7 @@
 #include "util/event.h"
 #include "ui/fonts.h"
 #include "ui/host.h"
+#include "ui/button_art.h"
 #include "ui/modal.h"
 #include "util/queue.h"
 #include "window/frame_pacer.h"
@@ -96,6 +97,17 @@ public:
     const Background* shown_background() const override { return _bg; }
     const SkinCatalog& catalog() const override { return _all_skins; }
     const util::Clock& clock() const override { return _clock; }
+
+    // ---- Binding and menu-combination editors (editors.cpp) ----
+    void _apply_keybinds(const nlohmann::ordered_json& binds) override;
+    void _set_keybinds_enabled(bool on) override;
+    std::string last_ctrl_type() const override { return _last_ctrl_type; }
+    std::optional<MenuCombo> menu_combo() const override;
+    std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) override;
+    void _open_keybinds_modal(const std::string& ctrl_type = {}, std::int64_t sel_idx = -1);
+    void _open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx);
+    void _open_menu_combo_modal();
+    std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
 
     util::Event ready_event;
     util::Event quit_event;
