@@ -84,6 +84,8 @@ struct PortOpenError {
 struct KeybindNameResult {
     bool accepted = false;
     std::string name;
+    // The request's token: the editor applies only the answer to its own request.
+    std::uint64_t token = 0;
     bool operator==(const KeybindNameResult&) const = default;
 };
 

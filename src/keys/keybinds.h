@@ -73,6 +73,9 @@ public:
     // Releases every key the engine holds.
     void release_all() override;
 
+    // Why this engine's backend cannot send keys; empty when it can.
+    std::string platform_note() { return injector_.platform_note(); }
+
 private:
     void _refresh_idle_locked();
     void _key_down_locked(const std::string& key);

@@ -211,7 +211,10 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiE
             handle_reset_skin_bg_color(logic, text_of(e));
             break;
         case UiEventKind::keybind_name_dialog:
-            _ui_open_keybind_name_dialog(logic, text_of(e));
+            if (const auto* p = payload_of<UiKeybindNameRequest>(e))
+                _ui_open_keybind_name_dialog(logic, p->initial, p->token);
+            else
+                _ui_open_keybind_name_dialog(logic, text_of(e));
             break;
         case UiEventKind::keybind_name_result: {
             const auto* p = payload_of<UiKeybindNameResult>(e);
@@ -372,22 +375,33 @@ void UiDispatch::_ui_open_skin_dir_dialog(LogicThread& logic, const std::string&
     logic._ui_post_main(UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{mode, idx, initial}});
 }
 
-void UiDispatch::_ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial) {
+namespace {
+
+// The mailbox holds one answer: an answer to an older request never replaces one
+// to a newer request still untaken, so the editor that asked last is not left
+// waiting behind a late answer meant for an editor already gone.
+void put_keybind_name_result(SharedState& shared, KeybindNameResult result) {
+    std::lock_guard lk(shared.lock);
+    if (shared.keybind_name_result && shared.keybind_name_result->token > result.token) return;
+    shared.keybind_name_result = std::move(result);
+}
+
+}  // namespace
+
+void UiDispatch::_ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial, std::uint64_t token) {
     if (logic._dialog_open) {
         logic._set_status("A dialog is already open.", WARN_COLOR, 2.0);
         // The editor waits for an answer to every request: this one is cancelled.
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.keybind_name_result = KeybindNameResult{false, ""};
+        put_keybind_name_result(logic._shared, KeybindNameResult{false, "", token});
         return;
     }
     logic._dialog_open = true;
-    logic._ui_post_main(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{initial}});
+    logic._ui_post_main(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{initial, token}});
 }
 
 void UiDispatch::_handle_keybind_name_result(LogicThread& logic, const UiKeybindNameResult& result) {
     logic._dialog_open = false;
-    std::lock_guard lk(logic._shared.lock);
-    logic._shared.keybind_name_result = KeybindNameResult{result.accepted, result.name};
+    put_keybind_name_result(logic._shared, KeybindNameResult{result.accepted, result.name, result.token});
 }
 
 }  // namespace korvi

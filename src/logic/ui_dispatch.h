@@ -48,7 +48,7 @@ public:
 
     // Native-dialog requests and the name answer.
     void _ui_open_skin_dir_dialog(LogicThread& logic, const std::string& mode, std::int64_t idx = -1);
-    void _ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial = "");
+    void _ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial = "", std::uint64_t token = 0);
     void _handle_keybind_name_result(LogicThread& logic, const UiKeybindNameResult& result);
 
     // Waits for every download worker started so far (tests, shutdown).

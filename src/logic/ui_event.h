@@ -82,6 +82,7 @@ struct UiText {
 struct UiKeybindNameResult {
     bool accepted = false;
     std::string name;
+    std::uint64_t token = 0;  // the request's, handed back
     bool operator==(const UiKeybindNameResult&) const = default;
 };
 // `skin_dir_dialog_result`.
@@ -109,9 +110,18 @@ struct UiMenuComboSave {
     bool operator==(const UiMenuComboSave&) const = default;
 };
 
+// `keybind_name_dialog` from the binding editor: the name shown first, and a
+// token the answer carries back so it reaches only the editor that asked.
+struct UiKeybindNameRequest {
+    std::string initial;
+    std::uint64_t token = 0;
+    bool operator==(const UiKeybindNameRequest&) const = default;
+};
+
 using UiPayload = std::variant<std::monostate, UiCmd, UiPort, UiPakDialog, UiPakDialogResult, UiPath, UiIndex,
                                UiSkinBgColorRequest, UiSkinBgColorResult, UiText, UiKeybindNameResult,
-                               UiSkinDirDialogResult, UiFwUpdateDownload, UiSettingsChanged, UiMenuComboSave>;
+                               UiSkinDirDialogResult, UiFwUpdateDownload, UiSettingsChanged, UiMenuComboSave,
+                               UiKeybindNameRequest>;
 
 // The kinds, once: the enumerators and their names (the names show in debug
 // output). A kind without fields carries std::monostate.
@@ -169,6 +179,7 @@ struct EditSkinDirOp {  // `edit_skin_dir`
 };
 struct EditKeybindNameOp {  // `edit_keybind_name`
     std::string initial;
+    std::uint64_t token = 0;  // handed back with the answer
     bool operator==(const EditKeybindNameOp&) const = default;
 };
 struct PickSkinBgColorOp {  // `pick_skin_bg_color`

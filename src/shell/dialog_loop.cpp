@@ -164,21 +164,22 @@ void DialogLoop::_pick_pak(const UiMainPayload& payload) {
 
 void DialogLoop::_edit_keybind_name(const UiMainPayload& payload) {
     std::string initial;
-    if (const auto* p = std::get_if<EditKeybindNameOp>(&payload)) initial = p->initial;
-    auto answer =
-        std::make_shared<AnswerOnce>(answers_, UiEvent{UiEventKind::keybind_name_result, UiKeybindNameResult{false, ""}});
+    std::uint64_t token = 0;
+    if (const auto* p = std::get_if<EditKeybindNameOp>(&payload)) initial = p->initial, token = p->token;
+    const UiEvent cancelled{UiEventKind::keybind_name_result, UiKeybindNameResult{false, "", token}};
+    auto answer = std::make_shared<AnswerOnce>(answers_, cancelled);
     DialogError err;
     try {
-        err = dialogs_.open_name_window(initial, [answer](bool accepted, std::string text) {
-            answer->answer(
-                UiEvent{UiEventKind::keybind_name_result, UiKeybindNameResult{accepted, keybind_name_from(accepted, text)}});
+        err = dialogs_.open_name_window(initial, [answer, token](bool accepted, std::string text) {
+            answer->answer(UiEvent{UiEventKind::keybind_name_result,
+                                   UiKeybindNameResult{accepted, keybind_name_from(accepted, text), token}});
         });
     } catch (...) {
         err = util::current_exception_text();
     }
     if (err) {
         _dbg("Keybinding name dialog failed: " + *err);
-        answer->answer(UiEvent{UiEventKind::keybind_name_result, UiKeybindNameResult{false, ""}});
+        answer->answer(cancelled);
     }
 }
 

@@ -6,8 +6,11 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/shared_state.h"
 #include "logic/ui_event.h"
@@ -82,6 +85,19 @@ public:
     virtual std::string app_version() const = 0;
     // The open menu-bar tab (index into the menu structure), or none.
     virtual std::optional<int>& mb_open_idx() = 0;
+
+    // The key-binding and menu-combination editors.
+    // Stores the whole binding list and hands the store's read-back to the engine.
+    virtual void _apply_keybinds(const nlohmann::ordered_json& binds) = 0;
+    // Stores the master switch, then arms or disarms the engine.
+    virtual void _set_keybinds_enabled(bool on) = 0;
+    // The controller type of the latest controller data, "" before any.
+    virtual std::string last_ctrl_type() const = 0;
+    // A copy of the device's menu combination (nothing when it reported none).
+    virtual std::optional<MenuCombo> menu_combo() const = 0;
+    // Button art by relative path ("images/buttons/N64/a.png"), cached once
+    // loaded; null when the file is missing or unreadable (looked for again next time).
+    virtual std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) = 0;
 };
 
 }  // namespace korvi::ui

@@ -9,15 +9,12 @@ bool RenderThread::_needs_first_run_skins_wizard() { return false; }
 void RenderThread::_open_first_run_skins_modal() {}
 void RenderThread::_open_fw_update_modal(const FwUpdateInfo& /*info*/) {}
 bool RenderThread::_is_skipped_fw_update(const FwUpdateInfo& /*info*/) { return false; }
-void RenderThread::_apply_keybind_name_result(const KeybindNameResult& /*result*/) {}
 void RenderThread::_apply_fw_check_result(const FwCheckResult& /*result*/) {}
 void RenderThread::_open_skin_modal(const std::string& /*ctrl_type*/) {}
 void RenderThread::_open_skin_dirs_modal() {}
 void RenderThread::_open_setting_modal(const std::string& /*kind*/) {}
 void RenderThread::_open_about_modal() {}
 void RenderThread::_open_fw_check_modal() {}
-void RenderThread::_open_keybinds_modal(const std::string& /*ctrl_type*/, int /*sel_idx*/) {}
 void RenderThread::_open_keybinds_unavailable_modal() {}
-void RenderThread::_open_menu_combo_modal() {}
 
 }  // namespace korvi

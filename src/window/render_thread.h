@@ -36,6 +36,7 @@
 #include "util/event.h"
 #include "ui/fonts.h"
 #include "ui/host.h"
+#include "ui/button_art.h"
 #include "ui/modal.h"
 #include "util/queue.h"
 #include "ui/menu.h"
@@ -105,6 +106,17 @@ public:
     std::optional<UpdateInfo>& pending_update_info() override { return _pending_update_info; }
     std::string app_version() const override { return _version; }
     std::optional<int>& mb_open_idx() override { return _mb_open_idx; }
+
+    // ---- Binding and menu-combination editors (editors.cpp) ----
+    void _apply_keybinds(const nlohmann::ordered_json& binds) override;
+    void _set_keybinds_enabled(bool on) override;
+    std::string last_ctrl_type() const override { return _last_ctrl_type; }
+    std::optional<MenuCombo> menu_combo() const override;
+    std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) override;
+    void _open_keybinds_modal(const std::string& ctrl_type = {}, std::int64_t sel_idx = -1);
+    void _open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx);
+    void _open_menu_combo_modal();
+    std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
 
     util::Event ready_event;
     util::Event quit_event;
@@ -216,9 +228,7 @@ public:
     void _open_setting_modal(const std::string& kind);
     void _open_about_modal();
     void _open_fw_check_modal();
-    void _open_keybinds_modal(const std::string& ctrl_type = {}, int sel_idx = -1);
     void _open_keybinds_unavailable_modal();
-    void _open_menu_combo_modal();
 
     // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
     ui::MenuStructure _mb_menu_structure();

@@ -254,5 +254,53 @@ TEST(SkinBgColor, ResetRemovesAnExistingKeyOnly) {
     EXPECT_TRUE(rig.logic._dialog_open);  // not touched
 }
 
+
+// ---- The token of a name request travels to the dialog loop and back ----
+
+TEST(KeybindNameToken, RequestAndAnswerCarryIt) {
+    DispatchRig rig;
+    rig.post(ev(UiEventKind::keybind_name_dialog, UiKeybindNameRequest{"Jump", 7}));
+    rig.drain();
+    EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"Jump", 7}}}));
+    rig.post(ev(UiEventKind::keybind_name_result, UiKeybindNameResult{true, "Split", 7}));
+    rig.drain();
+    rig.with_lock([](SharedState& s) { EXPECT_EQ(s.keybind_name_result, (KeybindNameResult{true, "Split", 7})); });
+}
+
+// One mailbox slot: a late answer to an older request never pushes out the
+// answer to a newer one, so the editor that asked last is not left waiting.
+TEST(KeybindNameToken, MailboxKeepsTheAnswerToTheNewestRequest) {
+    struct Row {
+        const char* what;
+        std::optional<KeybindNameResult> in_mailbox;
+        UiKeybindNameResult arriving;
+        KeybindNameResult after;
+    };
+    const Row rows[] = {
+        {"empty mailbox", std::nullopt, {true, "A", 1}, {true, "A", 1}},
+        {"older answer untaken", KeybindNameResult{true, "A", 1}, {false, "", 2}, {false, "", 2}},
+        {"newer answer untaken", KeybindNameResult{false, "", 2}, {true, "A", 1}, {false, "", 2}},
+        {"same request", KeybindNameResult{false, "", 3}, {true, "B", 3}, {true, "B", 3}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DispatchRig rig;
+        rig.with_lock([&](SharedState& s) { s.keybind_name_result = r.in_mailbox; });
+        rig.post(ev(UiEventKind::keybind_name_result, r.arriving));
+        rig.drain();
+        rig.with_lock([&](SharedState& s) { EXPECT_EQ(s.keybind_name_result, r.after); });
+    }
+}
+
+TEST(KeybindNameToken, RefusalAnswersWithTheRequestsToken) {
+    DispatchRig rig;
+    rig.with_lock([](SharedState& s) { s.keybind_name_result = KeybindNameResult{true, "late", 4}; });
+    rig.logic._dialog_open = true;
+    rig.post(ev(UiEventKind::keybind_name_dialog, UiKeybindNameRequest{"x", 5}));
+    rig.drain();
+    EXPECT_TRUE(rig.main_ops().empty());
+    rig.with_lock([](SharedState& s) { EXPECT_EQ(s.keybind_name_result, (KeybindNameResult{false, "", 5})); });
+}
+
 }  // namespace
 }  // namespace korvi::testing

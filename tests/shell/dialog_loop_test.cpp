@@ -337,5 +337,23 @@ TEST(DialogLoop, ListenersAreRemovedWithTheLoop) {
     EXPECT_EQ(dialogs.wakes(), 0);
 }
 
+
+TEST(DialogLoopKeybindName, AnswersCarryTheRequestsToken) {
+    {
+        LoopRig rig;
+        EXPECT_TRUE(rig.serve(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"Old", 9}}).empty());
+        ASSERT_TRUE(rig.dialogs.name_done);
+        rig.dialogs.name_done(true, " Split ");
+        EXPECT_EQ(rig.answers.drain(),
+                  (std::vector<UiEvent>{{UiEventKind::keybind_name_result, UiKeybindNameResult{true, "Split", 9}}}));
+    }
+    {
+        LoopRig rig;
+        rig.dialogs.window_error = "grab failed";
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"x", 4}}),
+                  (std::vector<UiEvent>{{UiEventKind::keybind_name_result, UiKeybindNameResult{false, "", 4}}}));
+    }
+}
+
 }  // namespace
 }  // namespace korvi::testing

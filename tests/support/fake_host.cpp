@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "skins/text.h"
+#include "ui/keybind_store.h"
 
 namespace korvi::testing {
 
@@ -45,6 +46,14 @@ FakeHost::~FakeHost() {
 void FakeHost::resize(int win_w, int win_h) {
     gui = make_argb_surface(std::max(1, win_w), std::max(1, win_h), {10, 20, 30, 255});
     layer = {gui.get(), win_w, win_h, 1.0, win_w, win_h};
+}
+
+void FakeHost::_apply_keybinds(const nlohmann::ordered_json& binds) {
+    ui::apply_keybinds(*settings_store, keybinds, binds);
+}
+
+void FakeHost::_set_keybinds_enabled(bool on) {
+    ui::set_keybinds_enabled(*this, keybinds, on);
 }
 
 TTF_Font* FakeHost::mono_font() {

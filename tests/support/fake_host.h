@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "keys/keybinds.h"
 #include "support/skin_fixtures.h"  // pixel_at
 #include "support/test_paths.h"
+#include "ui/button_art.h"
 #include "ui/fonts.h"
 #include "ui/host.h"
 #include "util/clock.h"
@@ -77,6 +79,14 @@ public:
     std::optional<UpdateInfo>& pending_update_info() override { return pending_update; }
     std::string app_version() const override { return version; }
     std::optional<int>& mb_open_idx() override { return open_menu_tab; }
+    void _apply_keybinds(const nlohmann::ordered_json& binds) override;
+    void _set_keybinds_enabled(bool on) override;
+    std::string last_ctrl_type() const override { return last_ctrl; }
+    std::optional<MenuCombo> menu_combo() const override { return device_menu_combo; }
+    std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) override {
+        art_requests.push_back(rel_path);
+        return art_cache._load_button_image(rel_path);
+    }
 
     TempDir tmp;
     ui::ModalFontScaler scaler;
@@ -98,6 +108,13 @@ public:
     std::optional<UpdateInfo> pending_update;
     std::string version = "V2.1.1";
     std::optional<int> open_menu_tab;
+    // Key bindings and the editors' button art.
+    KeybindEngine* keybinds = nullptr;  // null: the store methods change only the settings
+    std::string last_ctrl;
+    std::optional<MenuCombo> device_menu_combo;
+    std::string art_root = KORVI_TEST_RESOURCES_DIR;  // where relative art paths resolve
+    ui::ButtonArtCache art_cache{[this](std::string_view rel) { return art_root + "/" + std::string(rel); }};
+    std::vector<std::string> art_requests;
 
 private:
     TTF_Font* mono_ = nullptr;

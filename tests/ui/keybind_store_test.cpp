@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "editors_fixture.h"
+#include "keys/keybinds.h"
+#include "ui/keybind_store.h"
+
+namespace korvi::ui {
+namespace {
+
+using editors_testing::bind;
+using editors_testing::EditorsRig;
+using Json = nlohmann::ordered_json;
+
+using KeybindStore = EditorsRig;
+
+TEST_F(KeybindStore, EngineGetsTheNormalisedReadBackOfMessyRecords) {
+    testing::RecordingInjector injector;
+    KeybindEngine engine(injector);
+    host.keybinds = &engine;
+    const Json messy = Json::parse(R"([
+        {"ctrl_type": " N64 ", "buttons": [" A ", "", "Z"], "key": " F5 ", "name": "  Split  ", "enabled": 1},
+        "not a record",
+        {"ctrl_type": "gamecube", "buttons": [], "key": "f6"},
+        {"ctrl_type": "snes", "buttons": ["l", "r"], "key": "home", "enabled": false},
+        {"ctrl_type": "nes", "buttons": ["start"], "key": "enter"}
+    ])");
+    host._apply_keybinds(messy);
+
+    const Json stored = binds();
+    ASSERT_EQ(stored.size(), 3u);  // the string and the buttonless record are dropped
+    EXPECT_EQ(stored[0], bind("n64", {"a", "z"}, "f5", "Split", true));
+    EXPECT_EQ(stored[1]["enabled"], false);
+    EXPECT_EQ(stored[2]["enabled"], true);
+    // Disabled records stay in the store but not in the engine.
+    EXPECT_EQ(engine.active_bindings(),
+              (std::vector<ActiveBinding>{{"n64", {"a", "z"}, "f5", "Split"}, {"nes", {"start"}, "enter", ""}}));
+}
+
+TEST_F(KeybindStore, WithoutAnEngineOnlyTheSettingsChange) {
+    host._apply_keybinds(Json::array({bind("n64", {"a"}, "f1")}));
+    host._set_keybinds_enabled(true);
+    EXPECT_EQ(binds().size(), 1u);
+    EXPECT_TRUE(host.settings().get_bool("keybinds_enabled"));
+    EXPECT_TRUE(host.toasts.empty());
+}
+
+TEST_F(KeybindStore, MasterSwitchIsStoredAndAFailedArmingIsToldWithThePlatformNote) {
+    struct Row {
+        const char* what;
+        bool open_ok;
+        bool on;
+        std::string note;
+        bool armed;
+        std::string toast;  // "" for none
+    };
+    const Row rows[] = {
+        {"arms", true, true, "", true, ""},
+        {"cannot arm", false, true, "Korvi is not allowed to open /dev/uinput.", false,
+         "Keybindings are on, but no keys can be sent. Korvi is not allowed to open /dev/uinput."},
+        {"cannot arm, nothing known", false, true, "", false, "Keybindings are on, but no keys can be sent."},
+        {"switching off", false, false, "whatever", false, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        testing::RecordingInjector injector;
+        injector.open_ok = r.open_ok;
+        injector.note = r.note;
+        KeybindEngine engine(injector);
+        host.keybinds = &engine;
+        host.toasts.clear();
+        host.settings().set("keybinds_enabled", !r.on);
+        host._set_keybinds_enabled(r.on);
+        EXPECT_EQ(host.settings().get("keybinds_enabled"), Json(r.on));  // stored as a flag, armed or not
+        EXPECT_EQ(engine.is_enabled(), r.armed);
+        if (r.toast.empty()) {
+            EXPECT_TRUE(host.toasts.empty());
+        } else {
+            ASSERT_EQ(host.toasts.size(), 1u);
+            EXPECT_EQ(host.toasts[0].text, r.toast);
+        }
+        host.keybinds = nullptr;
+    }
+}
+
+TEST_F(KeybindStore, RowsOfATypeCarryTheirPositionInTheWholeList) {
+    set_binds(Json::array({bind("n64", {"a"}, "f1"), bind("nes", {"a"}, "f2"), bind("n64", {"b"}, "f3"),
+                           bind("snes", {"x"}, "f4"), bind("n64", {"z"}, "f5")}));
+    const auto rows = _keybinds_for_type(host.settings(), "n64");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].first, 0);
+    EXPECT_EQ(rows[1].first, 2);
+    EXPECT_EQ(rows[2].first, 4);
+    EXPECT_EQ(rows[2].second["key"], "f5");
+    EXPECT_TRUE(_keybinds_for_type(host.settings(), "gamecube").empty());
+    EXPECT_TRUE(_keybinds_for_type(host.settings(), "N64").empty());
+}
+
+TEST_F(KeybindStore, ActiveTypeIsTheLiveControllerThenTheShownSkin) {
+    EXPECT_EQ(_active_ctrl_type(host), "");
+    host.skin = skin_of("gamecube");
+    ASSERT_EQ(host.skin->type, "gamecube");
+    EXPECT_EQ(_active_ctrl_type(host), "gamecube");
+    host.last_ctrl = "snes";
+    EXPECT_EQ(_active_ctrl_type(host), "snes");
+}
+
+}  // namespace
+}  // namespace korvi::ui

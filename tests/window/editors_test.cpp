@@ -1,0 +1,68 @@
+#include "render_fixture.h"
+#include "ui/keybind_edit_dialog.h"
+#include "ui/keybinds_dialog.h"
+#include "ui/menu_combo_dialog.h"
+
+namespace korvi::testing {
+namespace {
+
+using Editors = RenderCore;
+
+TEST_F(Editors, MenuComboEditorClosesWhenTheDeviceGoes) {
+    start({});
+    {
+        std::lock_guard lk(shared.lock);
+        shared.connected = true;
+        shared.menu_combo = MenuCombo{{{"N64", {"Start"}}}};
+    }
+    rt->_open_menu_combo_modal();
+    ASSERT_EQ(open_kind(), ui::ModalKind::menu_combo);
+    rt->_apply_shared_state();
+    EXPECT_EQ(open_kind(), ui::ModalKind::menu_combo);
+    {
+        std::lock_guard lk(shared.lock);
+        shared.connected = false;
+    }
+    rt->_apply_shared_state();
+    EXPECT_EQ(open_kind(), std::nullopt);
+}
+
+TEST_F(Editors, NameAnswerReachesOnlyTheEditorThatAsked) {
+    start({});
+    settings->set("keybindings", nlohmann::ordered_json::array(
+                                     {{{"ctrl_type", "n64"}, {"buttons", {"a"}}, {"key", "f1"}, {"name", "Old"}}}));
+    rt->_open_keybind_edit_modal("n64", 0);
+    const auto m = rt->_dialogs.modal()->record_as<ui::KeybindEditRecord>();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(ui::keybind_edit_action(rt->_dialogs, m, ui::WidgetAction("keybind_name")));
+    const std::optional<UiEvent> request = ui_q.get_nowait();
+    ASSERT_TRUE(request);
+    const auto* req = std::get_if<UiKeybindNameRequest>(&request->payload);
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->initial, "Old");
+
+    for (const auto& [token, applied] : {std::pair{req->token + 1, false}, std::pair{req->token, true}}) {
+        {
+            std::lock_guard lk(shared.lock);
+            shared.keybind_name_result = KeybindNameResult{true, "New", token};
+        }
+        rt->_apply_shared_state();
+        EXPECT_EQ(m->awaiting_name, !applied);
+        EXPECT_EQ(m->name, applied ? "New" : "Old");
+    }
+}
+
+TEST_F(Editors, OpenersPutTheirDialogsInTheSlot) {
+    start({});
+    rt->_open_keybinds_modal();
+    EXPECT_EQ(open_kind(), ui::ModalKind::keybinds);
+    EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::KeybindsRecord>()->ctrl_type, "n64");
+    rt->_open_keybind_edit_modal("snes", -1);
+    EXPECT_EQ(open_kind(), ui::ModalKind::keybind_edit);
+    rt->_draw_modal();  // draws with the program's art, resolved beside the test program
+    EXPECT_TRUE(rt->_load_button_image("images/buttons/SNES/a.png"));
+    EXPECT_FALSE(rt->_load_button_image("images/buttons/SNES/select.png"));
+}
+
+}  // namespace
+}  // namespace korvi::testing
