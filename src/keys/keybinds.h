@@ -75,6 +75,8 @@ public:
 
     // Why this engine's backend cannot send keys; empty when it can.
     std::string platform_note() { return injector_.platform_note(); }
+    // The backend the engine sends through (the help dialogs describe it).
+    Injector& injector() { return injector_; }
 
 private:
     void _refresh_idle_locked();

@@ -2,6 +2,7 @@
 // update offer, the port error, the quick start guide, and the action
 // dispatcher the dialog slot calls.
 #include "app/paths.h"
+#include "keys/keybinds.h"
 #include "ui/actions.h"
 #include "ui/desktop.h"
 #include "ui/hint_dialogs.h"
@@ -28,5 +29,9 @@ void RenderThread::_open_port_error_modal(const std::string& port, const std::st
 HintLines RenderThread::_port_permission_hint(const std::string& port) { return ui::_port_permission_hint(port); }
 
 void RenderThread::_open_startup_help_modal() { ui::open_startup_help(_dialogs); }
+
+void RenderThread::_open_keybinds_unavailable_modal() {
+    ui::open_keybinds_unavailable(_dialogs, _keybinds ? _keybinds->injector() : platform_injector());
+}
 
 }  // namespace korvi

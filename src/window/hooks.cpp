@@ -15,6 +15,5 @@ void RenderThread::_open_skin_dirs_modal() {}
 void RenderThread::_open_setting_modal(const std::string& /*kind*/) {}
 void RenderThread::_open_about_modal() {}
 void RenderThread::_open_fw_check_modal() {}
-void RenderThread::_open_keybinds_unavailable_modal() {}
 
 }  // namespace korvi

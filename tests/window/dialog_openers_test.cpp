@@ -147,5 +147,15 @@ TEST_F(Openers, PortErrorUsesTheHintDialog) {
     ASSERT_TRUE(rec->rect);
 }
 
+TEST_F(Openers, KeybindsUnavailableDescribesThePlatformBackend) {
+    start({});
+    rt->_open_keybinds_unavailable_modal();
+    const auto rec = rt->_dialogs.modal()->record_as<ui::KeybindsUnavailableRecord>();
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->overview, platform_injector().platform_overview());
+    rt->pass();
+    EXPECT_TRUE(rec->rect);
+}
+
 }  // namespace
 }  // namespace korvi::testing
