@@ -49,7 +49,12 @@ void put_raw(std::uint8_t* p, int bpp, std::uint32_t v) {
     }
 }
 
-// Writes pixels x0 .. x1-1 of row y, already clipped, surface locked.
+// Writes pixels x0 .. x1-1 of row y, already clipped, surface locked. On x86-64
+// Linux an AVX2 copy is picked at load time where the processor has it (the
+// blend loop then works on eight pixels at once).
+#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void run_fast(SDL_Surface* dst, int y, int x0, int x1, Rgba c, Blend mode) {
     const SDL_PixelFormat* f = dst->format;
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
@@ -60,19 +65,26 @@ void run_fast(SDL_Surface* dst, int y, int x0, int x1, Rgba c, Blend mode) {
     }
     const std::uint32_t a = clamp8(c.a);
     if (a == 0) return;
-    const std::uint32_t sr = clamp8(c.r), sg = clamp8(c.g), sb = clamp8(c.b);
-    const bool has_alpha = f->Amask != 0;
+    // Two channels per 32-bit word (bytes 0 and 2, then 1 and 3): every lane's
+    // sum stays below 65536, so the lanes never carry into each other, and
+    // (t + 1 + (t >> 8)) >> 8 is t / 255 exactly for every sum that can occur.
+    // Alpha blends as a channel whose source is 255; a byte that is no channel
+    // is cleared, as it always was.
+    const std::uint32_t keep = f->Rmask | f->Gmask | f->Bmask | f->Amask;
+    const std::uint32_t sp = (clamp8(c.r) << f->Rshift) | (clamp8(c.g) << f->Gshift) | (clamp8(c.b) << f->Bshift) |
+                             (f->Amask != 0 ? 255u << f->Ashift : 0u);
+    constexpr std::uint32_t lanes = 0x00FF00FF;
+    constexpr std::uint32_t half = 0x007F007F;
+    constexpr std::uint32_t one = 0x00010001;
+    const std::uint32_t ia = 255 - a;
+    const std::uint32_t s_even = (sp & lanes) * a + half;
+    const std::uint32_t s_odd = ((sp >> 8) & lanes) * a + half;
+    const auto div255 = [](std::uint32_t t) { return ((t + one + ((t >> 8) & lanes)) >> 8) & lanes; };
     for (int x = x0; x < x1; ++x) {
-        std::uint32_t d = row[x];
-        std::uint32_t r = mix(sr, (d >> f->Rshift) & 0xFF, a);
-        std::uint32_t g = mix(sg, (d >> f->Gshift) & 0xFF, a);
-        std::uint32_t b = mix(sb, (d >> f->Bshift) & 0xFF, a);
-        std::uint32_t out = (r << f->Rshift) | (g << f->Gshift) | (b << f->Bshift);
-        if (has_alpha) {
-            std::uint32_t da = (d >> f->Ashift) & 0xFF;
-            out |= (a + (da * (255 - a) + 127) / 255) << f->Ashift;
-        }
-        row[x] = out;
+        const std::uint32_t d = row[x];
+        const std::uint32_t even = div255((d & lanes) * ia + s_even);
+        const std::uint32_t odd = div255(((d >> 8) & lanes) * ia + s_odd);
+        row[x] = (even | (odd << 8)) & keep;
     }
 }
 

@@ -1,0 +1,136 @@
+// The displays besides the skin as the render thread draws them: OLED mirror,
+// terminal, overlays, rate box, toast and progress, through its steppable passes.
+#include "keys/keybinds.h"
+#include "render/oled_mirror.h"
+#include "render/progress.h"
+#include "render/terminal.h"
+#include "render_fixture.h"
+#include "support/recording_injector.h"
+
+namespace korvi::testing {
+namespace {
+
+using Displays = RenderCore;
+
+Picture lit_page_buffer(std::size_t bytes) { return std::make_shared<const std::vector<std::uint8_t>>(bytes, 0xFF); }
+
+Rgb rgb_at(SDL_Surface* s, int x, int y) {
+    const Rgba p = pixel_at(s, x, y);
+    return {p.r, p.g, p.b};
+}
+
+TEST_F(Displays, OledMirrorIsBuiltOncePerPictureAndDrawnInItsFrame) {
+    start({});
+    const Picture first = lit_page_buffer(1024);
+    {
+        std::lock_guard lk(shared.lock);
+        shared.menu_pixels = first;
+    }
+    rt->pass();
+    ASSERT_NE(rt->_ssd_surf, nullptr);
+    EXPECT_EQ(std::pair(rt->_ssd_surf->w, rt->_ssd_surf->h), std::pair(128, 64));
+    const SDL_Rect r = rt->_ssd_render_rect;
+    EXPECT_EQ(std::tuple(r.x, r.y, r.w, r.h), std::tuple(4, 82, 792, 396));
+    EXPECT_EQ(rgb_at(rt->_display, 100, r.y + 3), render::_SSD_YELLOW);
+    EXPECT_EQ(rgb_at(rt->_display, 100, r.y + r.h - 3), render::_SSD_BLUE);
+    EXPECT_EQ(rgb_at(rt->_display, 1, 1), (Rgb{0, 0, 0}));
+
+    SDL_Surface* built = rt->_ssd_surf.get();
+    rt->pass();  // the same buffer: the same picture
+    EXPECT_EQ(rt->_ssd_surf.get(), built);
+    {
+        std::lock_guard lk(shared.lock);
+        shared.menu_pixels = lit_page_buffer(1000);  // not a whole frame: the last good picture stays
+    }
+    rt->pass();
+    EXPECT_EQ(rt->_ssd_surf.get(), built);
+    {
+        std::lock_guard lk(shared.lock);
+        shared.screen_w = 64;
+        shared.screen_h = 32;
+        shared.menu_pixels = lit_page_buffer(256);
+    }
+    rt->pass();
+    ASSERT_NE(rt->_ssd_surf, nullptr);
+    EXPECT_EQ(std::pair(rt->_ssd_surf->w, rt->_ssd_surf->h), std::pair(64, 32));
+    {
+        std::lock_guard lk(shared.lock);
+        shared.menu_pixels.reset();
+    }
+    rt->pass();
+    EXPECT_EQ(rt->_ssd_surf, nullptr);
+}
+
+TEST_F(Displays, TerminalShowsTheDeviceTextWhileLive) {
+    start({});
+    {
+        std::lock_guard lk(shared.lock);
+        shared.legacy_ascii_live = true;
+        shared.legacy_ascii_pending = std::string("\x1b[41m      \x1b[0m");  // six red cells
+    }
+    rt->pass();
+    EXPECT_EQ(rgb_at(rt->_display, 10, 6), render::_get_color("red", false));
+    EXPECT_EQ(rgb_at(rt->_display, 700, 300), (Rgb{0, 0, 0}));  // the rest of the window is black
+
+    settings->set("show_adapter_menu", false);  // no terminal then: the plain fill
+    rt->pass();
+    EXPECT_EQ(rgb_at(rt->_display, 10, 6), (Rgb{20, 20, 20}));
+}
+
+TEST_F(Displays, ToastShowsUntilItsDeadline) {
+    start({});
+    clock.set_ns(10'000'000'000);
+    static_cast<ui::Host&>(*rt).show_toast("Menu combo updated.", {80, 200, 120}, 2.0);
+    rt->pass();
+    // The dark box sits centred near the bottom edge.
+    EXPECT_LT(rgb_at(rt->_display, 400, 560 - 14).r, 20);
+    clock.set_ns(12'000'000'000);
+    rt->pass();
+    EXPECT_EQ(rgb_at(rt->_display, 400, 560 - 14), (Rgb{20, 20, 20}));
+}
+
+TEST_F(Displays, ProgressOverlayDrawsTheBarAlone) {
+    start({});
+    {
+        std::lock_guard lk(shared.lock);
+        shared.progress = ProgressInfo{"Reading", 1, 2, false};
+    }
+    rt->pass();
+    const render::ProgressBar bar = render::progress_bar(800, 560, 0.5);
+    EXPECT_EQ(rgb_at(rt->_display, bar.track.x + 5, bar.track.y + 12), render::PROGRESS_FILL);
+    EXPECT_EQ(rgb_at(rt->_display, bar.track.x + bar.track.w - 5, bar.track.y + 12), render::PROGRESS_TRACK);
+}
+
+TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
+    add_skin("gc", "gamecube", "Cube");
+    start(catalog());
+    user_resize(800, 560);
+    rt->_draw_frame();
+    const Rgb before = rgb_at(rt->_display, 12, 560 - 20);
+    rt->_draw_skin_info_overlay();  // bottom left
+    EXPECT_NE(rgb_at(rt->_display, 12, 560 - 20), before);
+
+    // The key-bindings box needs an armed engine with bindings of the type.
+    const Rgb right_before = rgb_at(rt->_display, 800 - 14, 560 - 20);
+    rt->_draw_keybinds_info_overlay();  // no engine: nothing
+    EXPECT_EQ(rgb_at(rt->_display, 800 - 14, 560 - 20), right_before);
+    RecordingInjector injector;
+    KeybindEngine engine(injector);
+    engine.set_bindings(nlohmann::ordered_json::array(
+        {{{"ctrl_type", "gamecube"}, {"buttons", {"a"}}, {"key", "space"}, {"name", "Jump"}}}));
+    rt->_keybinds = &engine;
+    rt->_draw_keybinds_info_overlay();  // disarmed: nothing
+    EXPECT_EQ(rgb_at(rt->_display, 800 - 14, 560 - 20), right_before);
+    engine.set_enabled(true);
+    rt->_draw_keybinds_info_overlay();
+    EXPECT_NE(rgb_at(rt->_display, 800 - 14, 560 - 20), right_before);
+    engine.set_enabled(false);
+    rt->_keybinds = nullptr;
+
+    const Rgb top_right = rgb_at(rt->_display, 800 - 20, 14);
+    rt->_draw_rate_counters();
+    EXPECT_NE(rgb_at(rt->_display, 800 - 20, 14), top_right);
+}
+
+}  // namespace
+}  // namespace korvi::testing
