@@ -7,8 +7,6 @@ namespace korvi {
 
 bool RenderThread::_mb_should_show() { return false; }
 void RenderThread::_draw_menubar() {}
-bool RenderThread::_needs_first_run_skins_wizard() { return false; }
-void RenderThread::_open_first_run_skins_modal() {}
 void RenderThread::_open_startup_help_modal() {}
 void RenderThread::_open_update_modal(const UpdateInfo& /*info*/) {}
 void RenderThread::_open_fw_update_modal(const FwUpdateInfo& /*info*/) {}

@@ -43,6 +43,7 @@
 namespace korvi {
 
 class KeybindEngine;
+class SkinsDownloader;
 
 // What tests (and nothing else) change about start-up and pacing.
 struct RenderSeams {
@@ -53,6 +54,8 @@ struct RenderSeams {
     std::optional<std::string> icon_path;     // default resource_path("images/icon.png")
     std::optional<std::string> video_driver;  // default: SDL's choice
     std::function<void(std::int64_t)> sleep;  // pacing wait; default a real sleep
+    // Where the skins folder is looked for and downloaded to; default app_base_dir().
+    std::optional<std::string> app_base_dir;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {
@@ -98,6 +101,17 @@ public:
     const Background* shown_background() const override { return _bg; }
     const SkinCatalog& catalog() const override { return _all_skins; }
     const util::Clock& clock() const override { return _clock; }
+    // ui::Host for the skin dialogs and the first-run wizard (skin_setup.cpp).
+    std::string app_base_dir() const override;
+    SkinsJobPtr start_skins_download() override;
+    void open_startup_help_modal() override { _open_startup_help_modal(); }
+    SDL_Surface* wizard_logo() override;
+    void apply_skin(const SkinPtr& skin, const Background* background) override { _apply_skin(skin, background); }
+    bool device_idle() const override { return !_snap_port_open || !_snap_connected; }
+    std::string last_ctrl_type() const override { return _last_ctrl_type; }
+    void set_last_ctrl_type(const std::string& ctrl_type) override { _last_ctrl_type = ctrl_type; }
+    bool skin_bg_color_dialog_open() const override;
+    void set_skin_bg_color_dialog_open(bool open) override;
 
     util::Event ready_event;
     util::Event quit_event;
@@ -239,6 +253,10 @@ public:
 
     // Dialogs, toast, offers.
     ui::Dialogs _dialogs{*this};  // the dialog slot
+    // The example skins download (skin_setup.cpp): made on first use, its
+    // workers joined when the render thread goes.
+    std::unique_ptr<SkinsDownloader> _skins_downloader;
+    std::optional<render::SurfacePtr> _wizard_logo;  // tried once
     std::unique_ptr<ui::Desktop> _desktop;
     std::string _status_msg;
     Rgb _status_color{255, 255, 255};
