@@ -14,6 +14,7 @@
 
 #include "app/shared_state.h"
 #include "logic/ui_event.h"
+#include "maintenance/skins_job.h"
 #include "skins/catalog.h"
 #include "ui/fonts.h"
 #include "ui/geometry.h"
@@ -98,6 +99,21 @@ public:
     // Button art by relative path ("images/buttons/N64/a.png"), cached once
     // loaded; null when the file is missing or unreadable (looked for again next time).
     virtual std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) = 0;
+    // Skin chooser, skin search directories and the first-run wizard.
+    virtual std::string app_base_dir() const = 0;  // absolute; holds the skins folder
+    // A new example-skins download job with its worker already running.
+    virtual SkinsJobPtr start_skins_download() = 0;
+    virtual void open_startup_help_modal() = 0;
+    // The program logo for the wizard (null when it cannot be loaded).
+    virtual SDL_Surface* wizard_logo() = 0;
+    // Shows the pair in the skin view (window sized as saved, else to the background).
+    virtual void apply_skin(const SkinPtr& skin, const Background* background) = 0;
+    // No device streaming: the port is closed or nothing is connected.
+    virtual bool device_idle() const = 0;
+    virtual void set_last_ctrl_type(const std::string& ctrl_type) = 0;
+    // The shared flag of the background colour chooser.
+    virtual bool skin_bg_color_dialog_open() const = 0;
+    virtual void set_skin_bg_color_dialog_open(bool open) = 0;
 };
 
 }  // namespace korvi::ui

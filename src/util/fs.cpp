@@ -42,6 +42,22 @@ std::uint64_t random_word() {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
+StreamingFileWriter::StreamingFileWriter(StreamingFileWriter&& other) noexcept
+    : _fd(other._fd), _tmp(std::move(other._tmp)), _target(std::move(other._target)) {
+    other._fd = -1;
+}
+
+StreamingFileWriter& StreamingFileWriter::operator=(StreamingFileWriter&& other) noexcept {
+    if (this != &other) {
+        abort();
+        _fd = other._fd;
+        _tmp = std::move(other._tmp);
+        _target = std::move(other._target);
+        other._fd = -1;
+    }
+    return *this;
+}
+
 FileResult write_file_atomic(const fs::path& path, std::string_view text) {
     return write_file_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

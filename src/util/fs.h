@@ -44,6 +44,36 @@ int remove_stale_temporaries(const std::filesystem::path& path);
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
                                                           std::string* error = nullptr);
 
+// A file written in pieces and put in place whole: the bytes go to an
+// exclusively created temporary beside the target (never through a link), and
+// commit() flushes it to disk and renames it over the target. A link at the
+// target is replaced, not followed. Until commit() succeeds the target is
+// untouched; an abandoned or failed writer removes its temporary.
+class StreamingFileWriter {
+public:
+    StreamingFileWriter() = default;
+    ~StreamingFileWriter() { abort(); }
+    StreamingFileWriter(const StreamingFileWriter&) = delete;
+    StreamingFileWriter& operator=(const StreamingFileWriter&) = delete;
+    StreamingFileWriter(StreamingFileWriter&& other) noexcept;
+    StreamingFileWriter& operator=(StreamingFileWriter&& other) noexcept;
+
+    // Creates the temporary (mode 0644 on POSIX); the writer is open when ok.
+    FileResult open(const std::filesystem::path& target);
+    FileResult write(std::span<const std::uint8_t> data);
+    FileResult commit();
+    // Closes and removes the temporary; nothing once committed.
+    void abort();
+
+    bool is_open() const { return _fd >= 0; }
+    const std::filesystem::path& temporary() const { return _tmp; }
+
+private:
+    int _fd = -1;
+    std::filesystem::path _tmp;
+    std::filesystem::path _target;
+};
+
 // The text of errno as strerror gives it, for messages that carry the OS reason.
 std::string errno_text(int err);
 

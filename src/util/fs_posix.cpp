@@ -53,6 +53,61 @@ FileResult write_file_atomic(const std::filesystem::path& path, std::span<const 
     return {true, {}};
 }
 
+FileResult StreamingFileWriter::open(const std::filesystem::path& target) {
+    abort();
+    _target = target;
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS && _fd < 0; ++attempt) {
+        _tmp = temporary_name_for(target);
+        _fd = ::open(_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (_fd < 0 && errno != EEXIST) break;
+    }
+    if (_fd < 0) {
+        const int err = errno;
+        _tmp.clear();
+        return {false, errno_text(err)};
+    }
+    return {true, {}};
+}
+
+FileResult StreamingFileWriter::write(std::span<const std::uint8_t> data) {
+    if (_fd < 0) return {false, errno_text(EBADF)};
+    std::size_t off = 0;
+    while (off < data.size()) {
+        const ssize_t n = ::write(_fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            abort();
+            return {false, errno_text(err)};
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    return {true, {}};
+}
+
+FileResult StreamingFileWriter::commit() {
+    if (_fd < 0) return {false, errno_text(EBADF)};
+    int err = 0;
+    if (::fsync(_fd) != 0) err = errno;
+    if (::close(_fd) != 0 && err == 0) err = errno;
+    _fd = -1;
+    if (err == 0 && ::rename(_tmp.c_str(), _target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(_tmp.c_str());
+        _tmp.clear();
+        return {false, errno_text(err)};
+    }
+    _tmp.clear();
+    return {true, {}};
+}
+
+void StreamingFileWriter::abort() {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
+    if (!_tmp.empty()) ::unlink(_tmp.c_str());
+    _tmp.clear();
+}
+
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
                                                           std::string* error) {
     auto set_error = [&](std::string e) {

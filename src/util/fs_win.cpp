@@ -54,6 +54,63 @@ FileResult write_file_atomic(const std::filesystem::path& path, std::span<const 
     return {true, {}};
 }
 
+FileResult StreamingFileWriter::open(const std::filesystem::path& target) {
+    abort();
+    _target = target;
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS && _fd < 0; ++attempt) {
+        _tmp = temporary_name_for(target);
+        _fd = ::_wopen(_tmp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (_fd < 0 && errno != EEXIST) break;
+    }
+    if (_fd < 0) {
+        const int err = errno;
+        _tmp.clear();
+        return {false, errno_text(err)};
+    }
+    return {true, {}};
+}
+
+FileResult StreamingFileWriter::write(std::span<const std::uint8_t> data) {
+    if (_fd < 0) return {false, errno_text(EBADF)};
+    std::size_t off = 0;
+    while (off < data.size()) {
+        const std::size_t chunk = std::min(data.size() - off, MAX_CHUNK);
+        const int n = ::_write(_fd, data.data() + off, static_cast<unsigned>(chunk));
+        if (n < 0) {
+            const int err = errno;
+            abort();
+            return {false, errno_text(err)};
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    return {true, {}};
+}
+
+FileResult StreamingFileWriter::commit() {
+    if (_fd < 0) return {false, errno_text(EBADF)};
+    std::string why;
+    if (::_commit(_fd) != 0) why = errno_text(errno);
+    if (::_close(_fd) != 0 && why.empty()) why = errno_text(errno);
+    _fd = -1;
+    if (why.empty() &&
+        !::MoveFileExW(_tmp.c_str(), _target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        why = last_error_text();
+    if (!why.empty()) {
+        ::_wunlink(_tmp.c_str());
+        _tmp.clear();
+        return {false, why};
+    }
+    _tmp.clear();
+    return {true, {}};
+}
+
+void StreamingFileWriter::abort() {
+    if (_fd >= 0) ::_close(_fd);
+    _fd = -1;
+    if (!_tmp.empty()) ::_wunlink(_tmp.c_str());
+    _tmp.clear();
+}
+
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
                                                           std::string* error) {
     auto set_error = [&](std::string e) {

@@ -5,8 +5,6 @@
 
 namespace korvi {
 
-bool RenderThread::_needs_first_run_skins_wizard() { return false; }
-void RenderThread::_open_first_run_skins_modal() {}
 void RenderThread::_open_fw_update_modal(const FwUpdateInfo& /*info*/) {}
 bool RenderThread::_is_skipped_fw_update(const FwUpdateInfo& /*info*/) { return false; }
 void RenderThread::_apply_fw_check_result(const FwCheckResult& /*result*/) {}

@@ -2,6 +2,8 @@
 // initial skin, first dialog), the paced loop and the way out.
 #include "window/render_thread.h"
 
+#include "maintenance/skins_download.h"
+
 #include <SDL_image.h>
 #include <fontconfig/fontconfig.h>
 

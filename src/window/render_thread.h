@@ -46,6 +46,7 @@
 namespace korvi {
 
 class KeybindEngine;
+class SkinsDownloader;
 
 // What tests (and nothing else) change about start-up and pacing.
 struct RenderSeams {
@@ -57,6 +58,8 @@ struct RenderSeams {
     std::optional<std::string> video_driver;  // default: SDL's choice
     std::function<void(std::int64_t)> sleep;  // pacing wait; default a real sleep
     std::shared_ptr<ui::Desktop> desktop;     // the launcher; default the system's (xdg-open, ShellExecuteW)
+    // Where the skins folder is looked for and downloaded to; default app_base_dir().
+    std::optional<std::string> app_base_dir;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {
@@ -117,6 +120,16 @@ public:
     void _open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx);
     void _open_menu_combo_modal();
     std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
+    // ui::Host for the skin dialogs and the first-run wizard (skin_setup.cpp).
+    std::string app_base_dir() const override;
+    SkinsJobPtr start_skins_download() override;
+    void open_startup_help_modal() override { _open_startup_help_modal(); }
+    SDL_Surface* wizard_logo() override;
+    void apply_skin(const SkinPtr& skin, const Background* background) override { _apply_skin(skin, background); }
+    bool device_idle() const override { return !_snap_port_open || !_snap_connected; }
+    void set_last_ctrl_type(const std::string& ctrl_type) override { _last_ctrl_type = ctrl_type; }
+    bool skin_bg_color_dialog_open() const override;
+    void set_skin_bg_color_dialog_open(bool open) override;
 
     util::Event ready_event;
     util::Event quit_event;
@@ -306,6 +319,10 @@ public:
     // Dialogs, toast, offers.
     ui::Dialogs _dialogs{*this};  // the dialog slot
     std::shared_ptr<ui::Desktop> _desktop;
+    // The example skins download (skin_setup.cpp): made on first use, its
+    // workers joined when the render thread goes.
+    std::unique_ptr<SkinsDownloader> _skins_downloader;
+    std::optional<render::SurfacePtr> _wizard_logo;  // tried once
     std::string _status_msg;
     Rgb _status_color{255, 255, 255};
     std::int64_t _status_until_ns = 0;

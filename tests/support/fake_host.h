@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,35 @@ public:
         return art_cache._load_button_image(rel_path);
     }
 
+    // Skin chooser, skin search directories and the first-run wizard.
+    std::string app_base_dir() const override { return (base_dir.empty() ? tmp.path() : base_dir).string(); }
+    SkinsJobPtr start_skins_download() override {
+        auto job = std::make_shared<SkinsDownloadJob>(++download_starts);
+        started_jobs.push_back(job);
+        return job;
+    }
+    void open_startup_help_modal() override { ++startup_help_opened; }
+    SDL_Surface* wizard_logo() override { return logo.get(); }
+    void apply_skin(const SkinPtr& s, const Background* bg) override {
+        applied.emplace_back(s, bg);
+        skin = s;
+        background = bg;
+    }
+    bool device_idle() const override { return idle; }
+    void set_last_ctrl_type(const std::string& t) override { last_ctrl = t; }
+    bool skin_bg_color_dialog_open() const override { return bg_color_open; }
+    void set_skin_bg_color_dialog_open(bool open) override { bg_color_open = open; }
+
+    std::filesystem::path base_dir;  // empty: the scratch directory
+    std::uint64_t download_starts = 0;
+    std::vector<SkinsJobPtr> started_jobs;
+    int startup_help_opened = 0;
+    std::shared_ptr<SDL_Surface> logo;
+    std::vector<std::pair<SkinPtr, const Background*>> applied;
+    bool idle = true;
+    std::string last_ctrl;
+    bool bg_color_open = false;
+
     TempDir tmp;
     ui::ModalFontScaler scaler;
     ui::DialogFonts dialog_fonts;
@@ -110,7 +140,6 @@ public:
     std::optional<int> open_menu_tab;
     // Key bindings and the editors' button art.
     KeybindEngine* keybinds = nullptr;  // null: the store methods change only the settings
-    std::string last_ctrl;
     std::optional<MenuCombo> device_menu_combo;
     std::string art_root = KORVI_TEST_RESOURCES_DIR;  // where relative art paths resolve
     ui::ButtonArtCache art_cache{[this](std::string_view rel) { return art_root + "/" + std::string(rel); }};

@@ -191,9 +191,9 @@ void LoopbackHttpServer::handle(int fd) {
     for (const auto& c : reply.chunks) body_size += c.size();
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
-    if (reply.chunked_encoding)
+    if (reply.chunked_encoding && !reply.raw_headers)
         out += "Transfer-Encoding: chunked\r\n";
-    else
+    else if (!reply.raw_headers)
         out += "Content-Length: " + std::to_string(reply.content_length.value_or(body_size)) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (!send_all(fd, out)) return;

@@ -22,6 +22,10 @@ struct HttpReply {
     bool chunked_encoding = false;    // Transfer-Encoding: chunked instead of Content-Length
     std::optional<std::size_t> content_length;  // overrides the computed length
     bool stall = false;  // after the chunks, send nothing more until the server stops
+    // Only `headers` as given: no Content-Length or Transfer-Encoding of the
+    // server's own, so a reply can carry none or a malformed one (the body then
+    // ends when the connection closes).
+    bool raw_headers = false;
 
     static HttpReply ok(std::string body);
     static HttpReply with_status(int status, std::string reason, std::string body = {});

@@ -165,3 +165,42 @@ TEST(ReadCapped, RefusesLargeFilesAndDirectories) {
 
 }  // namespace
 }  // namespace korvi::util
+
+namespace korvi::util {
+namespace {
+
+TEST(StreamingFileWriter, CommitReplacesAbortLeavesTheOldFileAndNoTemporary) {
+    TempDir tmp;
+    const fs::path target = tmp / "member.bin";
+    write_text_file(target, "old");
+    {
+        StreamingFileWriter w;
+        ASSERT_TRUE(w.open(target).ok);
+        ASSERT_TRUE(w.write(std::span(reinterpret_cast<const std::uint8_t*>("new"), 3)).ok);
+        // dropped without commit
+    }
+    EXPECT_EQ(read_text_file(target), "old");
+    EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"member.bin"});
+    StreamingFileWriter w;
+    ASSERT_TRUE(w.open(target).ok);
+    ASSERT_TRUE(w.write(std::span(reinterpret_cast<const std::uint8_t*>("new"), 3)).ok);
+    ASSERT_TRUE(w.commit().ok);
+    EXPECT_EQ(read_text_file(target), "new");
+    EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"member.bin"});
+}
+
+TEST(StreamingFileWriter, ALinkAtTheTargetIsReplacedNotFollowed) {
+    TempDir tmp;
+    write_text_file(tmp / "elsewhere", "keep");
+    fs::create_symlink(tmp / "elsewhere", tmp / "link");
+    StreamingFileWriter w;
+    ASSERT_TRUE(w.open(tmp / "link").ok);
+    ASSERT_TRUE(w.write(std::span(reinterpret_cast<const std::uint8_t*>("x"), 1)).ok);
+    ASSERT_TRUE(w.commit().ok);
+    EXPECT_EQ(read_text_file(tmp / "elsewhere"), "keep");
+    EXPECT_FALSE(fs::is_symlink(tmp / "link"));
+    EXPECT_EQ(read_text_file(tmp / "link"), "x");
+}
+
+}  // namespace
+}  // namespace korvi::util

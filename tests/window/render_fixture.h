@@ -35,6 +35,11 @@ protected:
     // Builds the core over `skins` and runs its start-up.
     void start(SkinCatalog skins, RenderSeams seams = {}) {
         if (!seams.desktop) seams.desktop = desktop;  // tests never launch a browser
+        // A skins folder in the application folder keeps the first-run wizard away.
+        if (!seams.app_base_dir) {
+            std::filesystem::create_directories(tmp / "base" / "skins");
+            seams.app_base_dir = (tmp / "base").string();
+        }
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), false, "V2.1.1", nullptr, clock,
                                             std::move(seams));
         ASSERT_TRUE(rt->startup());

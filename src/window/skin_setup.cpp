@@ -1,0 +1,46 @@
+// The render thread's side of the skin dialogs and the first-run wizard.
+#include <SDL_image.h>
+
+#include "app/paths.h"
+#include "maintenance/skins_download.h"
+#include "ui/first_run_skins_dialog.h"
+#include "window/render_thread.h"
+
+namespace korvi {
+
+std::string RenderThread::app_base_dir() const {
+    return _seams.app_base_dir ? *_seams.app_base_dir : korvi::app_base_dir();
+}
+
+SkinsJobPtr RenderThread::start_skins_download() {
+    if (!_skins_downloader) {
+        SkinsDownloadSetup setup;
+        setup.target_dir = std::filesystem::path(app_base_dir()) / "skins";
+        _skins_downloader = std::make_unique<SkinsDownloader>(
+            _settings, [this](UiEvent e) { _ui_q.put(std::move(e)); }, std::move(setup));
+    }
+    return _skins_downloader->start();
+}
+
+SDL_Surface* RenderThread::wizard_logo() {
+    if (!_wizard_logo) _wizard_logo = render::SurfacePtr(IMG_Load(resource_path("images/NewIconAlpha.png").c_str()));
+    return _wizard_logo->get();
+}
+
+bool RenderThread::skin_bg_color_dialog_open() const {
+    std::lock_guard lk(_shared.lock);
+    return _shared.skin_bg_color_dialog_open;
+}
+
+void RenderThread::set_skin_bg_color_dialog_open(bool open) {
+    std::lock_guard lk(_shared.lock);
+    _shared.skin_bg_color_dialog_open = open;
+}
+
+bool RenderThread::_needs_first_run_skins_wizard() {
+    return ui::needs_first_run_skins_wizard(app_base_dir(), _settings);
+}
+
+void RenderThread::_open_first_run_skins_modal() { ui::open_first_run_skins(_dialogs); }
+
+}  // namespace korvi

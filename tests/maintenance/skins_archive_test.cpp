@@ -1,0 +1,246 @@
+#include "maintenance/skins_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "support/test_paths.h"
+#include "support/zip_fixtures.h"
+
+namespace korvi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::build_zip;
+using testing::read_text_file;
+using testing::TempDir;
+using testing::write_text_file;
+using testing::ZipMember;
+
+std::vector<std::uint8_t> read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every path below root, links not followed.
+std::vector<std::string> tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        out.push_back(fs::relative(it->path(), root).generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(SkinsArchiveNames, RefusedAndAcceptedNames) {
+    struct Row {
+        std::string name;
+        std::vector<std::string> parts;  // empty: refused
+    };
+    const std::vector<Row> rows = {
+        {"a.txt", {"a.txt"}},
+        {"skin/bg.png", {"skin", "bg.png"}},
+        {"skin\\bg.png", {"skin", "bg.png"}},
+        {"./skin/./a", {"skin", "a"}},
+        {"", {}},
+        {"../evil", {}},
+        {"a/../../evil", {}},
+        {"a\\..\\..\\x", {}},
+        {"a/..", {}},
+        {"/abs", {}},
+        {"\\abs", {}},
+        {"\\\\server\\share\\x", {}},
+        {"C:evil", {}},
+        {"C:\\evil", {}},
+        {"c:/evil", {}},
+        {"a//b", {}},
+        {"a/", {}},
+        {".", {}},
+        {std::string("a\0b", 3), {}},
+    };
+    for (const auto& row : rows) {
+        const auto got = member_path_components(row.name);
+        if (row.parts.empty())
+            EXPECT_FALSE(got.has_value()) << row.name;
+        else
+            EXPECT_EQ(got.value_or(std::vector<std::string>{}), row.parts) << row.name;
+    }
+}
+
+struct Fixture {
+    TempDir tmp;
+    fs::path target = tmp / "skins";
+    fs::path outside = tmp / "outside";
+    Fixture() {
+        fs::create_directories(target);
+        fs::create_directories(outside);
+    }
+};
+
+TEST(SkinsArchive, CraftedMembersAreNotWrittenAndTheRestAre) {
+    struct Row {
+        std::string what;
+        std::vector<ZipMember> members;
+        std::function<void(std::vector<std::uint8_t>&)> patch;
+        std::function<void(Fixture&)> prepare;
+        std::size_t written;
+        std::size_t skipped;
+    };
+    const std::vector<Row> rows = {
+        {"parent climb", {ZipMember::file("../evil", "x"), ZipMember::file("ok.txt", "ok")}, {}, {}, 1, 1},
+        {"deep climb", {ZipMember::file("a/../../evil", "x"), ZipMember::file("ok.txt", "ok")}, {}, {}, 1, 1},
+        {"backslash climb", {ZipMember::file("a\\..\\..\\evil", "x"), ZipMember::file("ok.txt", "ok")}, {}, {}, 1, 1},
+        {"drive", {ZipMember::file("C:evil", "x"), ZipMember::file("ok.txt", "ok")}, {}, {}, 1, 1},
+        {"drive root", {ZipMember::file("C:\\evil", "x"), ZipMember::file("ok.txt", "ok")}, {}, {}, 1, 1},
+        {"unc", {ZipMember::file("\\\\server\\share\\evil", "x"), ZipMember::file("ok.txt", "ok")}, {}, {}, 1, 1},
+        {"symlink member", {ZipMember::symlink("link", "../outside"), ZipMember::file("ok.txt", "ok")}, {}, {}, 1, 1},
+        {"device member",
+         {ZipMember::file("dev", "x"), ZipMember::file("ok.txt", "ok")},
+         [](auto& z) { testing::set_zip_unix_mode(z, "dev", S_IFCHR | 0644); },
+         {},
+         1,
+         1},
+        {"through an existing link",
+         {ZipMember::file("link/evil", "x"), ZipMember::file("ok.txt", "ok")},
+         {},
+         [](Fixture& f) { fs::create_directory_symlink(f.outside, f.target / "link"); },
+         1,
+         1},
+        {"through an existing file",
+         {ZipMember::file("file/evil", "x"), ZipMember::file("ok.txt", "ok")},
+         {},
+         [](Fixture& f) { write_text_file(f.target / "file", "plain"); },
+         1,
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        if (row.prepare) row.prepare(f);
+        std::vector<std::uint8_t> zip = build_zip(row.members);
+        if (row.patch) row.patch(zip);
+        std::vector<std::pair<std::size_t, std::size_t>> progress;
+        ExtractHooks hooks;
+        hooks.progress = [&](std::size_t done, std::size_t count) { progress.emplace_back(done, count); };
+        const ExtractOutcome out = extract_zip(zip, f.target, {}, hooks);
+        ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+        EXPECT_EQ(out.written, row.written);
+        EXPECT_EQ(out.skipped, row.skipped);
+        EXPECT_EQ(read_text_file(f.target / "ok.txt"), "ok");
+        EXPECT_TRUE(fs::is_empty(f.outside));
+        EXPECT_FALSE(fs::exists(f.tmp / "evil"));
+        ASSERT_EQ(progress.size(), 2u);
+        EXPECT_EQ(progress.back(), std::make_pair(std::size_t{2}, std::size_t{2}));
+    }
+}
+
+// The ZIP reader takes a FIFO mode for a plain file (some writers set that bit
+// on ordinary files): what lands on disk is a regular file, never a FIFO.
+TEST(SkinsArchive, AFifoModeMemberBecomesAPlainFile) {
+    Fixture f;
+    auto zip = build_zip({ZipMember::file("pipe", "x")});
+    testing::set_zip_unix_mode(zip, "pipe", S_IFIFO | 0644);
+    const ExtractOutcome out = extract_zip(zip, f.target);
+    ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+    EXPECT_EQ(fs::symlink_status(f.target / "pipe").type(), fs::file_type::regular);
+}
+
+TEST(SkinsArchive, AMemberNamedLikeAnExistingLinkReplacesTheLinkNotItsTarget) {
+    Fixture f;
+    write_text_file(f.outside / "victim", "keep");
+    fs::create_symlink(f.outside / "victim", f.target / "name");
+    const ExtractOutcome out = extract_zip(build_zip({ZipMember::file("name", "new")}), f.target);
+    ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+    EXPECT_EQ(read_text_file(f.outside / "victim"), "keep");
+    EXPECT_FALSE(fs::is_symlink(f.target / "name"));
+    EXPECT_EQ(read_text_file(f.target / "name"), "new");
+}
+
+TEST(SkinsArchive, ABadCrcFailsAndLeavesTheOldFileAndNoTemporary) {
+    for (const bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate ? "deflate" : "stored");
+        Fixture f;
+        write_text_file(f.target / "skin" / "skin.xml", "old content");
+        auto zip = build_zip({ZipMember::file("skin/skin.xml", std::string(5000, 'n'), deflate)});
+        testing::corrupt_zip_crc(zip, "skin/skin.xml");
+        const ExtractOutcome out = extract_zip(zip, f.target);
+        EXPECT_EQ(out.end, ExtractOutcome::End::failed);
+        EXPECT_NE(out.error.find("CRC"), std::string::npos) << out.error;
+        EXPECT_EQ(read_text_file(f.target / "skin" / "skin.xml"), "old content");
+        EXPECT_EQ(tree(f.target), (std::vector<std::string>{"skin", "skin/skin.xml"}));
+    }
+}
+
+TEST(SkinsArchive, ExistingFileIsReplacedWhole) {
+    Fixture f;
+    write_text_file(f.target / "a.txt", std::string(10000, 'o'));
+    const ExtractOutcome out = extract_zip(build_zip({ZipMember::file("a.txt", "short", true)}), f.target);
+    ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+    EXPECT_EQ(read_text_file(f.target / "a.txt"), "short");
+}
+
+TEST(SkinsArchive, LzmaMemberIsUnpacked) {
+    Fixture f;
+    const ExtractOutcome out = extract_zip(read_bytes(testing::lzma_fixture_path()), f.target);
+    ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+    EXPECT_EQ(out.written, 1u);
+    EXPECT_EQ(read_text_file(f.target / "lzma" / "readme.txt"), testing::lzma_fixture_text());
+}
+
+TEST(SkinsArchive, FolderOnlyArchiveCountsOneMemberAndProcessesNone) {
+    Fixture f;
+    int calls = 0;
+    ExtractHooks hooks;
+    hooks.progress = [&](std::size_t, std::size_t) { ++calls; };
+    const ExtractOutcome out =
+        extract_zip(build_zip({ZipMember::folder("a/"), ZipMember::folder("a/b/")}), f.target, {}, hooks);
+    ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+    EXPECT_EQ(out.members, 0u);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(SkinsArchive, CapsAndBadInputFailWithAText) {
+    struct Row {
+        std::string what;
+        std::vector<std::uint8_t> zip;
+        ExtractLimits limits;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"too many entries",
+         build_zip({ZipMember::file("a", "1"), ZipMember::file("b", "2"), ZipMember::folder("c/")}),
+         {2, 1 << 20},
+         "more than 2 entries"},
+        {"unpacks too much",
+         build_zip({ZipMember::file("a", std::string(300000, 'z'), true)}),
+         {10, 100000},
+         "more than 100000 bytes"},
+        {"empty body", {}, {}, ""},
+        {"not a zip", std::vector<std::uint8_t>(100, 'q'), {}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        const ExtractOutcome out = extract_zip(row.zip, f.target, row.limits);
+        EXPECT_EQ(out.end, ExtractOutcome::End::failed);
+        EXPECT_FALSE(out.error.empty());
+        EXPECT_NE(out.error.find(row.text), std::string::npos) << out.error;
+        EXPECT_TRUE(fs::is_empty(f.target));
+    }
+}
+
+TEST(SkinsArchive, StopsBeforeAMemberWhenAskedAndKeepsWhatWasWritten) {
+    Fixture f;
+    int asked = 0;
+    ExtractHooks hooks;
+    hooks.keep_going = [&] { return ++asked < 2; };
+    const ExtractOutcome out =
+        extract_zip(build_zip({ZipMember::file("a", "1"), ZipMember::file("b", "2")}), f.target, {}, hooks);
+    EXPECT_EQ(out.end, ExtractOutcome::End::cancelled);
+    EXPECT_EQ(tree(f.target), std::vector<std::string>{"a"});
+}
+
+}  // namespace
+}  // namespace korvi
