@@ -13,6 +13,8 @@
 #include "support/skin_fixtures.h"  // pixel_at
 #include "support/test_paths.h"
 #include "ui/fonts.h"
+#include "ui/help_menu_bar.h"
+#include "ui/program_logo.h"
 #include "ui/host.h"
 #include "util/clock.h"
 
@@ -70,6 +72,16 @@ public:
     const SkinCatalog& catalog() const override { return skin_catalog; }
     const util::Clock& clock() const override { return manual_clock; }
 
+    // Firmware dialogs, settings, About and the quick start guide.
+    ui::DeviceFacts device_facts() const override { return device; }
+    void clear_pending_fw_update() override { ++pending_fw_update_clears; }
+    void set_gui_layer(const ui::GuiLayer& l) override {
+        layer = l;
+        layer_changes.push_back(l);
+    }
+    ui::HelpMenuBar& help_menu_bar() override { return menu_bar ? *menu_bar : null_menu_bar; }
+    ui::ProgramLogo& program_logo() override { return logo; }
+
     TempDir tmp;
     ui::ModalFontScaler scaler;
     ui::DialogFonts dialog_fonts;
@@ -85,6 +97,13 @@ public:
     const Background* background = nullptr;
     SkinCatalog skin_catalog;
     util::ManualClock manual_clock;
+
+    ui::DeviceFacts device;
+    int pending_fw_update_clears = 0;
+    std::vector<ui::GuiLayer> layer_changes;
+    ui::HelpMenuBar* menu_bar = nullptr;  // none: no menu bar
+    ui::NullHelpMenuBar null_menu_bar;
+    ui::ProgramLogo logo{KORVI_RESOURCES_DIR "/images/NewIconAlpha.png"};
 
 private:
     TTF_Font* mono_ = nullptr;
