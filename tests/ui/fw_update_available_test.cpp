@@ -182,6 +182,22 @@ TEST(FwOffer, TickBoxAndLinkLeaveItOpen) {
     EXPECT_TRUE(rig.dialogs.is_open());
 }
 
+TEST(FwOffer, DownloadsLinkOnlyForWebPages) {
+    const std::pair<const char*, bool> rows[] = {{"https://fw.example/", true}, {"HTTP://fw.example/", true},
+                                                 {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+                                                 {"https://", false},           {"", false}};
+    for (const auto& [url, shown] : rows) {
+        DialogRig rig;
+        FwUpdateInfo i = info();
+        i.page_url = url;
+        open_fw_update_available(rig.dialogs, i);
+        rig.draw();
+        bool link = false;
+        for (const auto& w : rig.widgets()) link |= dynamic_cast<const LinkWidget*>(w.get()) != nullptr;
+        EXPECT_EQ(link, shown) << url;
+    }
+}
+
 TEST(FwOffer, SkipRules) {
     DialogRig rig;
     Settings& st = rig.host.settings();

@@ -6,64 +6,13 @@
 #include <stdexcept>
 
 #include "render/draw.h"
+#include "support/fake_help_menu_bar.h"
 #include "support/fake_host.h"
 #include "ui/help_menu_bar.h"
 #include "ui/quick_start_overlay.h"
 
 namespace korvi::ui {
 namespace {
-
-// A menu bar of five 60-pixel tabs that draws a grey band on whatever GUI
-// layer is in place, and the port widget at the right.
-class FakeMenuBar final : public HelpMenuBar {
-public:
-    explicit FakeMenuBar(Host& host) : host_(host) {}
-    std::vector<HelpMenuTab> menu_structure() override {
-        return {{"Device", {"Connect", std::nullopt, "Open Menu", "Update Firmware"}},
-                {"MemPak", {"Read"}},
-                {"Skin", {"Select Skin", "Reload Skins"}},
-                {"Settings", {"Deadzones"}},
-                {"Help", {"About", "Quick Start Guide"}}};
-    }
-    std::optional<int> open_idx() const override { return open_; }
-    void set_open_idx(std::optional<int> idx) override { open_ = idx; }
-    void draw_menubar() override {
-        const GuiLayer l = host_.gui_layer();
-        drawn_on.push_back(l);
-        if (fail) throw std::runtime_error("menu bar failed");
-        render::fill_rect(l.target, {0, 0, l.gui_w, 22}, {30, 30, 30, 210}, render::Blend::blend);
-        port_ = with_port ? std::optional<Rect>(Rect{l.gui_w - 187, 0, 175, 22}) : std::nullopt;
-    }
-    std::vector<Rect> tab_rects(const std::vector<HelpMenuTab>& s) override {
-        std::vector<Rect> out;
-        for (std::size_t i = 0; i < s.size(); ++i) out.push_back({static_cast<int>(i) * 60, 0, 60, 22});
-        return out;
-    }
-    std::vector<Rect> item_rects(const std::vector<HelpMenuTab>& s, int idx) override {
-        std::vector<Rect> out;
-        int y = 26;
-        for (const auto& item : s[static_cast<std::size_t>(idx)].items) {
-            const int h = item ? 22 : 9;
-            out.push_back({idx * 60, y, 200, h});
-            y += h;
-        }
-        return out;
-    }
-    std::optional<Rect> port_dd_rect() const override { return port_; }
-    std::optional<Rect> dev_badge_rect() const override { return std::nullopt; }
-    std::optional<Rect> draw_fake_device_badge(SDL_Surface*, const std::vector<Rect>&, int) override {
-        return std::nullopt;
-    }
-
-    bool with_port = true;
-    bool fail = false;
-    std::vector<GuiLayer> drawn_on;
-
-private:
-    Host& host_;
-    std::optional<int> open_;
-    std::optional<Rect> port_;
-};
 
 HelpPage page(std::string focus, std::optional<std::string> tab = std::nullopt, std::vector<std::string> items = {}) {
     return {"Connect your adapter", "Pick the serial port of the adapter in the top right corner. Korvi remembers it.",
@@ -78,7 +27,7 @@ std::vector<HelpPage> six(HelpPage p) {
 
 struct Overlay : ::testing::Test {
     testing::FakeHost host{800, 560};
-    FakeMenuBar bar{host};
+    testing::FakeMenuBar bar{host};
     void SetUp() override { host.menu_bar = &bar; }
     void save(const char* name) {
         if (const char* dir = std::getenv("KORVI_DIALOG_PNG_DIR"))
