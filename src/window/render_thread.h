@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/shared_state.h"
 #include "keys/injector.h"
@@ -33,8 +34,10 @@
 #include "util/clock.h"
 #include "util/event.h"
 #include "ui/fonts.h"
+#include "ui/help_menu_bar.h"
 #include "ui/host.h"
 #include "ui/modal.h"
+#include "ui/program_logo.h"
 #include "util/queue.h"
 #include "window/frame_pacer.h"
 
@@ -96,6 +99,17 @@ public:
     const Background* shown_background() const override { return _bg; }
     const SkinCatalog& catalog() const override { return _all_skins; }
     const util::Clock& clock() const override { return _clock; }
+    // Firmware dialogs, settings, About and the quick start guide (fw_settings_dialogs.cpp).
+    ui::DeviceFacts device_facts() const override;
+    void clear_pending_fw_update() override;
+    void set_gui_layer(const ui::GuiLayer& layer) override;
+    ui::HelpMenuBar& help_menu_bar() override;
+    ui::ProgramLogo& program_logo() override;
+
+    // Openers of the firmware check, settings and About dialogs (fw_settings_dialogs.cpp).
+    void _open_fw_check_modal();
+    void _open_setting_modal(const std::string& kind);
+    void _open_about_modal();
 
     util::Event ready_event;
     util::Event quit_event;
@@ -237,6 +251,9 @@ public:
     std::int64_t _status_until_ns = 0;
     std::optional<UpdateInfo> _pending_update_info;
     std::optional<FwUpdateInfo> _pending_fw_update_info;
+    // The quick start guide's view of the menu bar, and the program logo.
+    ui::NullHelpMenuBar _help_menu_bar;
+    ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
     bool _snap_connected = false;
     bool _snap_port_open = false;
 
