@@ -72,7 +72,6 @@ struct FwCheckResult {
     bool found = false;
     std::optional<FwUpdateInfo> info;
     bool error = false;  // the manifest could not be fetched or read: not "up to date"
-    bool no_device = false;  // no device streaming, so nothing was checked (error is set too)
     bool operator==(const FwCheckResult&) const = default;
 };
 

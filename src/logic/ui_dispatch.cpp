@@ -99,7 +99,7 @@ bool UiDispatch::handle_preconnect(LogicThread& logic, const UiEvent& e) {
         case UiEventKind::fw_manual_check: {
             std::lock_guard lk(logic._shared.lock);
             // No device, no check: a result that says so, never "up to date".
-            logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true, true};
+            logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true};
             return false;
         }
         case UiEventKind::fw_update_flash: {

@@ -88,7 +88,7 @@ bool fw_check_action(Dialogs& dialogs, const std::shared_ptr<FwCheckRecord>& m, 
     return false;
 }
 
-bool apply_fw_check_result(Dialogs& dialogs, const FwCheckResult& result) {
+bool apply_fw_check_result(Dialogs& dialogs, const FwCheckResult& result, bool device_streaming) {
     const std::shared_ptr<Modal> open = dialogs.modal();
     if (!open) return false;
     const std::shared_ptr<FwCheckRecord> m = open->record_as<FwCheckRecord>();
@@ -96,7 +96,7 @@ bool apply_fw_check_result(Dialogs& dialogs, const FwCheckResult& result) {
     if (result.found && result.info && !result.error) {
         dialogs.close();
         open_fw_update_available(dialogs, *result.info);
-    } else if (result.no_device) {
+    } else if (result.error && !device_streaming) {
         m->state = FwCheckState::no_device;
     } else if (result.error || result.found) {
         // Only a manifest that was read and holds nothing newer means "up to date".

@@ -32,8 +32,9 @@ void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m);
 bool fw_check_action(Dialogs& dialogs, const std::shared_ptr<FwCheckRecord>& m, const WidgetAction& action);
 
 // A check result taken from the shared state: used only while a check dialog is
-// open (found: the offer replaces it; otherwise its answer). True when used.
-bool apply_fw_check_result(Dialogs& dialogs, const FwCheckResult& result);
+// open (found: the offer replaces it; otherwise its answer). A failed check
+// while no device streams says so. True when used.
+bool apply_fw_check_result(Dialogs& dialogs, const FwCheckResult& result, bool device_streaming = true);
 
 // The waiting line's dots at a monotonic time: one more every half second, 0 to 3.
 int fw_check_dots(std::int64_t now_ns);

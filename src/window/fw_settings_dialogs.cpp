@@ -34,7 +34,10 @@ bool RenderThread::_is_skipped_fw_update(const FwUpdateInfo& info) {
     return ui::is_skipped_fw_update(_settings, device_facts().version, info);
 }
 
-void RenderThread::_apply_fw_check_result(const FwCheckResult& result) { ui::apply_fw_check_result(_dialogs, result); }
+void RenderThread::_apply_fw_check_result(const FwCheckResult& result) {
+    // The logic thread answers at once, with an error, while no device streams.
+    ui::apply_fw_check_result(_dialogs, result, _snap_connected);
+}
 
 void RenderThread::_open_fw_check_modal() { ui::open_fw_check(_dialogs); }
 

@@ -140,7 +140,7 @@ TEST(UiDispatchPreconnect, ManualFirmwareCheckAnswersCouldNotCheckAtOnce) {
     DispatchRig rig;
     rig.post(ev(UiEventKind::fw_manual_check));
     rig.drain();
-    rig.with_lock([](SharedState& s) { EXPECT_EQ(s.fw_manual_check_result, (FwCheckResult{false, std::nullopt, true, true})); });
+    rig.with_lock([](SharedState& s) { EXPECT_EQ(s.fw_manual_check_result, (FwCheckResult{false, std::nullopt, true})); });
 }
 
 TEST(UiDispatchPreconnect, CountersAndMenuComboWaitForAStream) {

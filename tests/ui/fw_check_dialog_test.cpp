@@ -30,16 +30,17 @@ TEST(FwCheck, ResultTable) {
     struct Row {
         const char* what;
         FwCheckResult result;
+        bool streaming;
         std::optional<S> state;  // none: the offer replaced the check
         std::vector<std::string> buttons;
         const char* text;  // "" when the offer opened
     };
     const Row rows[] = {
-        {"newer found", {true, offer(), false, false}, std::nullopt, {}, ""},
-        {"nothing newer", {false, std::nullopt, false, false}, S::up_to_date, {"OK"}, "up to date"},
-        {"manifest unreadable", {false, std::nullopt, true, false}, S::failed, {"OK"}, "could not"},
-        {"found but broken", {true, std::nullopt, false, false}, S::failed, {"OK"}, "could not"},
-        {"no device streaming", {false, std::nullopt, true, true}, S::no_device, {"OK"}, "no device"},
+        {"newer found", {true, offer(), false}, true, std::nullopt, {}, ""},
+        {"nothing newer", {false, std::nullopt, false}, true, S::up_to_date, {"OK"}, "up to date"},
+        {"manifest unreadable", {false, std::nullopt, true}, true, S::failed, {"OK"}, "could not"},
+        {"found but broken", {true, std::nullopt, false}, true, S::failed, {"OK"}, "could not"},
+        {"no device streaming", {false, std::nullopt, true}, false, S::no_device, {"OK"}, "no device"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -48,7 +49,7 @@ TEST(FwCheck, ResultTable) {
         auto m = open_fw_check(rig.dialogs);
         ASSERT_TRUE(fw_check_action(rig.dialogs, m, WidgetAction("fw_check_start")));
         EXPECT_EQ(m->state, S::checking);
-        EXPECT_TRUE(apply_fw_check_result(rig.dialogs, r.result));
+        EXPECT_TRUE(apply_fw_check_result(rig.dialogs, r.result, r.streaming));
         rig.draw();
         if (!r.state) {
             auto o = rig.dialogs.modal()->record_as<FwUpdateAvailableRecord>();
@@ -67,10 +68,10 @@ TEST(FwCheck, ResultTable) {
 TEST(FwCheck, ResultWithoutCheckDialogIsDropped) {
     DialogRig rig;
     open_setting(rig.dialogs, "advanced");
-    EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {true, offer(), false, false}));
+    EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {true, offer(), false}));
     EXPECT_TRUE(rig.dialogs.modal()->record_as<SettingRecord>());
     rig.dialogs.close();
-    EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {false, std::nullopt, false, false}));
+    EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {false, std::nullopt, false}));
 }
 
 TEST(FwCheck, ActionsOnlyInTheirState) {

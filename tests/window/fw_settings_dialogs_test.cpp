@@ -24,7 +24,8 @@ TEST_F(FwSettingsWindow, CheckAnswersReachTheCheckDialog) {
     EXPECT_EQ(m->device, "Bridge");
     {
         std::lock_guard lk(shared.lock);
-        shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true, true};
+        shared.connected = false;
+        shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true};
     }
     rt->_apply_shared_state();
     EXPECT_EQ(m->state, ui::FwCheckState::no_device);
