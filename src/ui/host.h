@@ -28,6 +28,16 @@ struct Background;
 
 namespace korvi::ui {
 
+class HelpMenuBar;
+class ProgramLogo;
+
+// The connected device as the shared state holds it, copied in one hold of its lock.
+struct DeviceIdentity {
+    std::string name;
+    std::string version;  // the firmware text as the device reports it
+    bool port_open = false;
+};
+
 // The GUI layer of the frame being drawn (or, between frames, of the last one).
 struct GuiLayer {
     SDL_Surface* target = nullptr;  // where the menu bar, toasts and dialogs are drawn
@@ -114,6 +124,18 @@ public:
     // The shared flag of the background colour chooser.
     virtual bool skin_bg_color_dialog_open() const = 0;
     virtual void set_skin_bg_color_dialog_open(bool open) = 0;
+    // ---- Firmware dialogs, settings, About and the quick start guide ----
+    virtual DeviceIdentity device_facts() const = 0;
+    // Withdraws the parked automatic firmware offer, so the frame does not open it again.
+    virtual void clear_pending_fw_update() = 0;
+    // Puts another GUI layer in place while a drawer lays the window out on a
+    // scene of its own (pointer mapping follows its scale); the drawer puts the
+    // old layer back before it returns.
+    virtual void set_gui_layer(const GuiLayer& layer) = 0;
+    // The menu bar as the quick start guide draws it into its scene.
+    virtual HelpMenuBar& help_menu_bar() = 0;
+    // The program logo, read from its file at most once per run.
+    virtual ProgramLogo& program_logo() = 0;
 };
 
 }  // namespace korvi::ui

@@ -5,13 +5,7 @@
 
 namespace korvi {
 
-void RenderThread::_open_fw_update_modal(const FwUpdateInfo& /*info*/) {}
-bool RenderThread::_is_skipped_fw_update(const FwUpdateInfo& /*info*/) { return false; }
-void RenderThread::_apply_fw_check_result(const FwCheckResult& /*result*/) {}
 void RenderThread::_open_skin_modal(const std::string& /*ctrl_type*/) {}
 void RenderThread::_open_skin_dirs_modal() {}
-void RenderThread::_open_setting_modal(const std::string& /*kind*/) {}
-void RenderThread::_open_about_modal() {}
-void RenderThread::_open_fw_check_modal() {}
 
 }  // namespace korvi

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/shared_state.h"
 #include "keys/injector.h"
@@ -35,9 +36,11 @@
 #include "util/clock.h"
 #include "util/event.h"
 #include "ui/fonts.h"
+#include "ui/help_menu_bar.h"
 #include "ui/host.h"
 #include "ui/button_art.h"
 #include "ui/modal.h"
+#include "ui/program_logo.h"
 #include "util/queue.h"
 #include "ui/menu.h"
 #include "ui/menubar.h"
@@ -130,6 +133,13 @@ public:
     void set_last_ctrl_type(const std::string& ctrl_type) override { _last_ctrl_type = ctrl_type; }
     bool skin_bg_color_dialog_open() const override;
     void set_skin_bg_color_dialog_open(bool open) override;
+    // Firmware dialogs, settings, About and the quick start guide (fw_settings_dialogs.cpp).
+    ui::DeviceIdentity device_facts() const override;
+    void clear_pending_fw_update() override;
+    void set_gui_layer(const ui::GuiLayer& layer) override;
+    ui::HelpMenuBar& help_menu_bar() override;
+    ui::ProgramLogo& program_logo() override;
+
 
     util::Event ready_event;
     util::Event quit_event;
@@ -322,12 +332,14 @@ public:
     // The example skins download (skin_setup.cpp): made on first use, its
     // workers joined when the render thread goes.
     std::unique_ptr<SkinsDownloader> _skins_downloader;
-    std::optional<render::SurfacePtr> _wizard_logo;  // tried once
     std::string _status_msg;
     Rgb _status_color{255, 255, 255};
     std::int64_t _status_until_ns = 0;
     std::optional<UpdateInfo> _pending_update_info;
     std::optional<FwUpdateInfo> _pending_fw_update_info;
+    // The quick start guide's view of the menu bar, and the program logo.
+    ui::NullHelpMenuBar _help_menu_bar;
+    ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
     bool _snap_connected = false;
     bool _snap_port_open = false;
 

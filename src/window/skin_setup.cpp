@@ -22,10 +22,7 @@ SkinsJobPtr RenderThread::start_skins_download() {
     return _skins_downloader->start();
 }
 
-SDL_Surface* RenderThread::wizard_logo() {
-    if (!_wizard_logo) _wizard_logo = render::SurfacePtr(IMG_Load(resource_path("images/NewIconAlpha.png").c_str()));
-    return _wizard_logo->get();
-}
+SDL_Surface* RenderThread::wizard_logo() { return _program_logo.raw(); }
 
 bool RenderThread::skin_bg_color_dialog_open() const {
     std::lock_guard lk(_shared.lock);

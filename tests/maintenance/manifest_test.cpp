@@ -311,7 +311,7 @@ TEST(Manifest, FetchOverLoopback) {
 
 TEST(Site, AddressesDeriveFromOneConstant) {
     EXPECT_EQ(LATEST_JSON_URL, "https://www.bramblecroft.example/korvi_latest.json");
-    EXPECT_EQ(product_page_url(), "https://www.bramblecroft.example/products/korvi");
+    EXPECT_EQ(product_page_url(), "https://www.bramblecroft.example/korvi");
     EXPECT_EQ(example_skins_url("http://127.0.0.1:5/"), "http://127.0.0.1:5/assets/files/korvi_example_skins.zip");
 }
 

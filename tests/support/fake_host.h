@@ -17,6 +17,8 @@
 #include "support/test_paths.h"
 #include "ui/button_art.h"
 #include "ui/fonts.h"
+#include "ui/help_menu_bar.h"
+#include "ui/program_logo.h"
 #include "ui/host.h"
 #include "util/clock.h"
 
@@ -97,7 +99,7 @@ public:
         return job;
     }
     void open_startup_help_modal() override { ++startup_help_opened; }
-    SDL_Surface* wizard_logo() override { return logo.get(); }
+    SDL_Surface* wizard_logo() override { return wizard_logo_surface.get(); }
     void apply_skin(const SkinPtr& s, const Background* bg) override {
         applied.emplace_back(s, bg);
         skin = s;
@@ -112,11 +114,21 @@ public:
     std::uint64_t download_starts = 0;
     std::vector<SkinsJobPtr> started_jobs;
     int startup_help_opened = 0;
-    std::shared_ptr<SDL_Surface> logo;
+    std::shared_ptr<SDL_Surface> wizard_logo_surface;
     std::vector<std::pair<SkinPtr, const Background*>> applied;
     bool idle = true;
     std::string last_ctrl;
     bool bg_color_open = false;
+
+    // Firmware dialogs, settings, About and the quick start guide.
+    ui::DeviceIdentity device_facts() const override { return device; }
+    void clear_pending_fw_update() override { ++pending_fw_update_clears; }
+    void set_gui_layer(const ui::GuiLayer& l) override {
+        layer = l;
+        layer_changes.push_back(l);
+    }
+    ui::HelpMenuBar& help_menu_bar() override { return menu_bar ? *menu_bar : null_menu_bar; }
+    ui::ProgramLogo& program_logo() override { return logo; }
 
     TempDir tmp;
     ui::ModalFontScaler scaler;
@@ -144,6 +156,13 @@ public:
     std::string art_root = KORVI_TEST_RESOURCES_DIR;  // where relative art paths resolve
     ui::ButtonArtCache art_cache{[this](std::string_view rel) { return art_root + "/" + std::string(rel); }};
     std::vector<std::string> art_requests;
+
+    ui::DeviceIdentity device;
+    int pending_fw_update_clears = 0;
+    std::vector<ui::GuiLayer> layer_changes;
+    ui::HelpMenuBar* menu_bar = nullptr;  // none: no menu bar
+    ui::NullHelpMenuBar null_menu_bar;
+    ui::ProgramLogo logo{KORVI_RESOURCES_DIR "/images/NewIconAlpha.png"};
 
 private:
     TTF_Font* mono_ = nullptr;

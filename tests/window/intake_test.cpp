@@ -43,8 +43,8 @@ TEST_F(Intake, MailboxTable) {
         {"fw check failed is no all-clear", fw({false, std::nullopt, true}), K::fw_check, "", {}, K::fw_check, {}},
         {"fw check failed with an offer still opens none", fw({true, FwUpdateInfo{"dev", "V3", "u", "p", {}}, true}),
          K::fw_check, "", {}, K::fw_check, {}},
-        {"fw found leaves the check for the offer", fw({true, FwUpdateInfo{"dev", "V3", "u", "p", {}}, false}),
-         K::fw_check, "", {}, none, {}},
+        {"fw found replaces the check by the offer", fw({true, FwUpdateInfo{"dev", "V3", "u", "p", {}}, false}),
+         K::fw_check, "", {}, K::fw_update_available, {}},
         {"fw result without its dialog", fw({false, std::nullopt, false}), K::about, "", {}, K::about, {}},
         {"permission error opens the hint", port_err("Errno 13 PERMISSION denied"), none, "", {}, K::port_error,
          [](const ui::Modal& m) {
