@@ -21,9 +21,6 @@ inline constexpr util::DebugTag _dbg{"[Render] "};
 inline constexpr double MIN_GUI_SCALE = 0.1;
 inline constexpr double MAX_GUI_PIXELS = 8.0 * 1024 * 1024;
 
-// A dialog whose drawing throws on this many passes in a row is closed.
-inline constexpr int MAX_DIALOG_FAILURES = 3;
-
 bool is_firmware_label(const std::string& label) {
     std::string l = label;
     std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -56,15 +53,8 @@ void RenderThread::_draw_skin() {
 }
 
 void RenderThread::_draw_modal() {
-    const window::DialogPtr m = _modal;  // a dialog that closes itself stays alive for this call
-    if (!m || !m->draw_cb) return;
-    try {
-        m->draw_cb(*m);
-        m->failed_passes = 0;
-    } catch (...) {
-        _dbg("dialog " + m->type + " failed to draw: " + util::current_exception_text());
-        if (++m->failed_passes >= MAX_DIALOG_FAILURES && _modal == m) _modal.reset();
-    }
+    // Also without a dialog: a pass ends the failure count of one that closed.
+    _dialogs._draw_modal();
 }
 
 void RenderThread::_draw_frame() {
@@ -91,7 +81,7 @@ void RenderThread::_draw_frame() {
     // A window dragged shut has nothing to draw on.
     if (!_display || _win_w < 1 || _win_h < 1 || _display->w < 1 || _display->h < 1) return;
 
-    _gui_scale = _modal ? 1.0 : _compute_gui_scale();
+    _gui_scale = _dialogs.is_open() ? 1.0 : _compute_gui_scale();
     if (_gui_scale < 1.0) {
         _gui_w = static_cast<int>(util::round_half_even(_win_w / _gui_scale));
         _gui_h = static_cast<int>(util::round_half_even(_win_h / _gui_scale));
@@ -143,14 +133,14 @@ void RenderThread::_draw_frame() {
     if (mb_vis) _draw_keybinds_info_overlay();
     _draw_toast();
     if (mb_vis) _draw_menubar();
-    if (_modal) _draw_modal();
+    _draw_modal();
 
-    if (!_modal && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
+    if (!_dialogs.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
         UpdateInfo offer = std::move(*_pending_update_info);
         _pending_update_info.reset();
         _open_update_modal(offer);
     }
-    if (!_modal && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
+    if (!_dialogs.is_open() && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
         FwUpdateInfo offer = std::move(*_pending_fw_update_info);
         _pending_fw_update_info.reset();
         _open_fw_update_modal(offer);
@@ -223,16 +213,15 @@ void RenderThread::_handle_events() {
                 _main_mouse_pos = {e.motion.x, e.motion.y};
                 _handle_mouse_motion(e);
                 break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEBUTTONDOWN:  // a release is no second press
                 _main_mouse_pos = {e.button.x, e.button.y};
-                _handle_click(e);
+                if (!_dialog_click(e.button)) _handle_click(e);
                 break;
             case SDL_MOUSEWHEEL:
-                _handle_scroll(e);
+                if (!_dialog_scroll(e.wheel)) _handle_scroll(e);
                 break;
             case SDL_KEYDOWN:
-                _handle_key(e);
+                if (!_dialog_key(e.key)) _handle_key(e);
                 break;
             default:
                 break;

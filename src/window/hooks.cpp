@@ -24,7 +24,10 @@ void RenderThread::_open_update_modal(const UpdateInfo& /*info*/) {}
 void RenderThread::_open_fw_update_modal(const FwUpdateInfo& /*info*/) {}
 bool RenderThread::_is_skipped_app_update(const UpdateInfo& /*info*/) { return false; }
 bool RenderThread::_is_skipped_fw_update(const FwUpdateInfo& /*info*/) { return false; }
-void RenderThread::_draw_port_error_modal(window::DialogRecord& /*m*/) {}
+void RenderThread::_apply_keybind_name_result(const KeybindNameResult& /*result*/) {}
+void RenderThread::_apply_fw_check_result(const FwCheckResult& /*result*/) {}
+bool RenderThread::_handle_modal_widget_action(ui::Dialogs& /*dialogs*/, const std::shared_ptr<ui::DialogRecord>& /*m*/,
+                                               const std::optional<ui::WidgetAction>& /*action*/) { return false; }
 void RenderThread::_handle_key(const SDL_Event& /*event*/) {}
 void RenderThread::_handle_mouse_motion(const SDL_Event& /*event*/) {}
 void RenderThread::_handle_click(const SDL_Event& /*event*/) {}

@@ -13,6 +13,7 @@
 
 #include "render/constants.h"
 #include "util/debug.h"
+#include "window/port_error_modal.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -31,18 +32,6 @@ constexpr NeutralReport NEUTRAL_REPORTS[] = {
     {"gamecube", {0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00}, 8},
     {"classiccontroller", {0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00}, 8},
 };
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool is_permission_error(const std::string& error) {
-    const std::string text = lower(error);
-    for (const char* word : {"permission", "access denied", "access is denied", "errno 13"})
-        if (text.find(word) != std::string::npos) return true;
-    return false;
-}
 
 // A group name that can stand in a shell command as it is.
 bool plain_group_name(const std::string& name) {
@@ -69,12 +58,6 @@ std::optional<std::string> port_group(const std::string& port) {
 }
 #endif
 
-Json hint_lines_json(const HintLines& lines) {
-    Json out = Json::array();
-    for (const HintLine& line : lines) out.push_back(Json::array({line.kind == HintLine::Kind::cmd ? "cmd" : "text", line.text}));
-    return out;
-}
-
 }  // namespace
 
 HintLines RenderThread::_port_permission_hint(const std::string& port) {
@@ -97,14 +80,6 @@ HintLines RenderThread::_port_permission_hint(const std::string& port) {
 #endif
 }
 
-void RenderThread::_open_port_error_modal(const std::string& port, const std::string& error) {
-    const HintLines hints = is_permission_error(error) ? _port_permission_hint(port) : HintLines{};
-    Json state = {{"port", port}, {"error", error}, {"hint_lines", hint_lines_json(hints)},
-                  {"copy_result", Json::array({"", ""})}};
-    _modal = _make_modal("port_error", std::move(state),
-                         [this](window::DialogRecord& m) { _draw_port_error_modal(m); });
-}
-
 void RenderThread::_apply_shared_state() {
     // A counter reset asked for by the logic thread, done here between frames.
     if (_counter_reset_requested.exchange(false, std::memory_order_acq_rel) && _skin) {
@@ -124,14 +99,12 @@ void RenderThread::_apply_shared_state() {
     // 2. Snapshot.
     SharedSnapshot snap = take_intake(_shared);
 
-    // 3. A name answer goes only to an editor that is waiting for one.
-    if (snap.keybind_name_result && _modal_is("keybind_edit") && _modal->get("awaiting_name", false) == true) {
-        _modal->record["awaiting_name"] = false;
-        if (snap.keybind_name_result->accepted) _modal->record["name"] = snap.keybind_name_result->name;
-    }
+    // 3. A name answer, for the binding editor (it takes one only while it waits for one).
+    if (snap.keybind_name_result && _modal_is(ui::ModalKind::keybind_edit))
+        _apply_keybind_name_result(*snap.keybind_name_result);
 
     // 4, 5.
-    if (_modal_is("menu_combo") && !snap.connected) _modal.reset();
+    if (_modal_is(ui::ModalKind::menu_combo) && !snap.connected) _dialogs.close();
     _snap_connected = snap.connected;
     _snap_port_open = snap.port_open;
 
@@ -143,13 +116,13 @@ void RenderThread::_apply_shared_state() {
                 _set_toast("Menu combo updated.", {80, 200, 120}, 2.0);
             else
                 _set_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
-            if (_modal_is("menu_combo")) _modal.reset();
+            if (_modal_is(ui::ModalKind::menu_combo)) _dialogs.close();
         }
     }
 
     // 7. Port-open error: only permission errors get a dialog, and only over none or another port error.
-    if (snap.port_open_error && is_permission_error(snap.port_open_error->error) &&
-        (!_modal || _modal_is("port_error")))
+    if (snap.port_open_error && window::is_permission_error(snap.port_open_error->error) &&
+        (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
         _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
 
     // 8. Automatic application offer: parked for the frame to offer.
@@ -165,7 +138,7 @@ void RenderThread::_apply_shared_state() {
             else
                 _set_toast("Korvi is up to date.", {80, 200, 120}, 3.0);
         } else if (const auto* info = std::get_if<UpdateInfo>(&*snap.manual_update_result)) {
-            if (!_modal_is("update_available")) _open_update_modal(*info);
+            if (!_modal_is(ui::ModalKind::update_available)) _open_update_modal(*info);
         }
     }
 
@@ -175,15 +148,13 @@ void RenderThread::_apply_shared_state() {
         _pending_fw_update_info = std::move(snap.fw_update_info);
 
     // 11. Manual firmware check; one that failed or never ran is not "up to date".
-    if (snap.fw_manual_check_result && _modal_is("fw_check")) {
+    if (snap.fw_manual_check_result && _modal_is(ui::ModalKind::fw_check)) {
         const FwCheckResult& r = *snap.fw_manual_check_result;
-        if (r.error) {
-            _modal->record["state"] = "error";
-        } else if (r.found && r.info) {
-            _modal.reset();
+        if (!r.error && r.found && r.info) {
+            _dialogs.close();
             _open_fw_update_modal(*r.info);
         } else {
-            _modal->record["state"] = "up_to_date";
+            _apply_fw_check_result(r);  // "error" or "up_to_date" in the dialog's own record
         }
     }
 

@@ -11,39 +11,18 @@
 
 #include "app/paths.h"
 #include "render/constants.h"
+#include "render/fonts.h"
 #include "skins/text.h"
 #include "util/debug.h"
+#include "window/no_desktop.h"
 
 namespace korvi {
 namespace {
 
 inline constexpr util::DebugTag _dbg{"[Render] "};
 
-// Font sizes of the interface at full size: menu and dialog text, toast,
-// progress text, progress warnings (bold), dialog titles (bold).
-struct FontSpec {
-    std::shared_ptr<TTF_Font> RenderThread::*slot;
-    int points;
-    bool bold;
-};
-constexpr FontSpec INTERFACE_FONTS[] = {
-    {&RenderThread::_mb_font, 13, false},   {&RenderThread::_toast_font, 15, false},
-    {&RenderThread::_prog_font, 16, false}, {&RenderThread::_prog_warn, 15, true},
-    {&RenderThread::_dlg_title_font, 17, true},
-};
-
-std::shared_ptr<TTF_Font> open_font(const std::string& path, int points, bool bold) {
-    std::lock_guard lk(skins::text_mutex());
-    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
-    TTF_Font* font = TTF_OpenFont(path.c_str(), points);
-    if (!font) return nullptr;
-    if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    // Closed under the text mutex too: SDL_ttf is not thread-safe.
-    return std::shared_ptr<TTF_Font>(font, [](TTF_Font* f) {
-        std::lock_guard inner(skins::text_mutex());
-        TTF_CloseFont(f);
-    });
-}
+// Whether the font file opens; the dialog fonts are opened from it afterwards.
+bool font_opens(const std::string& path) { return render::open_font(path, 13) != nullptr; }
 
 }  // namespace
 
@@ -75,6 +54,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _keybinds(keybinds),
       _clock(clock),
       _seams(std::move(seams)),
+      _desktop(std::make_unique<window::NoDesktop>()),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {}
 
 RenderThread::~RenderThread() {
@@ -130,14 +110,14 @@ bool RenderThread::_open_fonts() {
     candidates.push_back(_seams.font_path ? *_seams.font_path : resource_path("font.ttf"));
     candidates.push_back(skins::default_font_path());  // the build's copy of DejaVu Sans
     for (const std::string& path : candidates) {
-        if (open_font(path, 13, false)) {
+        if (font_opens(path)) {
             _font_path = path;
             return true;
         }
         _dbg("cannot open the font " + path);
     }
     auto lookup = _seams.font_lookup ? _seams.font_lookup() : fontconfig_match("sans");
-    if (lookup && open_font(*lookup, 13, false)) {
+    if (lookup && font_opens(*lookup)) {
         _font_path = *lookup;
         return true;
     }
@@ -145,11 +125,7 @@ bool RenderThread::_open_fonts() {
 }
 
 void RenderThread::_modal_font_scaler_reset() {
-    for (const FontSpec& f : INTERFACE_FONTS) {
-        auto& cached = _font_cache[{f.points, f.bold}];
-        if (!cached) cached = open_font(_font_path, f.points, f.bold);
-        this->*f.slot = cached;
-    }
+    if (_modal_font_scaler) _modal_font_scaler->reset(_dialog_fonts);
 }
 
 bool RenderThread::startup() {
@@ -173,7 +149,12 @@ bool RenderThread::startup() {
     if (video != 0) return fail(std::string("SDL: ") + SDL_GetError());
     _started = true;
     if (!_open_fonts()) return fail("no font could be opened");
+    _modal_font_scaler = std::make_unique<ui::ModalFontScaler>(_font_path);
     _modal_font_scaler_reset();
+    _dialogs.set_action_handler([this](ui::Dialogs& d, const std::shared_ptr<ui::DialogRecord>& m,
+                                       const std::optional<ui::WidgetAction>& a) {
+        return _handle_modal_widget_action(d, m, a);
+    });
 
     _win_w = render::DEFAULT_WIN_W;
     _win_h = render::DEFAULT_WIN_H;
@@ -232,7 +213,7 @@ void RenderThread::pass() {
 void RenderThread::shutdown() {
     if (!_started) return;
     _started = false;
-    _modal.reset();
+    _dialogs.close();
     _view.drop_all();
     _gui_surf.reset();
     _gui_scaled.reset();
@@ -242,8 +223,9 @@ void RenderThread::shutdown() {
     if (_arrow_cursor) SDL_FreeCursor(_arrow_cursor);
     _hand_cursor = _arrow_cursor = nullptr;
     // Fonts close here; TTF itself stays up, the skins' counters use it too.
-    _mb_font = _toast_font = _prog_font = _prog_warn = _dlg_title_font = nullptr;
-    _font_cache.clear();
+    _dialog_fonts = {};
+    _mono = {};
+    _modal_font_scaler.reset();
     if (_window) SDL_DestroyWindow(_window);
     _window = nullptr;
     _display = nullptr;
@@ -260,17 +242,6 @@ void RenderThread::_set_toast(const std::string& text, Rgb color, double seconds
     _status_msg = text;
     _status_color = color;
     _status_until_ns = _clock.now_ns() + util::seconds_to_ns(seconds);
-}
-
-window::DialogPtr RenderThread::_make_modal(const std::string& type, Json state,
-                                            std::function<void(window::DialogRecord&)> draw_cb, bool outside_dismiss) {
-    auto m = std::make_shared<window::DialogRecord>();
-    m->type = type;
-    m->record = state.is_object() ? std::move(state) : Json::object();
-    m->record["type"] = type;
-    m->draw_cb = std::move(draw_cb);
-    m->outside_dismiss = outside_dismiss;
-    return m;
 }
 
 }  // namespace korvi

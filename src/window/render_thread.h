@@ -28,11 +28,14 @@
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
 #include "render/skin_view.h"
+#include "render/text.h"
 #include "skins/catalog.h"
 #include "util/clock.h"
 #include "util/event.h"
+#include "ui/fonts.h"
+#include "ui/host.h"
+#include "ui/modal.h"
 #include "util/queue.h"
-#include "window/dialog_record.h"
 #include "window/frame_pacer.h"
 
 namespace korvi {
@@ -50,7 +53,7 @@ struct RenderSeams {
     std::function<void(std::int64_t)> sleep;  // pacing wait; default a real sleep
 };
 
-class RenderThread final : public RenderLink {
+class RenderThread final : public RenderLink, public ui::Host {
 public:
     RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue, SkinCatalog all_skins,
                  bool debug = false, std::string version = {}, KeybindEngine* keybinds = nullptr,
@@ -79,21 +82,42 @@ public:
     void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override;
     void reset_shown_skin_counters() override { _counter_reset_requested.store(true, std::memory_order_release); }
 
+    // ui::Host, for the dialogs and the rest of the in-window UI (host_impl.cpp).
+    ui::GuiLayer gui_layer() const override;
+    ui::Point mouse_gui() const override;
+    void request_hand_cursor() override { _want_hand_cursor = true; }
+    const ui::DialogFonts& fonts() const override { return _dialog_fonts; }
+    TTF_Font* mono_font() override;
+    Settings& settings() override { return _settings; }
+    void post(UiEvent event) override { _ui_q.put(std::move(event)); }
+    void show_toast(const std::string& text, Rgb color, double seconds) override { _set_toast(text, color, seconds); }
+    ui::Desktop& desktop() override { return *_desktop; }
+    SkinPtr shown_skin() const override { return _skin; }
+    const Background* shown_background() const override { return _bg; }
+    const SkinCatalog& catalog() const override { return _all_skins; }
+    const util::Clock& clock() const override { return _clock; }
+
     util::Event ready_event;
     util::Event quit_event;
     util::Event finished_event;
 
     // ---- Intake (intake.cpp) ----
     void _apply_shared_state();
-    void _open_port_error_modal(const std::string& port, const std::string& error);
+    void _open_port_error_modal(const std::string& port, const std::string& error);  // port_error_modal.cpp
     HintLines _port_permission_hint(const std::string& port);
 
     // ---- Frame (frame.cpp) ----
     void _draw_frame();
     double _compute_gui_scale() const;
     std::pair<int, int> _to_gui_pos(std::pair<int, int> pos) const;
-    void _draw_modal();
+    void _draw_modal();  // the open dialog, through the dialog slot
+    // The event pump offers presses, wheel turns and keys to the open dialog
+    // first (host_impl.cpp); _handle_click, _handle_scroll and _handle_key see a
+    // press only without a dialog, a wheel turn or key only when the dialog left it.
     void _handle_events();
+    bool _dialog_click(const SDL_MouseButtonEvent& event);
+    bool _dialog_scroll(const SDL_MouseWheelEvent& event);
+    bool _dialog_key(const SDL_KeyboardEvent& event);
     void _handle_window_resized(int w, int h);
 
     // ---- Skin choice (skin_choice.cpp) ----
@@ -133,7 +157,13 @@ public:
     void _open_fw_update_modal(const FwUpdateInfo& info);
     bool _is_skipped_app_update(const UpdateInfo& info);
     bool _is_skipped_fw_update(const FwUpdateInfo& info);
-    void _draw_port_error_modal(window::DialogRecord& m);
+    // A binding-name answer and a manual firmware-check answer, for the open
+    // dialog of their kind (the intake has checked the kind).
+    void _apply_keybind_name_result(const KeybindNameResult& result);
+    void _apply_fw_check_result(const FwCheckResult& result);
+    // The widget action dispatcher the dialog slot calls.
+    bool _handle_modal_widget_action(ui::Dialogs& dialogs, const std::shared_ptr<ui::DialogRecord>& m,
+                                     const std::optional<ui::WidgetAction>& action);
     void _handle_key(const SDL_Event& event);
     void _handle_mouse_motion(const SDL_Event& event);
     void _handle_click(const SDL_Event& event);
@@ -143,10 +173,10 @@ public:
     // Posts a toast: text, colour and deadline together.
     void _set_toast(const std::string& text, Rgb color, double seconds);
     // A dialog of this kind is open.
-    bool _modal_is(const std::string& type) const { return _modal && _modal->type == type; }
-    window::DialogPtr _make_modal(const std::string& type, Json state,
-                                  std::function<void(window::DialogRecord&)> draw_cb = {},
-                                  bool outside_dismiss = true);
+    bool _modal_is(ui::ModalKind kind) const {
+        const std::shared_ptr<ui::Modal> m = _dialogs.modal();
+        return m && m->type() == kind;
+    }
 
     // ---- State (names as the rest of the window knows them) ----
     SharedState& _shared;
@@ -166,8 +196,9 @@ public:
     SDL_Window* _window = nullptr;
     SDL_Surface* _display = nullptr;
     std::string _font_path;
-    std::map<std::pair<int, bool>, std::shared_ptr<TTF_Font>> _font_cache;  // (points, bold)
-    std::shared_ptr<TTF_Font> _mb_font, _toast_font, _prog_font, _prog_warn, _dlg_title_font;
+    std::unique_ptr<ui::ModalFontScaler> _modal_font_scaler;  // over _font_path, from start-up on
+    ui::DialogFonts _dialog_fonts;                             // _mb_font, _toast_font, ... of this frame
+    render::MonoFont _mono;
     int _win_w = 800;
     int _win_h = 560;
     std::pair<int, int> _main_mouse_pos{400, 280};
@@ -199,7 +230,8 @@ public:
     int _mb_bar_surf_w = 0;
 
     // Dialogs, toast, offers.
-    window::DialogPtr _modal;
+    ui::Dialogs _dialogs{*this};  // the dialog slot
+    std::unique_ptr<ui::Desktop> _desktop;
     std::string _status_msg;
     Rgb _status_color{255, 255, 255};
     std::int64_t _status_until_ns = 0;

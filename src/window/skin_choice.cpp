@@ -103,8 +103,8 @@ void RenderThread::_apply_catalog_refresh(SkinCatalog skins, const std::string& 
         _clear_skin_selection();
     }
 
-    if (_modal_is("first_run_skins") && !_all_skins.empty()) {
-        _modal.reset();
+    if (_modal_is(ui::ModalKind::first_run_skins) && !_all_skins.empty()) {
+        _dialogs.close();
         if (_settings.get_bool("show_startup_help", true)) _open_startup_help_modal();
     }
 }

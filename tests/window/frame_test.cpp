@@ -35,7 +35,7 @@ TEST_F(Frame, GuiScaleTable) {
     EXPECT_EQ(rt->_to_gui_pos({200, 150}), std::pair(285, 213));
     EXPECT_EQ(rt->_to_gui_pos({-5, 10}), std::pair(-7, 14));
     // With a dialog open the layer is the window itself.
-    rt->_modal = rt->_make_modal("about", {});
+    open_dialog(ui::ModalKind::about);
     rt->_draw_frame();
     EXPECT_EQ(rt->_gui_scale, 1.0);
     EXPECT_EQ(rt->_gui_surf, nullptr);
@@ -134,28 +134,28 @@ TEST_F(Frame, SkinSitsTopLeftWithTheBackgroundColourBeside) {
 TEST_F(Frame, DialogThatKeepsThrowingIsClosedAndThePassGoesOn) {
     start({});
     int draws = 0;
-    rt->_modal = rt->_make_modal("about", {}, [&](window::DialogRecord&) {
+    open_dialog(ui::ModalKind::about, [&](ui::Dialogs&, ui::DialogRecord&) {
         ++draws;
         throw std::runtime_error("broken drawer");
     });
     for (int i = 0; i < 5; ++i) rt->pass();
     EXPECT_EQ(draws, 3);
-    EXPECT_EQ(rt->_modal, nullptr);
+    EXPECT_FALSE(rt->_dialogs.is_open());
 
     // A drawer that fails now and then stays open.
     int n = 0;
-    rt->_modal = rt->_make_modal("about", {}, [&](window::DialogRecord&) {
+    open_dialog(ui::ModalKind::about, [&](ui::Dialogs&, ui::DialogRecord&) {
         if (++n % 2) throw std::runtime_error("flaky");
     });
     for (int i = 0; i < 10; ++i) rt->pass();
-    EXPECT_NE(rt->_modal, nullptr);
+    EXPECT_TRUE(rt->_dialogs.is_open());
 }
 
 TEST_F(Frame, ProgressFrameShowsNothingElse) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
     int drawn = 0;
-    rt->_modal = rt->_make_modal("about", {}, [&](window::DialogRecord&) { ++drawn; });
+    open_dialog(ui::ModalKind::about, [&](ui::Dialogs&, ui::DialogRecord&) { ++drawn; });
     {
         std::lock_guard lk(shared.lock);
         shared.progress = ProgressInfo{"Writing", 1, 2, false};

@@ -1,4 +1,5 @@
 #include "render_fixture.h"
+#include "window/port_error_modal.h"
 
 namespace korvi::testing {
 namespace {
@@ -9,12 +10,11 @@ using Intake = RenderCore;
 struct MailboxCase {
     const char* name;
     std::function<void(SharedState&)> fill;
-    const char* open_kind;  // "" for none
-    Json open_record;
-    const char* toast;      // "" when none is expected
+    std::optional<ui::ModalKind> open_before;
+    const char* toast;  // "" when none is expected
     Rgb toast_color;
-    const char* kind_after;  // "" when no dialog stays open
-    std::function<void(const window::DialogRecord&)> check;
+    std::optional<ui::ModalKind> kind_after;  // none when no dialog stays open
+    std::function<void(const ui::Modal&)> check;
 };
 
 TEST_F(Intake, MailboxTable) {
@@ -25,49 +25,48 @@ TEST_F(Intake, MailboxTable) {
     };
     const auto combo = [](std::string r) { return [r](SharedState& s) { s.menu_combo_save_result = r; }; };
     const auto name = [](bool ok) { return [ok](SharedState& s) { s.keybind_name_result = KeybindNameResult{ok, "Jump"}; }; };
-    const auto state_is = [](const char* v) {
-        return [v](const window::DialogRecord& m) { EXPECT_EQ(m.get("state"), v); };
-    };
+    using K = ui::ModalKind;
+    const auto none = std::nullopt;
+    // What the binding editor and the firmware check make of their answers is
+    // theirs; here: the answer reaches only a dialog of its kind, once.
     const MailboxCase cases[] = {
-        {"combo ok closes its editor", combo("ok"), "menu_combo", {}, "Menu combo updated.", {80, 200, 120}, "", {}},
-        {"combo ok leaves another dialog", combo("ok"), "keybind_edit", {}, "Menu combo updated.", {80, 200, 120},
-         "keybind_edit", {}},
-        {"combo fail", combo("fail"), "menu_combo", {}, "Failed to update menu combo.", {220, 80, 80}, "", {}},
-        {"combo other text", combo("maybe"), "menu_combo", {}, "", {}, "menu_combo", {}},
-        {"manual up to date", [](SharedState& s) { s.manual_update_result = UpToDate{false}; }, "", {},
-         "Korvi is up to date.", {80, 200, 120}, "", {}},
-        {"manual check failed", [](SharedState& s) { s.manual_update_result = UpToDate{true}; }, "", {},
-         "Could not check for updates.", {220, 140, 80}, "", {}},
-        {"fw not found", fw({false, std::nullopt, false}), "fw_check", {{"state", "checking"}}, "", {}, "fw_check",
-         state_is("up_to_date")},
-        {"fw check failed is no all-clear", fw({false, std::nullopt, true}), "fw_check", {{"state", "checking"}}, "",
-         {}, "fw_check", state_is("error")},
-        {"fw result without its dialog", fw({false, std::nullopt, false}), "about", {}, "", {}, "about", {}},
-        {"permission error opens the hint", port_err("Errno 13 PERMISSION denied"), "", {}, "", {}, "port_error",
-         [](const window::DialogRecord& m) {
-             EXPECT_EQ(m.get("port"), "/dev/ttyUSB7");
-             EXPECT_FALSE(m.get("hint_lines").empty());
-             EXPECT_EQ(m.get("copy_result"), Json::array({"", ""}));
+        {"combo ok closes its editor", combo("ok"), K::menu_combo, "Menu combo updated.", {80, 200, 120}, none, {}},
+        {"combo ok leaves another dialog", combo("ok"), K::keybind_edit, "Menu combo updated.", {80, 200, 120},
+         K::keybind_edit, {}},
+        {"combo fail", combo("fail"), K::menu_combo, "Failed to update menu combo.", {220, 80, 80}, none, {}},
+        {"combo other text", combo("maybe"), K::menu_combo, "", {}, K::menu_combo, {}},
+        {"manual up to date", [](SharedState& s) { s.manual_update_result = UpToDate{false}; }, none,
+         "Korvi is up to date.", {80, 200, 120}, none, {}},
+        {"manual check failed", [](SharedState& s) { s.manual_update_result = UpToDate{true}; }, none,
+         "Could not check for updates.", {220, 140, 80}, none, {}},
+        {"fw not found", fw({false, std::nullopt, false}), K::fw_check, "", {}, K::fw_check, {}},
+        {"fw check failed is no all-clear", fw({false, std::nullopt, true}), K::fw_check, "", {}, K::fw_check, {}},
+        {"fw check failed with an offer still opens none", fw({true, FwUpdateInfo{"dev", "V3", "u", "p", {}}, true}),
+         K::fw_check, "", {}, K::fw_check, {}},
+        {"fw found leaves the check for the offer", fw({true, FwUpdateInfo{"dev", "V3", "u", "p", {}}, false}),
+         K::fw_check, "", {}, none, {}},
+        {"fw result without its dialog", fw({false, std::nullopt, false}), K::about, "", {}, K::about, {}},
+        {"permission error opens the hint", port_err("Errno 13 PERMISSION denied"), none, "", {}, K::port_error,
+         [](const ui::Modal& m) {
+             const auto r = m.record_as<window::PortErrorRecord>();
+             ASSERT_NE(r, nullptr);
+             EXPECT_EQ(r->port, "/dev/ttyUSB7");
+             EXPECT_EQ(r->error, "Errno 13 PERMISSION denied");
+             EXPECT_FALSE(r->hint_lines.empty());
+             EXPECT_EQ(r->copy_result, std::pair(std::string(), std::string()));
          }},
-        {"access is denied, any case", port_err("ACCESS IS DENIED"), "port_error", {}, "", {}, "port_error", {}},
-        {"other port errors open nothing", port_err("no such device"), "", {}, "", {}, "", {}},
-        {"permission error over the skin dialog", port_err("permission denied"), "skin", {}, "", {}, "skin", {}},
-        {"name for a waiting editor", name(true), "keybind_edit", {{"awaiting_name", true}, {"name", "old"}}, "", {},
-         "keybind_edit",
-         [](const window::DialogRecord& m) {
-             EXPECT_EQ(m.get("name"), "Jump");
-             EXPECT_EQ(m.get("awaiting_name"), false);
-         }},
-        {"cancelled name keeps the old", name(false), "keybind_edit", {{"awaiting_name", true}, {"name", "old"}}, "",
-         {}, "keybind_edit", [](const window::DialogRecord& m) { EXPECT_EQ(m.get("name"), "old"); }},
-        {"late name for an editor that did not ask", name(true), "keybind_edit",
-         {{"awaiting_name", false}, {"name", "old"}}, "", {}, "keybind_edit",
-         [](const window::DialogRecord& m) { EXPECT_EQ(m.get("name"), "old"); }},
+        {"access is denied, any case", port_err("ACCESS IS DENIED"), K::port_error, "", {}, K::port_error,
+         [](const ui::Modal& m) { EXPECT_NE(m.record_as<window::PortErrorRecord>(), nullptr); }},
+        {"other port errors open nothing", port_err("no such device"), none, "", {}, none, {}},
+        {"permission error over the skin dialog", port_err("permission denied"), K::skin, "", {}, K::skin, {}},
+        {"name for the editor", name(true), K::keybind_edit, "", {}, K::keybind_edit, {}},
+        {"name without the editor", name(true), K::keybinds, "", {}, K::keybinds, {}},
     };
     for (const MailboxCase& c : cases) {
         SCOPED_TRACE(c.name);
         rt->_status_msg.clear();
-        rt->_modal = *c.open_kind ? rt->_make_modal(c.open_kind, c.open_record) : nullptr;
+        rt->_dialogs.close();
+        if (c.open_before) open_dialog(*c.open_before);
         {
             std::lock_guard lk(shared.lock);
             shared.connected = true;
@@ -78,13 +77,8 @@ TEST_F(Intake, MailboxTable) {
         if (*c.toast) {
             EXPECT_EQ(rt->_status_color, c.toast_color);
         }
-        if (*c.kind_after) {
-            ASSERT_NE(rt->_modal, nullptr);
-            EXPECT_EQ(rt->_modal->type, c.kind_after);
-            if (c.check) c.check(*rt->_modal);
-        } else {
-            EXPECT_EQ(rt->_modal, nullptr);
-        }
+        EXPECT_EQ(open_kind(), c.kind_after);
+        if (c.check && rt->_dialogs.modal()) c.check(*rt->_dialogs.modal());
         // Each value is delivered once.
         std::lock_guard lk(shared.lock);
         EXPECT_FALSE(shared.menu_combo_save_result || shared.port_open_error || shared.keybind_name_result ||
@@ -119,9 +113,9 @@ TEST_F(Intake, ToastDeadlineIsOnTheInjectedClock) {
 
 TEST_F(Intake, ComboEditorClosesWhenTheDeviceIsGone) {
     start({});
-    rt->_modal = rt->_make_modal("menu_combo", {});
+    open_dialog(ui::ModalKind::menu_combo);
     rt->_apply_shared_state();  // connected is false
-    EXPECT_EQ(rt->_modal, nullptr);
+    EXPECT_FALSE(rt->_dialogs.is_open());
 }
 
 TEST_F(Intake, OffersAreParkedUnlessDisabledOrOneWaits) {

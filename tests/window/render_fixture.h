@@ -39,6 +39,16 @@ protected:
         rt->_handle_window_resized(w, h);
     }
     std::string caption() const { return SDL_GetWindowTitle(rt->_window); }
+    // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).
+    std::shared_ptr<ui::DialogRecord> open_dialog(ui::ModalKind kind, ui::DrawCb draw = {}) {
+        auto record = std::make_shared<ui::DialogRecord>(kind);
+        rt->_dialogs.open(ui::_make_modal(record, std::move(draw)));
+        return record;
+    }
+    std::optional<ui::ModalKind> open_kind() const {
+        const auto m = rt->_dialogs.modal();
+        return m ? std::optional(m->type()) : std::nullopt;
+    }
 
     // One controller report as the logic thread stores it.
     void report(const std::string& type, const std::string& packet, std::int64_t ts) {

@@ -109,7 +109,7 @@ TEST_F(Startup, FontFallsBackToTheBuildCopyThenToFontconfig) {
     skins::set_default_font_path((tmp / "also-missing.ttf").string());
     start({}, seams);  // the real fontconfig "sans" look-up
     EXPECT_FALSE(rt->_font_path.empty());
-    EXPECT_NE(rt->_mb_font, nullptr);
+    EXPECT_NE(rt->fonts()._mb_font, nullptr);
     skins::set_default_font_path(build_font);
 }
 
