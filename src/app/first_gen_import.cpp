@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/ctrl_types.h"
 #include "app/settings_normalize.h"
 #include "util/fs.h"
 #include "util/utf8.h"
@@ -15,21 +16,15 @@ namespace {
 // The first-generation file is a handful of lines; a huge one is not it.
 constexpr std::uintmax_t MAX_CONFIG_BYTES = 1024u * 1024u;
 
-const std::pair<std::string_view, std::string_view> TYPE_ALIASES[] = {
-    {"nes", "nes"},
-    {"snes", "snes"},
-    {"n64", "n64"},
-    {"gamecube", "gamecube"},
-    {"classiccontroller", "classiccontroller"},
-    {"wii", "classiccontroller"},
-    {"wiiclassic", "classiccontroller"},
-    {"wiiclassiccontroller", "classiccontroller"},
-    {"wiicontroller", "classiccontroller"},
-    {"classic_controller", "classiccontroller"},
-    {"wii_classic", "classiccontroller"},
-    {"wii_classic_controller", "classiccontroller"},
-    {"wii_controller", "classiccontroller"},
-};
+// A config.txt type value names a controller type when, lower-cased and with
+// its '_' removed, it is one of the type's aliases (so "wii_classic" is
+// "wiiclassic").
+const CtrlTypeRow* imported_ctrl_type(const std::string& lowered) {
+    std::string token;
+    for (char c : lowered)
+        if (c != '_') token.push_back(c);
+    return ctrl_type_by_alias(token, false);
+}
 
 struct RangeKey {
     const char* name;
@@ -148,11 +143,10 @@ void _migrate_v1_settings_if_needed(Settings& settings, const std::string& app_d
     const std::string type = lower_text(trim_text(value_of(kv, "type")));
     const std::string skin_dir = trim_text(value_of(kv, "skin_dir"));
     const std::string background = trim_text(value_of(kv, "background_image"));
-    for (const auto& [alias, ctrl_type] : TYPE_ALIASES) {
-        if (alias != type) continue;
-        settings.set_no_save("last_controller_type", std::string(ctrl_type));
+    if (const CtrlTypeRow* row = imported_ctrl_type(type)) {
+        settings.set_no_save("last_controller_type", std::string(row->type));
         if (!skin_dir.empty()) {
-            settings.set_no_save("skin_" + std::string(ctrl_type), skin_dir);
+            settings.set_no_save(std::string(row->skin_key), skin_dir);
             if (!background.empty()) {
                 Json backgrounds = settings.get("skin_backgrounds", Json::object());
                 if (!backgrounds.is_object()) backgrounds = Json::object();
@@ -160,7 +154,6 @@ void _migrate_v1_settings_if_needed(Settings& settings, const std::string& app_d
                 settings.set_no_save("skin_backgrounds", backgrounds);
             }
         }
-        break;
     }
 
     // config.txt goes only once its values are on disk, and only if it was read whole.

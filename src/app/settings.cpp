@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/ctrl_types.h"
 #include "app/settings_json.h"
 #include "app/settings_normalize.h"
 #include "util/debug.h"
@@ -22,19 +23,15 @@ inline constexpr util::DebugTag _dbg{"[Settings] "};
 
 constexpr int MAX_BAD_COPIES = 1000;
 
-const char* const RENORMALIZED_KEYS[] = {"skin_nes",       "skin_snes",        "skin_n64",        "skin_gamecube",
-                                         "skin_classiccontroller", "skins_dirs", "skin_backgrounds",
-                                         "skin_window_sizes", "skin_bg_colors", "keybindings"};
+// Besides each type's skin key (CTRL_TYPE_TABLE).
+const char* const RENORMALIZED_KEYS[] = {"skins_dirs", "skin_backgrounds", "skin_window_sizes", "skin_bg_colors",
+                                         "keybindings"};
 
 Json build_defaults() {
     Json d = Json::object();
     d["port"] = "";
     d["last_controller_type"] = "";
-    d["skin_nes"] = "";
-    d["skin_snes"] = "";
-    d["skin_n64"] = "";
-    d["skin_gamecube"] = "";
-    d["skin_classiccontroller"] = "";
+    for (const CtrlTypeRow& row : CTRL_TYPE_TABLE) d[std::string(row.skin_key)] = "";
     d["skin_backgrounds"] = Json::object();
     d["skins_dirs"] = Json::array();
     d["n64_dz_en"] = 0;
@@ -231,6 +228,11 @@ void Settings::load() {
                 }
             }
         }
+    }
+    for (const CtrlTypeRow& row : CTRL_TYPE_TABLE) {
+        const std::string key(row.skin_key);
+        Json* slot = find_member(data, key);
+        *slot = _normalize_value(key, *slot);
     }
     for (const char* key : RENORMALIZED_KEYS) {
         Json* slot = find_member(data, key);

@@ -170,12 +170,12 @@ bool is_nack(const Packet& packet) {
 // ---- Controller data forms and legacy frames -------------------------------
 
 std::optional<std::string> detect_legacy_ctrl(ByteView frame) {
-    for (const auto& [len, type] : LEGACY_CTRL_LENS) {
-        if (frame.size() != len) continue;
+    for (const CtrlTypeRow& row : CTRL_TYPE_TABLE) {
+        if (row.legacy_frame_len == 0 || frame.size() != row.legacy_frame_len) continue;
         const bool all_bits = std::all_of(frame.begin(), frame.end(), [](std::uint8_t b) {
             return std::find(LEGACY_CTRL_BYTES.begin(), LEGACY_CTRL_BYTES.end(), b) != LEGACY_CTRL_BYTES.end();
         });
-        if (all_bits) return std::string(type);
+        if (all_bits) return std::string(row.type);
         return std::nullopt;
     }
     return std::nullopt;
@@ -247,9 +247,8 @@ PacketList binary_ctrl_to_list(ByteView data) {
 }
 
 int expected_ctrl_bytes(std::string_view ctrl_type) {
-    for (const auto& [type, len] : CTRL_BYTE_LENS)
-        if (type == ctrl_type) return len;
-    return 0;
+    const CtrlTypeRow* row = find_ctrl_type(ctrl_type);
+    return row ? row->binary_bytes : 0;
 }
 
 // ---- Firmware file footer and MemPak CRC -----------------------------------

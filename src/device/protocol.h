@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/ctrl_types.h"
+
 namespace korvi {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -124,17 +126,10 @@ inline constexpr std::string_view CMD_GET_FAMILY = "GetFamily";
 
 // Rates above 115200 offered with SetBaud, best first.
 inline constexpr std::array<std::int64_t, 1> BAUD_SEQUENCE{1000000};
-// Kept for the command vocabulary; nothing reads it.
-inline constexpr std::array<std::string_view, 0> NAV_CMDS{};
 
 // ---- Controller data forms and legacy frames -------------------------------
 
-// ctrl_type -> bytes of its compact binary controller data.
-inline constexpr std::array<std::pair<std::string_view, int>, 5> CTRL_BYTE_LENS{{
-    {"nes", 1}, {"snes", 2}, {"n64", 4}, {"gamecube", 8}, {"classiccontroller", 8}}};
-// Legacy controller frame length -> ctrl_type.
-inline constexpr std::array<std::pair<std::size_t, std::string_view>, 4> LEGACY_CTRL_LENS{{
-    {8, "nes"}, {16, "snes"}, {32, "n64"}, {64, "gamecube"}}};
+// Data sizes and legacy frame lengths per type: CTRL_TYPE_TABLE (app/ctrl_types.h).
 inline constexpr std::array<std::uint8_t, 2> LEGACY_CTRL_BYTES{0x00, 0x31};
 
 std::optional<std::string> detect_legacy_ctrl(ByteView frame);

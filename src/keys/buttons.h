@@ -11,23 +11,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ctrl_types.h"
+
 namespace korvi {
 
-// The authoritative list of controller types, in display order.
-inline constexpr std::array<std::string_view, 5> CTRL_TYPES = {"nes", "snes", "n64", "gamecube",
-                                                               "classiccontroller"};
+// The controller types in display order, and their labels (from the one table).
+inline constexpr std::array<std::string_view, CTRL_TYPE_TABLE.size()> CTRL_TYPES =
+    ctrl_type_column<std::string_view>([](const CtrlTypeRow& r) { return r.type; });
 
 struct CtrlLabel {
     std::string_view ctrl_type;
     std::string_view label;
 };
-inline constexpr std::array<CtrlLabel, 5> CTRL_LABELS = {{
-    {"nes", "NES"},
-    {"snes", "SNES"},
-    {"n64", "N64"},
-    {"gamecube", "GameCube"},
-    {"classiccontroller", "Wii CC"},
-}};
+inline constexpr std::array<CtrlLabel, CTRL_TYPE_TABLE.size()> CTRL_LABELS =
+    ctrl_type_column<CtrlLabel>([](const CtrlTypeRow& r) { return CtrlLabel{r.type, r.label}; });
 
 // One bindable button: its name and its entry in the type's packet_list
 // (position p is bit 7 - p % 8 of controller byte p / 8).

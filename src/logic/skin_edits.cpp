@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "app/ctrl_types.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/settings_normalize.h"
@@ -15,8 +16,7 @@ namespace korvi {
 
 namespace {
 
-constexpr const char* SKIN_TYPE_KEYS[] = {"skin_nes", "skin_snes", "skin_n64", "skin_gamecube",
-                                          "skin_classiccontroller"};
+
 
 std::string text_of(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
@@ -204,7 +204,8 @@ void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_di
         bool changed = pruned_backgrounds || pruned_sizes || new_colors != colors;
 
         // 7. Chosen skins that are gone.
-        for (const char* key : SKIN_TYPE_KEYS) {
+        for (const CtrlTypeRow& row : CTRL_TYPE_TABLE) {
+            const std::string key(row.skin_key);
             const std::string value = text_of(settings.get(key));
             if (!value.empty() && !valid_set.count(value)) {
                 settings.set_no_save(key, "");

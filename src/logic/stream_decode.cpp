@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ctrl_types.h"
 #include "device/keybind_sink.h"
 #include "device/protocol.h"
 #include "logic/oled_codecs.h"
@@ -47,15 +48,6 @@ constexpr DeltaPrefix DELTA_PREFIXES[] = {
     {"ScreenD16x4I", _px_d16x4i_decode, "ScreenD16x4I: no shadow"},
     {"ScreenRow", _px_row_decode, "ScreenRow: no shadow"},
     {"ScreenRowI", _px_rowi_decode, "ScreenRowI: no shadow"},
-};
-
-struct CtrlPrefix {
-    std::string_view name;
-    std::string_view ctrl_type;
-};
-
-constexpr CtrlPrefix CTRL_PREFIXES[] = {
-    {"cGC", "gamecube"}, {"cWCC", "classiccontroller"}, {"cN64", "n64"}, {"cNES", "nes"}, {"cSNES", "snes"},
 };
 
 constexpr std::string_view REPLACEMENT_CHAR = "\xEF\xBF\xBD";  // U+FFFD
@@ -235,9 +227,9 @@ void dispatch_getdata_response(const StreamDecodeContext& ctx, std::span<const s
         handle_no_controller(ctx, payload.size());
         return;
     }
-    for (const CtrlPrefix& ctrl : CTRL_PREFIXES) {
-        if (name == ctrl.name) {
-            handle_controller(ctx, ctrl.ctrl_type, data);
+    for (const CtrlTypeRow& ctrl : CTRL_TYPE_TABLE) {
+        if (name == ctrl.stream_prefix) {
+            handle_controller(ctx, ctrl.type, data);
             return;
         }
     }

@@ -259,11 +259,12 @@ Counter::Counter(const Attributes& a) {
     if (const std::string* p = filled(a, "prefix")) prefix = *p;
     if (const std::string* s = filled(a, "suffix")) suffix = *s;
     antialias = flag(a, "antialias", true);
+    bool has_font = false;
     {
         std::lock_guard lk(skins::text_mutex());
-        text_font = skins::open_font_locked(font, size);
+        has_font = skins::open_font_locked(font, size) != nullptr;
     }
-    if (!text_font) throw SkinError("no font for counter '" + name + "'");
+    if (!has_font) throw SkinError("no font for counter '" + name + "'");
     if (const std::string* t = attr(a, "threshold")) {
         double full = name.find("stick") != std::string::npos ? 128.0 : 255.0;
         if (!t->empty() && t->back() == '%') {
@@ -287,6 +288,9 @@ void Counter::updateSurface() {
     SDL_Color c{static_cast<Uint8>(color.r), static_cast<Uint8>(color.g), static_cast<Uint8>(color.b),
                 static_cast<Uint8>(color.a)};
     std::lock_guard lk(skins::text_mutex());
+    // Asked of the cache each time and never kept, so a skin's counters hold no
+    // descriptors beyond the cache's bound.
+    std::shared_ptr<TTF_Font> text_font = skins::open_font_locked(font, size);
     int w = 0, h = 0;
     // A huge prefix could ask for a surface beyond the bounds; leave the old text then.
     if (!text_font || TTF_SizeUTF8(text_font.get(), t.c_str(), &w, &h) != 0 || !skins::size_allowed(w, h)) return;

@@ -13,6 +13,7 @@
 
 #include "skins/image.h"
 #include "skins/image_store.h"
+#include "skins/text.h"
 #include "util/color.h"
 
 namespace korvi {
@@ -99,7 +100,7 @@ struct Analog : ImageElement {
 };
 
 // Bounds for counter text, checked before the font or the text surface exists.
-inline constexpr int MAX_COUNTER_SIZE = 1000;
+inline constexpr int MAX_COUNTER_SIZE = skins::MAX_FONT_POINTS;
 
 struct Counter {
     bool success = false;
@@ -116,7 +117,6 @@ struct Counter {
     std::string prefix;
     std::string suffix;
     bool antialias = true;
-    std::shared_ptr<TTF_Font> text_font;
     std::optional<std::int64_t> threshold;
 
     explicit Counter(const Attributes& attributes);

@@ -207,6 +207,9 @@ ImageFile read_image_file(const std::string& path) {
 }
 
 SurfacePtr decode_image(const ImageFile& file, const std::string& what) {
+    if (file.header.width * file.header.height > static_cast<long long>(file.bytes.size()) * MAX_PIXELS_PER_FILE_BYTE)
+        throw SkinError("image data too short for " + std::to_string(file.header.width) + " x " +
+                        std::to_string(file.header.height) + ": " + what);
     SDL_Surface* raw = nullptr;
     std::string error;
     {

@@ -26,6 +26,11 @@ inline constexpr long long MAX_IMAGE_FILE_BYTES = 256LL * 1024 * 1024;
 
 bool size_allowed(long long width, long long height);
 
+// No file of these formats holds more pixels per byte than this (deflate's
+// best ratio over 1-bit rows); a header that claims more is refused before
+// decoding, so a few bytes never cost a large allocation or minutes of work.
+inline constexpr long long MAX_PIXELS_PER_FILE_BYTE = 8256;
+
 // Network and device forms (//host/share, //?/, //./ once '\' became '/') never
 // reach the loader: they could block on a remote host.
 bool is_remote_path(const std::string& slashed_image_text);

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <list>
 #include <map>
 #include <optional>
 
@@ -18,10 +19,15 @@ std::mutex g_config_mutex;  // guards the default path and the family cache
 std::string g_default_font = KORVI_DEFAULT_FONT;
 std::map<std::string, std::optional<std::string>> g_family_files;
 
-// Fonts stay open for the life of the process (skins are reloaded with the same
-// few). The cache is never destroyed: closing fonts during static destruction
-// could run after the text renderer was shut down.
-using FontCache = std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>>;
+// The most recently used fonts stay open (skins are reloaded with the same few);
+// each open font holds a file descriptor, so the least recently used one is
+// closed once the cache is full. The cache is never destroyed: closing fonts
+// during static destruction could run after the text renderer was shut down.
+struct FontCache {
+    using Key = std::pair<std::string, int>;
+    std::list<std::pair<Key, std::shared_ptr<TTF_Font>>> order;  // most recent first
+    std::map<Key, decltype(order)::iterator> index;
+};
 FontCache& fonts() {
     static FontCache* cache = new FontCache;
     return *cache;
@@ -61,12 +67,23 @@ std::optional<std::string> fontconfig_lookup(const std::string& family) {
 }
 
 std::shared_ptr<TTF_Font> open_cached(const std::string& file, int points) {
+    FontCache& cache = fonts();
     auto key = std::make_pair(file, points);
-    if (auto it = fonts().find(key); it != fonts().end()) return it->second;
+    if (auto it = cache.index.find(key); it != cache.index.end()) {
+        cache.order.splice(cache.order.begin(), cache.order, it->second);
+        return it->second->second;
+    }
     TTF_Font* font = TTF_OpenFont(file.c_str(), points);
     if (!font) return nullptr;
-    std::shared_ptr<TTF_Font> handle(font, [](TTF_Font*) {});
-    fonts().emplace(key, handle);
+    // Closed when the cache and every holder have let go; holders use it under
+    // text_mutex() only, like the cache itself.
+    std::shared_ptr<TTF_Font> handle(font, TTF_CloseFont);
+    while (cache.order.size() >= FONT_CACHE_CAPACITY) {
+        cache.index.erase(cache.order.back().first);
+        cache.order.pop_back();
+    }
+    cache.order.emplace_front(key, handle);
+    cache.index.emplace(std::move(key), cache.order.begin());
     return handle;
 }
 
@@ -100,11 +117,14 @@ std::optional<std::string> find_font_file(const std::string& family) {
 }
 
 std::shared_ptr<TTF_Font> open_font_locked(const std::string& family, int points) {
+    if (points < 1 || points > MAX_FONT_POINTS) return nullptr;
     if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
     if (auto file = find_font_file(family))
         if (auto font = open_cached(*file, points)) return font;
     return open_cached(default_font_path(), points);
 }
+
+std::size_t open_font_count_locked() { return fonts().order.size(); }
 
 }  // namespace korvi::skins
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/ctrl_types.h"
 #include "skins/color_names.h"
 #include "util/numeric.h"
 #include "util/utf8.h"
@@ -32,27 +33,9 @@ std::string_view trim_ws(std::string_view s) {
     return s;
 }
 
-struct Alias {
-    std::string_view token;
-    std::string_view type;
-};
-constexpr Alias TYPE_ALIASES[] = {
-    {"nes", "nes"},
-    {"snes", "snes"},
-    {"n64", "n64"},
-    {"gamecube", "gamecube"},
-    {"gc", "gamecube"},
-    {"wii", "classiccontroller"},
-    {"classiccontroller", "classiccontroller"},
-    {"wiiclassic", "classiccontroller"},
-    {"wiiclassiccontroller", "classiccontroller"},
-    {"wiicontroller", "classiccontroller"},
-};
-
 std::string_view alias_type(std::string_view token) {
-    for (const auto& a : TYPE_ALIASES)
-        if (a.token == token) return a.type;
-    return {};
+    const CtrlTypeRow* row = ctrl_type_by_alias(token, true);
+    return row ? row->type : std::string_view{};
 }
 
 // Pieces between separator runs; empty pieces are of no use to callers and are left out.

@@ -174,7 +174,6 @@ TEST(Protocol, CommandPayloads) {
     EXPECT_EQ(pkt->pkt_type, PKT_CMD);
     EXPECT_EQ(BAUD_SEQUENCE.size(), 1u);
     EXPECT_EQ(BAUD_SEQUENCE[0], 1000000);
-    EXPECT_TRUE(NAV_CMDS.empty());
 }
 
 TEST(Protocol, AckAndNack) {

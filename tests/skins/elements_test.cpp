@@ -4,6 +4,10 @@
 #include "skins/elements.h"
 #include "skins/values.h"
 
+#include <filesystem>
+#include <iterator>
+#include <vector>
+
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,6 +299,23 @@ TEST(SkinElements, CounterTextAndSurface) {
     Counter solid(counter({{"antialias", "no"}, {"suffix", "x"}}));
     ASSERT_TRUE(solid.surface);
     EXPECT_EQ(solid.text(), "0x");
+}
+
+TEST(SkinElements, CountersAtManySizesHoldNoDescriptors) {
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    Counter first(counter({{"size", "7"}}));
+    const auto before = descriptors();
+    std::vector<Counter> counters;
+    for (int size = 8; size < 208; ++size) {
+        counters.emplace_back(counter({{"size", std::to_string(size)}, {"font", size % 2 ? "DejaVu Sans" : "Nope"}}));
+        ASSERT_TRUE(counters.back().success) << size;
+    }
+    EXPECT_LE(descriptors(), before + static_cast<long>(skins::FONT_CACHE_CAPACITY));
+    counters.front().setPressed();  // its font was let go by the cache: opened again to draw
+    EXPECT_EQ(counters.front().text(), "1");
+    ASSERT_TRUE(counters.front().surface);
 }
 
 TEST(SkinElements, BackgroundRecord) {

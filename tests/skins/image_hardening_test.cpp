@@ -50,6 +50,25 @@ TEST(SkinImages, OnlyFormatsWithAHeaderWeReadAreDecoded) {
     EXPECT_THROW(skins::decode_image(CRASHING_TGA, "tga"), skins::SkinError);
 }
 
+// A 59-byte GIF whose frame header claims 255 x 11264 pixels: the library's
+// decoder spent over a minute on it before giving up.
+const std::vector<unsigned char> SLOW_GIF = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0xA1, 0x00, 0x00, 0xFF, 0x00, 0x00,
+    0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0xEA, 0xFF, 0xD8, 0xFF, 0x00,
+    0x00, 0x2C, 0x00, 0x80, 0x80, 0x59, 0x80, 0x0E, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0xEA,
+    0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x6F, 0x00, 0x00, 0x05, 0x00, 0x3B};
+
+TEST(SkinImages, HeadersClaimingMorePixelsThanTheFileCanHoldAreRefused) {
+    EXPECT_THROW(skins::decode_image(std::span(SLOW_GIF.data(), SLOW_GIF.size()), "slow.gif"), skins::SkinError);
+    // One colour compresses far, and still loads.
+    TempDir tmp;
+    write_png(tmp / "wide.png", 3000, 2000, Rgba{9, 9, 9, 255}, true);
+    EXPECT_LT(static_cast<long long>(fs::file_size(tmp / "wide.png")) * 200, 3000LL * 2000);
+    auto img = skins::loadImage((tmp / "wide.png").string());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->w, 3000);
+}
+
 TEST(SkinImages, NamesDifferingInLetterCaseFindTheirFile) {
     TempDir tmp;
     fs::create_directories(tmp / "IMG");
