@@ -1,8 +1,16 @@
 #include "ui/actions.h"
 
 #include "maintenance/site.h"
+#include "ui/about_dialog.h"
 #include "ui/copy_feedback.h"
 #include "ui/desktop_launch.h"
+#include "ui/first_run_skins_dialog.h"
+#include "ui/fw_check_dialog.h"
+#include "ui/fw_update_available_dialog.h"
+#include "ui/keybind_edit_dialog.h"
+#include "ui/keybinds_dialog.h"
+#include "ui/menu_combo_dialog.h"
+#include "ui/setting_dialog.h"
 #include "ui/update_available_dialog.h"
 #include "util/debug.h"
 
@@ -70,26 +78,28 @@ bool handle_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>&
         case ModalKind::keybinds_unavailable: return false;
         //
         case ModalKind::startup_help: return false;
-        // about: generic actions only
-        case ModalKind::about: return false;
+        // about
+        case ModalKind::about: return dispatch_as<AboutRecord>(dialogs, rec, *action, about_action);
         // firmware offer
-        case ModalKind::fw_update_available: return false;
+        case ModalKind::fw_update_available:
+            return dispatch_as<FwUpdateAvailableRecord>(dialogs, rec, *action, fw_update_available_action);
         // firmware check
-        case ModalKind::fw_check: return false;
+        case ModalKind::fw_check: return dispatch_as<FwCheckRecord>(dialogs, rec, *action, fw_check_action);
         // settings
-        case ModalKind::setting: return false;
+        case ModalKind::setting: return dispatch_as<SettingRecord>(dialogs, rec, *action, setting_action);
         // skin chooser
         case ModalKind::skin: return false;
         // skin directories
         case ModalKind::skin_dirs: return false;
         // first-run wizard
-        case ModalKind::first_run_skins: return false;
+        case ModalKind::first_run_skins:
+            return dispatch_as<FirstRunSkinsRecord>(dialogs, rec, *action, first_run_skins_action);
         // key bindings list
-        case ModalKind::keybinds: return false;
+        case ModalKind::keybinds: return dispatch_as<KeybindsRecord>(dialogs, rec, *action, keybinds_action);
         // binding editor
-        case ModalKind::keybind_edit: return false;
+        case ModalKind::keybind_edit: return dispatch_as<KeybindEditRecord>(dialogs, rec, *action, keybind_edit_action);
         // menu combination editor
-        case ModalKind::menu_combo: return false;
+        case ModalKind::menu_combo: return dispatch_as<MenuComboRecord>(dialogs, rec, *action, menu_combo_action);
     }
     return false;
 }
