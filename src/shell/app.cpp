@@ -124,8 +124,12 @@ int App::run(const AppOptions& options) {
     step("port_selected");
 
     const util::Clock& clock = f_.clock ? *f_.clock : util::steady_clock();
+    RenderSeams render_seams = f_.render;
+    // The port widget lists what the serial side would open.
+    if (!render_seams.port_lister) render_seams.port_lister = engine_->port_lister();
     render_ = std::make_unique<RenderThread>(engine_->shared(), settings, engine_->ui_event_queue(), skins_,
-                                             options.debug, std::string(VERSION), engine_->keybinds(), clock, f_.render);
+                                             options.debug, std::string(VERSION), engine_->keybinds(), clock,
+                                             std::move(render_seams));
     parts_.render = render_.get();
     engine_->set_render(*render_);
     render_->start();

@@ -239,6 +239,11 @@ bool menu_combo_action(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>&
         return true;
     }
     if (name == "menu_combo_save") {
+        // The device would never answer an empty combination; the dialog would wait for ever.
+        if (m->draft.entries.empty()) {
+            dialogs.host().show_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
+            return true;
+        }
         for (const auto& [tag, buttons] : m->draft.entries) {
             if (buttons.empty()) {
                 dialogs.host().show_toast(tag + " must have at least one button selected.", {220, 80, 80}, 2.5);

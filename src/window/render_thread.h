@@ -45,6 +45,7 @@
 #include "ui/menu.h"
 #include "ui/menubar.h"
 #include "window/frame_pacer.h"
+#include "window/help_menu_bar.h"
 
 namespace korvi {
 
@@ -63,6 +64,8 @@ struct RenderSeams {
     std::shared_ptr<ui::Desktop> desktop;     // the launcher; default the system's (xdg-open, ShellExecuteW)
     // Where the skins folder is looked for and downloaded to; default app_base_dir().
     std::optional<std::string> app_base_dir;
+    // The port list of the port widget; default the system's serial ports.
+    PortLister port_lister;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {
@@ -338,7 +341,7 @@ public:
     std::optional<UpdateInfo> _pending_update_info;
     std::optional<FwUpdateInfo> _pending_fw_update_info;
     // The quick start guide's view of the menu bar, and the program logo.
-    ui::NullHelpMenuBar _help_menu_bar;
+    WindowHelpMenuBar _help_menu_bar{*this};
     ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
     bool _snap_connected = false;
     bool _snap_port_open = false;

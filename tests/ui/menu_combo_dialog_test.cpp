@@ -185,6 +185,20 @@ TEST_F(MenuComboEditor, SaveChecksForEmptyTabsThenPostsACopy) {
               combo({{"GC", {"Start"}}, {"WCC", {"Minus", "Plus"}}}));
 }
 
+TEST_F(MenuComboEditor, AnEmptyDraftIsNeverSent) {
+    auto m = open_editor(combo({{"N64", {"A"}}}));
+    ASSERT_TRUE(m);
+    m->draft.entries.clear();
+    host.posted.clear();
+    host.toasts.clear();
+    EXPECT_TRUE(menu_combo_action(dialogs, m, WidgetAction("menu_combo_save")));
+    EXPECT_TRUE(host.posted.empty());
+    ASSERT_EQ(host.toasts.size(), 1u);
+    EXPECT_EQ(host.toasts[0].text, "Failed to update menu combo.");
+    EXPECT_EQ(host.toasts[0].color, (Rgb{220, 80, 80}));
+    EXPECT_DOUBLE_EQ(host.toasts[0].seconds, 3.0);
+}
+
 TEST_F(MenuComboEditor, CancelDropsTheDraftAndAClickOutsideCloses) {
     auto m = open_editor(combo({{"N64", {"A"}}}));
     toggle(m, "N64", "B");

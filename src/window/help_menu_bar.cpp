@@ -1,0 +1,66 @@
+#include "window/help_menu_bar.h"
+
+#include "ui/device_info.h"
+#include "ui/text.h"
+#include "window/render_thread.h"
+
+namespace korvi {
+
+namespace {
+
+// Layout reads labels and which entries are separators, nothing else.
+ui::MenuStructure layout_structure(const std::vector<ui::HelpMenuTab>& structure) {
+    ui::MenuStructure out;
+    out.reserve(structure.size());
+    for (const ui::HelpMenuTab& tab : structure) {
+        ui::MenuTab t{tab.label, {}};
+        for (const auto& item : tab.items)
+            t.entries.push_back(item ? ui::MenuEntry(ui::MenuItem{*item, {}, {}}) : std::nullopt);
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+bool non_empty(const ui::Rect& r) { return r.w > 0 && r.h > 0; }
+
+}  // namespace
+
+std::vector<ui::HelpMenuTab> WindowHelpMenuBar::menu_structure() {
+    std::vector<ui::HelpMenuTab> out;
+    for (const ui::MenuTab& tab : _rt._mb_menu_structure()) {
+        ui::HelpMenuTab t{tab.label, {}};
+        for (const ui::MenuEntry& e : tab.entries)
+            t.items.push_back(e ? std::optional<std::string>(e->label) : std::nullopt);
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::optional<int> WindowHelpMenuBar::open_idx() const { return _rt._mb_open_idx; }
+
+void WindowHelpMenuBar::set_open_idx(std::optional<int> idx) { _rt._mb_open_idx = idx; }
+
+void WindowHelpMenuBar::draw_menubar() { _rt._draw_menubar(); }
+
+std::vector<ui::Rect> WindowHelpMenuBar::tab_rects(const std::vector<ui::HelpMenuTab>& structure) {
+    return ui::mb_tab_rects(layout_structure(structure), ui::measure_with(_rt._dialog_fonts._mb_font));
+}
+
+std::vector<ui::Rect> WindowHelpMenuBar::item_rects(const std::vector<ui::HelpMenuTab>& structure, int menu_idx) {
+    return ui::mb_item_rects(layout_structure(structure), menu_idx, _rt._gui_w,
+                             ui::measure_with(_rt._dialog_fonts._mb_font));
+}
+
+std::optional<ui::Rect> WindowHelpMenuBar::port_dd_rect() const {
+    const ui::Rect& r = _rt._menubar._port_dd_rect;
+    return non_empty(r) ? std::optional<ui::Rect>(r) : std::nullopt;
+}
+
+std::optional<ui::Rect> WindowHelpMenuBar::dev_badge_rect() const { return _rt._menubar._dev_badge_rect; }
+
+std::optional<ui::Rect> WindowHelpMenuBar::draw_fake_device_badge(SDL_Surface* target,
+                                                                  const std::vector<ui::Rect>& tab_rects, int gui_w) {
+    return ui::_draw_fake_device_badge_for_help(target, _rt._dialog_fonts._mb_font, tab_rects, gui_w);
+}
+
+}  // namespace korvi

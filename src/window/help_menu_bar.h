@@ -1,0 +1,30 @@
+#pragma once
+// The window's menu bar as the quick start guide sees it: the same structure,
+// layout and drawing the window uses, drawn onto whatever GUI layer the guide
+// has put in place.
+#include "ui/help_menu_bar.h"
+
+namespace korvi {
+
+class RenderThread;
+
+class WindowHelpMenuBar final : public ui::HelpMenuBar {
+public:
+    explicit WindowHelpMenuBar(RenderThread& rt) : _rt(rt) {}
+
+    std::vector<ui::HelpMenuTab> menu_structure() override;
+    std::optional<int> open_idx() const override;
+    void set_open_idx(std::optional<int> idx) override;
+    void draw_menubar() override;
+    std::vector<ui::Rect> tab_rects(const std::vector<ui::HelpMenuTab>& structure) override;
+    std::vector<ui::Rect> item_rects(const std::vector<ui::HelpMenuTab>& structure, int menu_idx) override;
+    std::optional<ui::Rect> port_dd_rect() const override;
+    std::optional<ui::Rect> dev_badge_rect() const override;
+    std::optional<ui::Rect> draw_fake_device_badge(SDL_Surface* target, const std::vector<ui::Rect>& tab_rects,
+                                                   int gui_w) override;
+
+private:
+    RenderThread& _rt;
+};
+
+}  // namespace korvi

@@ -1,0 +1,162 @@
+// The quick start guide over the window's own menu bar.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/constants.h"
+#include "render_fixture.h"
+#include "ui/device_info.h"
+#include "ui/quick_start_overlay.h"
+#include "ui/startup_help_dialog.h"
+#include "ui/text.h"
+
+namespace korvi::testing {
+namespace {
+
+class GuideMenuBar : public RenderCore {
+protected:
+    ui::TextMeasure measure() const { return ui::measure_with(rt->_dialog_fonts._mb_font); }
+    std::shared_ptr<ui::StartupHelpRecord> guide() const {
+        const auto m = rt->_dialogs.modal();
+        return m ? m->record_as<ui::StartupHelpRecord>() : nullptr;
+    }
+    // The window's pixel at (x, y), as RGB.
+    Rgb pixel(int x, int y) const {
+        SDL_Surface* s = rt->_display;
+        Uint32 v = 0;
+        SDL_LockSurface(s);
+        std::memcpy(&v, static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                    s->format->BytesPerPixel);
+        SDL_UnlockSurface(s);
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_GetRGB(v, s->format, &r, &g, &b);
+        return {r, g, b};
+    }
+};
+
+TEST_F(GuideMenuBar, StructureAndLayoutAreTheWindowsOwn) {
+    start({});
+    ui::HelpMenuBar& bar = rt->help_menu_bar();
+    const std::vector<ui::HelpMenuTab> s = bar.menu_structure();
+    const ui::MenuStructure real = rt->_mb_menu_structure();
+    ASSERT_EQ(s.size(), real.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        SCOPED_TRACE(s[i].label);
+        EXPECT_EQ(s[i].label, real[i].label);
+        ASSERT_EQ(s[i].items.size(), real[i].entries.size());
+        for (std::size_t k = 0; k < s[i].items.size(); ++k) {
+            EXPECT_EQ(s[i].items[k].has_value(), real[i].entries[k].has_value());
+            if (s[i].items[k]) {
+                EXPECT_EQ(*s[i].items[k], real[i].entries[k]->label);
+            }
+        }
+        EXPECT_EQ(bar.item_rects(s, static_cast<int>(i)),
+                  ui::mb_item_rects(real, static_cast<int>(i), rt->_gui_w, measure()));
+    }
+    EXPECT_EQ(bar.tab_rects(s), ui::mb_tab_rects(real, measure()));
+    EXPECT_EQ(s[2].label, "Skin");
+    EXPECT_EQ(*s[2].items[0], "Select Skin");
+
+    bar.set_open_idx(3);
+    EXPECT_EQ(rt->_mb_open_idx, 3);
+    rt->_mb_open_idx = 1;
+    EXPECT_EQ(bar.open_idx(), 1);
+}
+
+TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
+    start({});
+    settings->set("show_startup_help", true);
+    rt->_mb_open_idx = 4;  // the tab that was open before the guide
+    rt->_open_startup_help_modal();
+    const auto m = guide();
+    ASSERT_TRUE(m);
+    const std::vector<ui::HelpMenuTab> s = rt->help_menu_bar().menu_structure();
+    const int centred_x = (rt->_gui_w - ui::HELP_BUBBLE_W) / 2;
+    for (std::size_t page = 0; page < m->pages.size(); ++page) {
+        SCOPED_TRACE(m->pages[page].title);
+        m->idx = static_cast<long long>(page);
+        rt->pass();
+        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+        ASSERT_TRUE(m->_prev_r);
+        const ui::StartupHelpPage& p = m->pages[page];
+        if (!p.menu_tab) {
+            EXPECT_FALSE(rt->_mb_open_idx);
+        } else {
+            ASSERT_TRUE(rt->_mb_open_idx);
+            EXPECT_EQ(s[static_cast<std::size_t>(*rt->_mb_open_idx)].label, *p.menu_tab);
+            // The open tab is drawn in its open colour.
+            const ui::Rect tab = rt->help_menu_bar().tab_rects(s)[static_cast<std::size_t>(*rt->_mb_open_idx)];
+            EXPECT_EQ(pixel(tab.x + 2, 2), render::MB_COL_TAB_OPEN);
+        }
+        if (p.focus == ui::HelpFocus::port) {
+            const auto port = rt->help_menu_bar().port_dd_rect();
+            ASSERT_TRUE(port);
+            EXPECT_EQ(*port, rt->_menubar._port_dd_rect);
+            // The bubble hangs under the port widget, not in the middle.
+            EXPECT_GT(m->_prev_r->y, port->y + port->h);
+            EXPECT_GT(m->_prev_r->x, centred_x + 100);
+        }
+        if (p.focus == ui::HelpFocus::none) {
+            EXPECT_LE(std::abs(m->_prev_r->x - (centred_x + 14)), 16);
+        }
+    }
+    ui::_dismiss_startup_help(rt->_dialogs);
+    EXPECT_EQ(rt->_mb_open_idx, 4);
+}
+
+TEST_F(GuideMenuBar, ASmallWindowDrawsTheBarOnTheSceneAndGetsItsLayerBack) {
+    start({});
+    user_resize(400, 150);
+    rt->_open_startup_help_modal();
+    for (int page = 0; page < 3; ++page) {
+        guide()->idx = page;
+        rt->pass();
+        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+        EXPECT_EQ(rt->gui_layer().gui_w, 400);
+        EXPECT_EQ(rt->gui_layer().gui_h, 150);
+        EXPECT_EQ(rt->gui_layer().target, rt->_display);
+    }
+}
+
+TEST_F(GuideMenuBar, BadgeAndItsPlaceholder) {
+    start({});
+    ui::HelpMenuBar& bar = rt->help_menu_bar();
+    const auto s = bar.menu_structure();
+    const auto tabs = bar.tab_rects(s);
+    const int right = 800 - render::PORT_W - render::MB_TAB_PAD_X - 8;
+    const auto fake = bar.draw_fake_device_badge(rt->_display, tabs, 800);
+    ASSERT_TRUE(fake);
+    EXPECT_EQ(fake->x + fake->w, right);
+    EXPECT_GT(fake->x, tabs.back().x + tabs.back().w);
+    EXPECT_EQ(fake->w, measure()("Device Info") + 12);
+    // No room: nothing.
+    const int tight = tabs.back().x + tabs.back().w + 10 + 79 + render::PORT_W + render::MB_TAB_PAD_X + 8;
+    EXPECT_FALSE(bar.draw_fake_device_badge(rt->_display, tabs, tight));
+    EXPECT_TRUE(bar.draw_fake_device_badge(rt->_display, tabs, tight + 1));
+    EXPECT_FALSE(ui::fake_badge_rect({}, 8 + 79 + render::PORT_W + render::MB_TAB_PAD_X + 8, measure()));
+
+    EXPECT_FALSE(bar.dev_badge_rect());
+    {
+        std::lock_guard lk(shared.lock);
+        shared.normal_mode = true;
+        shared.device_name = "Bridge";
+        shared.device_version = "V1.2.0";
+    }
+    bar.draw_menubar();
+    ASSERT_TRUE(bar.dev_badge_rect());
+    EXPECT_EQ(bar.dev_badge_rect(), rt->_menubar._dev_badge_rect);
+}
+
+TEST_F(GuideMenuBar, ThePortWidgetListsWhatTheSeamLists) {
+    RenderSeams seams;
+    seams.port_lister = [] { return std::vector<PortInfo>{{"/dev/ttyUSB10", ""}, {"/dev/ttyUSB2", "x"}}; };
+    start({}, std::move(seams));
+    ui::_handle_port_dd_header_click(rt->_menubar, rt->_mb_open_idx, rt->_tick_ms());
+    EXPECT_EQ(rt->_menubar._port_list, (std::vector<std::string>{"/dev/ttyUSB2", "/dev/ttyUSB10"}));
+}
+
+}  // namespace
+}  // namespace korvi::testing

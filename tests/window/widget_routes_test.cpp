@@ -1,0 +1,212 @@
+// A press on a drawn widget of every dialog kind, through the window's dialog
+// slot, reaches that kind's handler.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maintenance/site.h"
+#include "render_fixture.h"
+#include "ui/copy_feedback.h"
+#include "ui/fw_check_dialog.h"
+#include "ui/fw_update_available_dialog.h"
+#include "ui/hint_dialogs.h"
+#include "ui/keybind_edit_dialog.h"
+#include "ui/keybinds_dialog.h"
+#include "ui/modal_draw.h"
+#include "ui/panel.h"
+#include "ui/startup_help_dialog.h"
+#include "ui/update_available_dialog.h"
+
+namespace korvi::testing {
+namespace {
+
+class WidgetRoutes : public RenderCore {
+protected:
+    // The GUI-space centre of the drawn widget with this action (and payload, when given).
+    std::optional<ui::Point> widget_centre(const std::string& name,
+                                           const std::optional<ui::ActionPayload>& payload = std::nullopt) {
+        const auto modal = rt->_dialogs.modal();
+        if (!modal) return std::nullopt;
+        const auto rec = modal->record();
+        if (!rec->_ui_panel) return std::nullopt;
+        for (const auto& w : rec->_ui_panel->widgets()) {
+            if (!w->enabled || !w->action || w->action->name != name) continue;
+            if (payload && w->action->payload != *payload) continue;
+            const ui::Rect r = ui::_modal_abs_rect(*rec, w->rect);
+            return ui::Point{r.x + r.w / 2, r.y + r.h / 2};
+        }
+        return std::nullopt;
+    }
+    bool posted(UiEventKind kind) {
+        for (const UiEvent& e : events)
+            if (e.kind == kind) return true;
+        return false;
+    }
+    static UpdateInfo app_offer() {
+        UpdateInfo info;
+        info.version = "V3.0.0";
+        info.url = "https://example.org/korvi/v3";
+        info.changelog = {{"V3.0.0", {"Faster"}}};
+        return info;
+    }
+    static FwUpdateInfo fw_offer() {
+        return {"Bridge", "V2.0.0", "https://example.org/fw.bin", "https://example.org/fw", {{"V2.0.0", {"Faster"}}}};
+    }
+
+    std::vector<UiEvent> events;
+};
+
+TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
+    start({});
+    {
+        std::lock_guard lk(shared.lock);
+        shared.device_name = "Bridge";
+        shared.device_version = "V1.2.0";
+        shared.port_open = true;
+        shared.connected = true;
+        shared.menu_combo = MenuCombo{{{"N64", {"Start"}}}};
+    }
+    rt->_apply_shared_state();
+    settings->set("keybindings", Json::array());
+
+    struct Row {
+        const char* what;
+        std::function<void()> open;
+        std::string action;
+        std::optional<ui::ActionPayload> payload;
+        std::function<void()> check;
+        std::function<void()> before_press = {};
+    };
+    const std::vector<Row> rows = {
+        {"about link", [&] { rt->_open_about_modal(); }, "open_url", std::nullopt,
+         [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{PRODUCT_PAGE_URL}); }},
+        {"about OK", [&] { rt->_open_about_modal(); }, "close_modal", std::nullopt,
+         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"update offer Skip", [&] { rt->_open_update_modal(app_offer()); }, "update_skip", std::nullopt,
+         [&] {
+             EXPECT_EQ(settings->get_string("skip_app_update_version"), "V3.0.0");
+             EXPECT_FALSE(rt->_dialogs.is_open());
+         }},
+        {"update offer link", [&] { rt->_open_update_modal(app_offer()); }, "open_url", std::nullopt,
+         [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/korvi/v3"}); }},
+        {"firmware offer Skip", [&] { rt->_open_fw_update_modal(fw_offer()); }, "fw_update_skip", std::nullopt,
+         [&] {
+             EXPECT_EQ(settings->get("skip_fw_update_versions"), (Json{{"Bridge", "V2.0.0"}}));
+             EXPECT_FALSE(rt->_dialogs.is_open());
+         }},
+        {"firmware offer Update Now", [&] { rt->_open_fw_update_modal(fw_offer()); }, "fw_update_yes", std::nullopt,
+         [&] {
+             EXPECT_TRUE(posted(UiEventKind::fw_update_download));
+             EXPECT_FALSE(rt->_dialogs.is_open());
+         }},
+        {"firmware offer page link", [&] { rt->_open_fw_update_modal(fw_offer()); }, "open_url", std::nullopt,
+         [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/fw"}); }},
+        {"firmware check Check", [&] { rt->_open_fw_check_modal(); }, "fw_check_start", std::nullopt,
+         [&] { EXPECT_TRUE(posted(UiEventKind::fw_manual_check)); }},
+        {"firmware check From File", [&] { rt->_open_fw_check_modal(); }, "fw_check_file", std::nullopt,
+         [&] {
+             EXPECT_TRUE(posted(UiEventKind::fw_dialog));
+             EXPECT_FALSE(rt->_dialogs.is_open());
+         }},
+        {"deadzones +", [&] { rt->_open_setting_modal("deadzones"); }, "setting_inc", std::nullopt,
+         [&] { EXPECT_TRUE(posted(UiEventKind::settings_changed)); },
+         [&] {
+             settings->set("n64_dz_en", 1);  // the steppers work while their deadzone is on
+             rt->pass();
+         }},
+        {"advanced toggle", [&] { rt->_open_setting_modal("advanced"); }, "setting_toggle", std::nullopt,
+         [&] { EXPECT_TRUE(posted(UiEventKind::settings_changed)); }},
+        {"settings Close", [&] { rt->_open_setting_modal("advanced"); }, "close_modal", std::nullopt,
+         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"first run Browse", [&] { rt->_open_first_run_skins_modal(); }, "first_run_browse", std::nullopt,
+         [&] { EXPECT_TRUE(posted(UiEventKind::skin_dirs_add)); }},
+        {"first run Skip", [&] { rt->_open_first_run_skins_modal(); }, "first_run_skip", std::nullopt,
+         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"key bindings master switch", [&] { rt->_open_keybinds_modal("N64"); }, "keybinds_enable_toggle",
+         std::nullopt, [&] { EXPECT_TRUE(settings->get_bool("keybinds_enabled", false)); }},
+        {"key bindings Add", [&] { rt->_open_keybinds_modal("N64"); }, "keybinds_add", std::nullopt,
+         [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybind_edit); },
+         [&] {
+             settings->set("keybinds_enabled", true);  // Add works while the master switch is on
+             rt->pass();
+         }},
+        {"binding editor Save",
+         [&] { rt->_open_keybind_edit_modal("N64", -1); }, "keybind_save", std::nullopt,
+         [&] {
+             EXPECT_EQ(settings->get("keybindings").size(), 1u);
+             EXPECT_EQ(open_kind(), ui::ModalKind::keybinds);
+         },
+         [&] {
+             auto m = rt->_dialogs.modal()->record_as<ui::KeybindEditRecord>();
+             m->buttons = {"A"};
+             m->key = "a";
+             rt->pass();  // Save is enabled once there is something to save
+         }},
+        {"binding editor Cancel", [&] { rt->_open_keybind_edit_modal("N64", -1); }, "keybind_cancel", std::nullopt,
+         [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybinds); }},
+        {"menu combo Save", [&] { rt->_open_menu_combo_modal(); }, "menu_combo_save", std::nullopt,
+         [&] { EXPECT_TRUE(posted(UiEventKind::menu_combo_save)); }},
+        {"menu combo Cancel", [&] { rt->_open_menu_combo_modal(); }, "menu_combo_cancel", std::nullopt,
+         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"port error copy",
+         [&] {
+             ui::open_port_error(rt->_dialogs, "/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'",
+                                 {{HintLine::Kind::text, "Add your user to the 'dialout' group:"},
+                                  {HintLine::Kind::cmd, "sudo usermod -aG dialout $USER"}});
+         },
+         "copy_command", std::nullopt,
+         [&] {
+             const auto m = rt->_dialogs.modal();
+             ASSERT_TRUE(m);
+             const auto* feedback = dynamic_cast<ui::HasCopyResult*>(m->record().get());
+             ASSERT_TRUE(feedback);
+             EXPECT_EQ(feedback->copy_result.command, "sudo usermod -aG dialout $USER");
+         }},
+        {"port error OK",
+         [&] { rt->_open_port_error_modal("/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'"); },
+         "close_modal", std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"keybindings unavailable OK", [&] { rt->_open_keybinds_unavailable_modal(); }, "close_modal", std::nullopt,
+         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        rt->_dialogs.close();
+        ui_q.drain();
+        desktop->opened_urls.clear();
+        settings->set("skip_fw_update_versions", Json::object());
+        settings->set("keybinds_enabled", false);
+        settings->set("keybindings", Json::array());
+        r.open();
+        ASSERT_TRUE(rt->_dialogs.is_open());
+        rt->pass();
+        if (r.before_press) r.before_press();
+        const auto at = widget_centre(r.action, r.payload);
+        ASSERT_TRUE(at) << "no drawn widget for " << r.action;
+        rt->_dialogs.handle_click(at->x, at->y, SDL_BUTTON_LEFT);
+        events = ui_q.drain();
+        r.check();
+        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+    }
+}
+
+TEST_F(WidgetRoutes, TheGuidesButtonsTurnPagesAndDismissIt) {
+    start({});
+    settings->set("show_startup_help", true);
+    rt->_open_startup_help_modal();
+    rt->pass();
+    auto m = rt->_dialogs.modal()->record_as<ui::StartupHelpRecord>();
+    ASSERT_TRUE(m && m->_next_r);
+    rt->_dialogs.handle_click(m->_next_r->x + 4, m->_next_r->y + 4, SDL_BUTTON_LEFT);
+    EXPECT_EQ(m->idx, 1);
+    rt->pass();
+    ASSERT_TRUE(m->_finish_r);
+    rt->_dialogs.handle_click(m->_finish_r->x + 4, m->_finish_r->y + 4, SDL_BUTTON_LEFT);
+    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(settings->get_bool("show_startup_help", true));
+}
+
+}  // namespace
+}  // namespace korvi::testing
