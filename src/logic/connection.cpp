@@ -28,6 +28,7 @@ bool LogicThread::_port_changed() const { return _serial.open_generation() != _c
 // ---- Resets ---------------------------------------------------------------------
 
 void LogicThread::_reset_state() {
+    _screen_shadow.reset();
     std::lock_guard lk(_shared.lock);
     auto& s = _shared;
     s.connected = false;
@@ -47,7 +48,6 @@ void LogicThread::_reset_state() {
     s.input_types.clear();
     s.menu_pixels.reset();
     s.menu_open = false;
-    s.px_shadow.reset();
     s.connected_since_ns = 0;
     s.rx_stream_pps = 0.0;
     s.last_valid_pkt_ns = 0;

@@ -198,7 +198,7 @@ void LogicThread::_start_manual_update_check() {
 }
 
 void LogicThread::_process_getdata_response(const Packet& pkt) {
-    dispatch_getdata_response(StreamDecodeContext{_shared, _keybinds, *_timing.clock}, pkt.payload);
+    dispatch_getdata_response(StreamDecodeContext{_shared, _screen_shadow, _keybinds, *_timing.clock}, pkt.payload);
 }
 
 }  // namespace korvi

@@ -28,6 +28,7 @@
 #include "device/packet_buffer.h"
 #include "device/protocol.h"
 #include "logic/logic_seams.h"
+#include "logic/screen_shadow.h"
 #include "logic/serial_link.h"
 #include "logic/ui_event.h"
 #include "util/clock.h"
@@ -154,6 +155,8 @@ public:
     std::map<std::string, std::deque<std::int64_t>> _stream_samples;
     // Port generation the current connection was made on.
     std::uint64_t _conn_generation = 0;
+    // The picture screen deltas start from; this thread's alone.
+    ScreenShadow _screen_shadow;
 
 private:
     void _run_guarded();

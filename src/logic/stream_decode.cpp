@@ -87,15 +87,13 @@ void handle_screen(const StreamDecodeContext& ctx, std::string_view name, ByteVi
     SharedState& shared = ctx.shared;
     std::int64_t w = 0;
     std::int64_t h = 0;
-    // The shadow is used in place, outside the lock: only this (logic) thread
-    // ever writes px_shadow, and codecs never write their shadow argument.
-    const std::vector<std::uint8_t>* shadow = nullptr;
     {
         std::lock_guard guard(shared.lock);
         w = shared.screen_w != 0 ? shared.screen_w : DEFAULT_SCREEN_W;
         h = shared.screen_h != 0 ? shared.screen_h : DEFAULT_SCREEN_H;
-        if (delta && shared.px_shadow && !shared.px_shadow->empty()) shadow = &*shared.px_shadow;
     }
+    // The shadow is this thread's own; codecs never write their shadow argument.
+    const std::vector<std::uint8_t>* shadow = delta ? ctx.shadow.frame() : nullptr;
     const std::int64_t expected = full_frame_size(w, h);
 
     std::optional<PageBuffer> frame;
@@ -125,10 +123,9 @@ void handle_screen(const StreamDecodeContext& ctx, std::string_view name, ByteVi
     // Built outside the lock; the published picture is never changed again and
     // the shadow is a separate copy that later deltas start from.
     auto picture = std::make_shared<const std::vector<std::uint8_t>>(std::move(*frame));
-    std::vector<std::uint8_t> shadow_copy(*picture);
+    ctx.shadow.set(std::vector<std::uint8_t>(*picture));
     std::lock_guard guard(shared.lock);
     shared.menu_pixels = std::move(picture);
-    shared.px_shadow = std::move(shadow_copy);
     shared.menu_open = true;
     shared.ctrl_packet.reset();
     shared.dbg_last_getdata_parse = std::move(outcome);
@@ -136,13 +133,13 @@ void handle_screen(const StreamDecodeContext& ctx, std::string_view name, ByteVi
 
 void handle_no_controller(const StreamDecodeContext& ctx, std::size_t payload_len) {
     SharedState& shared = ctx.shared;
+    ctx.shadow.reset();
     {
         std::lock_guard guard(shared.lock);
         shared.ctrl_type.clear();
         shared.ctrl_packet.reset();
         shared.ctrl_timestamp = ctx.clock.now_ns();
         shared.menu_pixels.reset();
-        shared.px_shadow.reset();
         shared.menu_open = false;
         shared.legacy_ascii_live = false;
         shared.last_valid_pkt_ns = ctx.clock.now_ns();
@@ -164,13 +161,13 @@ void handle_controller(const StreamDecodeContext& ctx, std::string_view ctrl_typ
         return;
     }
     PacketList packet = binary_ctrl_to_list(data);
+    ctx.shadow.reset();
     {
         std::lock_guard guard(shared.lock);
         shared.ctrl_type = std::string(ctrl_type);
         shared.ctrl_packet = packet;
         shared.ctrl_timestamp = ctx.clock.now_ns();
         shared.menu_pixels.reset();
-        shared.px_shadow.reset();
         shared.menu_open = false;
         shared.legacy_ascii_live = false;
         shared.dbg_last_getdata_parse = std::string(ctrl_type) + " OK (" + size_text(data.size()) + "B)";
