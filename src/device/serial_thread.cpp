@@ -80,7 +80,7 @@ SerialThread::SerialThread(SharedState& shared, PacketBuffer& rx_pkt_buf, TxQueu
     : SerialThread(shared, rx_pkt_buf, tx_queue, keybinds, Options{}) {}
 
 SerialThread::SerialThread(SharedState& shared, PacketBuffer& rx_pkt_buf, TxQueue& tx_queue, KeybindSink* keybinds, Options options)
-    : _shared(shared), _rx_pkt_buf(rx_pkt_buf), _tx_queue(tx_queue), _keybinds(keybinds), options_(std::move(options)) {
+    : _shared(shared), _rx_pkt_buf(rx_pkt_buf), _tx_queue(tx_queue), _keybinds(keybinds ? keybinds : &_no_keybinds), options_(std::move(options)) {
     clock_ = options_.clock ? options_.clock : &util::steady_clock();
     if (!options_.opener) options_.opener = system_port_opener();
 }
@@ -266,12 +266,10 @@ void SerialThread::_close_and_reset(const std::shared_ptr<SerialPort>& ser) {
     }
     connected_event.clear();
     disconnected_event.set();
-    if (_keybinds) {
-        try {
-            _keybinds->release_all();
-        } catch (...) {
-            _dbg("Key release failed: " + what_of(std::current_exception()));
-        }
+    try {
+        _keybinds->release_all();
+    } catch (...) {
+        _dbg("Key release failed: " + what_of(std::current_exception()));
     }
 }
 
@@ -348,7 +346,7 @@ void SerialThread::_apply_legacy_ctrl(const std::string& ctrl_type, const Packet
         _shared.valid_pkt_count += 1;
         _shared.last_stream_pkt_ns = now_ns();
     }
-    if (_keybinds) _keybinds->update(ctrl_type, pkt_list);
+    _keybinds->update(ctrl_type, pkt_list);
 }
 
 void SerialThread::_process_frame(ByteView frame) {

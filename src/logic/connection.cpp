@@ -57,7 +57,7 @@ void LogicThread::_reset_state() {
 }
 
 void LogicThread::_clear_device_runtime_state() {
-    if (_keybinds) _keybinds->release_all();
+    _keybinds->release_all();
     std::lock_guard lk(_shared.lock);
     auto& s = _shared;
     s.connected = false;

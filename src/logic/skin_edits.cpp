@@ -225,7 +225,7 @@ void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_di
         if (active.empty()) active = text_of(settings.get("last_controller_type"));
 
         // 10. Hand-over.
-        if (logic._render) logic._render->request_catalog_refresh(std::move(catalog), active);
+        logic._render->request_catalog_refresh(std::move(catalog), active);
 
         // 11. Report.
         logic._set_status("Skin directories updated (" + std::to_string(configured.size()) + " entries).", INFO_COLOR,

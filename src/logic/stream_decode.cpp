@@ -149,7 +149,7 @@ void handle_no_controller(const StreamDecodeContext& ctx, std::size_t payload_le
         shared.dbg_last_getdata_len = static_cast<std::int64_t>(payload_len);
         shared.dbg_last_getdata_parse = "cNone OK";
     }
-    if (ctx.keybinds) ctx.keybinds->release_all();
+    ctx.keybinds.release_all();
 }
 
 void handle_controller(const StreamDecodeContext& ctx, std::string_view ctrl_type, ByteView data) {
@@ -173,7 +173,7 @@ void handle_controller(const StreamDecodeContext& ctx, std::string_view ctrl_typ
         shared.dbg_last_getdata_parse = std::string(ctrl_type) + " OK (" + size_text(data.size()) + "B)";
     }
     // The engine takes its own lock; never with SharedState.lock held.
-    if (ctx.keybinds) ctx.keybinds->update(ctrl_type, packet);
+    ctx.keybinds.update(ctrl_type, packet);
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ namespace korvi {
 
 class KeybindSink;  // device/keybind_sink.h
 
-// What one dispatch works on. `keybinds` may be null (no engine): its calls
-// are then skipped and SharedState changes exactly as with one.
+// What one dispatch works on. Without an engine `keybinds` is a
+// NullKeybindSink; SharedState changes exactly as with one.
 struct StreamDecodeContext {
     SharedState& shared;
     ScreenShadow& shadow;
-    KeybindSink* keybinds = nullptr;
+    KeybindSink& keybinds;
     const util::Clock& clock;
 };
 

@@ -128,7 +128,7 @@ std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, Stream
             deselect_port(logic);
             return StreamEnd::disconnected;
         case UiEventKind::reset_counters:
-            if (logic._render) logic._render->reset_shown_skin_counters();
+            logic._render->reset_shown_skin_counters();
             return std::nullopt;
         case UiEventKind::pak_dialog:
             if (const auto* p = payload_of<UiPakDialog>(e)) logic._ui_open_pak_dialog(p->cmd_prefix, p->mode);
@@ -276,7 +276,7 @@ void UiDispatch::exit_app(LogicThread& logic) {
         logic._shared.connecting = false;
         logic._shared.normal_mode = false;
     }
-    if (logic._render) logic._render->set_quit();
+    logic._render->set_quit();
     logic._quit.set();
 }
 

@@ -52,7 +52,7 @@ protected:
     RecordingSink sink;
     ScreenShadow shadow;
     util::ManualClock clock{5'000};
-    StreamDecodeContext ctx{shared, shadow, &sink, clock};
+    StreamDecodeContext ctx{shared, shadow, sink, clock};
 
     void SetUp() override { sink.shared = &shared; }
     void feed(const Buf& payload) {
@@ -269,7 +269,8 @@ TEST_F(Dispatch, NoControllerStampsAndReleasesEachTime) {
 TEST_F(Dispatch, WithoutEngineStateChangesAlike) {
     SharedState other;
     ScreenShadow other_shadow;
-    StreamDecodeContext bare{other, other_shadow, nullptr, clock};
+    NullKeybindSink no_engine;
+    StreamDecodeContext bare{other, other_shadow, no_engine, clock};
     for (const Buf& p : {cat(bytes("cGC:"), Buf(8, 0x0F)), bytes("cNone:"), cat(bytes("cNES:"), Buf{0x01})}) {
         dispatch_getdata_response(ctx, p);
         dispatch_getdata_response(bare, p);
