@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,42 @@ class Skin;  // skins/skin.h
 
 // The skin catalog as skins/catalog.h spells it; the same type.
 using SkinCatalog = std::vector<std::shared_ptr<Skin>>;
+
+// What the skin-settings prune needs to know of one loaded skin.
+struct LoadedSkinNames {
+    struct Background {
+        std::string identity;
+        std::string rel_image;
+        std::string name;
+    };
+    std::string rel_dir;
+    std::vector<Background> backgrounds;
+};
+
+// A freshly loaded catalog: `skins` goes to the render thread as it is,
+// names[i] describes skins[i].
+struct LoadedCatalog {
+    SkinCatalog skins;
+    std::vector<LoadedSkinNames> names;
+};
+
+// Loads the skin catalog for a reload on the logic thread. The program wires
+// the skin engine's loader, so this library does not link it. May throw.
+class SkinCatalogLoader {
+public:
+    virtual ~SkinCatalogLoader() = default;
+    // Every skin below `skins_dirs` (relative entries against `base_dir`).
+    virtual LoadedCatalog load(const std::vector<std::string>& skins_dirs, const std::string& base_dir) = 0;
+};
+
+// No loader wired: a reload fails and says so, leaving the skin settings alone
+// (an empty catalog would prune them all).
+class NullSkinCatalogLoader final : public SkinCatalogLoader {
+public:
+    LoadedCatalog load(const std::vector<std::string>&, const std::string&) override {
+        throw std::runtime_error("no skin loader");
+    }
+};
 
 // How a stream loop ended.
 enum class StreamEnd { disconnected, reinit, reconnect };

@@ -61,7 +61,8 @@ bool fw_update_refused(FwUpdateOutcome outcome) {
 UiDispatch::UiDispatch(UiDispatchConfig config)
     : base_dir_(config.base_dir.empty() ? app_base_dir() : std::move(config.base_dir)),
       fw_download_dir_(config.fw_download_dir.empty() ? fs::path(base_dir_) / "firmware"
-                                                      : std::move(config.fw_download_dir)) {}
+                                                      : std::move(config.fw_download_dir)),
+      skin_loader_(config.skin_loader ? config.skin_loader : &no_skin_loader_) {}
 
 UiDispatch::~UiDispatch() { join_workers(); }
 
@@ -186,14 +187,14 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiE
             _ui_open_skin_dir_dialog(logic, "edit", index_of(e));
             break;
         case UiEventKind::skin_dirs_remove:
-            handle_skin_dirs_remove(logic, base_dir_, index_of(e));
+            handle_skin_dirs_remove(logic, *skin_loader_, base_dir_, index_of(e));
             break;
         case UiEventKind::skin_dirs_refresh:
-            _refresh_skins_from_settings(logic, base_dir_);
+            _refresh_skins_from_settings(logic, *skin_loader_, base_dir_);
             break;
         case UiEventKind::skin_dir_dialog_result:
             if (const auto* p = payload_of<UiSkinDirDialogResult>(e))
-                handle_skin_dir_dialog_result(logic, base_dir_, *p);
+                handle_skin_dir_dialog_result(logic, *skin_loader_, base_dir_, *p);
             else
                 logic._dialog_open = false;  // an answer all the same
             break;

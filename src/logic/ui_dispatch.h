@@ -23,6 +23,8 @@ struct UiDispatchConfig {
     // Where the firmware download saves; empty: <base_dir>/firmware. Only files
     // in here are deleted after their flash.
     std::filesystem::path fw_download_dir;
+    // Reloads the skin catalog; null: reloads fail. Must outlive the dispatch.
+    SkinCatalogLoader* skin_loader = nullptr;
 };
 
 inline constexpr Rgb INFO_COLOR{180, 220, 255};
@@ -75,6 +77,8 @@ private:
     };
     std::string base_dir_;
     std::filesystem::path fw_download_dir_;
+    NullSkinCatalogLoader no_skin_loader_;
+    SkinCatalogLoader* skin_loader_;  // never null
     std::mutex workers_mutex_;
     std::vector<Worker> workers_;
 };
