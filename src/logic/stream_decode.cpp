@@ -13,6 +13,7 @@
 #include "device/protocol.h"
 #include "logic/oled_codecs.h"
 #include "util/debug.h"
+#include "util/text.h"
 
 namespace korvi {
 
@@ -49,32 +50,6 @@ constexpr DeltaPrefix DELTA_PREFIXES[] = {
     {"ScreenRow", _px_row_decode, "ScreenRow: no shadow"},
     {"ScreenRowI", _px_rowi_decode, "ScreenRowI: no shadow"},
 };
-
-constexpr std::string_view REPLACEMENT_CHAR = "\xEF\xBF\xBD";  // U+FFFD
-
-// ASCII with every byte above 0x7F shown as U+FFFD.
-std::string ascii_text(ByteView bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::uint8_t b : bytes) {
-        if (b < 0x80)
-            text.push_back(static_cast<char>(b));
-        else
-            text.append(REPLACEMENT_CHAR);
-    }
-    return text;
-}
-
-std::string hex_text(ByteView bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 0x0F]);
-    }
-    return text;
-}
 
 std::string size_text(std::size_t n) { return std::to_string(n); }
 
@@ -186,10 +161,10 @@ void dispatch_getdata_response(const StreamDecodeContext& ctx, std::span<const s
     std::string prefix_text;
     if (!has_colon) {
         prefix_text = "<no-colon>";
-        if (util::debug_enabled()) _dbg("GetData response with no colon: " + hex_text(payload));
+        if (util::debug_enabled()) _dbg("GetData response with no colon: " + util::hex_text(payload));
     } else {
         try {
-            prefix_text = ascii_text(payload.first(prefix_len));
+            prefix_text = util::ascii_or_replacement(payload.first(prefix_len));
         } catch (...) {
             prefix_text = "<decode err>";
         }

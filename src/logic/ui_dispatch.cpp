@@ -256,27 +256,27 @@ void UiDispatch::select_port(LogicThread& logic, const UiEvent& e) {
     logic._set_status("Opening " + p->port + "\u2026", INFO_COLOR, 2.0);
 }
 
-void UiDispatch::deselect_port(LogicThread& logic) {
+namespace {
+
+// Lets go of the port and shows no connection.
+void release_port(LogicThread& logic) {
     logic._serial.set_port("");
-    {
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.port_name.clear();
-        logic._shared.connected = false;
-        logic._shared.connecting = false;
-        logic._shared.normal_mode = false;
-    }
+    std::lock_guard lk(logic._shared.lock);
+    logic._shared.port_name.clear();
+    logic._shared.connected = false;
+    logic._shared.connecting = false;
+    logic._shared.normal_mode = false;
+}
+
+}  // namespace
+
+void UiDispatch::deselect_port(LogicThread& logic) {
+    release_port(logic);
     logic._set_status("Port closed.", WARN_COLOR, 2.0);
 }
 
 void UiDispatch::exit_app(LogicThread& logic) {
-    logic._serial.set_port("");
-    {
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.port_name.clear();
-        logic._shared.connected = false;
-        logic._shared.connecting = false;
-        logic._shared.normal_mode = false;
-    }
+    release_port(logic);
     logic._render->set_quit();
     logic._quit.set();
 }

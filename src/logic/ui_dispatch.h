@@ -14,6 +14,7 @@
 
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
+#include "util/status_colors.h"
 
 namespace korvi {
 
@@ -27,10 +28,6 @@ struct UiDispatchConfig {
     SkinCatalogLoader* skin_loader = nullptr;
 };
 
-inline constexpr Rgb INFO_COLOR{180, 220, 255};
-inline constexpr Rgb WARN_COLOR{220, 200, 120};
-inline constexpr Rgb FAIL_COLOR{220, 80, 80};
-inline constexpr Rgb OK_COLOR{80, 200, 120};
 
 class UiDispatch final : public UiEventHandler {
 public:
