@@ -11,6 +11,7 @@
 #include "ui/keybinds_dialog.h"
 #include "ui/menu_combo_dialog.h"
 #include "ui/setting_dialog.h"
+#include "ui/skin_dialog.h"
 #include "ui/update_available_dialog.h"
 #include "util/debug.h"
 
@@ -88,7 +89,7 @@ bool handle_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>&
         // settings
         case ModalKind::setting: return dispatch_as<SettingRecord>(dialogs, rec, *action, setting_action);
         // skin chooser
-        case ModalKind::skin: return false;
+        case ModalKind::skin: return dispatch_as<SkinRecord>(dialogs, rec, *action, skin_action);
         // skin directories
         case ModalKind::skin_dirs: return false;
         // first-run wizard
