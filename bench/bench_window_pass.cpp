@@ -33,8 +33,15 @@ struct Rig {
         testing::write_busy_skin(tmp / "skins" / "busy", "gamecube", 1280, 720, 40, 2);
         skins = load_skins({(tmp / "skins").string()}, (tmp / "skins").string());
         settings->set("skin_window_sizes", {{"busy:bg.png", {1920, 1080}}, {"busy:Default", {1920, 1080}}});
+        // No dialog on top: neither the start-up guide nor the first-run wizard.
+        settings->set("show_startup_help", false);
     }
-    void make() { rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, false, "bench", nullptr); }
+    void make() {
+        RenderSeams seams;
+        seams.app_base_dir = tmp.path().string();  // holds "skins"
+        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, false, "bench", nullptr,
+                                            util::steady_clock(), std::move(seams));
+    }
     void packet() {
         std::lock_guard lk(shared.lock);
         shared.ctrl_type = "gamecube";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "keys/buttons.h"
+#include "render/constants.h"
 #include "util/color.h"
 
 namespace korvi {
@@ -18,8 +19,6 @@ struct Background;
 }  // namespace korvi
 
 namespace korvi::render {
-
-inline constexpr bool SHOW_RATE_COUNTERS = false;
 
 inline constexpr int INFO_PAD = 6;
 inline constexpr int INFO_BOTTOM_GAP = 12;

@@ -112,6 +112,8 @@ std::optional<std::string> find_font_file(const std::string& family) {
     }
     auto file = fontconfig_lookup(family);
     std::lock_guard lk(g_config_mutex);
+    // Family names come from skin files: a pack naming thousands must not grow this for ever.
+    if (g_family_files.size() >= 256) g_family_files.clear();
     g_family_files.emplace(key, file);
     return file;
 }

@@ -16,13 +16,8 @@ namespace {
 
 using test::program_font;
 
-const Rgba kUnder{100, 100, 100, 255};
-
-SurfacePtr gui(int w = 800, int h = 560) {
-    SurfacePtr s = make_argb_surface(w, h);
-    fill_rect(s.get(), {0, 0, w, h}, kUnder, Blend::replace);
-    return s;
-}
+using test::gui;
+using test::kUnder;
 
 // Our blend primitive, exactly rounded.
 Rgba mixed(Rgba top, Rgba under) {

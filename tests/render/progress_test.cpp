@@ -15,13 +15,8 @@ namespace {
 
 using test::program_font;
 
-const Rgba kUnder{100, 100, 100, 255};
-
-SurfacePtr gui(int w = 800, int h = 560) {
-    SurfacePtr s = make_argb_surface(w, h);
-    fill_rect(s.get(), {0, 0, w, h}, kUnder, Blend::replace);
-    return s;
-}
+using test::gui;
+using test::kUnder;
 
 int count(SDL_Surface* s, Rgba c, SDL_Rect area) {
     int n = 0;
