@@ -5,6 +5,4 @@
 
 namespace korvi {
 
-void RenderThread::_open_skin_dirs_modal() {}
-
 }  // namespace korvi

@@ -7,6 +7,7 @@
 #include "render_fixture.h"
 #include "ui/modal_draw.h"
 #include "ui/skin_dialog.h"
+#include "ui/skin_dirs_dialog.h"
 
 namespace korvi::testing {
 namespace {
@@ -71,6 +72,44 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     SDL_PushEvent(&key);
     rt->_handle_events();
     EXPECT_FALSE(open_kind());
+}
+
+TEST_F(SkinDialogs, SearchDirsStayOpenAndShowTheFolder) {
+    start({});
+    settings->set("skins_dirs", Json::array({"skins", "gone"}));
+    user_resize(800, 560);
+    run_menu_item(*rt, "Settings", "Skin Search Dirs");
+    ASSERT_EQ(open_kind(), ui::ModalKind::skin_dirs);
+    auto m = rt->_dialogs.modal()->record_as<ui::SkinDirsRecord>();
+    rt->pass();
+    ASSERT_TRUE(m->rect);
+    auto click_design = [&](int x, int y) {
+        const ui::Rect at = ui::_modal_abs_rect(*m, ui::Rect{x, y, 1, 1});
+        SDL_Event e = press(at.x, at.y);
+        SDL_PushEvent(&e);
+        rt->_handle_events();
+        rt->pass();
+    };
+    // Outside the dialog: nothing closes.
+    SDL_Event outside = press(m->rect->x - 10, m->rect->y + 10);
+    SDL_PushEvent(&outside);
+    rt->_handle_events();
+    EXPECT_EQ(open_kind(), ui::ModalKind::skin_dirs);
+    // "Show in Files" on "skins" opens the folder in the application folder; on "gone" nothing.
+    const ui::Rect reveal = m->_ui_panel->widgets()[3]->rect;
+    click_design(reveal.x + 5, reveal.y + 5);
+    EXPECT_EQ(desktop->shown_dirs, std::vector<std::string>{(tmp / "base" / "skins").string()});
+    click_design(40, 46 + 24 + 10);  // the second row
+    EXPECT_EQ(m->sel_idx, 1);
+    click_design(reveal.x + 5, reveal.y + 5);
+    EXPECT_EQ(desktop->shown_dirs.size(), 1u);
+    // Add goes to the logic thread.
+    const ui::Rect add = m->_ui_panel->widgets()[0]->rect;
+    click_design(add.x + 5, add.y + 5);
+    std::vector<UiEventKind> kinds;
+    while (auto ev = ui_q.get_nowait()) kinds.push_back(ev->kind);
+    EXPECT_EQ(kinds, std::vector<UiEventKind>{UiEventKind::skin_dirs_add});
+    EXPECT_EQ(open_kind(), ui::ModalKind::skin_dirs);
 }
 
 }  // namespace
