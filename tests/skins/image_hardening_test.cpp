@@ -4,6 +4,8 @@
 // pixels are bounded.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <fstream>
 
 #include "skin_test_util.h"
@@ -67,6 +69,31 @@ TEST(SkinImages, HeadersClaimingMorePixelsThanTheFileCanHoldAreRefused) {
     auto img = skins::loadImage((tmp / "wide.png").string());
     ASSERT_TRUE(img);
     EXPECT_EQ(img->w, 3000);
+}
+
+// An 81-byte GIF: our reading finds a frame of 0 x 255; the library's decoder,
+// which looks for the next image separator byte by byte after a frame it
+// cannot use, finds one of 24576 x 65376 and filled 1.6 GB with it.
+const std::vector<unsigned char> RESYNC_GIF = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0xa1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00,
+    0x42, 0x4d, 0xaa, 0x00, 0x00, 0x00, 0x00, 0x06, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c,
+    0x00, 0x00, 0x00, 0xa1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x42, 0x4d, 0xaa, 0x00, 0x00, 0x00, 0x00,
+    0x06, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0x60,
+    0xff, 0x27, 0x00, 0x01, 0x00, 0x00, 0x00, 0x60, 0x60, 0x00, 0x01, 0x0f, 0x40};
+
+long peak_rss_kib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+TEST(SkinImages, ADecoderGetsNoSurfaceLargerThanTheHeaderWeRead) {
+    const long before = peak_rss_kib();
+    EXPECT_THROW(skins::decode_image(std::span(RESYNC_GIF.data(), RESYNC_GIF.size()), "resync.gif"), skins::SkinError);
+    EXPECT_LT(peak_rss_kib() - before, 256L * 1024) << "the decoder's frame was allocated";
+    // The cap lasts only for the decode: a big surface afterwards is made as before.
+    skins::SurfacePtr big(SDL_CreateRGBSurfaceWithFormat(0, 4096, 4096, 32, SDL_PIXELFORMAT_ARGB8888));
+    EXPECT_NE(big, nullptr);
 }
 
 TEST(SkinImages, NamesDifferingInLetterCaseFindTheirFile) {
