@@ -1,8 +1,7 @@
 #include "ui/skin_dirs_dialog.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -201,8 +200,8 @@ TEST_F(SkinDirs, WheelOnlyInsideTheList) {
         std::int64_t want;
     };
     const std::vector<Row> rows = {
-        {r.x + 5, r.y + 5, -2, true, 2},  {r.x + 5, r.y + 5, -9, true, 5}, {r.x + 5, r.y + 5, 1, true, 4},
-        {r.x + r.w, r.y + 5, -1, false, 4}, {200, 200, 3, false, 4},      {r.x + 5, r.y + 5, 30, true, 0},
+        {r.x + 5, r.y + 5, -2, true, 2},    {r.x + 5, r.y + 5, -9, true, 5}, {r.x + 5, r.y + 5, 1, true, 4},
+        {r.x + r.w, r.y + 5, -1, false, 4}, {200, 200, 3, false, 4},         {r.x + 5, r.y + 5, 30, true, 0},
     };
     for (const Row& row : rows) {
         e.y = row.steps;
