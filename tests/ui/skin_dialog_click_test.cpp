@@ -314,6 +314,22 @@ TEST_F(ChooserClicks, ClickOutsideCloses) {
     EXPECT_FALSE(is_open(m));
 }
 
+TEST_F(ChooserClicks, AScaledDownDialogStillHitsTheRowUnderThePointer) {
+    add_skins("n64", 6, {{"Day"}, {"Night"}});
+    load();
+    window(300, 200);  // half the smallest layout: drawn at 600 x 400, shown at 300 x 200
+    auto m = open("n64");
+    ASSERT_EQ(*m->_design_size, (Size{600, 400}));
+    ASSERT_EQ(m->rect->w, 300);
+    // Row 4's middle, taken to the screen and back.
+    at_ms(600'000);
+    click(*m, SKIN_X, 74 + 4 * 20 + 10);
+    EXPECT_EQ(sel_index(*m), 4);
+    dialogs._draw_modal();
+    click(*m, BG_X, 74 + 20 + 10);
+    EXPECT_EQ(host.settings().get("skin_backgrounds", Json::object()).value(m->skins[4]->rel_dir, ""), "Night");
+}
+
 TEST_F(ChooserClicks, NoSkinsNoClicks) {
     add_skins("snes", 1);
     load();

@@ -189,6 +189,16 @@ TEST_F(SkinDirs, RowClicksSelectAndGapsDoNot) {
     EXPECT_EQ(m->sel_idx, 4);
 }
 
+TEST_F(SkinDirs, AScaledDownDialogStillHitsTheRowUnderThePointer) {
+    set_dirs(numbered(5));
+    host.resize(150, 115);  // half the smallest layout
+    auto m = open();
+    ASSERT_EQ(*m->_design_size, (Size{300, 230}));
+    ASSERT_EQ(m->rect->w, 150);
+    click(*m, 60, 47 + 3 * 24 + 11);
+    EXPECT_EQ(m->sel_idx, 3);
+}
+
 TEST_F(SkinDirs, WheelOnlyInsideTheList) {
     set_dirs(numbered(12));
     auto m = open();
