@@ -241,7 +241,8 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
         blit_text(panel, render_text(font, "No backgrounds", render::MB_COL_TEXT_DIS), col_w + 8, list_top + 4);
     } else {
         Settings& settings = host.settings();
-        const Background* cur_bg = preferred_background(*sel_sk, skin_detail::background_map(settings["skin_backgrounds"]));
+        const Background* cur_bg =
+            preferred_background(*sel_sk, skin_detail::background_map(settings["skin_backgrounds"]));
         Json bg_col_map = settings.get("skin_bg_colors", Json::object());
         if (!bg_col_map.is_object()) bg_col_map = Json::object();
         const std::vector<Background>& bgs = sel_sk->backgrounds;
@@ -268,10 +269,11 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
                 entry.default_rgb = {bg.color.r, bg.color.g, bg.color.b};
                 // Only the current key form: an older key shows the default here.
                 const auto stored = bg_col_map.find(entry.combo_key);
-                const Rgb shown =
-                    stored != bg_col_map.end() ? stored_rgb(*stored, true).value_or(entry.default_rgb) : entry.default_rgb;
+                const Rgb shown = stored != bg_col_map.end() ? stored_rgb(*stored, true).value_or(entry.default_rgb)
+                                                             : entry.default_rgb;
                 entry.swatch_rect = swatch;
-                if (shown != entry.default_rgb) entry.reset_rect = Rect{swatch.x + swatch.w + 4, item_r.y + 2, 14, swatch_h};
+                if (shown != entry.default_rgb)
+                    entry.reset_rect = Rect{swatch.x + swatch.w + 4, item_r.y + 2, 14, swatch_h};
                 draw_color_buttons(panel, swatch, shown, entry.reset_rect);
                 m._bg_color_btn_rects.push_back(std::move(entry));
                 max_lbl_w -= 35;

@@ -123,8 +123,7 @@ void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
                 render::fill_rounded_rect(panel, sdl(row), 3, opaque(render::MB_COL_ITEM_HOV), Blend::replace);
             else if (row.contains(hover_x, hover_y))
                 render::fill_rounded_rect(panel, sdl(row), 3, opaque(ROW_HOVER), Blend::replace);
-            const std::string text =
-                _ellipsize(font, dirs[static_cast<std::size_t>(idx)], std::max(8, row.w - 16));
+            const std::string text = _ellipsize(font, dirs[static_cast<std::size_t>(idx)], std::max(8, row.w - 16));
             const Surface s = render_text(font, text, render::MB_COL_TEXT);
             if (s) blit_text(panel, s, row.x + 8, row.y + half(row.h - s->h));
             hitboxes.emplace_back(idx, row);

@@ -43,8 +43,7 @@ std::shared_ptr<SkinDirsRecord> _open_skin_dirs_modal(Dialogs& dialogs);
 void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m);
 bool _modal_click_skin_dirs(Dialogs& dialogs, SkinDirsRecord& m, int mx_g, int my_g);
 void _handle_skin_dirs_modal_click(Dialogs& dialogs, SkinDirsRecord& m, int mx_g, int my_g);
-bool _modal_scroll_skin_dirs(Dialogs& dialogs, SkinDirsRecord& m, const SDL_MouseWheelEvent& event, int mx_g,
-                             int my_g);
+bool _modal_scroll_skin_dirs(Dialogs& dialogs, SkinDirsRecord& m, const SDL_MouseWheelEvent& event, int mx_g, int my_g);
 
 // Shows a skins_dirs entry in the file manager: a relative entry is taken from
 // the application directory. Only an existing directory is handed to the

@@ -92,8 +92,8 @@ TEST_F(ChooserClicks, RowUnderTheClickWithTheListBoxHeightFirst) {
     struct Row {
         const char* what;
         int x, y;
-        std::int64_t want_skin;   // -1: the selection stays on skin 0
-        std::string want_bg;      // skin_backgrounds entry of skin 0 afterwards
+        std::int64_t want_skin;  // -1: the selection stays on skin 0
+        std::string want_bg;     // skin_backgrounds entry of skin 0 afterwards
     };
     const std::vector<Row> rows = {
         {"title bar, which row 5 of the scrolled list would cover", 50, 10, -1, ""},
@@ -233,14 +233,14 @@ TEST_F(ChooserClicks, ColourButtons) {
          pick("glass:Clear", {255, 0, 12}, {0, 0, 0}), false},
         {"swatch with nothing stored starts from the own colour", Json::object(), false, 2, Spot::swatch,
          pick("glass:Tinted", {16, 32, 48}, {16, 32, 48}), false},
-        {"the older key form is where the chooser starts", Json{{"glass:bg2.png", {1, 2, 3}}}, false, 2,
-         Spot::swatch, pick("glass:Tinted", {1, 2, 3}, {16, 32, 48}), false},
+        {"the older key form is where the chooser starts", Json{{"glass:bg2.png", {1, 2, 3}}}, false, 2, Spot::swatch,
+         pick("glass:Tinted", {1, 2, 3}, {16, 32, 48}), false},
         {"swatch while the chooser is open does nothing", red, true, 1, Spot::swatch, std::nullopt, false},
         {"reset drops the stored colour", red, false, 1, Spot::reset,
          UiEvent{UiEventKind::reset_skin_bg_color, UiText{"glass:Clear"}}, false},
         {"reset while the chooser is open does nothing", red, true, 1, Spot::reset, std::nullopt, false},
-        {"no reset button on the own colour: the row is chosen", Json::object(), false, 1, Spot::reset,
-         std::nullopt, true},
+        {"no reset button on the own colour: the row is chosen", Json::object(), false, 1, Spot::reset, std::nullopt,
+         true},
     };
     for (const Row& row : rows) {
         host.settings().set("skin_bg_colors", row.colors);
@@ -312,6 +312,22 @@ TEST_F(ChooserClicks, ClickOutsideCloses) {
     ASSERT_GT(m->rect->x, 0);
     dialogs.handle_click(m->rect->x - 1, 100, SDL_BUTTON_LEFT);
     EXPECT_FALSE(is_open(m));
+}
+
+TEST_F(ChooserClicks, AScaledDownDialogStillHitsTheRowUnderThePointer) {
+    add_skins("n64", 6, {{"Day"}, {"Night"}});
+    load();
+    window(300, 200);  // half the smallest layout: drawn at 600 x 400, shown at 300 x 200
+    auto m = open("n64");
+    ASSERT_EQ(*m->_design_size, (Size{600, 400}));
+    ASSERT_EQ(m->rect->w, 300);
+    // Row 4's middle, taken to the screen and back.
+    at_ms(600'000);
+    click(*m, SKIN_X, 74 + 4 * 20 + 10);
+    EXPECT_EQ(sel_index(*m), 4);
+    dialogs._draw_modal();
+    click(*m, BG_X, 74 + 20 + 10);
+    EXPECT_EQ(host.settings().get("skin_backgrounds", Json::object()).value(m->skins[4]->rel_dir, ""), "Night");
 }
 
 TEST_F(ChooserClicks, NoSkinsNoClicks) {

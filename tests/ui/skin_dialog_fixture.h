@@ -2,9 +2,8 @@
 // The skin chooser over a FakeHost: a pack of plain skins written per test,
 // the dispatcher installed, and helpers that click and read pixels in design
 // space of the last frame drawn.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>

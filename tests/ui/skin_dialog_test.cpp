@@ -188,9 +188,7 @@ TEST_F(ChooserTest, WheelMovesTheColumnUnderThePointer) {
         {299, -1, 80, 0},   // the last pixel left of the divider
         {300, -2, 80, 40},  // the divider belongs to the backgrounds
         {500, 1, 80, 20},   // up
-        {500, -100, 80, 108},
-        {50, -100, 308, 108},
-        {50, 100, 0, 108},
+        {500, -100, 80, 108}, {50, -100, 308, 108}, {50, 100, 0, 108},
     };
     for (const Row& row : rows) {
         EXPECT_TRUE(wheel(row.x, 200, row.steps));

@@ -1,8 +1,7 @@
 #include "ui/skin_dirs_dialog.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -190,6 +189,16 @@ TEST_F(SkinDirs, RowClicksSelectAndGapsDoNot) {
     EXPECT_EQ(m->sel_idx, 4);
 }
 
+TEST_F(SkinDirs, AScaledDownDialogStillHitsTheRowUnderThePointer) {
+    set_dirs(numbered(5));
+    host.resize(150, 115);  // half the smallest layout
+    auto m = open();
+    ASSERT_EQ(*m->_design_size, (Size{300, 230}));
+    ASSERT_EQ(m->rect->w, 150);
+    click(*m, 60, 47 + 3 * 24 + 11);
+    EXPECT_EQ(m->sel_idx, 3);
+}
+
 TEST_F(SkinDirs, WheelOnlyInsideTheList) {
     set_dirs(numbered(12));
     auto m = open();
@@ -201,8 +210,8 @@ TEST_F(SkinDirs, WheelOnlyInsideTheList) {
         std::int64_t want;
     };
     const std::vector<Row> rows = {
-        {r.x + 5, r.y + 5, -2, true, 2},  {r.x + 5, r.y + 5, -9, true, 5}, {r.x + 5, r.y + 5, 1, true, 4},
-        {r.x + r.w, r.y + 5, -1, false, 4}, {200, 200, 3, false, 4},      {r.x + 5, r.y + 5, 30, true, 0},
+        {r.x + 5, r.y + 5, -2, true, 2},    {r.x + 5, r.y + 5, -9, true, 5}, {r.x + 5, r.y + 5, 1, true, 4},
+        {r.x + r.w, r.y + 5, -1, false, 4}, {200, 200, 3, false, 4},         {r.x + 5, r.y + 5, 30, true, 0},
     };
     for (const Row& row : rows) {
         e.y = row.steps;
