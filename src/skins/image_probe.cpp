@@ -79,6 +79,8 @@ std::optional<ImageHeader> gif(Bytes d) {
             skip_sub_blocks();
         } else if (block == 0x2C) {  // image descriptor
             if (i + 10 > n) break;
+            // An empty frame makes the library's decoder free what it never allocated.
+            if (le16(&d[i + 5]) == 0 || le16(&d[i + 7]) == 0) return std::nullopt;
             h.width = std::max<long long>(h.width, le16(&d[i + 5]));
             h.height = std::max<long long>(h.height, le16(&d[i + 7]));
             frame = true;
