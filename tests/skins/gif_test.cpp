@@ -175,6 +175,7 @@ struct RoundTrip {
     GifSpec spec;
     Pattern pattern;
 };
+[[maybe_unused]] void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 
 class GifRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
