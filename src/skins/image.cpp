@@ -156,6 +156,46 @@ void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
     }
 }
 
+// While an image decodes on this thread, SDL's allocations are capped at what
+// the header we read allows: a decoder that finds a frame our probe did not
+// (a GIF decoder resynchronises on any image-separator byte) gets no surface
+// bigger than the image we bounded. Other threads are never capped, and the
+// capped functions delegate to the ones in place, so installing them late is safe.
+thread_local std::size_t t_decode_cap = 0;  // 0: no cap
+SDL_malloc_func g_malloc = nullptr;
+SDL_calloc_func g_calloc = nullptr;
+SDL_realloc_func g_realloc = nullptr;
+SDL_free_func g_free = nullptr;
+
+bool over_cap(std::size_t bytes) { return t_decode_cap != 0 && bytes > t_decode_cap; }
+void* capped_malloc(std::size_t n) { return over_cap(n) ? nullptr : g_malloc(n); }
+void* capped_calloc(std::size_t count, std::size_t size) {
+    if (t_decode_cap != 0 && size != 0 && count > t_decode_cap / size) return nullptr;
+    return g_calloc(count, size);
+}
+void* capped_realloc(void* p, std::size_t n) { return over_cap(n) ? nullptr : g_realloc(p, n); }
+
+void install_decode_cap() {
+    static const bool installed = [] {
+        SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);
+        return SDL_SetMemoryFunctions(capped_malloc, capped_calloc, capped_realloc, g_free) == 0;
+    }();
+    (void)installed;
+}
+
+class DecodeCap {
+public:
+    explicit DecodeCap(const ImageHeader& h) {
+        install_decode_cap();
+        // Four bytes a pixel with a padded row, and room for the decoder's own state.
+        const auto w = static_cast<std::size_t>(h.width), rows = static_cast<std::size_t>(h.height);
+        t_decode_cap = std::max<std::size_t>(4 * (w + 1) * rows + (1u << 20), 4u << 20);
+    }
+    ~DecodeCap() { t_decode_cap = 0; }
+    DecodeCap(const DecodeCap&) = delete;
+    DecodeCap& operator=(const DecodeCap&) = delete;
+};
+
 }  // namespace
 
 int smooth_scale(SDL_Surface* src, SDL_Surface* dst) {
@@ -214,6 +254,7 @@ SurfacePtr decode_image(const ImageFile& file, const std::string& what) {
     std::string error;
     {
         util::StderrSilencer quiet;
+        const DecodeCap cap(file.header);
         SDL_RWops* rw = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
         if (rw) {
             // The decoder of the format we read, never one chosen by the name.

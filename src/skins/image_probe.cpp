@@ -85,7 +85,10 @@ std::optional<ImageHeader> gif(Bytes d) {
             const std::uint8_t flags = d[i + 9];
             i += 10;
             if (flags & 0x80) i += 3u * (2u << (flags & 0x07));
-            ++i;  // LZW minimum code size
+            // The LZW minimum code size is 2 to 8; the library's decoder
+            // corrupts its heap on smaller ones.
+            if (i < n && (d[i] < 2 || d[i] > 8)) return std::nullopt;
+            ++i;
             skip_sub_blocks();
         } else {
             break;
