@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shared_state.h"
+#include "device/keybind_sink.h"
 #include "logic/oled_codecs.h"
 #include "logic/stream_decode.h"
 #include "support/oled_decode.h"
@@ -64,10 +65,12 @@ void BM_Dispatch(benchmark::State& state) {
     const auto codec = static_cast<OledCodec>(state.range(0));
     korvi::SharedState shared;
     korvi::util::ManualClock clock;
-    korvi::StreamDecodeContext ctx{shared, nullptr, clock};
+    korvi::ScreenShadow shadow;
+    korvi::NullKeybindSink no_keybinds;
+    korvi::StreamDecodeContext ctx{shared, shadow, no_keybinds, clock};
     const Frame a = korvi::test::random_picture(1);
     const Frame b = korvi::test::random_picture(2);
-    shared.px_shadow = a;
+    shadow.set(a);
     const Frame ab = korvi::test::oled_getdata(codec, a, b);
     const Frame ba = korvi::test::oled_getdata(codec, b, a);
     bool flip = false;
@@ -86,7 +89,9 @@ BENCHMARK(BM_Dispatch)
 void BM_DispatchController(benchmark::State& state) {
     korvi::SharedState shared;
     korvi::util::ManualClock clock;
-    korvi::StreamDecodeContext ctx{shared, nullptr, clock};
+    korvi::ScreenShadow shadow;
+    korvi::NullKeybindSink no_keybinds;
+    korvi::StreamDecodeContext ctx{shared, shadow, no_keybinds, clock};
     const std::vector<std::uint8_t> data(8, 0xA5);
     const Frame packet = korvi::test::ctrl_getdata("gamecube", data);
     for (auto _ : state) korvi::dispatch_getdata_response(ctx, packet);
@@ -98,8 +103,10 @@ BENCHMARK(BM_DispatchController);
 void BM_DispatchSmallestFrame(benchmark::State& state) {
     korvi::SharedState shared;
     korvi::util::ManualClock clock;
-    korvi::StreamDecodeContext ctx{shared, nullptr, clock};
-    shared.px_shadow = korvi::test::random_picture(1);
+    korvi::ScreenShadow shadow;
+    korvi::NullKeybindSink no_keybinds;
+    korvi::StreamDecodeContext ctx{shared, shadow, no_keybinds, clock};
+    shadow.set(korvi::test::random_picture(1));
     const std::vector<std::uint8_t> packet = {'S', 'c', 'r', 'e', 'e', 'n', 'P', 'D', ':', 0x00};
     for (auto _ : state) korvi::dispatch_getdata_response(ctx, packet);
 }

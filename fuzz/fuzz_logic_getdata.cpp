@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/shared_state.h"
+#include "device/keybind_sink.h"
+#include "logic/screen_shadow.h"
 #include "logic/stream_decode.h"
 #include "util/clock.h"
 
@@ -33,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr std::int64_t SIZES[][2] = {{128, 64}, {128, 32}, {0, 0}, {64, 48}, {128, 60}, {1, 1024}};
     shared.screen_w = SIZES[steer % 6][0];
     shared.screen_h = SIZES[steer % 6][1];
-    if (steer & 0x80) shared.px_shadow = std::vector<std::uint8_t>(1024, 0x5A);  // a shadow from another screen size
-    korvi::StreamDecodeContext ctx{shared, nullptr, clock};
+    korvi::ScreenShadow shadow;
+    if (steer & 0x80) shadow.set(std::vector<std::uint8_t>(1024, 0x5A));  // a shadow from another screen size
+    korvi::NullKeybindSink keys;
+    korvi::StreamDecodeContext ctx{shared, shadow, keys, clock};
 
     // The rest is a sequence of packets: a selector byte (below 22 puts that
     // table prefix in front, so known prefixes are common), a two-byte length
@@ -49,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         payload.insert(payload.end(), packet.begin(), packet.end());
         korvi::dispatch_getdata_response(ctx, payload);
         // The published picture and its shadow agree after every packet.
-        if (shared.menu_pixels && (!shared.px_shadow || *shared.px_shadow != *shared.menu_pixels)) __builtin_trap();
+        const std::vector<std::uint8_t>* frame = shadow.frame();
+        if (shared.menu_pixels && !shared.menu_pixels->empty() && (!frame || *frame != *shared.menu_pixels))
+            __builtin_trap();
         rest = rest.subspan(3 + len);
     }
     return 0;

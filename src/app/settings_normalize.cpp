@@ -331,4 +331,15 @@ Json _normalize_value(std::string_view key, const Json& value, PathFlavor flavor
     return value;
 }
 
+std::optional<std::pair<std::string, std::string>> split_background_setting_key(const std::string& key,
+                                                                               const std::vector<std::string>& rel_dirs) {
+    const std::string* best = nullptr;
+    for (const std::string& r : rel_dirs) {
+        if (key.size() > r.size() && key.compare(0, r.size(), r) == 0 && key[r.size()] == ':')
+            if (!best || r.size() > best->size()) best = &r;
+    }
+    if (!best) return std::nullopt;
+    return std::make_pair(*best, key.substr(best->size() + 1));
+}
+
 }  // namespace korvi

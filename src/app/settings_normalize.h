@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/paths.h"
 #include "app/settings.h"
@@ -55,5 +57,10 @@ private:
     Json _object = Json::object();
     std::unordered_map<std::string, std::size_t> _index;
 };
+
+// Splits a "<rel_dir>:<background>" setting key at the longest rel_dir of
+// `rel_dirs` it starts with; nothing when none fits.
+std::optional<std::pair<std::string, std::string>> split_background_setting_key(const std::string& key,
+                                                                               const std::vector<std::string>& rel_dirs);
 
 }  // namespace korvi

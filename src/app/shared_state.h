@@ -142,7 +142,6 @@ struct SharedState {
     // OLED picture
     Picture menu_pixels;  // null: nothing
     bool menu_open = false;
-    std::optional<std::vector<std::uint8_t>> px_shadow;
 
     // Legacy terminal text
     std::optional<std::string> legacy_ascii_pending;  // mailbox

@@ -17,4 +17,11 @@ public:
     virtual void release_all() = 0;
 };
 
+// Stands in where no key bindings are wired: takes every call and does nothing.
+class NullKeybindSink final : public KeybindSink {
+public:
+    void update(std::string_view, const PacketList&) override {}
+    void release_all() override {}
+};
+
 }  // namespace korvi

@@ -27,17 +27,27 @@ void PacketBuffer::push(Packet packet) {
     _pushed.notify_all();
 }
 
+namespace {
+
+// Removes and gives the oldest packet `pred` accepts; the caller holds the lock.
+template <class Entries, class Pred>
+std::optional<Packet> take_first(Entries& entries, Pred& pred) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!pred(it->packet)) continue;
+        Packet p = std::move(it->packet);
+        entries.erase(it);
+        return p;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 template <class Pred>
 std::optional<Packet> PacketBuffer::pop_pass(Pred&& pred) {
     std::lock_guard lk(_lock);
     _expire_locked();
-    for (auto it = _buf.begin(); it != _buf.end(); ++it) {
-        if (!pred(it->packet)) continue;
-        Packet p = std::move(it->packet);
-        _buf.erase(it);
-        return p;
-    }
-    return std::nullopt;
+    return take_first(_buf, pred);
 }
 
 template <class Pred>
@@ -50,12 +60,7 @@ std::optional<Packet> PacketBuffer::pop_wait(double timeout, Pred&& pred) {
         std::unique_lock lk(_lock);
         while (true) {
             _expire_locked();
-            for (auto it = _buf.begin(); it != _buf.end(); ++it) {
-                if (!pred(it->packet)) continue;
-                Packet p = std::move(it->packet);
-                _buf.erase(it);
-                return p;
-            }
+            if (auto p = take_first(_buf, pred)) return p;
             const std::int64_t now = clock_.now_ns();
             if (now >= deadline) return std::nullopt;
             _pushed.wait_for(lk, std::chrono::nanoseconds(deadline - now));

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "util/debug.h"
+#include "util/text.h"
 #include "util/thread_stop.h"
 #include "util/utf8.h"
 
@@ -20,58 +21,8 @@ inline constexpr util::DebugTag _dbg{"[Serial] "};
 
 // "%04X" without snprintf: this runs for every received packet.
 std::string hex4_upper(std::uint16_t v) {
-    static constexpr char digits[] = "0123456789ABCDEF";
+    constexpr const char* digits = util::HEX_DIGITS_UPPER;
     return {digits[(v >> 12) & 0x0F], digits[(v >> 8) & 0x0F], digits[(v >> 4) & 0x0F], digits[v & 0x0F]};
-}
-
-std::string hex_lower(ByteView bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
-    return out;
-}
-
-// The payload as a byte-string literal: b'OK:GetDevice', b'\x01\r\n'.
-std::string byte_literal(ByteView bytes) {
-    const bool has_single = std::find(bytes.begin(), bytes.end(), '\'') != bytes.end();
-    const bool has_double = std::find(bytes.begin(), bytes.end(), '"') != bytes.end();
-    const char quote = (has_single && !has_double) ? '"' : '\'';
-    std::string out = "b";
-    out.push_back(quote);
-    for (const std::uint8_t b : bytes) {
-        if (b == quote || b == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(b));
-        } else if (b == '\t') {
-            out += "\\t";
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b == '\r') {
-            out += "\\r";
-        } else if (b >= 0x20 && b < 0x7F) {
-            out.push_back(static_cast<char>(b));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(b));
-            out += buf;
-        }
-    }
-    out.push_back(quote);
-    return out;
-}
-
-std::string what_of(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -80,7 +31,7 @@ SerialThread::SerialThread(SharedState& shared, PacketBuffer& rx_pkt_buf, TxQueu
     : SerialThread(shared, rx_pkt_buf, tx_queue, keybinds, Options{}) {}
 
 SerialThread::SerialThread(SharedState& shared, PacketBuffer& rx_pkt_buf, TxQueue& tx_queue, KeybindSink* keybinds, Options options)
-    : _shared(shared), _rx_pkt_buf(rx_pkt_buf), _tx_queue(tx_queue), _keybinds(keybinds), options_(std::move(options)) {
+    : _shared(shared), _rx_pkt_buf(rx_pkt_buf), _tx_queue(tx_queue), _keybinds(keybinds ? keybinds : &_no_keybinds), options_(std::move(options)) {
     clock_ = options_.clock ? options_.clock : &util::steady_clock();
     if (!options_.opener) options_.opener = system_port_opener();
 }
@@ -231,7 +182,7 @@ void SerialThread::run() {
             try {
                 _io_loop(*ser);
             } catch (...) {
-                _dbg("IO loop exception: " + what_of(std::current_exception()));
+                _dbg("IO loop exception: " + util::current_exception_text());
             }
             _close_and_reset(ser);
 
@@ -239,7 +190,7 @@ void SerialThread::run() {
             if (!stopping()) _port_event.wait_seconds(SERIAL_AFTER_CLOSE_WAIT_S);
         }
     } catch (...) {
-        _dbg("Thread exception: " + what_of(std::current_exception()));
+        _dbg("Thread exception: " + util::current_exception_text());
     }
     finished_.set();
 }
@@ -266,12 +217,10 @@ void SerialThread::_close_and_reset(const std::shared_ptr<SerialPort>& ser) {
     }
     connected_event.clear();
     disconnected_event.set();
-    if (_keybinds) {
-        try {
-            _keybinds->release_all();
-        } catch (...) {
-            _dbg("Key release failed: " + what_of(std::current_exception()));
-        }
+    try {
+        _keybinds->release_all();
+    } catch (...) {
+        _dbg("Key release failed: " + util::current_exception_text());
     }
 }
 
@@ -314,7 +263,7 @@ void SerialThread::_io_loop(SerialPort& ser) {
             } catch (...) {
                 // One bad frame (or a failing key-binding callback) must not cost the connection.
                 frame_errors_.fetch_add(1);
-                _dbg("Frame processing exception: " + what_of(std::current_exception()));
+                _dbg("Frame processing exception: " + util::current_exception_text());
             }
         }
 
@@ -348,7 +297,7 @@ void SerialThread::_apply_legacy_ctrl(const std::string& ctrl_type, const Packet
         _shared.valid_pkt_count += 1;
         _shared.last_stream_pkt_ns = now_ns();
     }
-    if (_keybinds) _keybinds->update(ctrl_type, pkt_list);
+    _keybinds->update(ctrl_type, pkt_list);
 }
 
 void SerialThread::_process_frame(ByteView frame) {
@@ -386,7 +335,7 @@ void SerialThread::_process_frame(ByteView frame) {
             const std::size_t pay_len = pkt->payload.size();
             std::string resp_line;
             if (type == PKT_RESP && util::debug_enabled())
-                resp_line = "Received RESP seq=" + hex4_upper(seq) + " pay=" + byte_literal(pkt->payload);
+                resp_line = "Received RESP seq=" + hex4_upper(seq) + " pay=" + util::bytes_repr(pkt->payload);
             // Built before taking the lock, in one buffer instead of a chain of temporaries.
             std::string last_v2;
             last_v2.reserve(48);
@@ -415,7 +364,7 @@ void SerialThread::_process_frame(ByteView frame) {
         _shared.dbg_last_v2 = "decode_fail enc_len=" + std::to_string(frame.size());
     }
 
-    if (util::debug_enabled()) _dbg("Unrecognized frame: " + hex_lower(frame));
+    if (util::debug_enabled()) _dbg("Unrecognized frame: " + util::hex_text(frame));
     std::lock_guard lk(_shared.lock);
     _shared.dbg_err_pkts += 1;
 }

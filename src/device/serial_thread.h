@@ -105,7 +105,8 @@ private:
     SharedState& _shared;
     PacketBuffer& _rx_pkt_buf;
     TxQueue& _tx_queue;
-    KeybindSink* _keybinds;
+    NullKeybindSink _no_keybinds;
+    KeybindSink* _keybinds;  // never null: _no_keybinds when none is wired
     Options options_;
     const util::Clock* clock_;
 

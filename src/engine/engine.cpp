@@ -23,6 +23,7 @@ Engine::Engine(EngineOptions options)
       keybind_sink_(options.keybind_sink ? options.keybind_sink : keybinds_.get()),
       serial_(shared_, rx_pkt_buf_, tx_queue_, keybind_sink_, std::move(options.serial)),
       link_(make_serial_link(serial_)) {
+    if (!options.dispatch.skin_loader) options.dispatch.skin_loader = &skin_loader_;
     if (!options.ui_handler) dispatch_ = std::make_unique<UiDispatch>(std::move(options.dispatch));
     logic_ = std::make_unique<LogicThread>(shared_, *link_, rx_pkt_buf_, ui_event_queue_, settings_, nullptr,
                                            ui_main_queue_, keybind_sink_, options.timing);

@@ -20,6 +20,7 @@
 #include "device/packet_buffer.h"
 #include "device/serial_port.h"
 #include "device/serial_thread.h"
+#include "engine/skin_loader.h"
 #include "keys/injector.h"
 #include "keys/keybinds.h"
 #include "logic/logic_seams.h"
@@ -45,7 +46,7 @@ struct EngineOptions {
     SerialThread::Options serial;
     // Time-outs and clock of the logic thread.
     LogicTiming timing;
-    UiDispatchConfig dispatch;
+    UiDispatchConfig dispatch;  // a null skin_loader: the engine's own
     MaintenanceConfig maintenance;
 
     // Test overrides, each replacing one part the engine would build (and
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<KeybindEngine> keybinds_;
     KeybindSink* keybind_sink_;
     SerialThread serial_;
+    SkinsCatalogLoader skin_loader_;
     std::unique_ptr<SerialLink> link_;
     std::unique_ptr<UiDispatch> dispatch_;  // before the logic thread, gone after it
     std::unique_ptr<LogicThread> logic_;

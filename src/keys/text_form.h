@@ -6,10 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/text.h"
+
 namespace korvi {
 
 // ASCII lower-casing; every table these texts are matched against is ASCII.
-std::string ascii_lower(std::string_view text);
+using util::ascii_lower;
 
 // The text form of a value: a string as it is; null, false, 0, "" and empty
 // containers give ""; true gives "True"; other values their JSON form.

@@ -21,6 +21,28 @@ std::string lenient_text(const Packet& p) {
         reinterpret_cast<const char*>(p.payload.data()), p.payload.size()))));
 }
 
+
+// What the device told about itself; every reset forgets it. Under the lock.
+void clear_device_identity(SharedState& s) {
+    s.normal_mode = false;
+    s.device_supports_cmds = false;
+    s.cap_has_menu = false;
+    s.cap_has_vpak = false;
+    s.cap_has_n64pak = false;
+    s.device_name.clear();
+    s.device_version.clear();
+    s.output_types.clear();
+    s.input_types.clear();
+    s.connected_since_ns = 0;
+    s.rx_stream_pps = 0.0;
+}
+
+void clear_menu_combo(SharedState& s) {
+    s.cap_has_menu_combo = false;
+    s.menu_combo.reset();
+    s.menu_combo_save_result.reset();
+}
+
 }  // namespace
 
 bool LogicThread::_port_changed() const { return _serial.open_generation() != _conn_generation; }
@@ -28,28 +50,16 @@ bool LogicThread::_port_changed() const { return _serial.open_generation() != _c
 // ---- Resets ---------------------------------------------------------------------
 
 void LogicThread::_reset_state() {
+    _screen_shadow.reset();
     std::lock_guard lk(_shared.lock);
     auto& s = _shared;
+    clear_device_identity(s);
+    clear_menu_combo(s);
     s.connected = false;
     s.connecting = false;
-    s.normal_mode = false;
     s.baud_rate = BASE_BAUD;
-    s.device_supports_cmds = false;
-    s.cap_has_menu = false;
-    s.cap_has_vpak = false;
-    s.cap_has_n64pak = false;
-    s.cap_has_menu_combo = false;
-    s.menu_combo.reset();
-    s.menu_combo_save_result.reset();
-    s.device_name.clear();
-    s.device_version.clear();
-    s.output_types.clear();
-    s.input_types.clear();
     s.menu_pixels.reset();
     s.menu_open = false;
-    s.px_shadow.reset();
-    s.connected_since_ns = 0;
-    s.rx_stream_pps = 0.0;
     s.last_valid_pkt_ns = 0;
     s.last_stream_pkt_ns = 0;
     s.dbg_consec_nacks = 0;
@@ -57,25 +67,13 @@ void LogicThread::_reset_state() {
 }
 
 void LogicThread::_clear_device_runtime_state() {
-    if (_keybinds) _keybinds->release_all();
+    _keybinds->release_all();
     std::lock_guard lk(_shared.lock);
     auto& s = _shared;
+    clear_device_identity(s);
+    clear_menu_combo(s);
     s.connected = false;
     s.connecting = true;
-    s.normal_mode = false;
-    s.device_supports_cmds = false;
-    s.cap_has_menu = false;
-    s.cap_has_vpak = false;
-    s.cap_has_n64pak = false;
-    s.cap_has_menu_combo = false;
-    s.menu_combo.reset();
-    s.menu_combo_save_result.reset();
-    s.device_name.clear();
-    s.device_version.clear();
-    s.output_types.clear();
-    s.input_types.clear();
-    s.connected_since_ns = 0;
-    s.rx_stream_pps = 0.0;
     s.last_stream_pkt_ns = 0;
     s.fw_update_info.reset();
 }
@@ -84,18 +82,8 @@ void LogicThread::_reinit_reset() {
     _serial.set_baud(BASE_BAUD);
     std::lock_guard lk(_shared.lock);
     auto& s = _shared;
-    s.normal_mode = false;
+    clear_device_identity(s);
     s.baud_rate = BASE_BAUD;
-    s.device_supports_cmds = false;
-    s.cap_has_menu = false;
-    s.cap_has_vpak = false;
-    s.cap_has_n64pak = false;
-    s.device_name.clear();
-    s.device_version.clear();
-    s.output_types.clear();
-    s.input_types.clear();
-    s.connected_since_ns = 0;
-    s.rx_stream_pps = 0.0;
     s.dbg_consec_nacks = 0;
     s.unexpected_legacy_pkt = false;
 }

@@ -151,28 +151,5 @@ std::string _format_type_counts(const TypeCounts& counts) {
     return out;
 }
 
-std::string bytes_repr(std::string_view bytes) {
-    // Python's choice of quote: single, unless the text holds ' and no ".
-    const bool dq = bytes.find('\'') != std::string_view::npos && bytes.find('"') == std::string_view::npos;
-    const char q = dq ? '"' : '\'';
-    std::string out = "b";
-    out += q;
-    static constexpr char hex[] = "0123456789abcdef";
-    for (unsigned char c : bytes) {
-        if (c == '\\') out += "\\\\";
-        else if (c == static_cast<unsigned char>(q)) (out += '\\') += q;
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c >= 0x20 && c < 0x7f) out += static_cast<char>(c);
-        else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    out += q;
-    return out;
-}
 
 }  // namespace korvi

@@ -9,6 +9,8 @@
 
 #include "app/shared_state.h"
 
+#include "util/text.h"
+
 namespace korvi {
 
 // Nothing for text that is malformed anywhere; never a partial map.
@@ -26,7 +28,7 @@ TypeCounts _parse_type_counts(std::string_view text);
 std::string _format_type_counts(const TypeCounts& counts);
 
 // Payload bytes as a quoted byte string, non-printable bytes escaped: b'OK:\x00'.
-std::string bytes_repr(std::string_view bytes);
+using util::bytes_repr;
 // Strips ASCII white space (and the separators \x1c-\x1f) from both ends.
 std::string_view strip_ws(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,42 @@ class Skin;  // skins/skin.h
 
 // The skin catalog as skins/catalog.h spells it; the same type.
 using SkinCatalog = std::vector<std::shared_ptr<Skin>>;
+
+// What the skin-settings prune needs to know of one loaded skin.
+struct LoadedSkinNames {
+    struct Background {
+        std::string identity;
+        std::string rel_image;
+        std::string name;
+    };
+    std::string rel_dir;
+    std::vector<Background> backgrounds;
+};
+
+// A freshly loaded catalog: `skins` goes to the render thread as it is,
+// names[i] describes skins[i].
+struct LoadedCatalog {
+    SkinCatalog skins;
+    std::vector<LoadedSkinNames> names;
+};
+
+// Loads the skin catalog for a reload on the logic thread. The program wires
+// the skin engine's loader, so this library does not link it. May throw.
+class SkinCatalogLoader {
+public:
+    virtual ~SkinCatalogLoader() = default;
+    // Every skin below `skins_dirs` (relative entries against `base_dir`).
+    virtual LoadedCatalog load(const std::vector<std::string>& skins_dirs, const std::string& base_dir) = 0;
+};
+
+// No loader wired: a reload fails and says so, leaving the skin settings alone
+// (an empty catalog would prune them all).
+class NullSkinCatalogLoader final : public SkinCatalogLoader {
+public:
+    LoadedCatalog load(const std::vector<std::string>&, const std::string&) override {
+        throw std::runtime_error("no skin loader");
+    }
+};
 
 // How a stream loop ended.
 enum class StreamEnd { disconnected, reinit, reconnect };
@@ -51,6 +88,12 @@ public:
     virtual void reset_shown_skin_counters() {}
 };
 
+// No render thread wired (tests, a headless run): every call does nothing.
+class NullRenderLink final : public RenderLink {
+public:
+    void set_quit() override {}
+};
+
 // Handles UiEvents. drain_preconnect empties the queue (WAITING_PORT,
 // CONNECTING); stream_step takes at most one event per call and may end the
 // stream loop. The default handler (no handler installed) drops every event.
@@ -61,6 +104,13 @@ public:
     virtual std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) = 0;
 };
 
+// No dispatch installed: the queue is emptied so nothing piles up.
+class NullUiEventHandler final : public UiEventHandler {
+public:
+    void drain_preconnect(LogicThread& logic) override;
+    std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override;
+};
+
 // How a firmware flash ended, for the flash handlers: `busy` (a MemPak
 // operation runs) and `file_rejected` (no device traffic yet) leave the link
 // alone; after `page_failed` the device may sit in its bootloader, so a
@@ -69,8 +119,8 @@ enum class FwUpdateOutcome { busy, file_rejected, wrong_device, no_bootloader, p
 
 // Device maintenance and update checks, which run on the logic thread (or on
 // workers it starts) and use its command channel, status and dialog guard.
-// LogicThread forwards its same-named methods here; with none installed they
-// do nothing but a debug line.
+// LogicThread forwards its same-named methods here; with none installed
+// NullMaintenanceOps takes them.
 class MaintenanceOps {
 public:
     virtual ~MaintenanceOps() = default;
@@ -87,6 +137,22 @@ public:
     virtual FwUpdateOutcome _do_fw_update(const std::string& path) = 0;
     virtual void _start_fw_manual_check() = 0;
     virtual void _start_manual_update_check() = 0;
+};
+
+// No maintenance wired: nothing runs, nothing is flashed and the link is left
+// alone; the automatic firmware check says so in the debug log.
+class NullMaintenanceOps final : public MaintenanceOps {
+public:
+    void _start_fw_update_check() override;
+    void _ui_open_pak_dialog(const std::string&, const std::string&) override {}
+    void _do_pak_op(const std::string&, const std::vector<std::uint8_t>&, const std::string&) override {}
+    bool _start_pak_op(const std::string&, const std::string&, const std::string&) override { return false; }
+    bool _pak_op_running() const override { return false; }
+    void _ui_open_fw_dialog() override {}
+    std::string _download_firmware(const std::string&) override { return {}; }
+    FwUpdateOutcome _do_fw_update(const std::string&) override { return FwUpdateOutcome::file_rejected; }
+    void _start_fw_manual_check() override {}
+    void _start_manual_update_check() override {}
 };
 
 }  // namespace korvi

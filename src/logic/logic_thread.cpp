@@ -50,9 +50,9 @@ LogicThread::LogicThread(SharedState& shared, SerialLink& serial_thread, PacketB
       _rx(rx_pkt_buf),
       _ui_q(ui_event_queue),
       _settings(settings),
-      _render(render_thread),
+      _render(render_thread ? render_thread : &_no_render),
       _ui_main_q(ui_main_queue),
-      _keybinds(keybinds),
+      _keybinds(keybinds ? keybinds : &_no_keybinds),
       _timing(timing) {
     if (!_timing.clock) _timing.clock = &util::steady_clock();
 }
@@ -139,11 +139,16 @@ void LogicThread::_set_neg_state(std::string state) {
 
 // ---- Seams ---------------------------------------------------------------------
 
+void NullUiEventHandler::drain_preconnect(LogicThread& logic) { logic._ui_q.clear(); }
+
+std::optional<StreamEnd> NullUiEventHandler::stream_step(LogicThread& logic, StreamLocals&) {
+    (void)logic._ui_q.get_nowait();
+    return std::nullopt;
+}
+
+void NullMaintenanceOps::_start_fw_update_check() { _dbg("Firmware update check not available"); }
+
 void LogicThread::_drain_ui_events_preconnect() {
-    if (!_ui_handler) {
-        _ui_q.clear();  // nobody to act on them
-        return;
-    }
     try {
         _ui_handler->drain_preconnect(*this);
     } catch (...) {
@@ -152,10 +157,6 @@ void LogicThread::_drain_ui_events_preconnect() {
 }
 
 std::optional<StreamEnd> LogicThread::_ui_event_step(StreamLocals& locals) {
-    if (!_ui_handler) {
-        (void)_ui_q.get_nowait();
-        return std::nullopt;
-    }
     try {
         return _ui_handler->stream_step(*this, locals);
     } catch (...) {
@@ -164,41 +165,25 @@ std::optional<StreamEnd> LogicThread::_ui_event_step(StreamLocals& locals) {
     }
 }
 
-void LogicThread::_start_fw_update_check() {
-    if (_maintenance)
-        _maintenance->_start_fw_update_check();
-    else
-        _dbg("Firmware update check not available");
-}
+void LogicThread::_start_fw_update_check() { _maintenance->_start_fw_update_check(); }
 void LogicThread::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::string& mode) {
-    if (_maintenance) _maintenance->_ui_open_pak_dialog(cmd_prefix, mode);
+    _maintenance->_ui_open_pak_dialog(cmd_prefix, mode);
 }
 void LogicThread::_do_pak_op(const std::string& path, const Bytes& cmd_prefix, const std::string& mode) {
-    if (_maintenance) _maintenance->_do_pak_op(path, cmd_prefix, mode);
+    _maintenance->_do_pak_op(path, cmd_prefix, mode);
 }
 bool LogicThread::_start_pak_op(const std::string& path, const std::string& cmd_prefix, const std::string& mode) {
-    return _maintenance && _maintenance->_start_pak_op(path, cmd_prefix, mode);
+    return _maintenance->_start_pak_op(path, cmd_prefix, mode);
 }
-bool LogicThread::_pak_op_running() const { return _maintenance && _maintenance->_pak_op_running(); }
-void LogicThread::_ui_open_fw_dialog() {
-    if (_maintenance) _maintenance->_ui_open_fw_dialog();
-}
-std::string LogicThread::_download_firmware(const std::string& url) {
-    return _maintenance ? _maintenance->_download_firmware(url) : std::string();
-}
-FwUpdateOutcome LogicThread::_do_fw_update(const std::string& path) {
-    // Without maintenance nothing was flashed and the link was not touched.
-    return _maintenance ? _maintenance->_do_fw_update(path) : FwUpdateOutcome::file_rejected;
-}
-void LogicThread::_start_fw_manual_check() {
-    if (_maintenance) _maintenance->_start_fw_manual_check();
-}
-void LogicThread::_start_manual_update_check() {
-    if (_maintenance) _maintenance->_start_manual_update_check();
-}
+bool LogicThread::_pak_op_running() const { return _maintenance->_pak_op_running(); }
+void LogicThread::_ui_open_fw_dialog() { _maintenance->_ui_open_fw_dialog(); }
+std::string LogicThread::_download_firmware(const std::string& url) { return _maintenance->_download_firmware(url); }
+FwUpdateOutcome LogicThread::_do_fw_update(const std::string& path) { return _maintenance->_do_fw_update(path); }
+void LogicThread::_start_fw_manual_check() { _maintenance->_start_fw_manual_check(); }
+void LogicThread::_start_manual_update_check() { _maintenance->_start_manual_update_check(); }
 
 void LogicThread::_process_getdata_response(const Packet& pkt) {
-    dispatch_getdata_response(StreamDecodeContext{_shared, _keybinds, *_timing.clock}, pkt.payload);
+    dispatch_getdata_response(StreamDecodeContext{_shared, _screen_shadow, *_keybinds, *_timing.clock}, pkt.payload);
 }
 
 }  // namespace korvi

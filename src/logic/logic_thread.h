@@ -25,9 +25,11 @@
 
 #include "app/constants.h"
 #include "app/shared_state.h"
+#include "device/keybind_sink.h"
 #include "device/packet_buffer.h"
 #include "device/protocol.h"
 #include "logic/logic_seams.h"
+#include "logic/screen_shadow.h"
 #include "logic/serial_link.h"
 #include "logic/ui_event.h"
 #include "util/clock.h"
@@ -38,7 +40,6 @@
 namespace korvi {
 
 class Settings;
-class KeybindSink;
 
 // Time-outs, polls and the clock. The defaults are the program's; tests
 // shrink them so a silent device costs milliseconds.
@@ -77,8 +78,9 @@ public:
     LogicThread& operator=(const LogicThread&) = delete;
 
     // Plug-ins; set before start.
-    void set_ui_handler(UiEventHandler* handler) { _ui_handler = handler; }
-    void set_maintenance(MaintenanceOps* ops) { _maintenance = ops; }
+    // A null handler or ops puts the do-nothing stand-in back.
+    void set_ui_handler(UiEventHandler* handler) { _ui_handler = handler ? handler : &_no_ui_handler; }
+    void set_maintenance(MaintenanceOps* ops) { _maintenance = ops ? ops : &_no_maintenance; }
     void set_render(RenderLink& render) { _render = &render; }
 
     void start();
@@ -136,12 +138,19 @@ public:
     void _print_stream_summary_and_clear();
 
     // --- State ---
+    // Stand-ins for what is not wired; declared first, so they outlive the
+    // pointers to them.
+    NullRenderLink _no_render;
+    NullKeybindSink _no_keybinds;
+    NullUiEventHandler _no_ui_handler;
+    NullMaintenanceOps _no_maintenance;
+
     SharedState& _shared;
     SerialLink& _serial;
     PacketBuffer& _rx;
     util::Queue<UiEvent>& _ui_q;
     Settings& _settings;
-    RenderLink* _render;
+    RenderLink* _render;  // never null, nor the other seam pointers
     util::Queue<UiMainOp>& _ui_main_q;
     KeybindSink* _keybinds;
     LogicTiming _timing;
@@ -154,6 +163,8 @@ public:
     std::map<std::string, std::deque<std::int64_t>> _stream_samples;
     // Port generation the current connection was made on.
     std::uint64_t _conn_generation = 0;
+    // The picture screen deltas start from; this thread's alone.
+    ScreenShadow _screen_shadow;
 
 private:
     void _run_guarded();
@@ -161,8 +172,8 @@ private:
     void _error_fallback(std::int64_t n_errs, std::int64_t consec_nacks);
     void _reinit_reset();
 
-    UiEventHandler* _ui_handler = nullptr;
-    MaintenanceOps* _maintenance = nullptr;
+    UiEventHandler* _ui_handler = &_no_ui_handler;
+    MaintenanceOps* _maintenance = &_no_maintenance;
     std::thread _thread;
     util::Event _finished;
 };

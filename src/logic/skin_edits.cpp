@@ -10,7 +10,6 @@
 #include "app/settings_normalize.h"
 #include "logic/logic_thread.h"
 #include "logic/ui_dispatch.h"
-#include "skins/catalog.h"
 
 namespace korvi {
 
@@ -39,8 +38,10 @@ bool all_digits(std::string_view s) {
     return true;
 }
 
-const Background* match_background(const Skin& skin, const std::string& token) {
-    for (const Background& bg : skin.backgrounds)
+using BackgroundNames = LoadedSkinNames::Background;
+
+const BackgroundNames* match_background(const LoadedSkinNames& skin, const std::string& token) {
+    for (const BackgroundNames& bg : skin.backgrounds)
         if (bg.identity == token || bg.rel_image == token || bg.name == token) return &bg;
     if (!all_digits(token)) return nullptr;
     // Leading zeros do not change the index ("007" is 7).
@@ -80,15 +81,16 @@ std::vector<std::string> skins_dirs_setting(LogicThread& logic) {
     return out;
 }
 
-void handle_skin_dirs_remove(LogicThread& logic, const std::string& base_dir, std::int64_t index) {
+void handle_skin_dirs_remove(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
+                             std::int64_t index) {
     std::vector<std::string> dirs = skins_dirs_setting(logic);
     if (index < 0 || index >= static_cast<std::int64_t>(dirs.size())) return;
     dirs.erase(dirs.begin() + index);
     logic._settings.set("skins_dirs", Json(dirs));
-    _refresh_skins_from_settings(logic, base_dir);
+    _refresh_skins_from_settings(logic, loader, base_dir);
 }
 
-void handle_skin_dir_dialog_result(LogicThread& logic, const std::string& base_dir,
+void handle_skin_dir_dialog_result(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
                                    const UiSkinDirDialogResult& answer) {
     logic._dialog_open = false;
     if (answer.path.empty()) return;
@@ -98,7 +100,7 @@ void handle_skin_dir_dialog_result(LogicThread& logic, const std::string& base_d
     else
         dirs.push_back(answer.path);
     logic._settings.set("skins_dirs", Json(dirs));
-    _refresh_skins_from_settings(logic, base_dir);
+    _refresh_skins_from_settings(logic, loader, base_dir);
 }
 
 void handle_pick_skin_bg_color(LogicThread& logic, const UiSkinBgColorRequest& request) {
@@ -139,7 +141,7 @@ void handle_reset_skin_bg_color(LogicThread& logic, const std::string& combo_key
     logic._set_status("Skin background color reset to default.", OK_COLOR, 2.0);
 }
 
-void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_dir) {
+void _refresh_skins_from_settings(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir) {
     Settings& settings = logic._settings;
     try {
         // 1. Directories.
@@ -147,11 +149,11 @@ void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_di
         const std::vector<std::string> to_load = _dedupe_skin_dirs_for_use(configured);
 
         // 2. Load.
-        SkinCatalog catalog = load_skins(to_load, base_dir);
+        LoadedCatalog loaded = loader.load(to_load, base_dir);
         std::vector<std::string> valid_rel_dirs;
         std::set<std::string> valid_set;
-        for (const auto& skin : catalog)
-            if (valid_set.insert(skin->rel_dir).second) valid_rel_dirs.push_back(skin->rel_dir);
+        for (const LoadedSkinNames& skin : loaded.names)
+            if (valid_set.insert(skin.rel_dir).second) valid_rel_dirs.push_back(skin.rel_dir);
 
         // 3. Chosen backgrounds of skins that still exist.
         // The render thread writes these maps too (a user resize, a pick): each
@@ -187,14 +189,14 @@ void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_di
             const auto split = split_background_setting_key(k, valid_rel_dirs);
             if (!split) continue;
             // The first entry of exactly that rel_dir (find_skin would also match by case).
-            SkinPtr exact;
-            for (const auto& s : catalog)
-                if (s->rel_dir == split->first) {
-                    exact = s;
+            const LoadedSkinNames* exact = nullptr;
+            for (const LoadedSkinNames& s : loaded.names)
+                if (s.rel_dir == split->first) {
+                    exact = &s;
                     break;
                 }
             if (!exact) continue;
-            const Background* bg = match_background(*exact, split->second);
+            const BackgroundNames* bg = match_background(*exact, split->second);
             if (!bg) continue;
             new_colors[exact->rel_dir + ":" + bg->identity] = v;
         }
@@ -225,7 +227,7 @@ void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_di
         if (active.empty()) active = text_of(settings.get("last_controller_type"));
 
         // 10. Hand-over.
-        if (logic._render) logic._render->request_catalog_refresh(std::move(catalog), active);
+        logic._render->request_catalog_refresh(std::move(loaded.skins), active);
 
         // 11. Report.
         logic._set_status("Skin directories updated (" + std::to_string(configured.size()) + " entries).", INFO_COLOR,

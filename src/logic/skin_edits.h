@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/paths.h"
+#include "logic/logic_seams.h"
 #include "logic/ui_event.h"
 
 namespace korvi {
@@ -26,14 +27,16 @@ std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string
 // The skins_dirs setting as texts (unset or not a list: empty).
 std::vector<std::string> skins_dirs_setting(LogicThread& logic);
 
-void handle_skin_dirs_remove(LogicThread& logic, const std::string& base_dir, std::int64_t index);
-void handle_skin_dir_dialog_result(LogicThread& logic, const std::string& base_dir, const UiSkinDirDialogResult& answer);
+void handle_skin_dirs_remove(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
+                             std::int64_t index);
+void handle_skin_dir_dialog_result(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
+                                   const UiSkinDirDialogResult& answer);
 void handle_pick_skin_bg_color(LogicThread& logic, const UiSkinBgColorRequest& request);
 void handle_skin_bg_color_result(LogicThread& logic, const UiSkinBgColorResult& answer);
 void handle_reset_skin_bg_color(LogicThread& logic, const std::string& combo_key);
 
 // Reloads the catalog from skins_dirs, prunes and re-keys the skin settings,
 // hands the catalog to the render thread and reports with a toast. Never throws.
-void _refresh_skins_from_settings(LogicThread& logic, const std::string& base_dir);
+void _refresh_skins_from_settings(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir);
 
 }  // namespace korvi

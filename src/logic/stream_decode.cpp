@@ -13,6 +13,7 @@
 #include "device/protocol.h"
 #include "logic/oled_codecs.h"
 #include "util/debug.h"
+#include "util/text.h"
 
 namespace korvi {
 
@@ -50,32 +51,6 @@ constexpr DeltaPrefix DELTA_PREFIXES[] = {
     {"ScreenRowI", _px_rowi_decode, "ScreenRowI: no shadow"},
 };
 
-constexpr std::string_view REPLACEMENT_CHAR = "\xEF\xBF\xBD";  // U+FFFD
-
-// ASCII with every byte above 0x7F shown as U+FFFD.
-std::string ascii_text(ByteView bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::uint8_t b : bytes) {
-        if (b < 0x80)
-            text.push_back(static_cast<char>(b));
-        else
-            text.append(REPLACEMENT_CHAR);
-    }
-    return text;
-}
-
-std::string hex_text(ByteView bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 0x0F]);
-    }
-    return text;
-}
-
 std::string size_text(std::size_t n) { return std::to_string(n); }
 
 void set_parse(SharedState& shared, std::string text) {
@@ -87,15 +62,13 @@ void handle_screen(const StreamDecodeContext& ctx, std::string_view name, ByteVi
     SharedState& shared = ctx.shared;
     std::int64_t w = 0;
     std::int64_t h = 0;
-    // The shadow is used in place, outside the lock: only this (logic) thread
-    // ever writes px_shadow, and codecs never write their shadow argument.
-    const std::vector<std::uint8_t>* shadow = nullptr;
     {
         std::lock_guard guard(shared.lock);
         w = shared.screen_w != 0 ? shared.screen_w : DEFAULT_SCREEN_W;
         h = shared.screen_h != 0 ? shared.screen_h : DEFAULT_SCREEN_H;
-        if (delta && shared.px_shadow && !shared.px_shadow->empty()) shadow = &*shared.px_shadow;
     }
+    // The shadow is this thread's own; codecs never write their shadow argument.
+    const std::vector<std::uint8_t>* shadow = delta ? ctx.shadow.frame() : nullptr;
     const std::int64_t expected = full_frame_size(w, h);
 
     std::optional<PageBuffer> frame;
@@ -125,10 +98,9 @@ void handle_screen(const StreamDecodeContext& ctx, std::string_view name, ByteVi
     // Built outside the lock; the published picture is never changed again and
     // the shadow is a separate copy that later deltas start from.
     auto picture = std::make_shared<const std::vector<std::uint8_t>>(std::move(*frame));
-    std::vector<std::uint8_t> shadow_copy(*picture);
+    ctx.shadow.set(std::vector<std::uint8_t>(*picture));
     std::lock_guard guard(shared.lock);
     shared.menu_pixels = std::move(picture);
-    shared.px_shadow = std::move(shadow_copy);
     shared.menu_open = true;
     shared.ctrl_packet.reset();
     shared.dbg_last_getdata_parse = std::move(outcome);
@@ -136,13 +108,13 @@ void handle_screen(const StreamDecodeContext& ctx, std::string_view name, ByteVi
 
 void handle_no_controller(const StreamDecodeContext& ctx, std::size_t payload_len) {
     SharedState& shared = ctx.shared;
+    ctx.shadow.reset();
     {
         std::lock_guard guard(shared.lock);
         shared.ctrl_type.clear();
         shared.ctrl_packet.reset();
         shared.ctrl_timestamp = ctx.clock.now_ns();
         shared.menu_pixels.reset();
-        shared.px_shadow.reset();
         shared.menu_open = false;
         shared.legacy_ascii_live = false;
         shared.last_valid_pkt_ns = ctx.clock.now_ns();
@@ -152,7 +124,7 @@ void handle_no_controller(const StreamDecodeContext& ctx, std::size_t payload_le
         shared.dbg_last_getdata_len = static_cast<std::int64_t>(payload_len);
         shared.dbg_last_getdata_parse = "cNone OK";
     }
-    if (ctx.keybinds) ctx.keybinds->release_all();
+    ctx.keybinds.release_all();
 }
 
 void handle_controller(const StreamDecodeContext& ctx, std::string_view ctrl_type, ByteView data) {
@@ -164,19 +136,19 @@ void handle_controller(const StreamDecodeContext& ctx, std::string_view ctrl_typ
         return;
     }
     PacketList packet = binary_ctrl_to_list(data);
+    ctx.shadow.reset();
     {
         std::lock_guard guard(shared.lock);
         shared.ctrl_type = std::string(ctrl_type);
         shared.ctrl_packet = packet;
         shared.ctrl_timestamp = ctx.clock.now_ns();
         shared.menu_pixels.reset();
-        shared.px_shadow.reset();
         shared.menu_open = false;
         shared.legacy_ascii_live = false;
         shared.dbg_last_getdata_parse = std::string(ctrl_type) + " OK (" + size_text(data.size()) + "B)";
     }
     // The engine takes its own lock; never with SharedState.lock held.
-    if (ctx.keybinds) ctx.keybinds->update(ctrl_type, packet);
+    ctx.keybinds.update(ctrl_type, packet);
 }
 
 }  // namespace
@@ -189,10 +161,10 @@ void dispatch_getdata_response(const StreamDecodeContext& ctx, std::span<const s
     std::string prefix_text;
     if (!has_colon) {
         prefix_text = "<no-colon>";
-        if (util::debug_enabled()) _dbg("GetData response with no colon: " + hex_text(payload));
+        if (util::debug_enabled()) _dbg("GetData response with no colon: " + util::hex_text(payload));
     } else {
         try {
-            prefix_text = ascii_text(payload.first(prefix_len));
+            prefix_text = util::ascii_or_replacement(payload.first(prefix_len));
         } catch (...) {
             prefix_text = "<decode err>";
         }

@@ -2,23 +2,25 @@
 // Decoding of GetData responses, the payloads of stream packets: the prefix
 // before the first colon picks a screen frame (raw, run-length or one of the
 // delta codecs), a controller frame or "no controller", and the result is
-// published in SharedState. Runs on the logic thread only, since px_shadow is
-// written nowhere else.
+// published in SharedState. Runs on the logic thread only, which owns the
+// screen shadow the delta codecs start from.
 #include <cstdint>
 #include <span>
 
 #include "app/shared_state.h"
+#include "logic/screen_shadow.h"
 #include "util/clock.h"
 
 namespace korvi {
 
 class KeybindSink;  // device/keybind_sink.h
 
-// What one dispatch works on. `keybinds` may be null (no engine): its calls
-// are then skipped and SharedState changes exactly as with one.
+// What one dispatch works on. Without an engine `keybinds` is a
+// NullKeybindSink; SharedState changes exactly as with one.
 struct StreamDecodeContext {
     SharedState& shared;
-    KeybindSink* keybinds = nullptr;
+    ScreenShadow& shadow;
+    KeybindSink& keybinds;
     const util::Clock& clock;
 };
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "util/debug.h"
+#include "util/status_colors.h"
+#include "util/text.h"
 #include "logic/logic_thread.h"
 
 namespace korvi {
@@ -15,27 +17,13 @@ namespace {
 constexpr util::DebugTag _dbg{"[Logic] "};
 constexpr util::DebugTag _dbg_stream{"[Stream] "};
 constexpr util::DebugTag _dbg_plain{""};
-constexpr Rgb WARN_COLOR{220, 200, 120};
 
 std::string summary_key(const Bytes& payload) {
     const auto colon = std::find(payload.begin(), payload.end(), std::uint8_t{':'});
-    std::string key;
-    if (colon != payload.end()) {
-        for (auto it = payload.begin(); it != colon; ++it) {
-            if (*it < 0x80)
-                key += static_cast<char>(*it);
-            else
-                key += "\xEF\xBF\xBD";
-        }
-        return key;
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    const std::size_t n = std::min<std::size_t>(payload.size(), 16);
-    for (std::size_t i = 0; i < n; ++i) {
-        key += hex[payload[i] >> 4];
-        key += hex[payload[i] & 15];
-    }
-    return key;
+    const ByteView bytes(payload);
+    if (colon != payload.end())
+        return util::ascii_or_replacement(bytes.first(static_cast<std::size_t>(colon - payload.begin())));
+    return util::hex_text(bytes.first(std::min<std::size_t>(payload.size(), 16)));
 }
 
 std::string one_decimal(double v) {

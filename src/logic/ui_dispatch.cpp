@@ -61,7 +61,8 @@ bool fw_update_refused(FwUpdateOutcome outcome) {
 UiDispatch::UiDispatch(UiDispatchConfig config)
     : base_dir_(config.base_dir.empty() ? app_base_dir() : std::move(config.base_dir)),
       fw_download_dir_(config.fw_download_dir.empty() ? fs::path(base_dir_) / "firmware"
-                                                      : std::move(config.fw_download_dir)) {}
+                                                      : std::move(config.fw_download_dir)),
+      skin_loader_(config.skin_loader ? config.skin_loader : &no_skin_loader_) {}
 
 UiDispatch::~UiDispatch() { join_workers(); }
 
@@ -128,7 +129,7 @@ std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, Stream
             deselect_port(logic);
             return StreamEnd::disconnected;
         case UiEventKind::reset_counters:
-            if (logic._render) logic._render->reset_shown_skin_counters();
+            logic._render->reset_shown_skin_counters();
             return std::nullopt;
         case UiEventKind::pak_dialog:
             if (const auto* p = payload_of<UiPakDialog>(e)) logic._ui_open_pak_dialog(p->cmd_prefix, p->mode);
@@ -186,14 +187,14 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiE
             _ui_open_skin_dir_dialog(logic, "edit", index_of(e));
             break;
         case UiEventKind::skin_dirs_remove:
-            handle_skin_dirs_remove(logic, base_dir_, index_of(e));
+            handle_skin_dirs_remove(logic, *skin_loader_, base_dir_, index_of(e));
             break;
         case UiEventKind::skin_dirs_refresh:
-            _refresh_skins_from_settings(logic, base_dir_);
+            _refresh_skins_from_settings(logic, *skin_loader_, base_dir_);
             break;
         case UiEventKind::skin_dir_dialog_result:
             if (const auto* p = payload_of<UiSkinDirDialogResult>(e))
-                handle_skin_dir_dialog_result(logic, base_dir_, *p);
+                handle_skin_dir_dialog_result(logic, *skin_loader_, base_dir_, *p);
             else
                 logic._dialog_open = false;  // an answer all the same
             break;
@@ -255,28 +256,28 @@ void UiDispatch::select_port(LogicThread& logic, const UiEvent& e) {
     logic._set_status("Opening " + p->port + "\u2026", INFO_COLOR, 2.0);
 }
 
-void UiDispatch::deselect_port(LogicThread& logic) {
+namespace {
+
+// Lets go of the port and shows no connection.
+void release_port(LogicThread& logic) {
     logic._serial.set_port("");
-    {
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.port_name.clear();
-        logic._shared.connected = false;
-        logic._shared.connecting = false;
-        logic._shared.normal_mode = false;
-    }
+    std::lock_guard lk(logic._shared.lock);
+    logic._shared.port_name.clear();
+    logic._shared.connected = false;
+    logic._shared.connecting = false;
+    logic._shared.normal_mode = false;
+}
+
+}  // namespace
+
+void UiDispatch::deselect_port(LogicThread& logic) {
+    release_port(logic);
     logic._set_status("Port closed.", WARN_COLOR, 2.0);
 }
 
 void UiDispatch::exit_app(LogicThread& logic) {
-    logic._serial.set_port("");
-    {
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.port_name.clear();
-        logic._shared.connected = false;
-        logic._shared.connecting = false;
-        logic._shared.normal_mode = false;
-    }
-    if (logic._render) logic._render->set_quit();
+    release_port(logic);
+    logic._render->set_quit();
     logic._quit.set();
 }
 

@@ -14,6 +14,7 @@
 
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
+#include "util/status_colors.h"
 
 namespace korvi {
 
@@ -23,12 +24,10 @@ struct UiDispatchConfig {
     // Where the firmware download saves; empty: <base_dir>/firmware. Only files
     // in here are deleted after their flash.
     std::filesystem::path fw_download_dir;
+    // Reloads the skin catalog; null: reloads fail. Must outlive the dispatch.
+    SkinCatalogLoader* skin_loader = nullptr;
 };
 
-inline constexpr Rgb INFO_COLOR{180, 220, 255};
-inline constexpr Rgb WARN_COLOR{220, 200, 120};
-inline constexpr Rgb FAIL_COLOR{220, 80, 80};
-inline constexpr Rgb OK_COLOR{80, 200, 120};
 
 class UiDispatch final : public UiEventHandler {
 public:
@@ -75,6 +74,8 @@ private:
     };
     std::string base_dir_;
     std::filesystem::path fw_download_dir_;
+    NullSkinCatalogLoader no_skin_loader_;
+    SkinCatalogLoader* skin_loader_;  // never null
     std::mutex workers_mutex_;
     std::vector<Worker> workers_;
 };

@@ -11,14 +11,14 @@
 #include "util/debug.h"
 #include "util/clock.h"
 #include "util/fs.h"
+#include "maintenance/sized_file.h"
+#include "util/status_colors.h"
 
 namespace korvi {
 
 namespace {
 
 inline constexpr util::DebugTag _dbg{"[Logic FW] "};
-inline constexpr Rgb FW_RED{220, 80, 80};
-inline constexpr Rgb FW_GREEN{80, 220, 80};
 
 std::string fmt(const char* format, double value) {
     char buf[32];
@@ -35,31 +35,13 @@ void set_progress(DeviceChannel& ch, std::optional<ProgressInfo> p) {
 // Reads the release file, checking its size before reading it whole. Posts
 // the status and gives nothing when the file is unusable.
 std::optional<Bytes> read_release_file(DeviceChannel& ch, const std::string& path) {
-    namespace fs = std::filesystem;
-    auto cannot_open = [&](const std::string& why) {
-        ch._set_status("Cannot open firmware: " + why, FW_RED, 4.0);
-        return std::nullopt;
-    };
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec) return cannot_open(ec.message());
-    if (fs::is_directory(st)) return cannot_open(std::make_error_code(std::errc::is_a_directory).message());
-    if (!fs::is_regular_file(st)) return cannot_open("not a regular file");
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) return cannot_open(ec.message());
-    if (size != FW_FILE_FOOTER_SIZE) {
-        ch._set_status("Invalid firmware file (unexpected size " + std::to_string(size) + " B).", FW_RED, 8.0);
-        return std::nullopt;
-    }
-    std::string error;
-    auto data = util::read_file_capped(path, FW_FILE_FOOTER_SIZE, &error);
-    if (!data) return cannot_open(error);
-    if (data->size() != FW_FILE_FOOTER_SIZE) {  // changed under our feet
-        ch._set_status("Invalid firmware file (unexpected size " + std::to_string(data->size()) + " B).", FW_RED,
-                       8.0);
-        return std::nullopt;
-    }
-    return data;
+    SizedFile file = read_file_of_size(path, FW_FILE_FOOTER_SIZE);
+    if (file.wrong_size)
+        ch._set_status("Invalid firmware file (unexpected size " + std::to_string(*file.wrong_size) + " B).",
+                       FAIL_COLOR, 8.0);
+    else if (!file.data)
+        ch._set_status("Cannot open firmware: " + file.open_error, FAIL_COLOR, 4.0);
+    return std::move(file.data);
 }
 
 bool is_migration_fwfn(const Bytes& fwfn) {
@@ -107,11 +89,11 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
     if (!data) return FwUpdateOutcome::file_rejected;
     const auto footer = parse_fw_footer(*data);
     if (!footer) {
-        ch._set_status("Invalid firmware file (unexpected size " + std::to_string(data->size()) + " B).", FW_RED, 8.0);
+        ch._set_status("Invalid firmware file (unexpected size " + std::to_string(data->size()) + " B).", FAIL_COLOR, 8.0);
         return FwUpdateOutcome::file_rejected;
     }
     if (!footer->crc_ok || footer->fwfn.size() != FW_FOOTER_FWFN_LEN) {
-        ch._set_status("Invalid firmware file (CRC check failed).", FW_RED, 8.0);
+        ch._set_status("Invalid firmware file (CRC check failed).", FAIL_COLOR, 8.0);
         return FwUpdateOutcome::file_rejected;
     }
 
@@ -120,7 +102,7 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
         dev_fwfn = Bytes(MIGRATION_PRETEND_FWFN.begin(), MIGRATION_PRETEND_FWFN.end());
     // A device whose family cannot be verified is never flashed.
     if (!_fwfn_tag_ok(dev_fwfn) || !std::equal(dev_fwfn->begin() + 3, dev_fwfn->end(), footer->fwfn.begin() + 3)) {
-        ch._set_status("Wrong firmware type for device.", FW_RED, 10.0);
+        ch._set_status("Wrong firmware type for device.", FAIL_COLOR, 10.0);
         return FwUpdateOutcome::wrong_device;
     }
 
@@ -133,7 +115,7 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
     if (!request_bootloader(ch, target_ver)) {
         _dbg("RequestBootloader not ACKed after " + fmt("%.1f", FW_BOOT_DEADLINE) + "s");
         set_progress(ch, std::nullopt);
-        ch._set_status("Firmware update failed: device did not respond to bootloader request.", FW_RED, 4.0);
+        ch._set_status("Firmware update failed: device did not respond to bootloader request.", FAIL_COLOR, 4.0);
         return FwUpdateOutcome::no_bootloader;
     }
     _dbg("RequestBootloader ACKed, proceeding with flash update");
@@ -176,7 +158,7 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
             // bootloader, and only a new flash from the file brings it back.
             ch._set_status("Firmware update failed (page " + std::to_string(p) +
                                "). The device may be waiting in its bootloader: flash again from file " + path,
-                           FW_RED, 4.0);
+                           FAIL_COLOR, 4.0);
             return FwUpdateOutcome::page_failed;
         }
         const auto done = std::min<std::int64_t>(static_cast<std::int64_t>((i + 1) * FW_PAGE_SIZE), total);
@@ -187,7 +169,7 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
         _dbg(line);
     }
     set_progress(ch, std::nullopt);
-    ch._set_status("Firmware update complete!  Reconnecting…", FW_GREEN, 8.0);
+    ch._set_status("Firmware update complete!  Reconnecting…", DONE_COLOR, 8.0);
     return FwUpdateOutcome::complete;
 }
 
@@ -223,7 +205,7 @@ FwUpdateOutcome flash_firmware_file(DeviceChannel& channel, const std::string& p
     }
     // Unforeseen: leave no overlay behind that would keep the window from closing.
     set_progress(channel, std::nullopt);
-    channel._set_status("Firmware update failed.", FW_RED, 4.0);
+    channel._set_status("Firmware update failed.", FAIL_COLOR, 4.0);
     return FwUpdateOutcome::page_failed;
 }
 

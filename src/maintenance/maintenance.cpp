@@ -5,13 +5,13 @@
 #include "maintenance/mempak.h"
 #include "maintenance/update_checks.h"
 #include "util/debug.h"
+#include "util/status_colors.h"
 
 namespace korvi {
 
 namespace {
 
 inline constexpr util::DebugTag _dbg{"[Logic MemPak] "};
-inline constexpr Rgb DIALOG_BUSY{220, 200, 120};
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void Maintenance::_start_manual_update_check() {
 
 void Maintenance::_ui_open_fw_dialog() {
     if (host_.dialog_open()) {
-        host_._set_status("A dialog is already open.", DIALOG_BUSY, 2.0);
+        host_._set_status("A dialog is already open.", WARN_COLOR, 2.0);
         return;
     }
     host_.set_dialog_open(true);
@@ -63,7 +63,7 @@ void Maintenance::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::
     // The running operation's overlay covers the window; nothing to say.
     if (pak_op_running_.load()) return;
     if (host_.dialog_open()) {
-        host_._set_status("A dialog is already open.", DIALOG_BUSY, 2.0);
+        host_._set_status("A dialog is already open.", WARN_COLOR, 2.0);
         return;
     }
     if (cmd_prefix == CMD_READ_N64PAK || cmd_prefix == CMD_WRITE_N64PAK) {

@@ -8,14 +8,14 @@
 #include "app/constants.h"
 #include "util/debug.h"
 #include "util/fs.h"
+#include "maintenance/sized_file.h"
+#include "util/status_colors.h"
 
 namespace korvi {
 
 namespace {
 
 inline constexpr util::DebugTag _dbg{"[Logic MemPak] "};
-inline constexpr Rgb PAK_RED{220, 80, 80};
-inline constexpr Rgb PAK_GREEN{80, 220, 80};
 constexpr auto TOTAL = static_cast<std::int64_t>(MEMPAK_TOTAL);
 
 void set_progress(DeviceChannel& ch, std::optional<ProgressInfo> p) {
@@ -47,7 +47,7 @@ void fail_block(DeviceChannel& ch, const char* label, int a, const char* status)
     set_progress(ch, ProgressInfo{label + hex_addr(a), a, TOTAL, true});
     ch.sleep_for(MEMPAK_ERROR_HOLD);
     set_progress(ch, std::nullopt);
-    ch._set_status(status, PAK_RED, 4.0);
+    ch._set_status(status, FAIL_COLOR, 4.0);
 }
 
 void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, const std::atomic<bool>& cancel) {
@@ -72,29 +72,17 @@ void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, c
     // Through a temporary file and a rename: a failed save never truncates the user's file.
     const util::FileResult w = util::write_file_atomic(path, image);
     if (w.ok)
-        ch._set_status("MemPak read complete!", PAK_GREEN, 4.0);
+        ch._set_status("MemPak read complete!", DONE_COLOR, 4.0);
     else
-        ch._set_status("Save failed: " + w.error, PAK_RED, 4.0);
+        ch._set_status("Save failed: " + w.error, FAIL_COLOR, 4.0);
 }
 
 void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, const std::atomic<bool>& cancel) {
-    namespace fs = std::filesystem;
-    auto cannot_open = [&](const std::string& why) { ch._set_status("Cannot open file: " + why, PAK_RED, 4.0); };
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec) return cannot_open(ec.message());
-    if (fs::is_directory(st)) return cannot_open(std::make_error_code(std::errc::is_a_directory).message());
-    if (!fs::is_regular_file(st)) return cannot_open("not a regular file");
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) return cannot_open(ec.message());
-    auto wrong_size = [&](std::uintmax_t n) {
-        ch._set_status("Wrong file size: " + std::to_string(n) + " bytes", PAK_RED, 4.0);
-    };
-    if (size != static_cast<std::uintmax_t>(MEMPAK_TOTAL)) return wrong_size(size);
-    std::string error;
-    const auto data = util::read_file_capped(path, MEMPAK_TOTAL, &error);
-    if (!data) return cannot_open(error);
-    if (data->size() != static_cast<std::size_t>(MEMPAK_TOTAL)) return wrong_size(data->size());
+    const SizedFile file = read_file_of_size(path, static_cast<std::uintmax_t>(MEMPAK_TOTAL));
+    if (file.wrong_size)
+        return ch._set_status("Wrong file size: " + std::to_string(*file.wrong_size) + " bytes", FAIL_COLOR, 4.0);
+    if (!file.data) return ch._set_status("Cannot open file: " + file.open_error, FAIL_COLOR, 4.0);
+    const auto& data = file.data;
 
     set_progress(ch, ProgressInfo{"Writing", 0, TOTAL, false});
     for (int a = 0; a < MEMPAK_TOTAL; a += MEMPAK_CHUNK) {
@@ -115,7 +103,7 @@ void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, 
         if (!ok) return fail_block(ch, "Write failed at ", a, "MemPak write failed.");
         set_progress(ch, ProgressInfo{"Writing", a + MEMPAK_CHUNK, TOTAL, false});
     }
-    ch._set_status("MemPak write complete!", PAK_GREEN, 4.0);
+    ch._set_status("MemPak write complete!", DONE_COLOR, 4.0);
 }
 
 }  // namespace

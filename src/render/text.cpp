@@ -142,6 +142,42 @@ std::string _ellipsize(const TextMeasure& measure, std::string_view text, int ma
     return util::utf8_sanitize(prefix(lo)) + std::string(ELLIPSIS_SUFFIX);
 }
 
+std::optional<std::string> _ellipsize_after(TTF_Font* font, std::string_view lead, std::string_view text, int max_w) {
+    return _ellipsize_after([font](std::string_view t) { return text_width(font, t); }, lead, text, max_w);
+}
+
+std::optional<std::string> _ellipsize_after(const TextMeasure& measure, std::string_view lead, std::string_view text,
+                                            int max_w) {
+    if (max_w <= 0) return std::nullopt;
+    Boundaries at(text);
+    auto with_lead = [&](std::size_t k) {
+        std::string s(lead);
+        s += text.substr(0, at.offset(k));
+        return s;
+    };
+    auto fits = [&](std::size_t k) { return measure(with_lead(k) + std::string(ELLIPSIS_SUFFIX)) <= max_w; };
+
+    // As in _ellipsize: gallop first, so only as much of a long text is measured
+    // as the width can ever show.
+    std::size_t probe = 1;
+    while (at.offset(probe) < text.size() && measure(with_lead(probe)) <= max_w) probe *= 2;
+    const bool reached_end = at.offset(probe) >= text.size();
+    if (reached_end && measure(with_lead(at.count())) <= max_w) return util::utf8_sanitize(with_lead(at.count()));
+    if (!fits(0)) return std::nullopt;
+    const std::size_t n = reached_end ? at.count() : probe + 1;
+    std::size_t lo = 0, hi = n == 0 ? 0 : std::min(probe, n - 1);
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    for (std::size_t k = lo + 1; n > 0 && k <= std::min(lo + 2, n - 1); ++k)
+        if (fits(k)) lo = k;
+    return util::utf8_sanitize(with_lead(lo)) + std::string(ELLIPSIS_SUFFIX);
+}
+
 bool _copy_to_clipboard(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return false;
     const std::string want = util::utf8_sanitize(text);

@@ -46,6 +46,13 @@ std::string _ellipsize(TTF_Font* font, std::string_view text, int max_w);
 // The same, measured by any width function (layout code checked without fonts).
 using TextMeasure = std::function<int(std::string_view)>;
 std::string _ellipsize(const TextMeasure& measure, std::string_view text, int max_w);
+// A label with a fixed lead ("By: "): lead + text when it fits max_w; else lead,
+// the longest code-point prefix of text that fits (possibly none) and "...";
+// nothing when not even lead + "..." fits. Measured by bisection, never one
+// measure per dropped character.
+std::optional<std::string> _ellipsize_after(TTF_Font* font, std::string_view lead, std::string_view text, int max_w);
+std::optional<std::string> _ellipsize_after(const TextMeasure& measure, std::string_view lead, std::string_view text,
+                                            int max_w);
 
 // Puts the text on SDL's clipboard; true only when the clipboard reads the same
 // text back. A text with a NUL in it cannot pass through and gives false.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/settings_normalize.h"  // split_background_setting_key
 #include "skins/skin.h"
 
 namespace korvi {
@@ -33,7 +34,5 @@ SkinPtr find_skin(const SkinCatalog& skins, const std::string& rel_dir);
 const Background* preferred_background(const Skin& skin, const std::map<std::string, std::string>& bg_map);
 std::string background_id(const Background& background);
 std::string background_setting_key(const Skin& skin, const Background& background);
-std::optional<std::pair<std::string, std::string>> split_background_setting_key(const std::string& key,
-                                                                               const std::vector<std::string>& rel_dirs);
 
 }  // namespace korvi

@@ -64,6 +64,7 @@ std::optional<ImageHeader> gif(Bytes d) {
         d[5] != 'a')
         return std::nullopt;
     ImageHeader h{ImageFormat::gif, le16(&d[6]), le16(&d[8])};
+    const long long screen_w = h.width, screen_h = h.height;
     std::size_t i = 13;
     if (d[10] & 0x80) i += 3u * (2u << (d[10] & 0x07));
     auto skip_sub_blocks = [&] {
@@ -79,6 +80,11 @@ std::optional<ImageHeader> gif(Bytes d) {
             skip_sub_blocks();
         } else if (block == 0x2C) {  // image descriptor
             if (i + 10 > n) break;
+            // An empty frame, or one reaching outside the logical screen, makes
+            // the library's decoder free what it never allocated.
+            const long long left = le16(&d[i + 1]), top = le16(&d[i + 3]);
+            const long long fw = le16(&d[i + 5]), fh = le16(&d[i + 7]);
+            if (fw == 0 || fh == 0 || left + fw > screen_w || top + fh > screen_h) return std::nullopt;
             h.width = std::max<long long>(h.width, le16(&d[i + 5]));
             h.height = std::max<long long>(h.height, le16(&d[i + 7]));
             frame = true;

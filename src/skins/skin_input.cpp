@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "device/protocol.h"
-#include "keys/buttons.h"
+#include "app/buttons.h"
 #include "skins/skin.h"
 #include "skins/values.h"
 

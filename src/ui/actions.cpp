@@ -11,6 +11,8 @@
 #include "ui/keybinds_dialog.h"
 #include "ui/menu_combo_dialog.h"
 #include "ui/setting_dialog.h"
+#include "ui/skin_dialog.h"
+#include "ui/skin_dirs_dialog.h"
 #include "ui/update_available_dialog.h"
 #include "util/debug.h"
 
@@ -88,9 +90,9 @@ bool handle_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>&
         // settings
         case ModalKind::setting: return dispatch_as<SettingRecord>(dialogs, rec, *action, setting_action);
         // skin chooser
-        case ModalKind::skin: return false;
+        case ModalKind::skin: return dispatch_as<SkinRecord>(dialogs, rec, *action, skin_action);
         // skin directories
-        case ModalKind::skin_dirs: return false;
+        case ModalKind::skin_dirs: return dispatch_as<SkinDirsRecord>(dialogs, rec, *action, skin_dirs_action);
         // first-run wizard
         case ModalKind::first_run_skins:
             return dispatch_as<FirstRunSkinsRecord>(dialogs, rec, *action, first_run_skins_action);

@@ -14,8 +14,6 @@
 namespace korvi {
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[Render] "};
-
 // Flat windows would ask for a GUI layer of hundreds of megabytes (8000 x 1
 // gives 1.5 million x 190): the scale is floored so the layer stays bounded.
 inline constexpr double MIN_GUI_SCALE = 0.1;

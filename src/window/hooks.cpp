@@ -5,7 +5,4 @@
 
 namespace korvi {
 
-void RenderThread::_open_skin_modal(const std::string& /*ctrl_type*/) {}
-void RenderThread::_open_skin_dirs_modal() {}
-
 }  // namespace korvi

@@ -4,6 +4,8 @@
 #include "app/paths.h"
 #include "maintenance/skins_download.h"
 #include "ui/first_run_skins_dialog.h"
+#include "ui/skin_dialog.h"
+#include "ui/skin_dirs_dialog.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -39,5 +41,9 @@ bool RenderThread::_needs_first_run_skins_wizard() {
 }
 
 void RenderThread::_open_first_run_skins_modal() { ui::open_first_run_skins(_dialogs); }
+
+void RenderThread::_open_skin_modal(const std::string& ctrl_type) { ui::_open_skin_modal(_dialogs, ctrl_type); }
+
+void RenderThread::_open_skin_dirs_modal() { ui::_open_skin_dirs_modal(_dialogs); }
 
 }  // namespace korvi

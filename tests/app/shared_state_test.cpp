@@ -13,7 +13,7 @@ TEST(SharedState, StartsAtItsDefaults) {
     EXPECT_EQ(s.rx_stream_pps, 0.0);
     EXPECT_TRUE(s.port_name.empty());
     EXPECT_FALSE(s.port_open || s.connected || s.connecting || s.normal_mode || s.device_supports_cmds);
-    EXPECT_FALSE(s.ctrl_packet || s.menu_pixels || s.px_shadow || s.status || s.progress || s.menu_combo);
+    EXPECT_FALSE(s.ctrl_packet || s.menu_pixels || s.status || s.progress || s.menu_combo);
     EXPECT_EQ(s.last_valid_pkt_ns, 0);
     EXPECT_EQ(s.dbg_err_pkts, 0);
 }

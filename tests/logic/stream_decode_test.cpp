@@ -50,8 +50,9 @@ class Dispatch : public ::testing::Test {
 protected:
     SharedState shared;
     RecordingSink sink;
+    ScreenShadow shadow;
     util::ManualClock clock{5'000};
-    StreamDecodeContext ctx{shared, &sink, clock};
+    StreamDecodeContext ctx{shared, shadow, sink, clock};
 
     void SetUp() override { sink.shared = &shared; }
     void feed(const Buf& payload) {
@@ -72,9 +73,9 @@ TEST_F(Dispatch, ScreenPixelsWithUnknownSizeTakesTheDefault) {
     full_frame(pic);
     ASSERT_TRUE(shared.menu_pixels);
     EXPECT_EQ(*shared.menu_pixels, pic);
-    ASSERT_TRUE(shared.px_shadow);
-    EXPECT_EQ(*shared.px_shadow, pic);
-    EXPECT_NE(shared.px_shadow->data(), shared.menu_pixels->data());
+    ASSERT_TRUE(shadow.frame());
+    EXPECT_EQ(*shadow.frame(), pic);
+    EXPECT_NE(shadow.frame()->data(), shared.menu_pixels->data());
     EXPECT_TRUE(shared.menu_open);
     EXPECT_FALSE(shared.ctrl_packet);
     EXPECT_EQ(shared.ctrl_type, "n64");
@@ -87,7 +88,7 @@ TEST_F(Dispatch, ScreenPixelsWithUnknownSizeTakesTheDefault) {
     feed(cat(bytes("ScreenPixels:"), Buf(1023, 1)));
     EXPECT_EQ(parse(), "ScreenPixels BAD len=1023 expected=1024");
     EXPECT_EQ(shared.menu_pixels, kept);
-    EXPECT_EQ(*shared.px_shadow, pic);
+    EXPECT_EQ(*shadow.frame(), pic);
 }
 
 TEST_F(Dispatch, HalfHeightScreenExpects512) {
@@ -102,7 +103,7 @@ TEST_F(Dispatch, HalfHeightScreenExpects512) {
     EXPECT_EQ((*shared.menu_pixels)[128], 9);
     feed(cat(bytes("ScreenD8:"), Buf(16, 0)));
     EXPECT_EQ(parse(), "ScreenD8 decode error (16B)");
-    EXPECT_EQ(shared.px_shadow->size(), 512u);
+    EXPECT_EQ(shadow.frame()->size(), 512u);
 }
 
 TEST_F(Dispatch, RleOutcomeShowsBothSizes) {
@@ -144,13 +145,13 @@ TEST_P(DeltaPrefixes, ShadowLifeCycle) {
     const std::size_t data_len = delta.size() - test::oled_prefix(c.codec).size();
     EXPECT_EQ(parse(), test::oled_name(c.codec) + " OK (" + std::to_string(data_len) + "B)");
     EXPECT_EQ(*shared.menu_pixels, b);
-    EXPECT_EQ(*shared.px_shadow, b);
+    EXPECT_EQ(*shadow.frame(), b);
 
     // A failed delta keeps the old shadow; the next one builds on it.
     const Buf cut(delta.begin(), delta.end() - 1);
     feed(cut);
     EXPECT_EQ(parse(), test::oled_name(c.codec) + " decode error (" + std::to_string(data_len - 1) + "B)");
-    EXPECT_EQ(*shared.px_shadow, b);
+    EXPECT_EQ(*shadow.frame(), b);
     const Buf next = test::with_pixel_flipped(b, 0, 0);
     feed(test::oled_getdata(c.codec, b, next));
     EXPECT_EQ(*shared.menu_pixels, next);
@@ -214,7 +215,7 @@ TEST_P(CtrlPrefixes, AcceptsExactLengthOnly) {
     EXPECT_EQ(*shared.ctrl_packet, PacketList(c.bytes * 8, '1'));
     EXPECT_EQ(shared.ctrl_timestamp, clock.now_ns());
     EXPECT_FALSE(shared.menu_pixels);
-    EXPECT_FALSE(shared.px_shadow);
+    EXPECT_FALSE(shadow.has_frame());
     EXPECT_FALSE(shared.menu_open);
     EXPECT_FALSE(shared.legacy_ascii_live);
     ASSERT_EQ(sink.updates.size(), 1u);
@@ -267,7 +268,9 @@ TEST_F(Dispatch, NoControllerStampsAndReleasesEachTime) {
 
 TEST_F(Dispatch, WithoutEngineStateChangesAlike) {
     SharedState other;
-    StreamDecodeContext bare{other, nullptr, clock};
+    ScreenShadow other_shadow;
+    NullKeybindSink no_engine;
+    StreamDecodeContext bare{other, other_shadow, no_engine, clock};
     for (const Buf& p : {cat(bytes("cGC:"), Buf(8, 0x0F)), bytes("cNone:"), cat(bytes("cNES:"), Buf{0x01})}) {
         dispatch_getdata_response(ctx, p);
         dispatch_getdata_response(bare, p);

@@ -111,6 +111,21 @@ TEST(CatalogRefresh, NothingStaleWritesNothing) {
     EXPECT_EQ(rig.status_text(), "Skin directories updated (1 entries).");
 }
 
+TEST(CatalogRefresh, WithoutALoaderFailsAndKeepsTheSettings) {
+    CatalogRig rig;
+    UiDispatch bare(UiDispatchConfig{rig.dir.path().string(), rig.dir / "firmware"});
+    rig.logic.set_ui_handler(&bare);
+    rig.settings.set("skins_dirs", Json::array({"skins"}));
+    rig.settings.set("skin_backgrounds", Json{{"skins/alpha", "Night"}});
+    rig.settings.set("skin_n64", "skins/alpha");
+    rig.refresh();
+    EXPECT_EQ(rig.settings.get("skin_backgrounds"), (Json{{"skins/alpha", "Night"}}));
+    EXPECT_EQ(rig.settings.get_string("skin_n64"), "skins/alpha");
+    EXPECT_TRUE(rig.render.refreshes().empty());
+    EXPECT_EQ(rig.status_text(), "Failed to refresh skins: no skin loader");
+    rig.logic.set_ui_handler(nullptr);
+}
+
 TEST(CatalogRefresh, NoSkinsEmptiesEverything) {
     CatalogRig rig;
     rig.settings.set("skins_dirs", Json::array({"missing"}));

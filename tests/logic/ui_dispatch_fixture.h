@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/skin_loader.h"
 #include "logic/ui_dispatch.h"
 #include "logic_fixture.h"
 #include "support/fake_render_link.h"
@@ -79,7 +80,7 @@ struct DispatchRig {
     explicit DispatchRig(RigClock kind = RigClock::manual)
         : settings((dir / "settings.json").string()),
           link(rx),
-          dispatch(UiDispatchConfig{dir.path().string(), dir / "firmware"}),
+          dispatch(UiDispatchConfig{dir.path().string(), dir / "firmware", &skin_loader}),
           logic(shared, link, rx, ui_q, settings, &render, main_q, &keys, rig_timing(kind, &clock)) {
         logic.set_ui_handler(&dispatch);
         logic.set_maintenance(&maint);
@@ -129,6 +130,7 @@ struct DispatchRig {
     RecordingKeybinds keys;
     FakeRenderLink render;
     ScriptedMaintenance maint;
+    SkinsCatalogLoader skin_loader;
     UiDispatch dispatch;  // outlives the thread that calls it
     LogicThread logic;
     StreamLocals locals;

@@ -114,7 +114,8 @@ TEST(SkinElements, OversizedImageHeadersAreRefusedBeforeDecoding) {
                       0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0}},
         // GIF announcing 65535 x 65535.
         {"huge.gif", {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 0}},
-        // GIF of a 1 x 1 screen whose frame is 65535 x 60000: the decoder allocates the frame.
+        // GIF of a 1 x 1 screen whose frame is 65535 x 60000: a frame outside its
+        // screen is no GIF we decode (see the check below).
         {"frame.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0x60, 0xEA, 0, 2, 0}},
         // OS/2 1.x BMP (12-byte header, 16-bit sizes) of 60000 x 60000.
         {"os2.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 0x60, 0xEA, 0x60, 0xEA, 1, 0, 24, 0}},
@@ -130,7 +131,8 @@ TEST(SkinElements, OversizedImageHeadersAreRefusedBeforeDecoding) {
             Detail e(d.attrs({{"image", name}}));
             ADD_FAILURE() << name << " built";
         } catch (const skins::SkinError& e) {
-            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << name << ": " << e.what();
+            const char* want = std::string_view(name) == "frame.gif" ? "not a PNG, JPEG, GIF or BMP" : "too large";
+            EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << name << ": " << e.what();
         }
     }
 }

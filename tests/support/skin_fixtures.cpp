@@ -181,3 +181,41 @@ SDL_Surface* make_target(int width, int height) {
 }
 
 }  // namespace korvi::testing
+
+namespace korvi::testing {
+namespace {
+
+std::string xml_attr(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+fs::path write_plain_skin(const fs::path& dir, const std::string& type, const std::string& name,
+                          const std::string& author, const std::vector<PlainBackground>& backgrounds) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<skin name=\"" + xml_attr(name) + "\" type=\"" + type + "\"";
+    if (!author.empty()) xml += " author=\"" + xml_attr(author) + "\"";
+    xml += ">\n";
+    int n = 0;
+    for (const PlainBackground& bg : backgrounds) {
+        const std::string file = "bg" + std::to_string(n++) + ".png";
+        write_png(dir / file, 4, 4, bg.transparent ? Rgba{200, 10, 10, 128} : Rgba{10, 20, 30, 255}, !bg.transparent);
+        xml += "  <background name=\"" + xml_attr(bg.name) + "\" image=\"" + file + "\" color=\"" + bg.color +
+               "\"/>\n";
+    }
+    xml += "</skin>\n";
+    write_skin_xml(dir, xml);
+    return dir;
+}
+
+}  // namespace korvi::testing

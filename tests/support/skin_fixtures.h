@@ -43,3 +43,19 @@ Rgba pixel_at(SDL_Surface* surface, int x, int y);
 SDL_Surface* make_target(int width, int height);
 
 }  // namespace korvi::testing
+
+namespace korvi::testing {
+
+// One background of a plain skin: a 4 x 4 PNG, fully opaque unless `transparent`.
+struct PlainBackground {
+    std::string name;
+    bool transparent = false;
+    std::string color = "#000000";  // the colour filled under the image
+};
+
+// A skin of backgrounds only (no elements), for the skin dialogs. Names and the
+// author are escaped for XML. Returns the skin directory.
+fs::path write_plain_skin(const fs::path& skin_dir, const std::string& type, const std::string& name,
+                          const std::string& author, const std::vector<PlainBackground>& backgrounds);
+
+}  // namespace korvi::testing
