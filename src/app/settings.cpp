@@ -148,7 +148,7 @@ std::optional<Json> to_map(const Json& v) {
 // Converts a file value to the type of the key's default; nothing when refused.
 std::optional<Json> convert_to_type_of(const Json& v, const Json& def) {
     if (def.is_string()) return Json(display_text(v));
-    if (def.is_boolean()) return Json(truth_value(v));
+    if (def.is_boolean()) return Json(util::json_truth(v));
     if (def.is_number_integer()) return to_integer(v);
     if (def.is_array()) return to_list(v);
     if (def.is_object()) return to_map(v);
@@ -269,7 +269,7 @@ Json Settings::get(std::string_view key, const Json& default_value) const {
 bool Settings::get_bool(std::string_view key, bool fallback) const {
     const Json v = get(key);
     if (v.is_null()) return fallback;
-    return truth_value(v);
+    return util::json_truth(v);
 }
 
 std::int64_t Settings::get_int(std::string_view key, std::int64_t fallback) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/settings_normalize.h"
+#include "util/text.h"
 #include "util/utf8.h"
 
 namespace korvi {
@@ -158,12 +159,9 @@ private:
         if (_i + 4 > _s.size()) return fail("invalid \\uXXXX escape");
         cp = 0;
         for (int k = 0; k < 4; ++k) {
-            const char c = _s[_i + k];
-            cp <<= 4;
-            if (c >= '0' && c <= '9') cp |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') cp |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') cp |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else return fail("invalid \\uXXXX escape");
+            const int d = util::hex_digit_value(_s[_i + k]);
+            if (d < 0) return fail("invalid \\uXXXX escape");
+            cp = (cp << 4) | static_cast<std::uint32_t>(d);
         }
         _i += 4;
         return true;
@@ -308,14 +306,6 @@ private:
 };
 
 void append_escaped(std::string& out, const std::string& s) {
-    static const char* hex = "0123456789abcdef";
-    auto u_escape = [&](std::uint32_t unit) {
-        out += "\\u";
-        out += hex[(unit >> 12) & 15];
-        out += hex[(unit >> 8) & 15];
-        out += hex[(unit >> 4) & 15];
-        out += hex[unit & 15];
-    };
     out += '"';
     const std::u32string cps = util::utf8_decode(s);  // stray bytes become U+FFFD
     for (const char32_t c : cps) {
@@ -332,10 +322,10 @@ void append_escaped(std::string& out, const std::string& s) {
                     out += static_cast<char>(c);
                 } else if (c > 0xFFFF) {
                     const std::uint32_t v = static_cast<std::uint32_t>(c) - 0x10000;
-                    u_escape(0xD800 + (v >> 10));
-                    u_escape(0xDC00 + (v & 0x3FF));
+                    util::append_u_escape(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
+                    util::append_u_escape(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
                 } else {
-                    u_escape(static_cast<std::uint32_t>(c));
+                    util::append_u_escape(out, static_cast<std::uint16_t>(c));
                 }
         }
     }

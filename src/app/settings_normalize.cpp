@@ -1,25 +1,15 @@
 #include "app/settings_normalize.h"
 
 #include <cmath>
-#include <cwctype>
 #include <functional>
 #include <limits>
 
-#ifndef _WIN32
-#include <locale.h>
-#endif
-
 #include "util/numeric.h"
+#include "util/text.h"
 #include "util/utf8.h"
 
 namespace korvi {
 namespace {
-
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 std::string format_real(double d) {
     if (std::isnan(d)) return "nan";
@@ -27,37 +17,9 @@ std::string format_real(double d) {
     return Json(d).dump();  // shortest text that reads back, "3.0" for whole values
 }
 
-std::string repr_string(const std::string& s) {
-    const bool use_double = s.find('\'') != std::string::npos && s.find('"') == std::string::npos;
-    const char quote = use_double ? '"' : '\'';
-    std::string out(1, quote);
-    static const char* hex = "0123456789abcdef";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (ch == quote || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (ch == '\n') {
-            out += "\\n";
-        } else if (ch == '\r') {
-            out += "\\r";
-        } else if (ch == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    out += quote;
-    return out;
-}
-
 void append_repr(const Json& v, std::string& out) {
     if (v.is_string()) {
-        out += repr_string(v.get_ref<const std::string&>());
+        out += util::text_repr(v.get_ref<const std::string&>());
     } else if (v.is_array()) {
         out += '[';
         bool first = true;
@@ -73,7 +35,7 @@ void append_repr(const Json& v, std::string& out) {
         for (const auto& [k, e] : v.items()) {
             if (!first) out += ", ";
             first = false;
-            out += repr_string(k);
+            out += util::text_repr(k);
             out += ": ";
             append_repr(e, out);
         }
@@ -81,28 +43,6 @@ void append_repr(const Json& v, std::string& out) {
     } else {
         out += display_text(v);
     }
-}
-
-#ifndef _WIN32
-locale_t utf8_ctype_locale() {
-    static const locale_t loc = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (!l) l = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return loc;
-}
-#endif
-
-char32_t lower_char(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-#ifdef _WIN32
-    if (c <= 0xFFFF) return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
-    return c;
-#else
-    if (locale_t loc = utf8_ctype_locale()) return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), loc));
-    return c;
-#endif
 }
 
 std::string lower_trim(const Json& v) { return lower_text(trim_text(text_form(v))); }
@@ -170,7 +110,7 @@ Json normalize_keybindings(const Json& value) {
         if (ctrl_type.empty() || key.empty() || buttons.empty()) continue;
         const std::string name = util::utf8_cut(trim_text(text_form(field("name"))), 32);
         auto en = e.find("enabled");
-        const bool enabled = en == e.end() ? true : truth_value(*en);
+        const bool enabled = en == e.end() ? true : util::json_truth(*en);
         Json rec = Json::object();
         rec["ctrl_type"] = ctrl_type;
         rec["buttons"] = std::move(buttons);
@@ -201,36 +141,6 @@ Json OrderedMapBuilder::finish() {
     return out;
 }
 
-std::string trim_text(std::string_view text) {
-    std::u32string cps = util::utf8_decode(text);
-    std::size_t b = 0, e = cps.size();
-    while (b < e && is_unicode_space(cps[b])) ++b;
-    while (e > b && is_unicode_space(cps[e - 1])) --e;
-    if (b == 0 && e == cps.size() && util::utf8_valid(text)) return std::string(text);
-    return util::utf8_encode(std::u32string_view(cps).substr(b, e - b));
-}
-
-std::string lower_text(std::string_view text) {
-    std::u32string cps = util::utf8_decode(text);
-    for (char32_t& c : cps) c = lower_char(c);
-    return util::utf8_encode(cps);
-}
-
-bool truth_value(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return false;
-        case Json::value_t::boolean: return v.get<bool>();
-        case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float: return v.get<double>() != 0.0;  // NaN is true, as in Python
-        case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
-        case Json::value_t::array:
-        case Json::value_t::object: return !v.empty();
-        case Json::value_t::binary: return is_raw_number(v) || !v.get_binary().empty();
-        default: return false;
-    }
-}
-
 std::string display_text(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null: return "None";
@@ -250,36 +160,12 @@ std::string display_text(const Json& v) {
     }
 }
 
-std::string text_form(const Json& v) { return truth_value(v) ? display_text(v) : std::string(); }
+std::string text_form(const Json& v) { return util::json_truth(v) ? display_text(v) : std::string(); }
 
 bool is_blank(const Json& v) { return trim_text(text_form(v)).empty(); }
 
 std::optional<DecimalInt> parse_decimal_int(std::string_view text) {
-    const std::string t = trim_text(text);
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    if (i >= t.size()) return std::nullopt;
-    // Magnitude accumulates toward the sign's limit, so INT64_MIN fits exactly.
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
-    std::uint64_t mag = 0;
-    bool saturated = false;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto d = static_cast<std::uint64_t>(c - '0');
-        if (!saturated && mag <= (limit - d) / 10) {
-            mag = mag * 10 + d;
-        } else {
-            saturated = true;
-            mag = limit;
-        }
-    }
-    DecimalInt out;
-    out.saturated = saturated;
-    out.value = negative ? (mag == (std::uint64_t{1} << 63) ? INT64_MIN : -static_cast<std::int64_t>(mag))
-                         : static_cast<std::int64_t>(mag);
-    return out;
+    return util::parse_decimal_digits(trim_text(text));
 }
 
 std::string _canon_path_text(const Json& value, PathFlavor flavor) {

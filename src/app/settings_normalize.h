@@ -1,7 +1,7 @@
 #pragma once
-// Per-key normalisation of settings values, and the Python-flavoured value
-// helpers it rests on (text form, truth value, trimming). Pure functions: no
-// state, no I/O, no failures; what cannot be used is replaced or dropped.
+// Per-key normalisation of settings values, and the loose value rules it rests
+// on (text form, truth value, trimming). Pure functions: no state, no I/O, no
+// failures; what cannot be used is replaced or dropped.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,33 +12,31 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
+#include "util/json_truth.h"
+#include "util/numeric.h"
+#include "util/unicode_text.h"
 
 namespace korvi {
 
-// Removes Unicode white space (as str.strip() knows it) at both ends.
-std::string trim_text(std::string_view text);
-std::string lower_text(std::string_view text);
+// Settings texts are trimmed of Unicode white space and lower-cased by the shared rules.
+using util::lower_text;
+using util::trim_text;
 
-// false for null, false, zero, "", [] and {}; true for everything else.
-bool truth_value(const Json& value);
-
-// The value as str() shows it: None, True/False, digits, shortest real
-// ("3.0"), the text itself, a display text for lists and maps.
+// The value as a display text: "None" for null, "True"/"False", decimal
+// digits, the shortest real that reads back ("3.0"), a text as it is, and lists
+// and maps as [1, 'a'] and {'k': None}.
 std::string display_text(const Json& value);
 
-// "" for a false value, else display_text.
+// "" for a false value (util::json_truth), else display_text.
 std::string text_form(const Json& value);
 
 // Whether the trimmed text form is empty.
 bool is_blank(const Json& value);
 
-// An optionally signed decimal integer text with white space around: a sign
-// and ASCII digits only, so "1_000", "1.0" and "0x10" are not integers. Values
-// beyond 64 bits saturate and say so, so callers can clamp or refuse without overflow.
-struct DecimalInt {
-    std::int64_t value = 0;
-    bool saturated = false;
-};
+// An optionally signed decimal integer text with Unicode white space around:
+// util::parse_decimal_digits of the trimmed text, so "1_000", "1.0" and "0x10"
+// are not integers and values beyond 64 bits saturate and say so.
+using util::DecimalInt;
 std::optional<DecimalInt> parse_decimal_int(std::string_view text);
 
 std::string _canon_path_text(const Json& value, PathFlavor flavor = native_path_flavor());

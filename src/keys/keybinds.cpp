@@ -4,6 +4,7 @@
 
 #include "keys/key_table.h"
 #include "keys/text_form.h"
+#include "util/json_truth.h"
 #include "util/debug.h"
 
 namespace korvi {
@@ -47,7 +48,7 @@ void KeybindEngine::set_bindings(const nlohmann::ordered_json& raw) {
     if (raw.is_array()) {
         for (const auto& entry : raw) {
             if (!entry.is_object()) continue;
-            if (const auto it = entry.find("enabled"); it != entry.end() && !json_truthy(*it)) continue;
+            if (const auto it = entry.find("enabled"); it != entry.end() && !util::json_truth(*it)) continue;
 
             const std::string ctrl_type = ascii_lower(json_member_text(entry, "ctrl_type"));
             const std::string key = ascii_lower(json_member_text(entry, "key"));

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_truth.h"
 #include "util/text.h"
 
 namespace korvi {
@@ -16,9 +17,6 @@ using util::ascii_lower;
 // The text form of a value: a string as it is; null, false, 0, "" and empty
 // containers give ""; true gives "True"; other values their JSON form.
 std::string json_text(const nlohmann::ordered_json& value);
-
-// Whether a value counts as true: null, false, 0, "" and empty containers do not.
-bool json_truthy(const nlohmann::ordered_json& value);
 
 // The text form of member `key` of an object, "" when absent.
 std::string json_member_text(const nlohmann::ordered_json& object, std::string_view key);

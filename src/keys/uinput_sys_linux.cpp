@@ -3,7 +3,6 @@
 #ifdef __linux__
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/input.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
@@ -13,12 +12,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <thread>
-#include <vector>
 
 #include "keys/key_table.h"
 #include "keys/linux_injector.h"
 #include "keys/uinput_records.h"
 #include "keys/uinput_sys.h"
+#include "util/groups.h"
 
 namespace korvi {
 
@@ -87,20 +86,7 @@ public:
         return NodeStatus{static_cast<std::uint32_t>(st.st_mode), static_cast<std::uint32_t>(st.st_gid)};
     }
     bool can_write(const std::string& path) override { return ::access(path.c_str(), W_OK) == 0; }
-    std::optional<std::string> group_name(std::uint32_t gid) override {
-        std::vector<char> buf(4096);
-        for (;;) {
-            struct group entry {};
-            struct group* found = nullptr;
-            const int r = ::getgrgid_r(static_cast<gid_t>(gid), &entry, buf.data(), buf.size(), &found);
-            if (r == ERANGE && buf.size() < (1u << 20)) {
-                buf.resize(buf.size() * 2);
-                continue;
-            }
-            if (r != 0 || found == nullptr || found->gr_name == nullptr) return std::nullopt;
-            return std::string(found->gr_name);
-        }
-    }
+    std::optional<std::string> group_name(std::uint32_t gid) override { return util::group_name(gid); }
     void settle(std::chrono::nanoseconds wait) override { std::this_thread::sleep_for(wait); }
 };
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "skins/values.h"
+#include "util/unicode_text.h"
 
 namespace korvi {
 namespace {
@@ -86,7 +87,7 @@ SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::st
     }
     std::stable_sort(result.begin(), result.end(), [](const SkinPtr& a, const SkinPtr& b) {
         if (a->type != b->type) return a->type < b->type;
-        return skins::lower_text(a->name) < skins::lower_text(b->name);
+        return util::lower_text(a->name) < util::lower_text(b->name);
     });
     return result;
 }
@@ -108,6 +109,14 @@ std::size_t catalog_image_bytes(const SkinCatalog& skins) {
     return bytes;
 }
 
+std::map<std::string, std::string> background_map(const Json& skin_backgrounds) {
+    std::map<std::string, std::string> out;
+    if (!skin_backgrounds.is_object()) return out;
+    for (auto it = skin_backgrounds.begin(); it != skin_backgrounds.end(); ++it)
+        if (it.value().is_string()) out[it.key()] = it.value().get<std::string>();
+    return out;
+}
+
 SkinCatalog skins_for_type(const SkinCatalog& skins, const std::string& ctrl_type) {
     SkinCatalog out;
     for (const SkinPtr& s : skins)
@@ -118,9 +127,9 @@ SkinCatalog skins_for_type(const SkinCatalog& skins, const std::string& ctrl_typ
 SkinPtr find_skin(const SkinCatalog& skins, const std::string& rel_dir) {
     for (const SkinPtr& s : skins)
         if (s->rel_dir == rel_dir) return s;
-    std::string wanted = skins::lower_text(rel_dir);
+    std::string wanted = util::lower_text(rel_dir);
     for (const SkinPtr& s : skins)
-        if (skins::lower_text(s->rel_dir) == wanted) return s;
+        if (util::lower_text(s->rel_dir) == wanted) return s;
     return nullptr;
 }
 

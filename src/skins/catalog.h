@@ -29,6 +29,9 @@ std::size_t catalog_image_bytes(const SkinCatalog& skins);
 
 SkinCatalog skins_for_type(const SkinCatalog& skins, const std::string& ctrl_type);
 SkinPtr find_skin(const SkinCatalog& skins, const std::string& rel_dir);
+// The skin_backgrounds setting as preferred_background takes it; entries that
+// are not texts are left out.
+std::map<std::string, std::string> background_map(const Json& skin_backgrounds);
 // bg_map: rel_dir -> chosen background (the skin_backgrounds setting). Null only
 // for a skin without backgrounds, which the catalog never holds.
 const Background* preferred_background(const Skin& skin, const std::map<std::string, std::string>& bg_map);

@@ -5,6 +5,7 @@
 #include "skins/elements.h"
 #include "skins/image.h"
 #include "skins/values.h"
+#include "util/unicode_text.h"
 
 namespace korvi::skins {
 namespace {
@@ -49,11 +50,11 @@ std::optional<std::string> ImageStore::resolve(const std::string& dir, const std
             for (fs::directory_iterator d(at, ec), end; !ec && d != end; d.increment(ec))
                 it->second.push_back(d->path().filename().string());
         }
-        const std::string wanted = lower_text(name);
+        const std::string wanted = util::lower_text(name);
         const std::string* match = nullptr;
         int matches = 0;
         for (const std::string& entry : it->second)
-            if (lower_text(entry) == wanted) {
+            if (util::lower_text(entry) == wanted) {
                 match = &entry;
                 ++matches;
             }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "skins/values.h"
+#include "util/unicode_text.h"
 
 #ifndef KORVI_DEFAULT_FONT
 #define KORVI_DEFAULT_FONT "resources/font.ttf"
@@ -35,7 +36,7 @@ FontCache& fonts() {
 
 std::string family_key(const std::string& family) {
     std::string key;
-    for (char c : lower_text(family))
+    for (char c : util::lower_text(family))
         if (c != ' ') key.push_back(c);
     return key;
 }

@@ -7,7 +7,8 @@
 #include "app/ctrl_types.h"
 #include "skins/color_names.h"
 #include "util/numeric.h"
-#include "util/utf8.h"
+#include "util/text.h"
+#include "util/unicode_text.h"
 
 namespace korvi::skins {
 namespace {
@@ -20,18 +21,9 @@ std::string without_spaces(std::string_view x) {
     return out;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
-
-std::string_view trim_ws(std::string_view s) {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 std::string_view alias_type(std::string_view token) {
     const CtrlTypeRow* row = ctrl_type_by_alias(token, true);
@@ -52,18 +44,11 @@ std::vector<std::string_view> split_runs(std::string_view text, IsSep is_sep) {
     return out;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<Rgba> parse_hex_digits(std::string_view digits) {
     if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
     int v[4] = {0, 0, 0, 255};
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        int hi = hex_value(digits[i]), lo = hex_value(digits[i + 1]);
+        int hi = util::hex_digit_value(digits[i]), lo = util::hex_digit_value(digits[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         v[i / 2] = hi * 16 + lo;
     }
@@ -74,9 +59,9 @@ std::optional<Rgba> parse_hex_digits(std::string_view digits) {
 
 std::string _norm_name(std::string_view name) {
     std::string out;
-    for (char c : trim_ws(name))
+    for (char c : util::trim_text(name))
         if (c != ' ') out.push_back(c);
-    return lower_text(out);
+    return util::lower_text(out);
 }
 
 bool _isint(std::string_view x) {
@@ -87,15 +72,12 @@ bool _isint(std::string_view x) {
 }
 
 std::int64_t _toint(std::string_view x) {
-    std::string s = without_spaces(x);
-    std::string_view v = s;
-    std::string_view digits = v;
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    if (!all_digits(digits)) throw SkinError("invalid literal for int(): '" + std::string(x) + "'");
-    auto parsed = util::parse_int(v);
-    if (!parsed || *parsed > std::numeric_limits<std::int32_t>::max() || *parsed < std::numeric_limits<std::int32_t>::min())
+    const auto parsed = util::parse_decimal_digits(without_spaces(x));
+    if (!parsed) throw SkinError("invalid literal for int(): '" + std::string(x) + "'");
+    if (parsed->saturated || parsed->value > std::numeric_limits<std::int32_t>::max() ||
+        parsed->value < std::numeric_limits<std::int32_t>::min())
         throw SkinError("integer out of range: '" + std::string(x) + "'");
-    return *parsed;
+    return parsed->value;
 }
 
 bool _isfloat(std::string_view x) {
@@ -123,15 +105,14 @@ double _tofloat(std::string_view x) {
 }
 
 bool _tobool(std::string_view x) {
-    std::string s(x);
-    std::transform(s.begin(), s.end(), s.begin(), ascii_lower);
+    const std::string s = util::ascii_lower(x);
     return std::find(std::begin(TRUE_VALUES), std::end(TRUE_VALUES), s) != std::end(TRUE_VALUES);
 }
 
 std::string _norm_type_token(std::string_view text) {
     std::string out;
-    for (char c : trim_ws(text)) {
-        c = ascii_lower(c);
+    // Only letters and digits stay, so surrounding white space needs no trimming.
+    for (char c : util::ascii_lower(text)) {
         if ((c >= 'a' && c <= 'z') || is_digit(c)) out.push_back(c);
     }
     return out;
@@ -164,8 +145,7 @@ std::string canonical_skin_type(std::string_view raw_type) {
 }
 
 std::optional<Rgba> parse_color_text(std::string_view text) {
-    std::string key = without_spaces(text);
-    std::transform(key.begin(), key.end(), key.begin(), ascii_lower);
+    const std::string key = util::ascii_lower(without_spaces(text));
     if (auto named = color_by_name(key)) return named;
     if (text.size() > 1 && text[0] == '#') return parse_hex_digits(text.substr(1));
     if (text.size() > 2 && text[0] == '0' && text[1] == 'x') return parse_hex_digits(text.substr(2));
@@ -194,32 +174,6 @@ std::optional<Rgba> parse_counter_color(std::string_view text) {
         }
     }
     return Rgba{v[0], v[1], v[2], 255};
-}
-
-std::string lower_text(std::string_view text) {
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-        return out;
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : util::utf8_decode(text)) {
-        char32_t lo = cp;
-        if (cp < 0x80)
-            lo = static_cast<char32_t>(ascii_lower(static_cast<char>(cp)));
-        else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) ||
-                 (cp >= 0x410 && cp <= 0x42F))
-            lo = cp + 0x20;
-        else if (cp >= 0x400 && cp <= 0x40F)
-            lo = cp + 0x50;
-        else if (cp >= 0x100 && cp <= 0x17E && cp != 0x130 && cp != 0x138 && cp != 0x149 &&
-                 ((cp < 0x139 || cp > 0x148) ? (cp % 2 == 0) : (cp % 2 == 1)))
-            lo = cp + 1;
-        util::utf8_append(out, lo);
-    }
-    return out;
 }
 
 int to_px(double v) {

@@ -42,9 +42,6 @@ std::optional<Rgba> parse_color_text(std::string_view text);
 // The counter's colour: colour text, or "(r,g,b)" with numbers 0..255 (blanks allowed).
 std::optional<Rgba> parse_counter_color(std::string_view text);
 
-// ASCII and the common Latin, Greek and Cyrillic capitals lower-cased, for sort keys.
-std::string lower_text(std::string_view text);
-
 // Truncation toward zero into a pixel coordinate; far values are clamped so that
 // no later sum can overflow.
 int to_px(double v);

@@ -27,24 +27,12 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A decimal count with an optional sign, saturated far above what is drawn;
+// A decimal count with an optional sign, clamped far beyond what is drawn;
 // anything else counts 1.
 std::int64_t parse_count(std::string_view text) {
-    if (text.empty()) return 1;
-    std::size_t i = 0;
-    bool neg = false;
-    if (text[0] == '+' || text[0] == '-') {
-        neg = text[0] == '-';
-        i = 1;
-    }
-    if (i == text.size()) return 1;
-    std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return 1;
-        v = std::min<std::int64_t>(v * 10 + (c - '0'), 1'000'000'000);
-    }
-    return neg ? -v : v;
+    const auto n = util::parse_decimal_digits(text);
+    if (!n) return 1;
+    return std::clamp<std::int64_t>(n->value, -1'000'000'000, 1'000'000'000);
 }
 
 int ctrl_rank(const std::string& key) {

@@ -5,6 +5,7 @@
 #include "render/constants.h"
 #include "render/draw.h"
 #include "render/surface.h"
+#include "ui/draw_units.h"
 #include "util/numeric.h"
 
 namespace korvi::ui {
@@ -17,8 +18,6 @@ constexpr std::string_view BADGE_SEP = "  |  ";
 constexpr int PANEL_H = ENABLE_BAUD_NEGOTIATION ? 220 : 198;
 constexpr int ICON_H = 42;
 constexpr std::int64_t LIVE_NS = 2'000'000'000;
-
-Rgba opaque(Rgb c) { return {c.r, c.g, c.b, 255}; }
 
 const char* controller_tip(const std::string& tag) {
     if (tag == "N64") return "Nintendo 64 Controller";

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "render/draw.h"
+#include "ui/draw_units.h"
 #include "ui/modal_draw.h"
 #include "util/numeric.h"
 #include "util/utf8.h"
@@ -34,8 +35,6 @@ constexpr Rgb WARN_COL{220, 160, 80};
 constexpr Rgb WHATS_NEW_COL{160, 160, 180};
 
 const std::string WARNING = "Do NOT unplug the device during the update.";
-
-int half(long long v) { return static_cast<int>(util::floor_div(v, 2)); }
 
 std::string strip(std::string_view s) {
     const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };

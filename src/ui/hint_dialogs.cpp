@@ -5,14 +5,11 @@
 
 #include "render/draw.h"
 #include "ui/modal_draw.h"
+#include "util/groups.h"
 #include "util/numeric.h"
 
 #ifndef _WIN32
-#include <grp.h>
 #include <sys/stat.h>
-
-#include <cerrno>
-#include <vector>
 #endif
 
 namespace korvi::ui {
@@ -101,20 +98,7 @@ NodeGroupLookup system_node_groups() {
         if (::stat(path.c_str(), &st) != 0) return std::nullopt;
         return static_cast<std::uint32_t>(st.st_gid);
     };
-    lookup.group_name = [](std::uint32_t gid) -> std::optional<std::string> {
-        std::vector<char> buf(4096);
-        for (;;) {
-            struct group entry {};
-            struct group* found = nullptr;
-            const int r = ::getgrgid_r(static_cast<gid_t>(gid), &entry, buf.data(), buf.size(), &found);
-            if (r == ERANGE && buf.size() < (1u << 20)) {
-                buf.resize(buf.size() * 2);
-                continue;
-            }
-            if (r != 0 || !found || !found->gr_name) return std::nullopt;
-            return std::string(found->gr_name);
-        }
-    };
+    lookup.group_name = util::group_name;
     return lookup;
 #endif
 }

@@ -4,6 +4,7 @@
 #include "keys/buttons.h"
 #include "keys/keybinds.h"
 #include "keys/text_form.h"
+#include "util/json_truth.h"
 #include "skins/skin.h"
 #include "ui/host.h"
 
@@ -52,7 +53,7 @@ std::string _active_ctrl_type(const Host& host) {
 bool binding_enabled(const BindingJson& record) {
     if (!record.is_object()) return true;
     const auto it = record.find("enabled");
-    return it == record.end() || json_truthy(*it);
+    return it == record.end() || util::json_truth(*it);
 }
 
 bool is_ctrl_type(std::string_view ctrl_type) {

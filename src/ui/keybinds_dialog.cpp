@@ -6,6 +6,7 @@
 #include "keys/buttons.h"
 #include "keys/text_form.h"
 #include "render/draw.h"
+#include "ui/draw_units.h"
 #include "ui/keybind_edit_dialog.h"
 #include "ui/keybind_store.h"
 #include "ui/modal_draw.h"
@@ -35,18 +36,6 @@ constexpr RowColors COLORS_ON{{70, 110, 180}, {255, 226, 150}, {220, 220, 220}, 
                               {60, 65, 80},   {95, 100, 120},  {80, 200, 120}};
 constexpr RowColors COLORS_OFF{{58, 62, 72}, {140, 128, 100}, {124, 124, 134}, {92, 92, 100},
                                {48, 50, 58}, {72, 76, 90},    {86, 118, 95}};
-
-Rgba opaque(Rgb c) {
-    return {c.r, c.g, c.b, 255};
-}
-
-SDL_Rect sdl(const Rect& r) {
-    return {r.x, r.y, r.w, r.h};
-}
-
-int half(long long v) {
-    return static_cast<int>(util::floor_div(v, 2));
-}
 
 // Draws text with its left edge at x, centred vertically in the row.
 void draw_in_row(SDL_Surface* panel, TTF_Font* font, const std::string& text, Rgb color, int x, const Rect& row) {

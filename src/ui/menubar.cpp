@@ -2,6 +2,7 @@
 
 #include "render/constants.h"
 #include "render/draw.h"
+#include "ui/draw_units.h"
 #include "util/numeric.h"
 
 namespace korvi::ui {
@@ -9,9 +10,6 @@ namespace korvi::ui {
 using namespace render;  // MB_* constants
 
 namespace {
-
-Rgba opaque(Rgb c) { return {c.r, c.g, c.b, 255}; }
-SDL_Rect sdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
 void draw_drop_down(const MenuBarFrame& f, const MenuTab& tab, const std::vector<Rect>& rects) {
     if (rects.empty()) return;

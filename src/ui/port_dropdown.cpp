@@ -8,6 +8,7 @@
 #include "render/constants.h"
 #include "render/draw.h"
 #include "render/surface.h"
+#include "ui/draw_units.h"
 #include "ui/text.h"
 #include "util/numeric.h"
 
@@ -16,8 +17,6 @@ namespace korvi::ui {
 using namespace render;  // MB_* and PORT_* constants
 
 namespace {
-
-Rgba opaque(Rgb c) { return {c.r, c.g, c.b, 255}; }
 
 std::string strip(std::string_view s) {
     std::size_t b = 0, e = s.size();

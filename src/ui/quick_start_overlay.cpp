@@ -9,6 +9,7 @@
 #include "render/text.h"
 #include "render/surface.h"
 #include "skins/image.h"
+#include "ui/draw_units.h"
 #include "ui/fw_update_available_dialog.h"
 #include "ui/help_menu_bar.h"
 #include "ui/text.h"
@@ -49,8 +50,6 @@ constexpr Rgb DONE_HOV{50, 130, 65};
 constexpr Rgb DONE_TEXT{170, 230, 170};
 
 Rgba with_alpha(Rgb c, int a) { return {c.r, c.g, c.b, a}; }
-Rgba opaque(Rgb c) { return with_alpha(c, 255); }
-SDL_Rect sdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 int fdiv(long long a, long long b) { return static_cast<int>(util::floor_div(a, b)); }
 int nearest(double v) { return static_cast<int>(util::round_half_even(v)); }
 

@@ -9,6 +9,7 @@
 #include "render/draw.h"
 #include "render/text.h"
 #include "skins/skin.h"
+#include "ui/draw_units.h"
 #include "ui/modal_draw.h"
 #include "util/numeric.h"
 
@@ -28,8 +29,6 @@ constexpr Rgb STEP_HOVER{125, 125, 125};
 constexpr Rgb STEP_DIS{55, 55, 55};
 
 const std::string MINUS = "\u2212";
-
-int half(long long v) { return static_cast<int>(util::floor_div(v, 2)); }
 
 std::int64_t sat_add(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;

@@ -1,15 +1,16 @@
 #include "ui/skin_dialog.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "app/buttons.h"
 #include "app/settings.h"
+#include "app/settings_normalize.h"
 #include "render/constants.h"
 #include "render/draw.h"
+#include "ui/draw_units.h"
 #include "ui/modal_draw.h"
-#include "ui/skin_dialog_detail.h"
 #include "ui/text.h"
 #include "ui/widgets.h"
 #include "util/numeric.h"
@@ -27,15 +28,11 @@ constexpr Rgb AUTHOR_COL{140, 152, 172};
 constexpr Rgb ROW_HOVER{60, 60, 60};
 constexpr Rgba DIVIDER{80, 80, 80, 255};
 
-Rgba opaque(Rgb c) { return {c.r, c.g, c.b, 255}; }
-SDL_Rect sdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
-int half(long long v) { return static_cast<int>(util::floor_div(v, 2)); }
-
 // A row is drawn only when its whole slot lies in the list box.
 bool row_visible(int y, int list_top, int col_h, int item_h) { return list_top <= y && y <= list_top + col_h - item_h; }
 
 // An integer as a settings value may hold it: a whole number, a finite real
-// (truncated), a flag, or a text of digits.
+// (truncated), a flag, or a decimal integer text with white space around.
 std::optional<std::int64_t> json_int(const Json& v) {
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
     if (v.is_number_integer()) {
@@ -45,14 +42,9 @@ std::optional<std::int64_t> json_int(const Json& v) {
     }
     if (v.is_number_float()) return util::trunc_to_int(v.get<double>());
     if (v.is_string()) {
-        std::string_view s = v.get_ref<const std::string&>();
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-        if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-        std::int64_t out = 0;
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-        return out;
+        const auto n = parse_decimal_int(v.get_ref<const std::string&>());
+        if (!n || n->saturated) return std::nullopt;
+        return n->value;
     }
     return std::nullopt;
 }
@@ -89,20 +81,9 @@ std::optional<Rgb> stored_rgb(const Json& value, bool clamp) {
     return Rgb{c[0], c[1], c[2]};
 }
 
-namespace skin_detail {
-
-std::map<std::string, std::string> background_map(const Json& v) {
-    std::map<std::string, std::string> out;
-    if (!v.is_object()) return out;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it.value().is_string()) out[it.key()] = it.value().get<std::string>();
-    return out;
-}
-
-}  // namespace skin_detail
 
 const std::vector<std::string>& skin_tab_types() {
-    static const std::vector<std::string> types{"nes", "snes", "n64", "gamecube", "classiccontroller"};
+    static const std::vector<std::string> types(CTRL_TYPES.begin(), CTRL_TYPES.end());
     return types;
 }
 
@@ -242,7 +223,7 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
     } else {
         Settings& settings = host.settings();
         const Background* cur_bg =
-            preferred_background(*sel_sk, skin_detail::background_map(settings["skin_backgrounds"]));
+            preferred_background(*sel_sk, background_map(settings["skin_backgrounds"]));
         Json bg_col_map = settings.get("skin_bg_colors", Json::object());
         if (!bg_col_map.is_object()) bg_col_map = Json::object();
         const std::vector<Background>& bgs = sel_sk->backgrounds;

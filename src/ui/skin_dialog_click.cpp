@@ -7,7 +7,6 @@
 #include "app/settings.h"
 #include "ui/modal_draw.h"
 #include "ui/skin_dialog.h"
-#include "ui/skin_dialog_detail.h"
 #include "util/numeric.h"
 
 namespace korvi::ui {
@@ -102,7 +101,7 @@ void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry) {
     const int col_h = m.col_h.value_or(0);  // nothing drawn yet: no row to hit
     if (m.skins.empty()) return;
     const std::int64_t now_ms = host.clock().now_ns() / 1'000'000;
-    const auto bg_map = skin_detail::background_map(settings["skin_backgrounds"]);
+    const auto bg_map = background_map(settings["skin_backgrounds"]);
 
     if (rx < col_w) {
         const auto i = row_at(ry, list_top, col_h, item_h, m.scroll_s, m.skins.size());

@@ -9,6 +9,7 @@
 #include "render/constants.h"
 #include "render/draw.h"
 #include "ui/desktop.h"
+#include "ui/draw_units.h"
 #include "ui/modal_draw.h"
 #include "ui/text.h"
 #include "ui/widgets.h"
@@ -28,10 +29,6 @@ constexpr int BTN_PITCH = 36;
 constexpr Rgb BTN_NORMAL{70, 110, 180};
 constexpr Rgb BTN_HOVER{100, 140, 210};
 constexpr Rgb ROW_HOVER{60, 60, 60};
-
-Rgba opaque(Rgb c) { return {c.r, c.g, c.b, 255}; }
-SDL_Rect sdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
-int half(long long v) { return static_cast<int>(util::floor_div(v, 2)); }
 
 bool in_range(std::int64_t idx, std::size_t count) { return idx >= 0 && idx < static_cast<std::int64_t>(count); }
 

@@ -6,6 +6,7 @@
 
 #include "render/draw.h"
 #include "ui/actions.h"
+#include "ui/draw_units.h"
 #include "ui/hint_blocks.h"
 #include "ui/modal_draw.h"
 #include "ui/update_available_dialog.h"
@@ -32,8 +33,6 @@ int round_int(double v) {
 }
 
 int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); }
-
-SDL_Rect sdl(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
 const std::vector<ChangelogRow>& cached_rows(UpdateAvailableRecord& m, TTF_Font* font, int wrap_w) {
     const std::pair<int, int> key{wrap_w, font_height(font)};

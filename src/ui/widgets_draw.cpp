@@ -4,6 +4,7 @@
 
 #include "render/draw.h"
 #include "render/surface.h"
+#include "ui/draw_units.h"
 #include "ui/text.h"
 #include "ui/widgets.h"
 #include "util/numeric.h"
@@ -12,18 +13,6 @@ namespace korvi::ui {
 namespace {
 
 using render::Blend;
-
-Rgba opaque(Rgb c) {
-    return {c.r, c.g, c.b, 255};
-}
-
-SDL_Rect sdl(const Rect& r) {
-    return {r.x, r.y, r.w, r.h};
-}
-
-int half(long long v) {
-    return static_cast<int>(util::floor_div(v, 2));
-}
 
 // Renders the text and blits it centred in the rectangle (floor halves).
 void draw_centred(SDL_Surface* dst, TTF_Font* font, const std::string& text, Rgb color, const Rect& in) {

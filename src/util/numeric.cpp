@@ -69,30 +69,40 @@ double floor_mod_real(double a, double b) {
     return r;
 }
 
-std::optional<std::int64_t> parse_int(std::string_view text) {
-    std::string_view s = strip(text);
+std::optional<DecimalInt> parse_decimal_digits(std::string_view text) {
+    std::size_t i = 0;
     bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size()) return std::nullopt;
+    // Magnitude accumulates toward the sign's limit, so INT64_MIN fits exactly.
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(INT64_MAX);
+    std::uint64_t mag = 0;
+    bool saturated = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (!saturated && mag <= (limit - d) / 10) {
+            mag = mag * 10 + d;
+        } else {
+            saturated = true;
+            mag = limit;
+        }
     }
-    if (s.empty()) return std::nullopt;
-    const auto digits = drop_underscores(s);
-    if (!digits || digits->empty()) return std::nullopt;
-    // Accumulate as a negative number so INT64_MIN fits.
-    std::int64_t value = 0;
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    for (char c : *digits) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        const int d = c - '0';
-        if (value < (kMin + d) / 10) return std::nullopt;
-        value = value * 10 - d;
-    }
-    if (!negative) {
-        if (value == kMin) return std::nullopt;
-        value = -value;
-    }
-    return value;
+    DecimalInt out;
+    out.saturated = saturated;
+    out.value = negative ? (mag == (std::uint64_t{1} << 63) ? INT64_MIN : -static_cast<std::int64_t>(mag))
+                         : static_cast<std::int64_t>(mag);
+    return out;
+}
+
+std::optional<std::int64_t> parse_int(std::string_view text) {
+    // An underscore next to the sign or at an end is refused here, not read as a digit.
+    const auto digits = drop_underscores(strip(text));
+    if (!digits) return std::nullopt;
+    const auto n = parse_decimal_digits(*digits);
+    if (!n || n->saturated) return std::nullopt;
+    return n->value;
 }
 
 std::optional<double> parse_real(std::string_view text) {
@@ -127,7 +137,7 @@ std::optional<double> parse_real(std::string_view text) {
     }
     if (i != b.size()) return std::nullopt;
     errno = 0;
-    double v = std::strtod(b.c_str(), nullptr);  // overflow gives HUGE_VAL, as Python gives inf
+    double v = std::strtod(b.c_str(), nullptr);  // overflow gives HUGE_VAL: infinity
     return negative ? -v : v;
 }
 

@@ -32,10 +32,13 @@ std::string ascii_or_replacement(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::string bytes_repr(std::string_view bytes) {
+namespace {
+
+// Quote choice and escapes shared by byte and text literals.
+std::string quoted_literal(std::string_view bytes, std::string_view prefix, bool escape_high) {
     const bool dq = bytes.find('\'') != std::string_view::npos && bytes.find('"') == std::string_view::npos;
     const char q = dq ? '"' : '\'';
-    std::string out = "b";
+    std::string out(prefix);
     out += q;
     for (const unsigned char c : bytes) {
         if (c == '\\') out += "\\\\";
@@ -43,7 +46,7 @@ std::string bytes_repr(std::string_view bytes) {
         else if (c == '\t') out += "\\t";
         else if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
-        else if (c >= 0x20 && c < 0x7f) out += static_cast<char>(c);
+        else if ((c >= 0x20 && c < 0x7f) || (c >= 0x80 && !escape_high)) out += static_cast<char>(c);
         else {
             out += "\\x";
             out += HEX_DIGITS[c >> 4];
@@ -53,6 +56,20 @@ std::string bytes_repr(std::string_view bytes) {
     out += q;
     return out;
 }
+
+}  // namespace
+
+void append_u_escape(std::string& out, std::uint16_t unit) {
+    out += "\\u";
+    out += HEX_DIGITS[(unit >> 12) & 15];
+    out += HEX_DIGITS[(unit >> 8) & 15];
+    out += HEX_DIGITS[(unit >> 4) & 15];
+    out += HEX_DIGITS[unit & 15];
+}
+
+std::string bytes_repr(std::string_view bytes) { return quoted_literal(bytes, "b", true); }
+
+std::string text_repr(std::string_view text) { return quoted_literal(text, "", false); }
 
 std::string bytes_repr(std::span<const std::uint8_t> bytes) {
     return bytes_repr(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -17,6 +17,17 @@ std::string ascii_lower(std::string_view text);
 // Two lower-case hex digits a byte.
 std::string hex_text(std::span<const std::uint8_t> bytes);
 
+// The value of one hex digit of either case; -1 for any other character.
+constexpr int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Appends the JSON escape of one UTF-16 code unit: backslash, u, four lower-case hex digits.
+void append_u_escape(std::string& out, std::uint16_t unit);
+
 // The bytes as ASCII, every byte above 0x7F shown as U+FFFD.
 std::string ascii_or_replacement(std::span<const std::uint8_t> bytes);
 
@@ -24,5 +35,9 @@ std::string ascii_or_replacement(std::span<const std::uint8_t> bytes);
 // b'\x01\r\n' (double quotes when only those are free).
 std::string bytes_repr(std::string_view bytes);
 std::string bytes_repr(std::span<const std::uint8_t> bytes);
+
+// A text as a quoted literal for display: the same quoting and escapes as
+// bytes_repr, without the b, and bytes above 0x7F (UTF-8) kept as they are.
+std::string text_repr(std::string_view text);
 
 }  // namespace korvi::util

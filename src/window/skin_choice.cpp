@@ -3,30 +3,16 @@
 // choice at start, and dropping the selection when nothing can be shown.
 #include <set>
 
+#include "app/ctrl_types.h"
 #include "render/constants.h"
 #include "window/render_thread.h"
 
 namespace korvi {
 namespace {
 
-constexpr const char* CTRL_TYPES[] = {"nes", "snes", "n64", "gamecube", "classiccontroller"};
-
 std::string text_of(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
-// skin_backgrounds as the look-ups take it; entries that are not texts are left out.
-std::map<std::string, std::string> background_map(const Json& v) {
-    std::map<std::string, std::string> out;
-    if (!v.is_object()) return out;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it.value().is_string()) out[it.key()] = it.value().get<std::string>();
-    return out;
-}
-
-bool is_ctrl_type(const std::string& t) {
-    for (const char* c : CTRL_TYPES)
-        if (t == c) return true;
-    return false;
-}
+bool is_ctrl_type(const std::string& t) { return find_ctrl_type(t) != nullptr; }
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace korvi {
 namespace {
 
@@ -81,13 +83,18 @@ TEST(TextForm, Table) {
     EXPECT_EQ(display_text(false), "False");
 }
 
+// One rule for settings values and for the fields of key-binding records.
 TEST(TruthValue, Table) {
     const std::pair<Json, bool> cases[] = {
         {nullptr, false}, {false, false}, {0, false},   {0.0, false},          {"", false},
         {Json::array(), false}, {Json::object(), false}, {"false", true}, {"0", true}, {-1, true},
         {0.1, true},      {Json::array({0}), true},      {make_raw_number("1e400"), true},
+        {-0.0, false},    {Json(std::uint64_t{0}), false}, {Json(std::uint64_t{1} << 63), true},
+        {std::nan(""), true}, {Json::object({{"k", false}}), true}, {true, true}, {" ", true},
+        {make_raw_number("-123456789012345678901234567890"), true},
+        {Json::binary({}), false}, {Json::binary({0}), true},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(truth_value(in), out) << in.dump();
+    for (const auto& [in, out] : cases) EXPECT_EQ(util::json_truth(in), out) << in.dump();
 }
 
 TEST(ParseDecimalInt, Table) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace korvi::util {
 namespace {
@@ -27,7 +29,7 @@ TEST(Numeric, FloorDivisionAndModuloFollowTheDivisorSign) {
     EXPECT_DOUBLE_EQ(floor_mod_real(-1.0, 360.0), 359.0);
 }
 
-TEST(Numeric, ParsesIntegersLikePython) {
+TEST(Numeric, ParsesSignedDigitsWithUnderscoresBetween) {
     EXPECT_EQ(parse_int(" 42 "), 42);
     EXPECT_EQ(parse_int("-17"), -17);
     EXPECT_EQ(parse_int("+1_000"), 1000);
@@ -37,7 +39,47 @@ TEST(Numeric, ParsesIntegersLikePython) {
         EXPECT_FALSE(parse_int(bad)) << bad;
 }
 
-TEST(Numeric, ParsesRealsLikePython) {
+// The strict form under the settings, skin and device-count readers: each trims
+// (or not) by its own rule first, so nothing around the digits is taken here.
+TEST(Numeric, DecimalDigitsAreStrictAndSaturate) {
+    struct C {
+        const char* in;
+        std::optional<std::int64_t> value;
+        bool saturated;
+    };
+    const C cases[] = {
+        {"12", 12, false},
+        {"-7", -7, false},
+        {"+007", 7, false},
+        {"-0", 0, false},
+        {"9223372036854775807", INT64_MAX, false},
+        {"-9223372036854775808", INT64_MIN, false},
+        {"9223372036854775808", INT64_MAX, true},
+        {"-1234567890123456789012345678901234567890", INT64_MIN, true},
+        {" 1", std::nullopt, false},
+        {"1 ", std::nullopt, false},
+        {"5\t", std::nullopt, false},
+        {"1_000", std::nullopt, false},
+        {"+-5", std::nullopt, false},
+        {"--1", std::nullopt, false},
+        {"1.0", std::nullopt, false},
+        {"0x10", std::nullopt, false},
+        {"", std::nullopt, false},
+        {"+", std::nullopt, false},
+        {"\xD9\xA3", std::nullopt, false},  // an Arabic-Indic digit is no decimal digit here
+    };
+    for (const C& c : cases) {
+        const auto r = parse_decimal_digits(c.in);
+        ASSERT_EQ(r.has_value(), c.value.has_value()) << c.in;
+        if (!r) continue;
+        EXPECT_EQ(r->value, *c.value) << c.in;
+        EXPECT_EQ(r->saturated, c.saturated) << c.in;
+        // The underscore form reads the same texts alike, and refuses what saturates.
+        EXPECT_EQ(parse_int(c.in), c.saturated ? std::optional<std::int64_t>{} : c.value) << c.in;
+    }
+}
+
+TEST(Numeric, ParsesRealsWithExponentsAndInfinities) {
     EXPECT_EQ(parse_real("1.5"), 1.5);
     EXPECT_EQ(parse_real(" -2e3 "), -2000.0);
     EXPECT_EQ(parse_real(".5"), 0.5);

@@ -1,0 +1,43 @@
+#include "util/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace korvi::util {
+namespace {
+
+TEST(Text, HexDigitValues) {
+    const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                                          {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {' ', -1}};
+    for (const auto& [c, v] : cases) EXPECT_EQ(hex_digit_value(c), v) << c;
+}
+
+TEST(Text, UEscapesUseFourLowerCaseDigits) {
+    std::string out;
+    for (const std::uint16_t unit : {0x0000, 0x001F, 0x00E9, 0xD83D, 0xFFFF}) append_u_escape(out, unit);
+    EXPECT_EQ(out, "\\u0000\\u001f\\u00e9\\ud83d\\uffff");
+}
+
+// Byte and text literals share their quoting; only bytes above 0x7F differ.
+TEST(Text, ByteAndTextLiterals) {
+    struct C {
+        std::string in, bytes, text;
+    };
+    const C cases[] = {
+        {"OK:GetDevice", "b'OK:GetDevice'", "'OK:GetDevice'"},
+        {std::string("\x00\x7f\n\\", 4), "b'\\x00\\x7f\\n\\\\'", "'\\x00\\x7f\\n\\\\'"},
+        {"it's", "b\"it's\"", "\"it's\""},
+        {"a'b\"c", "b'a\\'b\"c'", "'a\\'b\"c'"},
+        {"\t\r\x1b", "b'\\t\\r\\x1b'", "'\\t\\r\\x1b'"},
+        {"\xC3\xA4", "b'\\xc3\\xa4'", "'\xC3\xA4'"},
+    };
+    for (const C& c : cases) {
+        EXPECT_EQ(bytes_repr(c.in), c.bytes);
+        EXPECT_EQ(text_repr(c.in), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace korvi::util
