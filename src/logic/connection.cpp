@@ -66,6 +66,7 @@ void LogicThread::_reset_state() {
     s.unexpected_legacy_pkt = false;
 }
 
+// The context's: the UI dispatch resets the link after a flash too.
 void LogicContext::_clear_device_runtime_state() {
     keybinds().release_all();
     std::lock_guard lk(shared_.lock);
