@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "skins/gif.h"
 #include "skins/image_probe.h"
 #include "skins/values.h"
 #include "util/fs.h"
@@ -157,9 +158,8 @@ void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
 }
 
 // While an image decodes on this thread, SDL's allocations are capped at what
-// the header we read allows: a decoder that finds a frame our probe did not
-// (a GIF decoder resynchronises on any image-separator byte) gets no surface
-// bigger than the image we bounded. Other threads are never capped, and the
+// the header we read allows: a decoder that finds more in the file than our
+// probe did gets no surface bigger than the image we bounded. Other threads are never capped, and the
 // capped functions delegate to the ones in place, so installing them late is safe.
 thread_local std::size_t t_decode_cap = 0;  // 0: no cap
 SDL_malloc_func g_malloc = nullptr;
@@ -250,6 +250,7 @@ SurfacePtr decode_image(const ImageFile& file, const std::string& what) {
     if (file.header.width * file.header.height > static_cast<long long>(file.bytes.size()) * MAX_PIXELS_PER_FILE_BYTE)
         throw SkinError("image data too short for " + std::to_string(file.header.width) + " x " +
                         std::to_string(file.header.height) + ": " + what);
+    if (file.header.format == ImageFormat::gif) return decode_gif(file.bytes);
     SDL_Surface* raw = nullptr;
     std::string error;
     {
@@ -261,7 +262,7 @@ SurfacePtr decode_image(const ImageFile& file, const std::string& what) {
             switch (file.header.format) {
                 case ImageFormat::png: raw = IMG_LoadPNG_RW(rw); break;
                 case ImageFormat::jpeg: raw = IMG_LoadJPG_RW(rw); break;
-                case ImageFormat::gif: raw = IMG_LoadGIF_RW(rw); break;
+                case ImageFormat::gif: break;  // ours, above
                 case ImageFormat::bmp: raw = IMG_LoadBMP_RW(rw); break;
             }
             SDL_RWclose(rw);

@@ -57,7 +57,7 @@ std::optional<ImageHeader> jpeg(Bytes d) {
 }
 
 // The logical screen and every frame's image descriptor: the decoder makes a
-// surface of the frame's size, which the screen does not bound.
+// surface of the first frame's size, and every frame must lie on the screen.
 std::optional<ImageHeader> gif(Bytes d) {
     const std::size_t n = d.size();
     if (n < 13 || d[0] != 'G' || d[1] != 'I' || d[2] != 'F' || d[3] != '8' || (d[4] != '7' && d[4] != '9') ||
@@ -80,8 +80,8 @@ std::optional<ImageHeader> gif(Bytes d) {
             skip_sub_blocks();
         } else if (block == 0x2C) {  // image descriptor
             if (i + 10 > n) break;
-            // An empty frame, or one reaching outside the logical screen, makes
-            // the library's decoder free what it never allocated.
+            // An empty frame, or one reaching outside the logical screen, is a
+            // damaged file: no encoder writes it.
             const long long left = le16(&d[i + 1]), top = le16(&d[i + 3]);
             const long long fw = le16(&d[i + 5]), fh = le16(&d[i + 7]);
             if (fw == 0 || fh == 0 || left + fw > screen_w || top + fh > screen_h) return std::nullopt;
@@ -91,8 +91,7 @@ std::optional<ImageHeader> gif(Bytes d) {
             const std::uint8_t flags = d[i + 9];
             i += 10;
             if (flags & 0x80) i += 3u * (2u << (flags & 0x07));
-            // The LZW minimum code size is 2 to 8; the library's decoder
-            // corrupts its heap on smaller ones.
+            // The LZW minimum code size is 2 to 8.
             if (i < n && (d[i] < 2 || d[i] > 8)) return std::nullopt;
             ++i;
             skip_sub_blocks();

@@ -80,20 +80,4 @@ bool SystemDesktop::show_directory(const std::string& dir) {
     }
 }
 
-bool reveal_dir_in_files(Host& host, const std::string& rel_or_abs, const std::string& base_dir) {
-    std::string abs;
-    if (!rel_or_abs.empty()) {
-        std::error_code ec;
-        std::filesystem::path p(rel_or_abs);
-        if (p.is_relative()) p = std::filesystem::path(base_dir) / p;
-        const std::filesystem::path full = std::filesystem::absolute(p, ec);
-        if (!ec) abs = full.lexically_normal().string();
-    }
-    if (!is_existing_absolute_directory(abs)) {
-        host.show_toast(DIRECTORY_NOT_FOUND, {220, 140, 80}, 2.5);
-        return false;
-    }
-    return host.desktop().show_directory(abs);
-}
-
 }  // namespace korvi::ui

@@ -55,6 +55,7 @@ struct Scenario {
     Json bindings;
     std::vector<Step> steps;
 };
+[[maybe_unused]] void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
 class EngineScenario : public ::testing::TestWithParam<Scenario> {};
 

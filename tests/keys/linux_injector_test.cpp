@@ -125,6 +125,7 @@ struct OpenFailure {
     std::string debug;
     bool closes;  // the descriptor opened by the attempt is closed again
 };
+[[maybe_unused]] void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
 
 class LinuxInjectorOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 

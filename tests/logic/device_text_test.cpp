@@ -18,6 +18,7 @@ struct ComboCase {
     std::string text;
     std::optional<Entries> want;
 };
+[[maybe_unused]] void PrintTo(const ComboCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class MenuComboParse : public ::testing::TestWithParam<ComboCase> {};
 
@@ -71,6 +72,7 @@ struct CountsCase {
     std::string reply;
     std::string normalised;
 };
+[[maybe_unused]] void PrintTo(const CountsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.reply); }
 
 class TypeCountsNormalise : public ::testing::TestWithParam<CountsCase> {};
 

@@ -115,6 +115,9 @@ struct ScreenCase {
     std::string reply;
     std::int64_t want;
 };
+[[maybe_unused]] void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << "reply " << ::testing::PrintToString(c.reply);
+}
 
 class HandshakeScreen : public ::testing::TestWithParam<ScreenCase> {};
 
@@ -157,6 +160,9 @@ struct ComboReplyCase {
     std::optional<std::string> reply;
     std::string debug_line;
 };
+[[maybe_unused]] void PrintTo(const ComboReplyCase& c, std::ostream* os) {
+    *os << "reply " << ::testing::PrintToString(c.reply);
+}
 
 class HandshakeMenuCombo : public ::testing::TestWithParam<ComboReplyCase> {};
 

@@ -40,6 +40,7 @@ struct HeaderCase {
     Codec codec;
     std::size_t header;
 };
+[[maybe_unused]] void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaderBoundary : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -94,6 +95,7 @@ struct ExampleCase {
     std::uint8_t shadow_byte;
     std::vector<Patch> expect;  // every other byte stays shadow_byte
 };
+[[maybe_unused]] void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.name; }
 
 class Example : public ::testing::TestWithParam<ExampleCase> {};
 
@@ -272,6 +274,7 @@ struct ShortCase {
     Codec codec;
     Buf payload;
 };
+[[maybe_unused]] void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 
 class ShortData : public ::testing::TestWithParam<ShortCase> {};
 
@@ -374,6 +377,7 @@ struct RleCase {
     std::int64_t expected;
     std::optional<Buf> result;
 };
+[[maybe_unused]] void PrintTo(const RleCase& c, std::ostream* os) { *os << c.name; }
 
 class Rle : public ::testing::TestWithParam<RleCase> {};
 

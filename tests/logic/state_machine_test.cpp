@@ -249,6 +249,10 @@ struct BaudCase {
     std::int64_t baud_rate;
     std::string line;
 };
+[[maybe_unused]] void PrintTo(const BaudCase& c, std::ostream* os) {
+    *os << (c.force_low ? "forced low" : "high") << (c.device_acks ? ", acks" : ", no ack")
+        << (c.port_ok ? ", port switches" : ", port fails");
+}
 
 class BaudNegotiation : public ::testing::TestWithParam<BaudCase> {};
 

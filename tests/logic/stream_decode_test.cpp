@@ -126,6 +126,7 @@ struct DeltaCase {
     OledCodec codec;
     const char* no_shadow;
 };
+[[maybe_unused]] void PrintTo(const DeltaCase& c, std::ostream* os) { *os << test::oled_name(c.codec); }
 
 class DeltaPrefixes : public Dispatch, public ::testing::WithParamInterface<DeltaCase> {};
 
@@ -195,6 +196,7 @@ struct CtrlCase {
     const char* type;
     std::size_t bytes;
 };
+[[maybe_unused]] void PrintTo(const CtrlCase& c, std::ostream* os) { *os << c.prefix; }
 
 class CtrlPrefixes : public Dispatch, public ::testing::WithParamInterface<CtrlCase> {};
 
@@ -286,6 +288,7 @@ struct UnknownCase {
     Buf payload;
     std::string prefix_text;
 };
+[[maybe_unused]] void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
 
 class Unknown : public Dispatch, public ::testing::WithParamInterface<UnknownCase> {};
 

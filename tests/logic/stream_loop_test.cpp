@@ -35,6 +35,10 @@ struct WatchdogCase {
     bool ascii_live;
     bool fires;
 };
+[[maybe_unused]] void PrintTo(const WatchdogCase& c, std::ostream* os) {
+    *os << "last valid " << c.last_valid << ", silence " << c.silence << (c.normal_mode ? ", normal" : "")
+        << (c.ascii_live ? ", ascii live" : "");
+}
 
 class StreamWatchdog : public ::testing::TestWithParam<WatchdogCase> {};
 
@@ -77,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamWatchdog,
 struct LegacyCase {
     bool normal, supports, reinit;
 };
+[[maybe_unused]] void PrintTo(const LegacyCase& c, std::ostream* os) {
+    *os << (c.normal ? "normal" : "legacy") << (c.supports ? ", commands" : ", no commands");
+}
 
 class StreamLegacyCheck : public ::testing::TestWithParam<LegacyCase> {};
 
@@ -217,6 +224,10 @@ struct FallbackCase {
     std::vector<std::int64_t> port_bauds;
     std::int64_t final_baud;
 };
+[[maybe_unused]] void PrintTo(const FallbackCase& c, std::ostream* os) {
+    *os << "baud " << c.baud << (c.device_acks ? ", acks" : ", no ack")
+        << (c.port_switch_ok ? ", port switches" : ", port fails");
+}
 
 class StreamErrorFallback : public ::testing::TestWithParam<FallbackCase> {};
 

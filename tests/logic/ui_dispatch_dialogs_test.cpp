@@ -65,6 +65,9 @@ struct EditCase {
     std::int64_t idx;
     std::string initial;
 };
+[[maybe_unused]] void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << "dirs=" << ::testing::PrintToString(c.dirs) << " idx=" << c.idx;
+}
 
 class SkinDirRequest : public ::testing::TestWithParam<EditCase> {};
 
@@ -144,6 +147,9 @@ struct DirAnswerCase {
     UiSkinDirDialogResult answer;
     std::vector<std::string> after;
 };
+[[maybe_unused]] void PrintTo(const DirAnswerCase& c, std::ostream* os) {
+    *os << c.answer.mode << " " << c.answer.index << " " << ::testing::PrintToString(c.answer.path);
+}
 
 class SkinDirAnswer : public ::testing::TestWithParam<DirAnswerCase> {};
 
@@ -202,6 +208,7 @@ struct ColourCase {
     Json stored;  // skin_bg_colors afterwards
     std::string status;
 };
+[[maybe_unused]] void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 class ColourAnswer : public ::testing::TestWithParam<ColourCase> {};
 

@@ -71,6 +71,9 @@ struct ScrollCase {
     std::vector<Bytes> events;
     std::uint8_t sent;
 };
+[[maybe_unused]] void PrintTo(const ScrollCase& c, std::ostream* os) {
+    *os << c.events.size() << " events, sends " << int{c.sent};
+}
 
 class Scroll : public ::testing::TestWithParam<ScrollCase> {};
 
@@ -96,6 +99,9 @@ struct GuardCase {
     bool has_menu;
     bool sent;
 };
+[[maybe_unused]] void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.command << (c.supports_cmds ? " commands" : " no commands") << (c.has_menu ? " menu" : " no menu");
+}
 
 class CmdGuard : public ::testing::TestWithParam<GuardCase> {};
 

@@ -17,6 +17,7 @@ struct RouteCase {
     std::vector<std::string> maint_calls;  // what reached the maintenance operations
     std::optional<StreamEnd> end;
 };
+[[maybe_unused]] void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class Routing : public ::testing::TestWithParam<RouteCase> {};
 
@@ -262,6 +263,11 @@ struct OutcomeCase {
     bool tail;  // baud reset, state cleared, reconnect
     bool file_deleted;
 };
+[[maybe_unused]] void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    static constexpr const char* names[] = {"busy", "file_rejected", "wrong_device", "no_bootloader", "page_failed",
+                                            "complete"};
+    *os << names[static_cast<int>(c.outcome)];
+}
 
 class FlashOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 

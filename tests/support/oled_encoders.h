@@ -4,6 +4,7 @@
 // `next`. Written from the frame formats, not from the decoders, so that a
 // round trip checks one against the other.
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ inline constexpr OledCodec ALL_OLED_CODECS[] = {
 std::string_view oled_prefix(OledCodec codec);
 // The prefix without its colon, as it appears in outcome texts.
 std::string oled_name(OledCodec codec);
+// Test listings show the codec by name.
+inline void PrintTo(OledCodec codec, std::ostream* os) { *os << oled_name(codec); }
 bool oled_is_delta(OledCodec codec);
 
 // The payload (no prefix) that turns `prev` into `next`. Full frames ignore

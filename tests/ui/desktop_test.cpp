@@ -102,40 +102,5 @@ TEST(SpawnReaped, StartsProgramsFromPathAndReportsMissingOnes) {
 }
 #endif
 
-TEST(RevealDir, ResolvesRelativePathsAndToastsWhenThereIsNoDirectory) {
-    testing::FakeHost host;
-    const auto base = host.tmp.path();
-    std::filesystem::create_directories(base / "skins" / "pack");
-    testing::write_text_file(base / "skins" / "notes.txt", "x");
-    struct Row {
-        std::string path;
-        std::string shown;  // empty: refused
-    };
-    const std::vector<Row> rows = {
-        {"skins", (base / "skins").string()},
-        {"skins/pack/../pack", (base / "skins" / "pack").string()},
-        {(base / "skins").string(), (base / "skins").string()},
-        {"skins/notes.txt", ""},
-        {"nowhere", ""},
-        {"", ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.path);
-        host.desktop_seam.shown_dirs.clear();
-        host.toasts.clear();
-        const bool ok = reveal_dir_in_files(host, row.path, base.string());
-        if (row.shown.empty()) {
-            EXPECT_FALSE(ok);
-            EXPECT_TRUE(host.desktop_seam.shown_dirs.empty());
-            ASSERT_EQ(host.toasts.size(), 1u);
-            EXPECT_EQ(host.toasts[0].text, "Directory not found.");
-        } else {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(host.desktop_seam.shown_dirs, std::vector<std::string>{row.shown});
-            EXPECT_TRUE(host.toasts.empty());
-        }
-    }
-}
-
 }  // namespace
 }  // namespace korvi::ui
