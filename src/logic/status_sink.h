@@ -1,5 +1,6 @@
 #pragma once
-// Where maintenance code posts the toasts the user sees: LogicThread::_set_status.
+// Where code off the logic thread's own files posts the toasts the user sees;
+// StatusBoard is the real one.
 #include <string>
 
 #include "util/color.h"
