@@ -79,6 +79,12 @@ void LogicContext::_clear_device_runtime_state() {
     s.fw_update_info.reset();
 }
 
+void LogicContext::reset_to_base_baud() {
+    serial_.set_baud(BASE_BAUD);
+    std::lock_guard lk(shared_.lock);
+    shared_.baud_rate = BASE_BAUD;
+}
+
 void LogicThread::_reinit_reset() {
     serial_.set_baud(BASE_BAUD);
     std::lock_guard lk(shared_.lock);
@@ -359,11 +365,7 @@ void LogicThread::_run_baud_negotiation() {
         }
         _dbg("Baud " + std::to_string(rate) + " not ACKed – trying next");
     }
-    serial_.set_baud(BASE_BAUD);
-    {
-        std::lock_guard lk(shared_.lock);
-        shared_.baud_rate = BASE_BAUD;
-    }
+    ctx_.reset_to_base_baud();
     _dbg("Baud negotiation failed – using 115200");
 }
 

@@ -82,6 +82,13 @@ public:
     // Forgets the device, releases held keys and shows CONNECTING: at every
     // wait for a device, after a flash and on the watchdog.
     void _clear_device_runtime_state();
+    // The port and the recorded rate back at the base rate.
+    void reset_to_base_baud();
+    // Both of the above: the device is gone or rebooting (after a flash, on the watchdog).
+    void drop_link() {
+        reset_to_base_baud();
+        _clear_device_runtime_state();
+    }
 
 private:
     // Stand-ins for what is not wired; declared first, so they outlive the

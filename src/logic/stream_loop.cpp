@@ -138,12 +138,7 @@ std::optional<StreamEnd> LogicThread::_stream_pass(StreamLocals& L) {
     const bool timeout_enabled = !(ascii_live && !normal);
     if (timeout_enabled && last_valid != 0 && now - last_valid >= timing_.watchdog_ns) {
         _dbg("No valid packets for >2s; returning to CONNECTING state");
-        serial_.set_baud(BASE_BAUD);
-        {
-            std::lock_guard lk(shared_.lock);
-            shared_.baud_rate = BASE_BAUD;
-        }
-        ctx_._clear_device_runtime_state();
+        ctx_.drop_link();
         status_._set_status("Waiting for device...", WARN_COLOR, 2.0);
         return StreamEnd::reconnect;
     }

@@ -43,15 +43,6 @@ std::string stripped_path(const UiEvent& e) {
     return p ? std::string(strip_ws(p->path)) : std::string();
 }
 
-void reset_link_after_flash(LogicContext& logic) {
-    logic.serial().set_baud(BASE_BAUD);
-    {
-        std::lock_guard lk(logic.shared().lock);
-        logic.shared().baud_rate = BASE_BAUD;
-    }
-    logic._clear_device_runtime_state();
-}
-
 }  // namespace
 
 bool fw_update_refused(FwUpdateOutcome outcome) {
@@ -291,7 +282,7 @@ std::optional<StreamEnd> UiDispatch::fw_file_answer(LogicContext& logic, const U
     if (!p || p->path.empty()) return std::nullopt;
     const FwUpdateOutcome outcome = logic.maintenance()._do_fw_update(p->path);
     if (fw_update_refused(outcome)) return std::nullopt;  // the device was never asked
-    reset_link_after_flash(logic);
+    logic.drop_link();
     return streaming ? std::optional(StreamEnd::reconnect) : std::nullopt;
 }
 
@@ -316,7 +307,7 @@ std::optional<StreamEnd> UiDispatch::flash_downloaded(LogicContext& logic, const
         if (fs::remove(path, ec) && !ec) fs::remove(fs::path(path).parent_path(), ec);  // only when empty
     }
     if (fw_update_refused(outcome)) return std::nullopt;
-    reset_link_after_flash(logic);
+    logic.drop_link();
     return StreamEnd::reconnect;
 }
 
@@ -368,7 +359,7 @@ void UiDispatch::_bg_download(LogicContext& logic, const std::string& url) {
 
 void UiDispatch::_ui_open_skin_dir_dialog(LogicContext& logic, const std::string& mode, std::int64_t idx) {
     if (logic.dialogs().is_open()) {
-        logic.status()._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        say_dialog_already_open(logic.status());
         return;
     }
     const std::vector<std::string> dirs = skins_dirs_setting(logic);
@@ -392,7 +383,7 @@ void put_keybind_name_result(SharedState& shared, KeybindNameResult result) {
 
 void UiDispatch::_ui_open_keybind_name_dialog(LogicContext& logic, const std::string& initial, std::uint64_t token) {
     if (logic.dialogs().is_open()) {
-        logic.status()._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        say_dialog_already_open(logic.status());
         // The editor waits for an answer to every request: this one is cancelled.
         put_keybind_name_result(logic.shared(), KeybindNameResult{false, "", token});
         return;

@@ -53,7 +53,7 @@ void Maintenance::_start_manual_update_check() {
 
 void Maintenance::_ui_open_fw_dialog() {
     if (host_.dialog_open()) {
-        host_.channel()._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        say_dialog_already_open(host_.channel());
         return;
     }
     host_.set_dialog_open(true);
@@ -64,7 +64,7 @@ void Maintenance::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::
     // The running operation's overlay covers the window; nothing to say.
     if (pak_op_running_.load()) return;
     if (host_.dialog_open()) {
-        host_.channel()._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        say_dialog_already_open(host_.channel());
         return;
     }
     if (cmd_prefix == CMD_READ_N64PAK || cmd_prefix == CMD_WRITE_N64PAK) {
