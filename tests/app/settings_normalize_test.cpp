@@ -209,7 +209,7 @@ TEST(NormalizeValue, Table) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(_normalize_value(c.key, c.in, c.flavor).dump(), c.out.dump()) << c.key << " " << c.in.dump();
-        EXPECT_EQ(_normalize_value(c.key, c.out, c.flavor).dump(), c.out.dump()) << "again: " << c.key << " " << c.in.dump();
+        EXPECT_EQ(_normalize_value(c.key, c.out, c.flavor).dump(), c.out.dump()) << "again: " << c.key;
     }
 }
 
