@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "maintenance/device_channel.h"
+#include "logic/device_channel.h"
 #include "util/clock.h"
 
 namespace korvi::fuzzing {
