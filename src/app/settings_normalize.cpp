@@ -173,8 +173,9 @@ std::string _canon_path_text(const Json& value, PathFlavor flavor) {
     // One pass can expose more to normalise: on POSIX skins\NES\ becomes skins/NES/,
     // and a trailing component of spaces, once bare, is trimmed. Going on until
     // nothing changes makes the stored text read back as itself after a restart.
-    // Each pass shortens the text or ends the loop; the bound is only a backstop.
-    for (int pass = 0; pass < 64 && !t.empty(); ++pass) {
+    // A pass never lengthens the text, and only the first can keep its length
+    // (turning backslashes), so the loop ends within the text's length.
+    for (std::size_t pass = 0, passes = t.size() + 2; pass < passes && !t.empty(); ++pass) {
         std::string norm = lexical_normpath(t, flavor);
         for (char& c : norm)
             if (c == '\\') c = '/';

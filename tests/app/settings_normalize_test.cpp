@@ -66,6 +66,10 @@ TEST(CanonPathText, Table) {
         // What is stored is read back through the same rule at the next start.
         EXPECT_EQ(_canon_path_text(c.out, c.flavor), c.out) << c.in.dump() << (c.flavor == W::windows ? " win" : " posix");
     }
+    // Each pass peels one blank component off the end: however many there are.
+    std::string deep = "a";
+    for (int i = 0; i < 300; ++i) deep += "/ ";
+    EXPECT_EQ(_canon_path_text(deep, W::posix), "a");
 }
 
 TEST(TextForm, Table) {
