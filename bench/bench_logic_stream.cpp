@@ -60,7 +60,8 @@ struct Rig {
     Rig() {
         install_handshake(dev, HandshakeScript{});
         link = make_serial_link(serial);
-        logic = std::make_unique<LogicThread>(shared, *link, rx, ui_q, settings, nullptr, main_q, &probe);
+        context = std::make_unique<LogicContext>(shared, *link, rx, ui_q, settings, nullptr, main_q, &probe);
+        logic = std::make_unique<LogicThread>(*context);
         serial.start();
         logic->start();
         serial.set_port(dev.port_name());
@@ -95,6 +96,7 @@ struct Rig {
     FakeDevice dev;
     SerialThread serial{shared, rx, tx, &probe};
     std::unique_ptr<SerialLink> link;
+    std::unique_ptr<LogicContext> context;
     std::unique_ptr<LogicThread> logic;
 };
 

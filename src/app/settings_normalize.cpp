@@ -84,7 +84,10 @@ Json map_rule(const Json& value, MapTransform key_fn, const std::function<Json(c
     for (const auto& [k, v] : value.items()) {
         const Json key(k);
         if (is_blank(key)) continue;
-        out.put(key_fn(key, flavor), value_fn(v));
+        // A key that normalises to nothing ("./ /") is dropped now, not at the next start.
+        std::string canon = key_fn(key, flavor);
+        if (canon.empty()) continue;
+        out.put(std::move(canon), value_fn(v));
     }
     return out.finish();
 }
@@ -205,8 +208,11 @@ Json _normalize_value(std::string_view key, const Json& value, PathFlavor flavor
     if (key == "skins_dirs") {
         if (!value.is_array()) return Json::array();
         Json out = Json::array();
-        for (const Json& e : value)
-            if (!is_blank(e)) out.push_back(_canon_path_text(e, flavor));
+        for (const Json& e : value) {
+            // Blank entries, and those that normalise to nothing, are dropped.
+            std::string dir = _canon_path_text(e, flavor);
+            if (!dir.empty()) out.push_back(std::move(dir));
+        }
         return out;
     }
     if (key == "skip_fw_update_versions")

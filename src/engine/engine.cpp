@@ -25,13 +25,14 @@ Engine::Engine(EngineOptions options)
       link_(make_serial_link(serial_)) {
     if (!options.dispatch.skin_loader) options.dispatch.skin_loader = &skin_loader_;
     if (!options.ui_handler) dispatch_ = std::make_unique<UiDispatch>(std::move(options.dispatch));
-    logic_ = std::make_unique<LogicThread>(shared_, *link_, rx_pkt_buf_, ui_event_queue_, settings_, nullptr,
-                                           ui_main_queue_, keybind_sink_, options.timing);
+    logic_context_ = std::make_unique<LogicContext>(shared_, *link_, rx_pkt_buf_, ui_event_queue_, settings_, nullptr,
+                                                    ui_main_queue_, keybind_sink_, options.timing);
+    logic_ = std::make_unique<LogicThread>(*logic_context_);
     logic_->set_ui_handler(options.ui_handler ? options.ui_handler : dispatch_.get());
     if (options.maintenance_ops)
         logic_->set_maintenance(options.maintenance_ops);
     else
-        maintenance_ = std::make_unique<LogicMaintenance>(*logic_, std::move(options.maintenance));
+        maintenance_ = std::make_unique<LogicMaintenance>(*logic_context_, std::move(options.maintenance));
 }
 
 Engine::~Engine() {

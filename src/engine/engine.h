@@ -7,8 +7,9 @@
 //      dispatch and a MemPak worker of maintenance hold it);
 //   2. maintenance is uninstalled and its MemPak worker joined;
 //   3. the serial thread is stopped;
-//   4. the objects are destroyed in reverse construction order, so UiDispatch
-//      and LogicThread go only after their threads have ended.
+//   4. the objects are destroyed in reverse construction order, so UiDispatch,
+//      LogicThread and the LogicContext they share go only after their threads
+//      have ended.
 // The program and the end-to-end tests build it the same way; tests swap
 // single parts through the override pointers.
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "engine/skin_loader.h"
 #include "keys/injector.h"
 #include "keys/keybinds.h"
+#include "logic/logic_context.h"
 #include "logic/logic_seams.h"
 #include "logic/logic_thread.h"
 #include "logic/serial_link.h"
@@ -107,6 +109,7 @@ private:
     SkinsCatalogLoader skin_loader_;
     std::unique_ptr<SerialLink> link_;
     std::unique_ptr<UiDispatch> dispatch_;  // before the logic thread, gone after it
+    std::unique_ptr<LogicContext> logic_context_;
     std::unique_ptr<LogicThread> logic_;
     std::unique_ptr<LogicMaintenance> maintenance_;
     bool started_ = false;

@@ -45,14 +45,14 @@ void clear_menu_combo(SharedState& s) {
 
 }  // namespace
 
-bool LogicThread::_port_changed() const { return _serial.open_generation() != _conn_generation; }
+bool LogicThread::_port_changed() const { return serial_.open_generation() != conn_generation_; }
 
 // ---- Resets ---------------------------------------------------------------------
 
 void LogicThread::_reset_state() {
-    _screen_shadow.reset();
-    std::lock_guard lk(_shared.lock);
-    auto& s = _shared;
+    screen_shadow_.reset();
+    std::lock_guard lk(shared_.lock);
+    auto& s = shared_;
     clear_device_identity(s);
     clear_menu_combo(s);
     s.connected = false;
@@ -66,10 +66,11 @@ void LogicThread::_reset_state() {
     s.unexpected_legacy_pkt = false;
 }
 
-void LogicThread::_clear_device_runtime_state() {
-    _keybinds->release_all();
-    std::lock_guard lk(_shared.lock);
-    auto& s = _shared;
+// The context's: the UI dispatch resets the link after a flash too.
+void LogicContext::_clear_device_runtime_state() {
+    keybinds().release_all();
+    std::lock_guard lk(shared_.lock);
+    auto& s = shared_;
     clear_device_identity(s);
     clear_menu_combo(s);
     s.connected = false;
@@ -78,10 +79,16 @@ void LogicThread::_clear_device_runtime_state() {
     s.fw_update_info.reset();
 }
 
+void LogicContext::reset_to_base_baud() {
+    serial_.set_baud(BASE_BAUD);
+    std::lock_guard lk(shared_.lock);
+    shared_.baud_rate = BASE_BAUD;
+}
+
 void LogicThread::_reinit_reset() {
-    _serial.set_baud(BASE_BAUD);
-    std::lock_guard lk(_shared.lock);
-    auto& s = _shared;
+    serial_.set_baud(BASE_BAUD);
+    std::lock_guard lk(shared_.lock);
+    auto& s = shared_;
     clear_device_identity(s);
     s.baud_rate = BASE_BAUD;
     s.dbg_consec_nacks = 0;
@@ -89,43 +96,65 @@ void LogicThread::_reinit_reset() {
 }
 
 // ---- Thread body ------------------------------------------------------------------
+//
+// Each pass runs the machine below; the state names are what dbg_neg_state shows.
+//
+//   state         event                                             next state
+//   ------------  ------------------------------------------------  ---------------------------
+//   (pass start)  state reset                                       WAITING_PORT
+//   WAITING_PORT  no port within port_wait (UI events drained)      WAITING_PORT
+//   WAITING_PORT  port open                                         CONNECTING
+//   CONNECTING    a valid frame counted after the wait began        INIT
+//   CONNECTING    port closed or switched                           (pass start)
+//   INIT          V2 stream mode ACKed, baud negotiation enabled    BAUD_NEG
+//   INIT          otherwise (legacy mode, no ACK, negotiation off)  STREAMING
+//   BAUD_NEG      a rate ACKed and set, or none (base rate)         STREAMING
+//   STREAMING     reinit (legacy frame in V2 mode, legacy setting   INIT, at the base rate
+//                 changed) while the same port stays open
+//   STREAMING     disconnected or reconnect (port gone or           CONNECTING (port open) or
+//                 switched, close, exit, watchdog, flash)           DISCONNECTED, then (pass start)
+//   any           stop requested                                    the thread ends
+//   any           unexpected failure                                (pass start) after error_backoff
+//
+// The first V2 handshake after start-up or a port choice also starts the
+// automatic firmware check.
 
 void LogicThread::run() {
-    while (!_quit.is_set()) {
+    while (!ctx_.quit().is_set()) {
         try {
             _run_pass();
         } catch (...) {
             // The thread must outlive any single failure; pause so a repeating
             // one cannot spin.
             _dbg("Unexpected error in connection pass: " + util::current_exception_text());
-            _quit.wait(_timing.error_backoff);
+            ctx_.quit().wait(timing_.error_backoff);
         }
     }
 }
 
 void LogicThread::_run_pass() {
     _reset_state();
-    _set_neg_state("WAITING_PORT");
+    status_._set_neg_state("WAITING_PORT");
     while (true) {
-        if (_quit.is_set()) return;
-        if (_serial.wait_connected(_timing.port_wait)) break;
+        if (ctx_.quit().is_set()) return;
+        if (serial_.wait_connected(timing_.port_wait)) break;
         _drain_ui_events_preconnect();
     }
-    if (_quit.is_set()) return;
+    if (ctx_.quit().is_set()) return;
     if (!_wait_for_valid_packet()) return;
 
-    while (_serial.is_connected() && !_quit.is_set() && !_port_changed()) {
-        _set_neg_state("INIT");
+    while (serial_.is_connected() && !ctx_.quit().is_set() && !_port_changed()) {
+        status_._set_neg_state("INIT");
         const bool normal = _run_init_sequence();
-        if (normal && _fw_check_on_connect) {
-            _start_fw_update_check();
-            _fw_check_on_connect = false;
+        if (normal && ctx_.fw_check_on_connect()) {
+            ctx_.maintenance()._start_fw_update_check();
+            ctx_.set_fw_check_on_connect(false);
         }
-        if (normal && _timing.enable_baud_negotiation) {
-            _set_neg_state("BAUD_NEG");
+        if (normal && timing_.enable_baud_negotiation) {
+            status_._set_neg_state("BAUD_NEG");
             _run_baud_negotiation();
         }
-        _set_neg_state("STREAMING");
+        status_._set_neg_state("STREAMING");
         const StreamEnd result = _run_stream_mode();
         if (result == StreamEnd::reinit) {
             _dbg("Re-init requested – reverting baud and resetting mode state");
@@ -134,7 +163,7 @@ void LogicThread::_run_pass() {
         }
         break;
     }
-    _set_neg_state(_serial.is_connected() ? "CONNECTING" : "DISCONNECTED");
+    status_._set_neg_state(serial_.is_connected() ? "CONNECTING" : "DISCONNECTED");
 }
 
 bool LogicThread::_wait_for_valid_packet() {
@@ -143,34 +172,34 @@ bool LogicThread::_wait_for_valid_packet() {
     // last reply of a flash, from a device now rebooting) never does.
     std::uint64_t counted_at_start = 0;
     {
-        std::lock_guard lk(_shared.lock);
-        counted_at_start = _shared.valid_pkt_count;
+        std::lock_guard lk(shared_.lock);
+        counted_at_start = shared_.valid_pkt_count;
     }
-    _set_neg_state("CONNECTING");
-    _conn_generation = _serial.open_generation();
-    _clear_device_runtime_state();
+    status_._set_neg_state("CONNECTING");
+    conn_generation_ = serial_.open_generation();
+    ctx_._clear_device_runtime_state();
     {
-        std::lock_guard lk(_shared.lock);
-        _shared.last_valid_pkt_ns = 0;
-        _shared.last_stream_pkt_ns = 0;
+        std::lock_guard lk(shared_.lock);
+        shared_.last_valid_pkt_ns = 0;
+        shared_.last_stream_pkt_ns = 0;
     }
-    while (!_quit.is_set()) {
-        if (!_serial.is_connected() || _port_changed()) return false;
+    while (!ctx_.quit().is_set()) {
+        if (!serial_.is_connected() || _port_changed()) return false;
         _drain_ui_events_preconnect();
         bool arrived = false;
         {
-            std::lock_guard lk(_shared.lock);
-            arrived = _shared.valid_pkt_count != counted_at_start;
+            std::lock_guard lk(shared_.lock);
+            arrived = shared_.valid_pkt_count != counted_at_start;
         }
         if (arrived) {
-            std::lock_guard lk(_shared.lock);
-            _shared.connecting = false;
-            _shared.connected = true;
-            _shared.connected_since_ns = now_ns();
+            std::lock_guard lk(shared_.lock);
+            shared_.connecting = false;
+            shared_.connected = true;
+            shared_.connected_since_ns = ctx_.now_ns();
             return true;
         }
         // Waiting on the stop event keeps the poll's pace and ends it at once on stop.
-        _quit.wait(_timing.connecting_poll);
+        ctx_.quit().wait(timing_.connecting_poll);
     }
     return false;
 }
@@ -178,12 +207,12 @@ bool LogicThread::_wait_for_valid_packet() {
 // ---- Handshake ----------------------------------------------------------------------
 
 bool LogicThread::_run_init_sequence() {
-    const bool legacy = _settings.get_bool("force_legacy_mode");
+    const bool legacy = ctx_.settings().get_bool("force_legacy_mode");
     const std::string_view stream_cmd = legacy ? CMD_SET_STREAM_V1 : CMD_SET_STREAM_V2;
     bool acked = false;
     for (int n = 1; n <= RETRIES_INIT && !acked; ++n) {
-        _set_neg_state("INIT_SET_STREAM_" + std::to_string(n));
-        acked = _is_ack(_send_await(stream_cmd), stream_cmd);
+        status_._set_neg_state("INIT_SET_STREAM_" + std::to_string(n));
+        acked = CommandChannel::_is_ack(channel_._send_await(stream_cmd), stream_cmd);
     }
     if (!acked) {
         if (!legacy) _dbg("SetStreamModeV2 timed out – falling back to legacy mode");
@@ -195,13 +224,13 @@ bool LogicThread::_run_init_sequence() {
     }
     _dbg("SetStreamModeV2 ACK – entering V2 stream mode");
     {
-        std::lock_guard lk(_shared.lock);
-        _shared.normal_mode = true;
+        std::lock_guard lk(shared_.lock);
+        shared_.normal_mode = true;
     }
-    _set_neg_state("INIT_GET_DEVICE");
+    status_._set_neg_state("INIT_GET_DEVICE");
 
     auto response = [this](std::string_view cmd) -> std::optional<Packet> {
-        auto r = _send_await(cmd);
+        auto r = channel_._send_await(cmd);
         if (r && r->pkt_type == PKT_RESP) return r;
         return std::nullopt;
     };
@@ -209,17 +238,17 @@ bool LogicThread::_run_init_sequence() {
     if (auto r = response(CMD_GET_DEVICE)) {
         const std::string name = lenient_text(*r);
         {
-            std::lock_guard lk(_shared.lock);
-            _shared.device_name = name;
+            std::lock_guard lk(shared_.lock);
+            shared_.device_name = name;
         }
         _dbg("Device: " + name);
-        _record_ack();
+        channel_._record_ack();
     }
     if (auto r = response(CMD_GET_VERSION)) {
         const std::string version = lenient_text(*r);
         {
-            std::lock_guard lk(_shared.lock);
-            _shared.device_version = version;
+            std::lock_guard lk(shared_.lock);
+            shared_.device_version = version;
         }
         _dbg("Version: " + version);
     }
@@ -228,8 +257,8 @@ bool LogicThread::_run_init_sequence() {
             const std::string text = lenient_text(*r);
             const std::string norm = _format_type_counts(_parse_type_counts(text));
             {
-                std::lock_guard lk(_shared.lock);
-                _shared.*field = norm;
+                std::lock_guard lk(shared_.lock);
+                shared_.*field = norm;
             }
             _dbg(std::string(label) + (norm.empty() ? text : norm));
         }
@@ -249,17 +278,17 @@ bool LogicThread::_run_init_sequence() {
             _dbg(std::string(cmd) + " out of range: " + std::to_string(*value));
             return;
         }
-        std::lock_guard lk(_shared.lock);
-        _shared.*field = *value;
+        std::lock_guard lk(shared_.lock);
+        shared_.*field = *value;
     };
     screen(CMD_GET_SCREEN_W, &SharedState::screen_w);
     screen(CMD_GET_SCREEN_H, &SharedState::screen_h);
 
     auto capability = [&](std::string_view cmd, bool SharedState::*field) {
-        const bool yes = _is_ack(_send_await(cmd), cmd);
+        const bool yes = CommandChannel::_is_ack(channel_._send_await(cmd), cmd);
         {
-            std::lock_guard lk(_shared.lock);
-            _shared.*field = yes;
+            std::lock_guard lk(shared_.lock);
+            shared_.*field = yes;
         }
         _dbg(std::string(cmd) + ": " + (yes ? "True" : "False"));
     };
@@ -269,12 +298,12 @@ bool LogicThread::_run_init_sequence() {
 
     bool has_menu = false;
     {
-        std::lock_guard lk(_shared.lock);
-        has_menu = _shared.cap_has_menu;
+        std::lock_guard lk(shared_.lock);
+        has_menu = shared_.cap_has_menu;
     }
     if (has_menu) {
         bool ok = false;
-        auto r = _send_await(CMD_GET_MENU_COMBO);
+        auto r = channel_._send_await(CMD_GET_MENU_COMBO);
         if (!r) {
             _dbg("GetMenuCombo: no response (timeout)");
         } else if (r->pkt_type != PKT_RESP || is_nack(*r)) {
@@ -287,9 +316,9 @@ bool LogicThread::_run_init_sequence() {
             } else if (auto combo = _parse_menu_combo_payload(text)) {
                 const std::string shown = menu_combo_debug_text(*combo);
                 {
-                    std::lock_guard lk(_shared.lock);
-                    _shared.menu_combo = std::move(*combo);
-                    _shared.cap_has_menu_combo = true;
+                    std::lock_guard lk(shared_.lock);
+                    shared_.menu_combo = std::move(*combo);
+                    shared_.cap_has_menu_combo = true;
                 }
                 ok = true;
                 _dbg("GetMenuCombo: " + shown);
@@ -298,13 +327,13 @@ bool LogicThread::_run_init_sequence() {
             }
         }
         if (!ok) {
-            std::lock_guard lk(_shared.lock);
-            _shared.cap_has_menu_combo = false;
+            std::lock_guard lk(shared_.lock);
+            shared_.cap_has_menu_combo = false;
         }
     }
 
-    std::lock_guard lk(_shared.lock);
-    _shared.device_supports_cmds = true;
+    std::lock_guard lk(shared_.lock);
+    shared_.device_supports_cmds = true;
     return true;
 }
 
@@ -317,15 +346,15 @@ Bytes baud_param(std::int64_t baud) {
 }
 
 void LogicThread::_run_baud_negotiation() {
-    if (_settings.get_bool("force_low_baud")) {
+    if (ctx_.settings().get_bool("force_low_baud")) {
         _dbg("force_low_baud – skipping baud negotiation");
         return;
     }
     for (const std::int64_t rate : BAUD_SEQUENCE) {
-        if (_is_ack(_send_await(CMD_SET_BAUD, baud_param(rate)), CMD_SET_BAUD)) {
-            if (_serial.set_baud(rate)) {
-                std::lock_guard lk(_shared.lock);
-                _shared.baud_rate = rate;
+        if (CommandChannel::_is_ack(channel_._send_await(CMD_SET_BAUD, baud_param(rate)), CMD_SET_BAUD)) {
+            if (serial_.set_baud(rate)) {
+                std::lock_guard lk(shared_.lock);
+                shared_.baud_rate = rate;
                 _dbg("First ACKed baud: " + std::to_string(rate));
                 return;
             }
@@ -336,11 +365,7 @@ void LogicThread::_run_baud_negotiation() {
         }
         _dbg("Baud " + std::to_string(rate) + " not ACKed – trying next");
     }
-    _serial.set_baud(BASE_BAUD);
-    {
-        std::lock_guard lk(_shared.lock);
-        _shared.baud_rate = BASE_BAUD;
-    }
+    ctx_.reset_to_base_baud();
     _dbg("Baud negotiation failed – using 115200");
 }
 

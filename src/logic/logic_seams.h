@@ -13,7 +13,7 @@
 
 namespace korvi {
 
-class LogicThread;
+class LogicContext;
 class Skin;  // skins/skin.h
 
 // The skin catalog as skins/catalog.h spells it; the same type.
@@ -100,15 +100,15 @@ public:
 class UiEventHandler {
 public:
     virtual ~UiEventHandler() = default;
-    virtual void drain_preconnect(LogicThread& logic) = 0;
-    virtual std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) = 0;
+    virtual void drain_preconnect(LogicContext& logic) = 0;
+    virtual std::optional<StreamEnd> stream_step(LogicContext& logic, StreamLocals& locals) = 0;
 };
 
 // No dispatch installed: the queue is emptied so nothing piles up.
 class NullUiEventHandler final : public UiEventHandler {
 public:
-    void drain_preconnect(LogicThread& logic) override;
-    std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override;
+    void drain_preconnect(LogicContext& logic) override;
+    std::optional<StreamEnd> stream_step(LogicContext& logic, StreamLocals& locals) override;
 };
 
 // How a firmware flash ended, for the flash handlers: `busy` (a MemPak
@@ -119,8 +119,8 @@ enum class FwUpdateOutcome { busy, file_rejected, wrong_device, no_bootloader, p
 
 // Device maintenance and update checks, which run on the logic thread (or on
 // workers it starts) and use its command channel, status and dialog guard.
-// LogicThread forwards its same-named methods here; with none installed
-// NullMaintenanceOps takes them.
+// Reached through LogicContext::maintenance(); with none installed
+// NullMaintenanceOps takes the calls.
 class MaintenanceOps {
 public:
     virtual ~MaintenanceOps() = default;

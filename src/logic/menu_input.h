@@ -16,10 +16,10 @@ int _to_signed(int b_val);
 
 // A `cmd` event taken by the UI-event step. Pointer moves and wheel turns
 // queued behind it are merged into one command.
-void handle_menu_cmd(LogicThread& logic, StreamLocals& locals, const UiCmd& cmd);
+void handle_menu_cmd(LogicContext& logic, StreamLocals& locals, const UiCmd& cmd);
 
 // A `menu_combo_save` event: SetMenuCombo with retries, then "ok" or "fail"
 // for the editor.
-void handle_menu_combo_save(LogicThread& logic, const MenuCombo& new_combo_dict);
+void handle_menu_combo_save(LogicContext& logic, const MenuCombo& new_combo_dict);
 
 }  // namespace korvi

@@ -8,7 +8,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/settings_normalize.h"
-#include "logic/logic_thread.h"
+#include "logic/logic_context.h"
 #include "logic/ui_dispatch.h"
 
 namespace korvi {
@@ -26,9 +26,9 @@ Json object_setting(Settings& settings, std::string_view key) {
 
 Json rgb_json(const Rgb& c) { return Json::array({c.r, c.g, c.b}); }
 
-void set_color_dialog_flag(LogicThread& logic, bool open) {
-    std::lock_guard lk(logic._shared.lock);
-    logic._shared.skin_bg_color_dialog_open = open;
+void set_color_dialog_flag(LogicContext& logic, bool open) {
+    std::lock_guard lk(logic.shared().lock);
+    logic.shared().skin_bg_color_dialog_open = open;
 }
 
 bool all_digits(std::string_view s) {
@@ -73,76 +73,75 @@ std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string
     return out;
 }
 
-std::vector<std::string> skins_dirs_setting(LogicThread& logic) {
+std::vector<std::string> skins_dirs_setting(LogicContext& logic) {
     std::vector<std::string> out;
-    const Json v = logic._settings.get("skins_dirs");
+    const Json v = logic.settings().get("skins_dirs");
     if (!v.is_array()) return out;
     for (const Json& e : v) out.push_back(e.is_string() ? e.get<std::string>() : text_form(e));
     return out;
 }
 
-void handle_skin_dirs_remove(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
+void handle_skin_dirs_remove(LogicContext& logic, SkinCatalogLoader& loader, const std::string& base_dir,
                              std::int64_t index) {
     std::vector<std::string> dirs = skins_dirs_setting(logic);
     if (index < 0 || index >= static_cast<std::int64_t>(dirs.size())) return;
     dirs.erase(dirs.begin() + index);
-    logic._settings.set("skins_dirs", Json(dirs));
+    logic.settings().set("skins_dirs", Json(dirs));
     _refresh_skins_from_settings(logic, loader, base_dir);
 }
 
-void handle_skin_dir_dialog_result(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
+void handle_skin_dir_dialog_result(LogicContext& logic, SkinCatalogLoader& loader, const std::string& base_dir,
                                    const UiSkinDirDialogResult& answer) {
-    logic._dialog_open = false;
+    logic.dialogs().close();
     if (answer.path.empty()) return;
     std::vector<std::string> dirs = skins_dirs_setting(logic);
     if (answer.mode == "edit" && answer.index >= 0 && answer.index < static_cast<std::int64_t>(dirs.size()))
         dirs[static_cast<std::size_t>(answer.index)] = answer.path;
     else
         dirs.push_back(answer.path);
-    logic._settings.set("skins_dirs", Json(dirs));
+    logic.settings().set("skins_dirs", Json(dirs));
     _refresh_skins_from_settings(logic, loader, base_dir);
 }
 
-void handle_pick_skin_bg_color(LogicThread& logic, const UiSkinBgColorRequest& request) {
-    if (logic._dialog_open) {
+void handle_pick_skin_bg_color(LogicContext& logic, const UiSkinBgColorRequest& request) {
+    if (logic.dialogs().is_open()) {
         // Another native dialog holds the guard; let the skin dialog offer the chooser again.
         set_color_dialog_flag(logic, false);
         return;
     }
-    logic._dialog_open = true;
     set_color_dialog_flag(logic, true);
-    logic._ui_post_main(UiMainOp{UiMainOpKind::pick_skin_bg_color,
-                                 PickSkinBgColorOp{request.combo_key, request.initial, request.default_color}});
+    logic.dialogs().open(UiMainOp{UiMainOpKind::pick_skin_bg_color,
+                                  PickSkinBgColorOp{request.combo_key, request.initial, request.default_color}});
 }
 
-void handle_skin_bg_color_result(LogicThread& logic, const UiSkinBgColorResult& answer) {
+void handle_skin_bg_color_result(LogicContext& logic, const UiSkinBgColorResult& answer) {
     if (!answer.combo_key.empty() && answer.color) {
-        Json d = object_setting(logic._settings, "skin_bg_colors");
+        Json d = object_setting(logic.settings(), "skin_bg_colors");
         const std::string& key = answer.combo_key;
         if (answer.default_color && *answer.default_color == *answer.color) {
             d.erase(key);
-            logic._set_status("Skin background color reset to default.", OK_COLOR, 2.0);
+            logic.status()._set_status("Skin background color reset to default.", OK_COLOR, 2.0);
         } else {
             d[key] = rgb_json(*answer.color);
-            logic._set_status("Skin background color updated.", OK_COLOR, 2.0);
+            logic.status()._set_status("Skin background color updated.", OK_COLOR, 2.0);
         }
-        logic._settings.set("skin_bg_colors", d);
+        logic.settings().set("skin_bg_colors", d);
     }
-    logic._dialog_open = false;
+    logic.dialogs().close();
     set_color_dialog_flag(logic, false);
 }
 
-void handle_reset_skin_bg_color(LogicThread& logic, const std::string& combo_key) {
+void handle_reset_skin_bg_color(LogicContext& logic, const std::string& combo_key) {
     if (combo_key.empty()) return;
-    Json d = object_setting(logic._settings, "skin_bg_colors");
+    Json d = object_setting(logic.settings(), "skin_bg_colors");
     if (!d.contains(combo_key)) return;
     d.erase(combo_key);
-    logic._settings.set("skin_bg_colors", d);
-    logic._set_status("Skin background color reset to default.", OK_COLOR, 2.0);
+    logic.settings().set("skin_bg_colors", d);
+    logic.status()._set_status("Skin background color reset to default.", OK_COLOR, 2.0);
 }
 
-void _refresh_skins_from_settings(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir) {
-    Settings& settings = logic._settings;
+void _refresh_skins_from_settings(LogicContext& logic, SkinCatalogLoader& loader, const std::string& base_dir) {
+    Settings& settings = logic.settings();
     try {
         // 1. Directories.
         const std::vector<std::string> configured = skins_dirs_setting(logic);
@@ -221,21 +220,21 @@ void _refresh_skins_from_settings(LogicThread& logic, SkinCatalogLoader& loader,
         // 9. Active controller type.
         std::string active;
         {
-            std::lock_guard lk(logic._shared.lock);
-            active = logic._shared.ctrl_type;
+            std::lock_guard lk(logic.shared().lock);
+            active = logic.shared().ctrl_type;
         }
         if (active.empty()) active = text_of(settings.get("last_controller_type"));
 
         // 10. Hand-over.
-        logic._render->request_catalog_refresh(std::move(loaded.skins), active);
+        logic.render().request_catalog_refresh(std::move(loaded.skins), active);
 
         // 11. Report.
-        logic._set_status("Skin directories updated (" + std::to_string(configured.size()) + " entries).", INFO_COLOR,
-                          2.0);
+        logic.status()._set_status("Skin directories updated (" + std::to_string(configured.size()) + " entries).",
+                                   INFO_COLOR, 2.0);
     } catch (const std::exception& e) {
-        logic._set_status(std::string("Failed to refresh skins: ") + e.what(), FAIL_COLOR, 3.0);
+        logic.status()._set_status(std::string("Failed to refresh skins: ") + e.what(), FAIL_COLOR, 3.0);
     } catch (...) {
-        logic._set_status("Failed to refresh skins: unknown error", FAIL_COLOR, 3.0);
+        logic.status()._set_status("Failed to refresh skins: unknown error", FAIL_COLOR, 3.0);
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace korvi {
 
-class LogicThread;
+class LogicContext;
 
 // A directory entry's path key: lexically normalised; on Windows also with
 // backslashes and folded case (there Skins and skins are one directory, on
@@ -25,18 +25,18 @@ std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string
                                                    PathFlavor flavor = native_path_flavor());
 
 // The skins_dirs setting as texts (unset or not a list: empty).
-std::vector<std::string> skins_dirs_setting(LogicThread& logic);
+std::vector<std::string> skins_dirs_setting(LogicContext& logic);
 
-void handle_skin_dirs_remove(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
+void handle_skin_dirs_remove(LogicContext& logic, SkinCatalogLoader& loader, const std::string& base_dir,
                              std::int64_t index);
-void handle_skin_dir_dialog_result(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir,
+void handle_skin_dir_dialog_result(LogicContext& logic, SkinCatalogLoader& loader, const std::string& base_dir,
                                    const UiSkinDirDialogResult& answer);
-void handle_pick_skin_bg_color(LogicThread& logic, const UiSkinBgColorRequest& request);
-void handle_skin_bg_color_result(LogicThread& logic, const UiSkinBgColorResult& answer);
-void handle_reset_skin_bg_color(LogicThread& logic, const std::string& combo_key);
+void handle_pick_skin_bg_color(LogicContext& logic, const UiSkinBgColorRequest& request);
+void handle_skin_bg_color_result(LogicContext& logic, const UiSkinBgColorResult& answer);
+void handle_reset_skin_bg_color(LogicContext& logic, const std::string& combo_key);
 
 // Reloads the catalog from skins_dirs, prunes and re-keys the skin settings,
 // hands the catalog to the render thread and reports with a toast. Never throws.
-void _refresh_skins_from_settings(LogicThread& logic, SkinCatalogLoader& loader, const std::string& base_dir);
+void _refresh_skins_from_settings(LogicContext& logic, SkinCatalogLoader& loader, const std::string& base_dir);
 
 }  // namespace korvi

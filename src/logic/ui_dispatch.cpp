@@ -10,7 +10,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "logic/device_text.h"
-#include "logic/logic_thread.h"
+#include "logic/logic_context.h"
 #include "logic/menu_input.h"
 #include "logic/skin_edits.h"
 
@@ -43,15 +43,6 @@ std::string stripped_path(const UiEvent& e) {
     return p ? std::string(strip_ws(p->path)) : std::string();
 }
 
-void reset_link_after_flash(LogicThread& logic) {
-    logic._serial.set_baud(BASE_BAUD);
-    {
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.baud_rate = BASE_BAUD;
-    }
-    logic._clear_device_runtime_state();
-}
-
 }  // namespace
 
 bool fw_update_refused(FwUpdateOutcome outcome) {
@@ -78,37 +69,38 @@ void UiDispatch::join_workers() {
 
 // ---- The two dispatchers --------------------------------------------------------
 
-void UiDispatch::drain_preconnect(LogicThread& logic) {
-    while (auto event = logic._ui_q.get_nowait())
+void UiDispatch::drain_preconnect(LogicContext& logic) {
+    while (auto event = logic.ui_events().get_nowait())
         if (handle_preconnect(logic, *event)) return;
 }
 
-std::optional<StreamEnd> UiDispatch::stream_step(LogicThread& logic, StreamLocals& locals) {
-    auto event = logic._ui_q.get_nowait();
+std::optional<StreamEnd> UiDispatch::stream_step(LogicContext& logic, StreamLocals& locals) {
+    auto event = logic.ui_events().get_nowait();
     if (!event) return std::nullopt;
     return handle_streaming(logic, locals, *event);
 }
 
-bool UiDispatch::handle_preconnect(LogicThread& logic, const UiEvent& e) {
+bool UiDispatch::handle_preconnect(LogicContext& logic, const UiEvent& e) {
     switch (e.kind) {
         case UiEventKind::exit_app:
             exit_app(logic);
             return true;
         case UiEventKind::pak_dialog_result:
-            logic._dialog_open = false;  // no MemPak operation without a stream
+            logic.dialogs().close();  // no MemPak operation without a stream
             return false;
         case UiEventKind::fw_manual_check: {
-            std::lock_guard lk(logic._shared.lock);
+            std::lock_guard lk(logic.shared().lock);
             // No device, no check: a result that says so, never "up to date".
-            logic._shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true};
+            logic.shared().fw_manual_check_result = FwCheckResult{false, std::nullopt, true};
             return false;
         }
         case UiEventKind::fw_update_flash: {
             // The stream ended before the flash: say where the file is, and keep it.
             const std::string path = stripped_path(e);
             if (!path.empty())
-                logic._set_status("Firmware not flashed: the device is not connected. The download is kept at " + path,
-                                  WARN_COLOR, FLASH_SKIPPED_STATUS_S);
+                logic.status()._set_status(
+                    "Firmware not flashed: the device is not connected. The download is kept at " + path, WARN_COLOR,
+                    FLASH_SKIPPED_STATUS_S);
             return false;
         }
         default:
@@ -117,7 +109,7 @@ bool UiDispatch::handle_preconnect(LogicThread& logic, const UiEvent& e) {
     }
 }
 
-std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, StreamLocals& locals, const UiEvent& e) {
+std::optional<StreamEnd> UiDispatch::handle_streaming(LogicContext& logic, StreamLocals& locals, const UiEvent& e) {
     switch (e.kind) {
         case UiEventKind::cmd:
             if (const auto* c = payload_of<UiCmd>(e)) handle_menu_cmd(logic, locals, *c);
@@ -129,15 +121,16 @@ std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, Stream
             deselect_port(logic);
             return StreamEnd::disconnected;
         case UiEventKind::reset_counters:
-            logic._render->reset_shown_skin_counters();
+            logic.render().reset_shown_skin_counters();
             return std::nullopt;
         case UiEventKind::pak_dialog:
-            if (const auto* p = payload_of<UiPakDialog>(e)) logic._ui_open_pak_dialog(p->cmd_prefix, p->mode);
+            if (const auto* p = payload_of<UiPakDialog>(e))
+                logic.maintenance()._ui_open_pak_dialog(p->cmd_prefix, p->mode);
             return std::nullopt;
         case UiEventKind::pak_dialog_result: {
-            logic._dialog_open = false;
+            logic.dialogs().close();
             const auto* p = payload_of<UiPakDialogResult>(e);
-            if (p && !p->path.empty() && !logic._start_pak_op(p->path, p->cmd_prefix, p->mode))
+            if (p && !p->path.empty() && !logic.maintenance()._start_pak_op(p->path, p->cmd_prefix, p->mode))
                 _dbg("MemPak operation not started (another one runs)");
             return std::nullopt;
         }
@@ -147,7 +140,7 @@ std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, Stream
         case UiEventKind::fw_update_flash:
             return flash_downloaded(logic, e);
         case UiEventKind::fw_manual_check:
-            logic._start_fw_manual_check();
+            logic.maintenance()._start_fw_manual_check();
             return std::nullopt;
         case UiEventKind::settings_changed: {
             const auto* p = payload_of<UiSettingsChanged>(e);
@@ -167,7 +160,7 @@ std::optional<StreamEnd> UiDispatch::handle_streaming(LogicThread& logic, Stream
 
 // Every kind is named here, so a new kind without a route does not compile
 // quietly (-Wswitch); the ones a dispatcher handles itself are dropped here.
-std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiEvent& e, bool streaming) {
+std::optional<StreamEnd> UiDispatch::handle_common(LogicContext& logic, const UiEvent& e, bool streaming) {
     switch (e.kind) {
         case UiEventKind::open_port:
             select_port(logic, e);
@@ -176,7 +169,7 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiE
             deselect_port(logic);
             break;
         case UiEventKind::fw_dialog:
-            logic._ui_open_fw_dialog();
+            logic.maintenance()._ui_open_fw_dialog();
             break;
         case UiEventKind::fw_dialog_result:
             return fw_file_answer(logic, e, streaming);
@@ -196,7 +189,7 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiE
             if (const auto* p = payload_of<UiSkinDirDialogResult>(e))
                 handle_skin_dir_dialog_result(logic, *skin_loader_, base_dir_, *p);
             else
-                logic._dialog_open = false;  // an answer all the same
+                logic.dialogs().close();  // an answer all the same
             break;
         case UiEventKind::pick_skin_bg_color: {
             const auto* p = payload_of<UiSkinBgColorRequest>(e);
@@ -223,7 +216,7 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiE
             break;
         }
         case UiEventKind::check_app_update:
-            logic._start_manual_update_check();
+            logic.maintenance()._start_manual_update_check();
             break;
         // Not in the column of the dispatcher that passed them on: dropped.
         case UiEventKind::cmd:
@@ -243,53 +236,53 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicThread& logic, const UiE
 
 // ---- Port, exit -----------------------------------------------------------------
 
-void UiDispatch::select_port(LogicThread& logic, const UiEvent& e) {
+void UiDispatch::select_port(LogicContext& logic, const UiEvent& e) {
     const auto* p = payload_of<UiPort>(e);
     if (!p) return;
-    logic._serial.set_port(p->port);
+    logic.serial().set_port(p->port);
     {
-        std::lock_guard lk(logic._shared.lock);
-        logic._shared.port_name = p->port;
+        std::lock_guard lk(logic.shared().lock);
+        logic.shared().port_name = p->port;
     }
-    logic._settings.set("port", p->port);
-    logic._fw_check_on_connect = true;
-    logic._set_status("Opening " + p->port + "\u2026", INFO_COLOR, 2.0);
+    logic.settings().set("port", p->port);
+    logic.set_fw_check_on_connect(true);
+    logic.status()._set_status("Opening " + p->port + "\u2026", INFO_COLOR, 2.0);
 }
 
 namespace {
 
 // Lets go of the port and shows no connection.
-void release_port(LogicThread& logic) {
-    logic._serial.set_port("");
-    std::lock_guard lk(logic._shared.lock);
-    logic._shared.port_name.clear();
-    logic._shared.connected = false;
-    logic._shared.connecting = false;
-    logic._shared.normal_mode = false;
+void release_port(LogicContext& logic) {
+    logic.serial().set_port("");
+    std::lock_guard lk(logic.shared().lock);
+    logic.shared().port_name.clear();
+    logic.shared().connected = false;
+    logic.shared().connecting = false;
+    logic.shared().normal_mode = false;
 }
 
 }  // namespace
 
-void UiDispatch::deselect_port(LogicThread& logic) {
+void UiDispatch::deselect_port(LogicContext& logic) {
     release_port(logic);
-    logic._set_status("Port closed.", WARN_COLOR, 2.0);
+    logic.status()._set_status("Port closed.", WARN_COLOR, 2.0);
 }
 
-void UiDispatch::exit_app(LogicThread& logic) {
+void UiDispatch::exit_app(LogicContext& logic) {
     release_port(logic);
-    logic._render->set_quit();
-    logic._quit.set();
+    logic.render().set_quit();
+    logic.quit().set();
 }
 
 // ---- Firmware ---------------------------------------------------------------------
 
-std::optional<StreamEnd> UiDispatch::fw_file_answer(LogicThread& logic, const UiEvent& e, bool streaming) {
-    logic._dialog_open = false;
+std::optional<StreamEnd> UiDispatch::fw_file_answer(LogicContext& logic, const UiEvent& e, bool streaming) {
+    logic.dialogs().close();
     const auto* p = payload_of<UiPath>(e);
     if (!p || p->path.empty()) return std::nullopt;
-    const FwUpdateOutcome outcome = logic._do_fw_update(p->path);
+    const FwUpdateOutcome outcome = logic.maintenance()._do_fw_update(p->path);
     if (fw_update_refused(outcome)) return std::nullopt;  // the device was never asked
-    reset_link_after_flash(logic);
+    logic.drop_link();
     return streaming ? std::optional(StreamEnd::reconnect) : std::nullopt;
 }
 
@@ -302,10 +295,10 @@ bool UiDispatch::inside_download_dir(const fs::path& file) const {
     return f.parent_path() == dir && fs::is_regular_file(fs::symlink_status(file, ec)) && !ec;
 }
 
-std::optional<StreamEnd> UiDispatch::flash_downloaded(LogicThread& logic, const UiEvent& e) {
+std::optional<StreamEnd> UiDispatch::flash_downloaded(LogicContext& logic, const UiEvent& e) {
     const std::string path = stripped_path(e);
     if (path.empty()) return std::nullopt;
-    const FwUpdateOutcome outcome = logic._do_fw_update(path);
+    const FwUpdateOutcome outcome = logic.maintenance()._do_fw_update(path);
     // After a failed page the device may wait in its bootloader, and the file
     // is what brings it back; an unflashed file is kept for a later try.
     const bool keep = outcome == FwUpdateOutcome::page_failed || outcome == FwUpdateOutcome::busy;
@@ -314,11 +307,11 @@ std::optional<StreamEnd> UiDispatch::flash_downloaded(LogicThread& logic, const 
         if (fs::remove(path, ec) && !ec) fs::remove(fs::path(path).parent_path(), ec);  // only when empty
     }
     if (fw_update_refused(outcome)) return std::nullopt;
-    reset_link_after_flash(logic);
+    logic.drop_link();
     return StreamEnd::reconnect;
 }
 
-void UiDispatch::start_download(LogicThread& logic, const UiEvent& e) {
+void UiDispatch::start_download(LogicContext& logic, const UiEvent& e) {
     const auto* p = payload_of<UiFwUpdateDownload>(e);
     const std::string url = p ? std::string(strip_ws(p->url)) : std::string();
     if (url.empty()) return;
@@ -347,16 +340,16 @@ void UiDispatch::start_download(LogicThread& logic, const UiEvent& e) {
     }
 }
 
-void UiDispatch::_bg_download(LogicThread& logic, const std::string& url) {
+void UiDispatch::_bg_download(LogicContext& logic, const std::string& url) {
     std::string path;
     try {
-        path = logic._download_firmware(url);
+        path = logic.maintenance()._download_firmware(url);
     } catch (...) {
         _dbg("FwDownload error: " + util::current_exception_text());
         path.clear();
     }
     try {
-        logic._ui_q.put(UiEvent{UiEventKind::fw_update_flash, UiPath{path}});
+        logic.ui_events().put(UiEvent{UiEventKind::fw_update_flash, UiPath{path}});
     } catch (...) {
         _dbg("FwDownload could not post its result: " + util::current_exception_text());
     }
@@ -364,16 +357,15 @@ void UiDispatch::_bg_download(LogicThread& logic, const std::string& url) {
 
 // ---- Native-dialog requests -------------------------------------------------------
 
-void UiDispatch::_ui_open_skin_dir_dialog(LogicThread& logic, const std::string& mode, std::int64_t idx) {
-    if (logic._dialog_open) {
-        logic._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+void UiDispatch::_ui_open_skin_dir_dialog(LogicContext& logic, const std::string& mode, std::int64_t idx) {
+    if (logic.dialogs().is_open()) {
+        say_dialog_already_open(logic.status());
         return;
     }
-    logic._dialog_open = true;
     const std::vector<std::string> dirs = skins_dirs_setting(logic);
     std::string initial;
     if (idx >= 0 && idx < static_cast<std::int64_t>(dirs.size())) initial = dirs[static_cast<std::size_t>(idx)];
-    logic._ui_post_main(UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{mode, idx, initial}});
+    logic.dialogs().open(UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{mode, idx, initial}});
 }
 
 namespace {
@@ -389,20 +381,19 @@ void put_keybind_name_result(SharedState& shared, KeybindNameResult result) {
 
 }  // namespace
 
-void UiDispatch::_ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial, std::uint64_t token) {
-    if (logic._dialog_open) {
-        logic._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+void UiDispatch::_ui_open_keybind_name_dialog(LogicContext& logic, const std::string& initial, std::uint64_t token) {
+    if (logic.dialogs().is_open()) {
+        say_dialog_already_open(logic.status());
         // The editor waits for an answer to every request: this one is cancelled.
-        put_keybind_name_result(logic._shared, KeybindNameResult{false, "", token});
+        put_keybind_name_result(logic.shared(), KeybindNameResult{false, "", token});
         return;
     }
-    logic._dialog_open = true;
-    logic._ui_post_main(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{initial, token}});
+    logic.dialogs().open(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{initial, token}});
 }
 
-void UiDispatch::_handle_keybind_name_result(LogicThread& logic, const UiKeybindNameResult& result) {
-    logic._dialog_open = false;
-    put_keybind_name_result(logic._shared, KeybindNameResult{result.accepted, result.name, result.token});
+void UiDispatch::_handle_keybind_name_result(LogicContext& logic, const UiKeybindNameResult& result) {
+    logic.dialogs().close();
+    put_keybind_name_result(logic.shared(), KeybindNameResult{result.accepted, result.name, result.token});
 }
 
 }  // namespace korvi

@@ -37,18 +37,18 @@ public:
     UiDispatch(const UiDispatch&) = delete;
     UiDispatch& operator=(const UiDispatch&) = delete;
 
-    void drain_preconnect(LogicThread& logic) override;
-    std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override;
+    void drain_preconnect(LogicContext& logic) override;
+    std::optional<StreamEnd> stream_step(LogicContext& logic, StreamLocals& locals) override;
 
     // One event by each dispatcher's column; the value ends the stream loop.
     // Preconnect: true when the drain must return (exit_app).
-    bool handle_preconnect(LogicThread& logic, const UiEvent& event);
-    std::optional<StreamEnd> handle_streaming(LogicThread& logic, StreamLocals& locals, const UiEvent& event);
+    bool handle_preconnect(LogicContext& logic, const UiEvent& event);
+    std::optional<StreamEnd> handle_streaming(LogicContext& logic, StreamLocals& locals, const UiEvent& event);
 
     // Native-dialog requests and the name answer.
-    void _ui_open_skin_dir_dialog(LogicThread& logic, const std::string& mode, std::int64_t idx = -1);
-    void _ui_open_keybind_name_dialog(LogicThread& logic, const std::string& initial = "", std::uint64_t token = 0);
-    void _handle_keybind_name_result(LogicThread& logic, const UiKeybindNameResult& result);
+    void _ui_open_skin_dir_dialog(LogicContext& logic, const std::string& mode, std::int64_t idx = -1);
+    void _ui_open_keybind_name_dialog(LogicContext& logic, const std::string& initial = "", std::uint64_t token = 0);
+    void _handle_keybind_name_result(LogicContext& logic, const UiKeybindNameResult& result);
 
     // Waits for every download worker started so far (tests, shutdown).
     void join_workers();
@@ -58,14 +58,14 @@ public:
 
 private:
     // Handlers both dispatchers share; the value is the streaming result.
-    std::optional<StreamEnd> handle_common(LogicThread& logic, const UiEvent& event, bool streaming);
-    void select_port(LogicThread& logic, const UiEvent& event);
-    void deselect_port(LogicThread& logic);
-    void exit_app(LogicThread& logic);
-    std::optional<StreamEnd> fw_file_answer(LogicThread& logic, const UiEvent& event, bool streaming);
-    std::optional<StreamEnd> flash_downloaded(LogicThread& logic, const UiEvent& event);
-    void start_download(LogicThread& logic, const UiEvent& event);
-    void _bg_download(LogicThread& logic, const std::string& url);
+    std::optional<StreamEnd> handle_common(LogicContext& logic, const UiEvent& event, bool streaming);
+    void select_port(LogicContext& logic, const UiEvent& event);
+    void deselect_port(LogicContext& logic);
+    void exit_app(LogicContext& logic);
+    std::optional<StreamEnd> fw_file_answer(LogicContext& logic, const UiEvent& event, bool streaming);
+    std::optional<StreamEnd> flash_downloaded(LogicContext& logic, const UiEvent& event);
+    void start_download(LogicContext& logic, const UiEvent& event);
+    void _bg_download(LogicContext& logic, const std::string& url);
     bool inside_download_dir(const std::filesystem::path& file) const;
 
     struct Worker {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "logic/status_sink.h"
 #include "maintenance/http_client.h"
-#include "maintenance/status_sink.h"
 
 namespace korvi {
 

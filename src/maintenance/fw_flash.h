@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "logic/device_channel.h"
 #include "logic/logic_seams.h"
-#include "maintenance/device_channel.h"
 
 namespace korvi {
 

@@ -2,19 +2,14 @@
 // limited to the options, body capped while it arrives.
 #include <curl/curl.h>
 
-#include <cmath>
 #include <memory>
-#include <mutex>
 
+#include "maintenance/curl_common.h"
 #include "maintenance/http_client.h"
 
 namespace korvi {
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 
 struct Sink {
     std::vector<std::uint8_t>* body;
@@ -40,15 +35,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return cancel->load() ? 1 : 0;
 }
 
-long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds * 1000.0)); }
-
-bool global_init() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ok;
-}
-
 }  // namespace
 
 std::string resolve_url(std::string_view url, const HttpOptions& options) {
@@ -61,13 +47,9 @@ std::string resolve_url(std::string_view url, const HttpOptions& options) {
 HttpResult http_get(std::string_view url, const HttpOptions& options) {
     HttpResult result;
     try {
-        if (!global_init()) {
-            result.error = "HTTP client could not be initialised";
-            return result;
-        }
-        std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+        curl_common::Easy curl = curl_common::new_easy();
         if (!curl) {
-            result.error = "HTTP client could not be initialised";
+            result.error = curl_common::INIT_FAILED;
             return result;
         }
         if (options.cancel && options.cancel->load()) {
@@ -78,25 +60,13 @@ HttpResult http_get(std::string_view url, const HttpOptions& options) {
         Sink sink{&result.body, options.max_body};
         char errbuf[CURL_ERROR_SIZE] = {};
         CURL* c = curl.get();
-        curl_easy_setopt(c, CURLOPT_URL, target.c_str());
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM tricks
-        // A libcurl that cannot take these limits would fetch over anything: refuse instead.
-        if (curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.allowed_protocols.c_str()) != CURLE_OK ||
-            curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.allowed_protocols.c_str()) != CURLE_OK ||
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK) {
-            result.error = "HTTP client cannot limit protocols or verify certificates";
+        const curl_common::Limits limits{options.allowed_protocols, options.max_redirects, options.user_agent,
+                                         options.connect_timeout_s, options.stall_timeout_s};
+        if (!curl_common::set_common_options(c, target, errbuf, limits)) {
+            result.error = curl_common::LIMITS_REFUSED;
             return result;
         }
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.max_redirects);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, to_ms(options.connect_timeout_s));
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, to_ms(options.total_timeout_s));
-        // "Less than one byte per second for stall_timeout_s" is curl's form of a per-read time-out.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(options.stall_timeout_s))));
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, curl_common::to_ms(options.total_timeout_s));
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body));
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
@@ -114,7 +84,7 @@ HttpResult http_get(std::string_view url, const HttpOptions& options) {
             else if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED)
                 result.error = "response larger than " + std::to_string(options.max_body) + " bytes";
             else
-                result.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+                result.error = curl_common::error_text(rc, errbuf);
             result.body.clear();
             return result;
         }

@@ -4,21 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "maintenance/curl_common.h"
 #include "maintenance/http_client.h"
 #include "maintenance/http_stream.h"
 
 namespace korvi {
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 
 struct Transfer {
     CURL* curl = nullptr;
@@ -119,15 +114,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return t->options->cancel && t->options->cancel->load() ? 1 : 0;
 }
 
-long to_ms(double seconds) { return seconds <= 0 ? 0 : static_cast<long>(std::ceil(seconds * 1000.0)); }
-
-bool global_init() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ok;
-}
-
 }  // namespace
 
 bool parse_content_length(std::string_view value, std::uint64_t& out, std::string* error) {
@@ -150,13 +136,9 @@ HttpStreamResult http_get_stream(std::string_view url, const HttpStreamOptions& 
                                  const HttpStreamCallbacks& callbacks) {
     HttpStreamResult result;
     try {
-        if (!global_init()) {
-            result.error = "HTTP client could not be initialised";
-            return result;
-        }
-        std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+        curl_common::Easy curl = curl_common::new_easy();
         if (!curl) {
-            result.error = "HTTP client could not be initialised";
+            result.error = curl_common::INIT_FAILED;
             return result;
         }
         if (options.cancel && options.cancel->load()) {
@@ -173,24 +155,12 @@ HttpStreamResult http_get_stream(std::string_view url, const HttpStreamOptions& 
         t.callbacks = &callbacks;
         char errbuf[CURL_ERROR_SIZE] = {};
         CURL* c = curl.get();
-        curl_easy_setopt(c, CURLOPT_URL, target.c_str());
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        // A libcurl that cannot take these limits would fetch over anything: refuse instead.
-        if (curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.allowed_protocols.c_str()) != CURLE_OK ||
-            curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.allowed_protocols.c_str()) != CURLE_OK ||
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
-            curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK) {
-            result.error = "HTTP client cannot limit protocols or verify certificates";
+        const curl_common::Limits limits{options.allowed_protocols, options.max_redirects, options.user_agent,
+                                         options.connect_timeout_s, options.stall_timeout_s};
+        if (!curl_common::set_common_options(c, target, errbuf, limits)) {
+            result.error = curl_common::LIMITS_REFUSED;
             return result;
         }
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.max_redirects);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, options.user_agent.c_str());
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, to_ms(options.connect_timeout_s));
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                         std::max(1L, static_cast<long>(std::ceil(options.stall_timeout_s))));
         curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(std::max<std::size_t>(1024, options.read_size)));
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
@@ -223,7 +193,7 @@ HttpStreamResult http_get_stream(std::string_view url, const HttpStreamOptions& 
             return result;
         }
         if (rc != CURLE_OK) {
-            result.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+            result.error = curl_common::error_text(rc, errbuf);
             return result;
         }
         if (result.status < 200 || result.status > 299) {

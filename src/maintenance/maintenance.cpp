@@ -33,26 +33,27 @@ WorkerDone Maintenance::last_check() const {
 }
 
 void Maintenance::_start_fw_update_check() {
-    auto done = start_fw_update_check(checks_, host_.shared(), host_.setting_enabled("disable_fw_update_check"), config_.http);
+    auto done = start_fw_update_check(checks_, host_.channel().shared(),
+                                      host_.setting_enabled("disable_fw_update_check"), config_.http);
     std::lock_guard lk(check_mutex_);
     if (done) last_check_ = std::move(done);
 }
 
 void Maintenance::_start_fw_manual_check() {
-    auto done = start_fw_manual_check(checks_, host_.shared(), config_.http);
+    auto done = start_fw_manual_check(checks_, host_.channel().shared(), config_.http);
     std::lock_guard lk(check_mutex_);
     last_check_ = std::move(done);
 }
 
 void Maintenance::_start_manual_update_check() {
-    auto done = korvi::_start_manual_update_check(checks_, host_.shared(), config_.http);
+    auto done = korvi::_start_manual_update_check(checks_, host_.channel().shared(), config_.http);
     std::lock_guard lk(check_mutex_);
     last_check_ = std::move(done);
 }
 
 void Maintenance::_ui_open_fw_dialog() {
     if (host_.dialog_open()) {
-        host_._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        say_dialog_already_open(host_.channel());
         return;
     }
     host_.set_dialog_open(true);
@@ -63,13 +64,13 @@ void Maintenance::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::
     // The running operation's overlay covers the window; nothing to say.
     if (pak_op_running_.load()) return;
     if (host_.dialog_open()) {
-        host_._set_status("A dialog is already open.", WARN_COLOR, 2.0);
+        say_dialog_already_open(host_.channel());
         return;
     }
     if (cmd_prefix == CMD_READ_N64PAK || cmd_prefix == CMD_WRITE_N64PAK) {
-        auto [ok, message] = _check_physical_mempak(host_);
+        auto [ok, message] = _check_physical_mempak(host_.channel());
         if (!ok) {
-            host_._set_status(message, {220, 80, 80}, 5.0);
+            host_.channel()._set_status(message, {220, 80, 80}, 5.0);
             return;
         }
     }
@@ -78,7 +79,7 @@ void Maintenance::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::
 }
 
 void Maintenance::_do_pak_op(const std::string& path, const Bytes& cmd_prefix, const std::string& mode) {
-    run_pak_op(host_, path, cmd_prefix, mode, cancel_);
+    run_pak_op(host_.channel(), path, cmd_prefix, mode, cancel_);
 }
 
 bool Maintenance::_start_pak_op(const std::string& path, const std::string& cmd_prefix, const std::string& mode) {
@@ -107,16 +108,16 @@ std::string Maintenance::_download_firmware(const std::string& url) {
     // Runs on a worker of the UI dispatch; shutting down maintenance ends it within a second.
     HttpOptions http = config_.http;
     http.cancel = &checks_.cancel_flag();
-    return korvi::_download_firmware(url, config_.download_dir, http, host_);
+    return korvi::_download_firmware(url, config_.download_dir, http, host_.channel());
 }
 
 FwUpdateOutcome Maintenance::_do_fw_update(const std::string& path) {
     // A flash would fight the MemPak worker for the link and reboot the device under it.
     if (pak_op_running_.load()) {
-        host_._set_status("Firmware update refused: a MemPak operation is running.", {220, 80, 80}, 4.0);
+        host_.channel()._set_status("Firmware update refused: a MemPak operation is running.", {220, 80, 80}, 4.0);
         return FwUpdateOutcome::busy;
     }
-    return flash_firmware_file(host_, path);
+    return flash_firmware_file(host_.channel(), path);
 }
 
 }  // namespace korvi

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "logic/logic_seams.h"
-#include "maintenance/device_channel.h"
 #include "maintenance/http_client.h"
+#include "maintenance/maintenance_host.h"
 #include "maintenance/worker.h"
 
 namespace korvi {
@@ -57,7 +57,7 @@ private:
     std::thread pak_thread_;  // started and joined on the logic thread only
     mutable std::mutex check_mutex_;
     WorkerDone last_check_;
-    WorkerSet checks_;  // last: its workers use host_.shared() and config_
+    WorkerSet checks_;  // last: its workers use host_.channel().shared() and config_
 };
 
 }  // namespace korvi

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "maintenance/device_channel.h"
+#include "logic/device_channel.h"
 
 namespace korvi {
 

@@ -24,11 +24,11 @@ WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, const Se
 // manual_update_result, with UpToDate{error = true} when the manifest could not be read.
 WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http = {});
 
-// The body of LogicThread::_start_fw_update_check ("FwUpdateCheck"): nothing
+// The body of MaintenanceOps::_start_fw_update_check ("FwUpdateCheck"): nothing
 // runs when disabled or when the device's name or version is empty.
 WorkerDone start_fw_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http = {});
 
-// The body of LogicThread::_start_fw_manual_check ("FwManualCheck"): always
+// The body of MaintenanceOps::_start_fw_manual_check ("FwManualCheck"): always
 // answers in fw_manual_check_result, error = true when the manifest could not be read.
 WorkerDone start_fw_manual_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http = {});
 

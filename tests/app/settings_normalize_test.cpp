@@ -174,6 +174,9 @@ TEST(NormalizeValue, Table) {
         {"skins_dirs", Json::array({"", "   ", nullptr, "skins", "./skins/", "C:\\Skins\\"}),
          Json::array({"skins", "skins", "C:/Skins"}), W::windows},
         {"skins_dirs", Json::array({0, false, 7, "/opt//s/"}), Json::array({"7", "/opt/s"})},
+        // Entries and keys that normalise to nothing go at once, so a second pass changes nothing.
+        {"skins_dirs", Json::array({"./ /", "a/ /"}), Json::array({"a"})},
+        {"skin_backgrounds", Json::object({{"./ /", "x"}, {"a", "y"}}), Json::object({{"a", "y"}})},
         {"skin_nes", nullptr, ""},
         {"skin_nes", false, ""},
         {"skin_nes", 0, ""},
@@ -206,6 +209,7 @@ TEST(NormalizeValue, Table) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(_normalize_value(c.key, c.in, c.flavor).dump(), c.out.dump()) << c.key << " " << c.in.dump();
+        EXPECT_EQ(_normalize_value(c.key, c.out, c.flavor).dump(), c.out.dump()) << "again: " << c.key;
     }
 }
 

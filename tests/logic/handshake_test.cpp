@@ -15,7 +15,7 @@ struct HandshakeRig : LogicRig {
 TEST(Handshake, FullV2Handshake) {
     HandshakeRig rig{HandshakeScript{}};
     DebugCapture dbg;
-    EXPECT_TRUE(rig.logic._run_init_sequence());
+    EXPECT_TRUE(LogicThreadTestAccess::run_init_sequence(rig.logic));
     EXPECT_EQ(rig.link.sent_names(),
               (std::vector<std::string>{"SetStreamModeV2", "GetDevice", "GetVersion", "GetOutputTypes",
                                         "GetInputTypes", "GetScreenWidth", "GetScreenHeight", "HasMenu",
@@ -52,7 +52,7 @@ TEST(Handshake, NackThenAckRetriesAtOnce) {
         states.push_back(rig.with_lock([](SharedState& s) { return s.dbg_neg_state; }));
         inner(l, c);
     });
-    EXPECT_TRUE(rig.logic._run_init_sequence());
+    EXPECT_TRUE(LogicThreadTestAccess::run_init_sequence(rig.logic));
     EXPECT_EQ(rig.link.count("SetStreamModeV2"), 2u);
     ASSERT_GE(states.size(), 3u);
     EXPECT_EQ(states[0], "INIT_SET_STREAM_1");
@@ -65,7 +65,7 @@ TEST(Handshake, NoAckFallsBackToLegacyAfterThreeAttempts) {
     script.stream_ack = false;
     HandshakeRig rig{script};
     DebugCapture dbg;
-    EXPECT_FALSE(rig.logic._run_init_sequence());
+    EXPECT_FALSE(LogicThreadTestAccess::run_init_sequence(rig.logic));
     EXPECT_EQ(rig.link.sent_names(),
               (std::vector<std::string>{"SetStreamModeV2", "SetStreamModeV2", "SetStreamModeV2"}));
     EXPECT_TRUE(dbg.has("[Logic] SetStreamModeV2 timed out – falling back to legacy mode"));
@@ -79,7 +79,7 @@ TEST(Handshake, ForcedLegacyModeUsesV1AndQueriesNothing) {
         HandshakeRig rig{script};
         rig.settings.set("force_legacy_mode", 1);
         DebugCapture dbg;
-        EXPECT_FALSE(rig.logic._run_init_sequence());
+        EXPECT_FALSE(LogicThreadTestAccess::run_init_sequence(rig.logic));
         EXPECT_EQ(rig.link.count("SetStreamModeV1"), ack ? 1u : 3u);
         EXPECT_EQ(rig.link.sent().size(), ack ? 1u : 3u);
         EXPECT_EQ(dbg.has("[Logic] SetStreamModeV1 ACK – device acknowledged legacy mode"), ack);
@@ -99,7 +99,7 @@ TEST(Handshake, DeviceThatOnlyAcksV2) {
     rig.link.set_responder([](FakeLink& l, const SentCommand& c) {
         if (c.name == "SetStreamModeV2") l.ack(c);
     });
-    EXPECT_TRUE(rig.logic._run_init_sequence());
+    EXPECT_TRUE(LogicThreadTestAccess::run_init_sequence(rig.logic));
     EXPECT_EQ(rig.link.sent().size(), 10u);  // no GetMenuCombo
     EXPECT_EQ(rig.link.count("GetMenuCombo"), 0u);
     rig.with_lock([](SharedState& s) {
@@ -126,7 +126,7 @@ TEST_P(HandshakeScreen, WidthReply) {
     script.screen_w = GetParam().reply;
     HandshakeRig rig{script};
     rig.with_lock([](SharedState& s) { return s.screen_w = 96; });
-    rig.logic._run_init_sequence();
+    LogicThreadTestAccess::run_init_sequence(rig.logic);
     EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.screen_w; }), GetParam().want) << GetParam().reply;
 }
 
@@ -143,7 +143,7 @@ TEST(Handshake, TypeCountsAreNormalised) {
     HandshakeScript script;
     script.output_types = "wcc,gc:2";
     HandshakeRig rig{script};
-    rig.logic._run_init_sequence();
+    LogicThreadTestAccess::run_init_sequence(rig.logic);
     EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.output_types; }), "GC:2,WCC:1");
 }
 
@@ -151,7 +151,7 @@ TEST(Handshake, MenuCapNotAckedSkipsMenuCombo) {
     HandshakeScript script;
     script.has_menu = false;
     HandshakeRig rig{script};
-    rig.logic._run_init_sequence();
+    LogicThreadTestAccess::run_init_sequence(rig.logic);
     EXPECT_EQ(rig.link.count("GetMenuCombo"), 0u);
     EXPECT_FALSE(rig.with_lock([](SharedState& s) { return s.cap_has_menu; }));
 }
@@ -176,7 +176,7 @@ TEST_P(HandshakeMenuCombo, UnusableReplyKeepsTheOldCombo) {
         s.menu_combo = old;
         s.cap_has_menu_combo = true;
     });
-    rig.logic._run_init_sequence();
+    LogicThreadTestAccess::run_init_sequence(rig.logic);
     rig.with_lock([&](SharedState& s) {
         EXPECT_FALSE(s.cap_has_menu_combo);
         EXPECT_EQ(s.menu_combo, old);
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Handshake, GetDeviceAnswerClearsTheNackCount) {
     HandshakeRig rig{HandshakeScript{}};
     rig.with_lock([](SharedState& s) { return s.dbg_consec_nacks = 4; });
-    rig.logic._run_init_sequence();
+    LogicThreadTestAccess::run_init_sequence(rig.logic);
     EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.dbg_consec_nacks; }), 0);
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/settings.h"
 #include "logic/logic_thread.h"
+#include "logic_thread_access.h"
 #include "support/fake_handshake.h"
 #include "support/fake_link.h"
 #include "support/recording_keybinds.h"
@@ -66,24 +67,24 @@ private:
 // Records the UI-event calls; optionally ends the stream loop on its next step.
 class FakeUiHandler final : public UiEventHandler {
 public:
-    void drain_preconnect(LogicThread& logic) override {
+    void drain_preconnect(LogicContext& logic) override {
         ++drains;
         if (throw_in_drain) throw std::runtime_error("drain blew up");
-        while (auto e = logic._ui_q.get_nowait()) take(logic, *e);
+        while (auto e = logic.ui_events().get_nowait()) take(logic, *e);
     }
     // Mimics the real dispatch's one effect the state machine cares about.
-    void take(LogicThread& logic, const UiEvent& e) {
-        if (e.kind == UiEventKind::open_port) logic._fw_check_on_connect = true;
+    void take(LogicContext& logic, const UiEvent& e) {
+        if (e.kind == UiEventKind::open_port) logic.set_fw_check_on_connect(true);
         handled.push_back(e);
     }
-    std::optional<StreamEnd> stream_step(LogicThread& logic, StreamLocals& locals) override {
+    std::optional<StreamEnd> stream_step(LogicContext& logic, StreamLocals& locals) override {
         ++steps;
         step_times.push_back(locals.now_ns);
         if (throw_next) {
             throw_next = false;
             throw std::runtime_error("handler blew up");
         }
-        if (auto e = logic._ui_q.get_nowait()) take(logic, *e);
+        if (auto e = logic.ui_events().get_nowait()) take(logic, *e);
         auto r = end_next;
         end_next.reset();
         return r;
@@ -129,7 +130,8 @@ struct LogicRig {
     explicit LogicRig(LogicTiming timing = fast_timing(), bool with_keybinds = true)
         : settings((dir / "settings.json").string()),
           link(rx),
-          logic(shared, link, rx, ui_q, settings, nullptr, main_q, with_keybinds ? &keys : nullptr, timing) {
+          ctx(shared, link, rx, ui_q, settings, nullptr, main_q, with_keybinds ? &keys : nullptr, timing),
+          logic(ctx) {
         logic.set_ui_handler(&ui);
         logic.set_maintenance(&maint);
     }
@@ -143,6 +145,7 @@ struct LogicRig {
     RecordingKeybinds keys;
     FakeUiHandler ui;
     FakeMaintenance maint;
+    LogicContext ctx;
     LogicThread logic;
 
     template <class F>

@@ -70,7 +70,7 @@ TEST(StateMachine, FirstValidFrameConnectsAndRunsTheHandshake) {
     });
     EXPECT_EQ(rig.maint.fw_checks, 1);
     rig.finish();
-    EXPECT_FALSE(rig.logic._fw_check_on_connect);
+    EXPECT_FALSE(rig.ctx.fw_check_on_connect());
     EXPECT_EQ(rig.link.sent().front().name, "SetStreamModeV2");
     EXPECT_EQ(rig.link.count("SetBaud"), 0u);  // negotiation is off
 }
@@ -87,7 +87,7 @@ TEST(StateMachine, LegacyFallbackSkipsTheFirmwareCheckAndStaysArmed) {
     EXPECT_FALSE(rig.with_lock([](SharedState& s) { return s.normal_mode; }));
     rig.finish();
     EXPECT_EQ(rig.maint.fw_checks, 0);
-    EXPECT_TRUE(rig.logic._fw_check_on_connect);
+    EXPECT_TRUE(rig.ctx.fw_check_on_connect());
 }
 
 TEST(StateMachine, FirmwareCheckOncePerArming) {
@@ -271,7 +271,7 @@ TEST_P(BaudNegotiation, Table) {
             l.nack(cmd);
     });
     rig.with_lock([](SharedState& s) { s.baud_rate = 115200; });
-    rig.logic._run_baud_negotiation();
+    LogicThreadTestAccess::run_baud_negotiation(rig.logic);
     EXPECT_EQ(rig.link.count("SetBaud"), c.set_baud_cmds);
     EXPECT_EQ(rig.link.baud_calls(), c.port_bauds);
     EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.baud_rate; }), c.baud_rate);

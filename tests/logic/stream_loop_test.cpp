@@ -11,18 +11,18 @@ constexpr Rgb WARN{220, 200, 120};
 struct StreamRig : LogicRig {
     StreamRig() : LogicRig(fast_timing(&clock)) {
         link.plug();
-        logic._conn_generation = link.open_generation();
+        LogicThreadTestAccess::connected_on(logic, link.open_generation());
         with_lock([](SharedState& s) {
             s.connected = true;
             s.normal_mode = true;
             s.device_supports_cmds = true;
             s.last_valid_pkt_ns = T0;
         });
-        locals = logic._new_stream_locals();
+        locals = LogicThreadTestAccess::new_stream_locals(logic);
     }
     std::optional<StreamEnd> pass_at(std::int64_t t) {
         clock.set_ns(t);
-        return logic._stream_pass(locals);
+        return LogicThreadTestAccess::stream_pass(logic, locals);
     }
     util::ManualClock clock{T0};
     StreamLocals locals;
@@ -147,7 +147,7 @@ TEST(StreamLoop, IntakeDrainsEveryPacketAndStampsIt) {
     EXPECT_EQ(rig.rx.size(), 1u);
     EXPECT_EQ(rig.locals.perf_pkts, 5);
     EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.last_stream_pkt_ns; }), T0 + 7);
-    EXPECT_EQ(rig.logic._stream_samples.at("Unknown").size(), 5u);
+    EXPECT_EQ(LogicThreadTestAccess::summary(rig.logic).samples().at("Unknown").size(), 5u);
 }
 
 TEST(StreamLoop, PacketRateOverTheWindow) {
@@ -267,63 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{1000000, true, false, 1, {115200, 115200}, 115200},
                       // a rate outside the sequence: straight to the base rate, nothing sent
                       FallbackCase{2000000, true, true, 0, {115200}, 115200}));
-
-// ---- Stream summary ----
-
-Packet stream(std::string_view payload) { return Packet{PKT_STREAM, 0, to_bytes(payload)}; }
-
-TEST(StreamSummary, PrintsStatisticsPerKeyInCodeOrder) {
-    LogicRig rig;
-    DebugCapture dbg;
-    for (int n : {10, 20, 40}) rig.logic._record_stream_sample(stream("ScreenRLE:" + std::string(n - 10, 'x')));
-    for (int n : {10, 25}) rig.logic._record_stream_sample(stream("cGC:" + std::string(n - 4, 'x')));
-    rig.logic._record_stream_sample(stream(":abc"));
-    rig.logic._print_stream_summary_and_clear();
-    EXPECT_EQ(dbg.lines(), (std::vector<std::string>{
-                               "[Stream Summary]",
-                               "  : count=1 min=4 max=4 mean=4.0 median=4",
-                               "  ScreenRLE: count=3 min=10 max=40 mean=23.3 median=20",
-                               "  cGC: count=2 min=10 max=25 mean=17.5 median=17.5",
-                           }));
-    EXPECT_TRUE(rig.logic._stream_samples.empty());
-}
-
-TEST(StreamSummary, KeysOfPayloadsWithoutAColon) {
-    LogicRig rig;
-    rig.logic._record_stream_sample(Packet{PKT_STREAM, 0, Bytes{0xAB, 0x01}});
-    rig.logic._record_stream_sample(Packet{PKT_STREAM, 0, Bytes(20, 0x5A)});
-    rig.logic._record_stream_sample(Packet{PKT_STREAM, 0, Bytes{'c', 0xC3, ':', 1}});
-    EXPECT_EQ(rig.logic._stream_samples.count("ab01"), 1u);
-    EXPECT_EQ(rig.logic._stream_samples.at("5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a").front(), 20);
-    EXPECT_EQ(rig.logic._stream_samples.count("c\xEF\xBF\xBD"), 1u);
-}
-
-TEST(StreamSummary, SamplesAreBoundedPerKey) {
-    LogicRig rig;
-    DebugCapture dbg;
-    rig.logic._record_stream_sample(stream("K:" + std::string(100, 'x')));  // the oldest, dropped
-    for (std::size_t i = 0; i < STREAM_SUMMARY_MAX_SAMPLES; ++i) rig.logic._record_stream_sample(stream("K:"));
-    EXPECT_EQ(rig.logic._stream_samples.at("K").size(), STREAM_SUMMARY_MAX_SAMPLES);
-    rig.logic._print_stream_summary_and_clear();
-    EXPECT_TRUE(dbg.has("  K: count=65536 min=2 max=2 mean=2.0 median=2.0"));
-}
-
-TEST(StreamSummary, KeysAreBoundedInNumber) {
-    LogicRig rig;
-    for (std::size_t i = 0; i < STREAM_SUMMARY_MAX_KEYS + 10; ++i)
-        rig.logic._record_stream_sample(stream("P" + std::to_string(i) + ":"));
-    EXPECT_EQ(rig.logic._stream_samples.size(), STREAM_SUMMARY_MAX_KEYS + 1);
-    EXPECT_EQ(rig.logic._stream_samples.at(std::string(OVERFLOW_SUMMARY_KEY)).size(), 10u);
-    rig.logic._record_stream_sample(stream("P0:"));  // known keys still count apart
-    EXPECT_EQ(rig.logic._stream_samples.at("P0").size(), 2u);
-}
-
-TEST(StreamSummary, SamplesSurviveUntilPrinted) {
-    LogicRig rig;
-    DebugCapture dbg;
-    rig.logic._print_stream_summary_and_clear();
-    EXPECT_EQ(dbg.lines(), (std::vector<std::string>{"[Stream Summary] (no samples)"}));
-}
 
 }  // namespace
 }  // namespace korvi::testing

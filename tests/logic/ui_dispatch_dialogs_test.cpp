@@ -32,14 +32,14 @@ INSTANTIATE_TEST_SUITE_P(Dispatchers, BothDispatchers, ::testing::Values(false, 
 
 TEST_P(BothDispatchers, SecondRequestIsRefusedUntilTheAnswer) {
     run(ev(UiEventKind::skin_dirs_add));
-    EXPECT_TRUE(rig.logic._dialog_open);
+    EXPECT_TRUE(rig.ctx.dialogs().is_open());
     EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"add", -1, ""}}}));
     run(ev(UiEventKind::skin_dirs_edit, UiIndex{0}));
     EXPECT_TRUE(rig.main_ops().empty());
-    EXPECT_TRUE(rig.logic._dialog_open);
+    EXPECT_TRUE(rig.ctx.dialogs().is_open());
     EXPECT_EQ(rig.status(), (StatusMessage{"A dialog is already open.", WARN, UT0 + 2'000'000'000}));
     run(ev(UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{"add", -1, ""}));
-    EXPECT_FALSE(rig.logic._dialog_open);
+    EXPECT_FALSE(rig.ctx.dialogs().is_open());
     EXPECT_FALSE(rig.settings.get("skins_dirs").size());  // cancelled: nothing written
     run(ev(UiEventKind::keybind_name_dialog, UiText{"Jump"}));
     EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"Jump"}}}));
@@ -54,9 +54,9 @@ TEST_P(BothDispatchers, AnyAnswerClearsTheGuard) {
         ev(UiEventKind::keybind_name_result, UiKeybindNameResult{false, ""}),
     };
     for (const UiEvent& a : answers) {
-        rig.logic._dialog_open = true;
+        rig.ctx.dialogs().set_open(true);
         run(a);
-        EXPECT_FALSE(rig.logic._dialog_open) << a.kind;
+        EXPECT_FALSE(rig.ctx.dialogs().is_open()) << a.kind;
     }
 }
 
@@ -104,11 +104,11 @@ TEST(KeybindName, MissingInitialIsEmpty) {
 // The editor waits for an answer to every request, so a refusal answers too.
 TEST(KeybindName, RefusedRequestIsAnsweredCancelled) {
     DispatchRig rig;
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.post(ev(UiEventKind::keybind_name_dialog, UiText{"Jump"}));
     rig.drain();
     EXPECT_TRUE(rig.main_ops().empty());
-    EXPECT_TRUE(rig.logic._dialog_open);  // still the other dialog's
+    EXPECT_TRUE(rig.ctx.dialogs().is_open());  // still the other dialog's
     rig.with_lock([](SharedState& s) {
         EXPECT_EQ(s.keybind_name_result, (KeybindNameResult{false, ""}));
         EXPECT_EQ(s.status->text, "A dialog is already open.");
@@ -121,7 +121,7 @@ TEST(KeybindName, AnswerIsStoredAsReceived) {
         DispatchRig rig;
         rig.post(ev(UiEventKind::keybind_name_result, answer));  // also with no request outstanding
         rig.drain();
-        EXPECT_FALSE(rig.logic._dialog_open);
+        EXPECT_FALSE(rig.ctx.dialogs().is_open());
         rig.with_lock([&](SharedState& s) {
             EXPECT_EQ(s.keybind_name_result, (KeybindNameResult{answer.accepted, answer.name}));
         });
@@ -157,10 +157,10 @@ TEST_P(SkinDirAnswer, Table) {
     const auto& c = GetParam();
     DispatchRig rig;
     rig.settings.set("skins_dirs", Json(c.before));
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.post(ev(UiEventKind::skin_dir_dialog_result, c.answer));
     rig.drain();
-    EXPECT_FALSE(rig.logic._dialog_open);
+    EXPECT_FALSE(rig.ctx.dialogs().is_open());
     EXPECT_EQ(rig.settings.get("skins_dirs"), Json(c.after));
     EXPECT_EQ(rig.render.refreshes().size(), 1u);
 }
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkinDirAnswer,
 
 TEST_P(BothDispatchers, ColourRequestPostsTheChooser) {
     run(ev(UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}));
-    EXPECT_TRUE(rig.logic._dialog_open);
+    EXPECT_TRUE(rig.ctx.dialogs().is_open());
     rig.with_lock([](SharedState& s) { EXPECT_TRUE(s.skin_bg_color_dialog_open); });
     EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::pick_skin_bg_color,
                                                       PickSkinBgColorOp{"s:Default", {1, 2, 3}, Rgb{4, 5, 6}}}}));
@@ -190,12 +190,12 @@ TEST(SkinBgColor, MissingRequestFieldsTakeTheirDefaults) {
 
 TEST(SkinBgColor, RequestWhileAnotherDialogIsOpen) {
     DispatchRig rig;
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.with_lock([](SharedState& s) { s.skin_bg_color_dialog_open = true; });
     rig.post(ev(UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{"s:Default", {0, 0, 0}, std::nullopt}));
     rig.drain();
     EXPECT_TRUE(rig.main_ops().empty());
-    EXPECT_TRUE(rig.logic._dialog_open);
+    EXPECT_TRUE(rig.ctx.dialogs().is_open());
     rig.with_lock([](SharedState& s) {
         EXPECT_FALSE(s.skin_bg_color_dialog_open);
         EXPECT_FALSE(s.status);  // no message
@@ -216,7 +216,7 @@ TEST_P(ColourAnswer, Table) {
     const auto& c = GetParam();
     DispatchRig rig;
     rig.settings.set("skin_bg_colors", Json{{"s:Default", {10, 20, 30}}, {"s:Night", {1, 1, 1}}});
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.with_lock([](SharedState& s) { s.skin_bg_color_dialog_open = true; });
     rig.post(ev(UiEventKind::skin_bg_color_result, c.answer));
     rig.drain();
@@ -225,7 +225,7 @@ TEST_P(ColourAnswer, Table) {
     if (!c.status.empty()) {
         EXPECT_EQ(rig.status()->color, GREEN);
     }
-    EXPECT_FALSE(rig.logic._dialog_open);
+    EXPECT_FALSE(rig.ctx.dialogs().is_open());
     rig.with_lock([](SharedState& s) { EXPECT_FALSE(s.skin_bg_color_dialog_open); });
 }
 
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SkinBgColor, ResetRemovesAnExistingKeyOnly) {
     DispatchRig rig;
     rig.settings.set("skin_bg_colors", BEFORE);
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.post(ev(UiEventKind::reset_skin_bg_color, UiText{"s:Other"}));
     rig.post(ev(UiEventKind::reset_skin_bg_color));
     rig.drain();
@@ -258,7 +258,7 @@ TEST(SkinBgColor, ResetRemovesAnExistingKeyOnly) {
     rig.drain();
     EXPECT_EQ(rig.settings.get("skin_bg_colors"), (Json{{"s:Default", {10, 20, 30}}}));
     EXPECT_EQ(rig.status_text(), "Skin background color reset to default.");
-    EXPECT_TRUE(rig.logic._dialog_open);  // not touched
+    EXPECT_TRUE(rig.ctx.dialogs().is_open());  // not touched
 }
 
 
@@ -302,7 +302,7 @@ TEST(KeybindNameToken, MailboxKeepsTheAnswerToTheNewestRequest) {
 TEST(KeybindNameToken, RefusalAnswersWithTheRequestsToken) {
     DispatchRig rig;
     rig.with_lock([](SharedState& s) { s.keybind_name_result = KeybindNameResult{true, "late", 4}; });
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.post(ev(UiEventKind::keybind_name_dialog, UiKeybindNameRequest{"x", 5}));
     rig.drain();
     EXPECT_TRUE(rig.main_ops().empty());

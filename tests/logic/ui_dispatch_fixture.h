@@ -81,11 +81,12 @@ struct DispatchRig {
         : settings((dir / "settings.json").string()),
           link(rx),
           dispatch(UiDispatchConfig{dir.path().string(), dir / "firmware", &skin_loader}),
-          logic(shared, link, rx, ui_q, settings, &render, main_q, &keys, rig_timing(kind, &clock)) {
+          ctx(shared, link, rx, ui_q, settings, &render, main_q, &keys, rig_timing(kind, &clock)),
+          logic(ctx) {
         logic.set_ui_handler(&dispatch);
         logic.set_maintenance(&maint);
         link.plug();
-        logic._conn_generation = link.open_generation();
+        LogicThreadTestAccess::connected_on(logic, link.open_generation());
     }
 
     // The state the handshake leaves behind for a V2 device with a menu.
@@ -98,12 +99,12 @@ struct DispatchRig {
             shared.cap_has_menu = has_menu;
             shared.last_valid_pkt_ns = UT0;
         }
-        locals = logic._new_stream_locals();
+        locals = LogicThreadTestAccess::new_stream_locals(logic);
     }
     void post(UiEvent e) { ui_q.put(std::move(e)); }
     // One UI-event step, as the stream loop makes it.
-    std::optional<StreamEnd> step() { return logic._ui_event_step(locals); }
-    void drain() { logic._drain_ui_events_preconnect(); }
+    std::optional<StreamEnd> step() { return LogicThreadTestAccess::ui_event_step(logic, locals); }
+    void drain() { LogicThreadTestAccess::drain_ui_events_preconnect(logic); }
 
     template <class F>
     auto with_lock(F&& f) {
@@ -132,6 +133,7 @@ struct DispatchRig {
     ScriptedMaintenance maint;
     SkinsCatalogLoader skin_loader;
     UiDispatch dispatch;  // outlives the thread that calls it
+    LogicContext ctx;
     LogicThread logic;
     StreamLocals locals;
 };

@@ -128,7 +128,7 @@ TEST(UiDispatchPreconnect, ExitLeavesTheRestQueued) {
     EXPECT_EQ(rig.ui_q.size(), 2u);
     EXPECT_EQ(rig.link.port_calls(), (std::vector<std::string>{""}));
     EXPECT_EQ(rig.render.quits(), 1);
-    EXPECT_TRUE(rig.logic._quit.is_set());
+    EXPECT_TRUE(rig.ctx.quit().is_set());
     EXPECT_TRUE(rig.maint.taken().empty());
     rig.with_lock([](SharedState& s) {
         EXPECT_EQ(s.port_name, "");
@@ -156,10 +156,10 @@ TEST(UiDispatchPreconnect, CountersAndMenuComboWaitForAStream) {
 
 TEST(UiDispatchPreconnect, LateMemPakAnswerClearsTheGuardOnly) {
     DispatchRig rig;
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.post(PAK_RESULT);
     rig.drain();
-    EXPECT_FALSE(rig.logic._dialog_open);
+    EXPECT_FALSE(rig.ctx.dialogs().is_open());
     EXPECT_TRUE(rig.maint.taken().empty());
 }
 
@@ -169,7 +169,7 @@ TEST(UiDispatchPort, OpenSelectsStoresArmsAndSays) {
     for (bool streaming : {false, true}) {
         DispatchRig rig;
         if (streaming) rig.streaming();
-        rig.logic._fw_check_on_connect = false;
+        rig.ctx.set_fw_check_on_connect(false);
         rig.post(ev(UiEventKind::open_port, UiPort{"COM5"}));
         std::optional<StreamEnd> end;
         if (streaming)
@@ -179,7 +179,7 @@ TEST(UiDispatchPort, OpenSelectsStoresArmsAndSays) {
         EXPECT_FALSE(end);
         EXPECT_EQ(rig.link.port_calls(), (std::vector<std::string>{"COM5"}));
         EXPECT_EQ(rig.settings.get_string("port"), "COM5");
-        EXPECT_TRUE(rig.logic._fw_check_on_connect);
+        EXPECT_TRUE(rig.ctx.fw_check_on_connect());
         rig.with_lock([](SharedState& s) {
             EXPECT_EQ(s.port_name, "COM5");
             EXPECT_EQ(*s.status, (StatusMessage{"Opening COM5\u2026", INFO, UT0 + 2'000'000'000}));
@@ -229,13 +229,13 @@ TEST(UiDispatchStreaming, TenEventsTakeTenPacedSteps) {
     std::int64_t t = UT0;
     // Just under the interval: nothing is taken.
     rig.clock.set_ns(t + 9'999'999);
-    EXPECT_FALSE(rig.logic._stream_pass(rig.locals));
+    EXPECT_FALSE(LogicThreadTestAccess::stream_pass(rig.logic, rig.locals));
     EXPECT_EQ(rig.ui_q.size(), 10u);
     for (int i = 1; i <= 10; ++i) {
         t += 10'000'000;
         rig.clock.set_ns(t);
         rig.with_lock([&](SharedState& s) { s.last_valid_pkt_ns = t; });
-        EXPECT_FALSE(rig.logic._stream_pass(rig.locals));
+        EXPECT_FALSE(LogicThreadTestAccess::stream_pass(rig.logic, rig.locals));
         EXPECT_EQ(rig.ui_q.size(), static_cast<std::size_t>(10 - i));
     }
 }
@@ -245,11 +245,11 @@ TEST(UiDispatchStreaming, TenEventsTakeTenPacedSteps) {
 TEST(UiDispatchFirmware, FlashFromFileResetsTheLink) {
     DispatchRig rig;
     rig.streaming();
-    rig.logic._dialog_open = true;
+    rig.ctx.dialogs().set_open(true);
     rig.with_lock([](SharedState& s) { s.baud_rate = 1'000'000; });
     rig.post(ev(UiEventKind::fw_dialog_result, UiPath{"/x/fw.bin"}));
     EXPECT_EQ(rig.step(), StreamEnd::reconnect);
-    EXPECT_FALSE(rig.logic._dialog_open);
+    EXPECT_FALSE(rig.ctx.dialogs().is_open());
     EXPECT_EQ(rig.link.baud_calls(), (std::vector<std::int64_t>{115200}));
     rig.with_lock([](SharedState& s) {
         EXPECT_EQ(s.baud_rate, 115200);

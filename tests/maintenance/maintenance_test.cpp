@@ -93,9 +93,10 @@ TEST_F(Ops, PakOperationRunsOnItsWorkerAndOneAtATime) {
 }
 
 // A host whose first pak command blocks until released, to hold a worker mid-transfer.
-class GatedHost final : public MaintenanceHost {
+class GatedHost final : public MaintenanceHost, public DeviceChannel {
 public:
     explicit GatedHost(ScriptedHost& inner) : inner_(inner) {}
+    DeviceChannel& channel() override { return *this; }
     std::uint16_t _send(std::string_view cmd, const Bytes& params) override { return inner_._send(cmd, params); }
     std::optional<Packet> _send_await(std::string_view cmd, const Bytes& params, double timeout_s) override {
         if (cmd == CMD_READ_VPAK) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/device_channel.h"
+#include "maintenance/maintenance_host.h"
 #include "support/fake_flash.h"
 #include "support/fake_mempak.h"
 #include "util/clock.h"
@@ -36,13 +36,14 @@ struct ProgressRecord {
     std::int64_t at_ns;
 };
 
-class ScriptedHost final : public MaintenanceHost {
+class ScriptedHost final : public MaintenanceHost, public DeviceChannel {
 public:
     FakeFlash flash;
     FakeMemPak pak;
     SharedState state;
     util::ManualClock clock;
 
+    DeviceChannel& channel() override { return *this; }
     std::uint16_t _send(std::string_view cmd, const Bytes& params) override {
         std::lock_guard lk(m_);
         observe_locked();

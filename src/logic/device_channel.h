@@ -1,17 +1,15 @@
 #pragma once
-// What the maintenance operations need of the logic thread: its command
-// channel, the packet buffer, the serial rate, the shared record, status
-// toasts, its clock, the dialog guard and the main-thread dialog queue.
-// LogicHost (logic_host.h) is the real one; tests drive a scripted fake.
+// What the device operations (flash, MemPak) need of the link: the command
+// channel, the packet buffer, the serial rate, the shared record for their
+// progress, status toasts and the clock. CommandChannel (command_channel.h) is
+// the real one; the maintenance tests drive a scripted fake.
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "app/shared_state.h"
 #include "device/protocol.h"
-#include "logic/ui_event.h"
-#include "maintenance/status_sink.h"
+#include "logic/status_sink.h"
 
 namespace korvi {
 
@@ -30,16 +28,6 @@ public:
     // The monotonic clock and a pause on it.
     virtual std::int64_t now_ns() = 0;
     virtual void sleep_for(double seconds) = 0;
-};
-
-class MaintenanceHost : public DeviceChannel {
-public:
-    // LogicThread::_dialog_open; touched only on the logic thread.
-    virtual bool dialog_open() = 0;
-    virtual void set_dialog_open(bool open) = 0;
-    virtual void _ui_post_main(UiMainOp op) = 0;
-    // A boolean setting (disable_fw_update_check).
-    virtual bool setting_enabled(std::string_view key) = 0;
 };
 
 }  // namespace korvi

@@ -1,0 +1,32 @@
+#pragma once
+// One native dialog at a time. A request for one goes to the main thread's
+// dialog loop through the UiMainOp queue and sets the guard; the answer (a
+// UiEvent) clears it. Touched only on the logic thread.
+#include <utility>
+
+#include "logic/ui_event.h"
+#include "util/queue.h"
+
+namespace korvi {
+
+class DialogGuard {
+public:
+    explicit DialogGuard(util::Queue<UiMainOp>& ui_main_queue) : ui_main_q_(ui_main_queue) {}
+
+    bool is_open() const { return open_; }
+    void set_open(bool open) { open_ = open; }
+    // The answer came (or the request was dropped).
+    void close() { open_ = false; }
+    // Sets the guard and posts the dialog request.
+    void open(UiMainOp op) {
+        open_ = true;
+        _ui_post_main(std::move(op));
+    }
+    void _ui_post_main(UiMainOp op) { ui_main_q_.put(std::move(op)); }
+
+private:
+    util::Queue<UiMainOp>& ui_main_q_;
+    bool open_ = false;
+};
+
+}  // namespace korvi
