@@ -6,6 +6,7 @@
 #include "render/draw.h"
 #include "render/text.h"
 #include "util/numeric.h"
+#include "util/text.h"
 
 namespace korvi::render {
 namespace {
@@ -27,8 +28,7 @@ int draw_centred(SDL_Surface* gui, TTF_Font* font, std::string_view text, Rgb co
 }  // namespace
 
 bool is_firmware_label(std::string_view label) {
-    std::string lower(label);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = util::ascii_lower(label);
     for (std::string_view word : {"flash", "firmware", "bootloader"})
         if (lower.find(word) != std::string::npos) return true;
     return false;

@@ -8,22 +8,14 @@
 #include "render/draw.h"
 #include "skins/image.h"
 #include "util/numeric.h"
+#include "util/text.h"
 
 namespace korvi::ui {
 namespace {
 
-std::string trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(util::ascii_strip(s)); }
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -96,7 +88,7 @@ std::string _format_duration(std::int64_t ns) {
 }
 
 std::string _ctrl_type_to_key(std::string_view ctrl_type) {
-    const std::string t = lower(trim(ctrl_type));
+    const std::string t = util::ascii_lower(trim(ctrl_type));
     if (t == "gamecube") return "GC";
     if (t == "n64") return "N64";
     if (t == "classiccontroller") return "WCC";

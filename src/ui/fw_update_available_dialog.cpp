@@ -7,6 +7,7 @@
 #include "ui/draw_units.h"
 #include "ui/modal_draw.h"
 #include "util/numeric.h"
+#include "util/text.h"
 #include "util/utf8.h"
 
 namespace korvi::ui {
@@ -35,13 +36,6 @@ constexpr Rgb WARN_COL{220, 160, 80};
 constexpr Rgb WHATS_NEW_COL{160, 160, 180};
 
 const std::string WARNING = "Do NOT unplug the device during the update.";
-
-std::string strip(std::string_view s) {
-    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
 
 // Empties the slot while it still holds this record's dialog.
 void close_record(Dialogs& dialogs, const std::shared_ptr<FwUpdateAvailableRecord>& m) {
@@ -72,7 +66,7 @@ bool is_web_address(std::string_view url) {
 }
 
 bool is_bridge_firmware(std::string_view device_version) {
-    return strip(device_version) == BRIDGE_FIRMWARE;
+    return util::ascii_strip(device_version) == BRIDGE_FIRMWARE;
 }
 
 std::vector<std::string> _wrap_update_text(const TextMeasure& measure, std::string_view text, int max_w) {

@@ -7,6 +7,7 @@
 #include "ui/modal_draw.h"
 #include "util/groups.h"
 #include "util/numeric.h"
+#include "util/text.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -71,9 +72,7 @@ void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int prov
 }  // namespace
 
 bool is_port_permission_error(std::string_view error) {
-    std::string lower(error);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = util::ascii_lower(error);
     for (const char* word : {"permission", "access denied", "access is denied", "errno 13"})
         if (lower.find(word) != std::string::npos) return true;
     return false;

@@ -11,19 +11,13 @@
 #include "ui/draw_units.h"
 #include "ui/text.h"
 #include "util/numeric.h"
+#include "util/text.h"
 
 namespace korvi::ui {
 
 using namespace render;  // MB_* and PORT_* constants
 
 namespace {
-
-std::string strip(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -44,8 +38,7 @@ std::string baud_text(std::int64_t rate) {
 }  // namespace
 
 PortKey _natural_port_key(std::string_view name) {
-    std::string s(name);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string s = util::ascii_lower(name);
     PortKey key;
     std::string text;
     std::size_t i = 0;
@@ -111,7 +104,7 @@ void _refresh_port_list(PortListState& s, const PortLister& lister, std::int64_t
     if (listed) {
         std::vector<std::string> all, usable;
         for (const PortInfo& p : found) {
-            std::string name = strip(p.device);
+            std::string name(util::ascii_strip(p.device));
             if (name.empty()) continue;
             if (_is_likely_usable_port(name)) usable.push_back(name);
             all.push_back(std::move(name));

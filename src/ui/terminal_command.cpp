@@ -4,19 +4,12 @@
 
 #include "render/draw.h"
 #include "util/numeric.h"
+#include "util/text.h"
 
 namespace korvi::ui {
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string strip(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
+std::string strip(std::string_view s) { return std::string(util::ascii_strip(s)); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "util/numeric.h"
+#include "util/text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,13 +10,6 @@
 
 namespace korvi::util {
 namespace {
-
-std::string_view strip(std::string_view s) {
-    auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Removes single underscores that stand between two digits; nothing when an
 // underscore stands anywhere else.
@@ -98,7 +92,7 @@ std::optional<DecimalInt> parse_decimal_digits(std::string_view text) {
 
 std::optional<std::int64_t> parse_int(std::string_view text) {
     // An underscore next to the sign or at an end is refused here, not read as a digit.
-    const auto digits = drop_underscores(strip(text));
+    const auto digits = drop_underscores(ascii_strip(text));
     if (!digits) return std::nullopt;
     const auto n = parse_decimal_digits(*digits);
     if (!n || n->saturated) return std::nullopt;
@@ -106,7 +100,7 @@ std::optional<std::int64_t> parse_int(std::string_view text) {
 }
 
 std::optional<double> parse_real(std::string_view text) {
-    std::string_view s = strip(text);
+    std::string_view s = ascii_strip(text);
     if (s.empty()) return std::nullopt;
     std::string_view body = s;
     bool negative = false;

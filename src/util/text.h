@@ -14,6 +14,10 @@ inline constexpr std::string_view REPLACEMENT_CHAR_UTF8 = "\xEF\xBF\xBD";  // U+
 // ASCII lower-casing; bytes outside A-Z stay as they are.
 std::string ascii_lower(std::string_view text);
 
+// The text without ASCII white space (space, tab, line feed, vertical tab,
+// form feed, carriage return) at either end.
+std::string_view ascii_strip(std::string_view text);
+
 // Two lower-case hex digits a byte.
 std::string hex_text(std::span<const std::uint8_t> bytes);
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "render/constants.h"
+#include "render/progress.h"
 #include "ui/text.h"
+#include "util/text.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -16,20 +18,13 @@ using namespace render;  // MB_H
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // Work a close would cut short: a firmware flash, or a MemPak write between
 // blocks (a half-written pak loses saves). A read, or a failure snapshot, is closable.
 const char* close_refusal(const std::optional<ProgressInfo>& progress) {
     if (!progress) return nullptr;
-    const std::string l = lower(progress->label);
-    if (l.find("flash") != std::string::npos || l.find("firmware") != std::string::npos ||
-        l.find("bootloader") != std::string::npos)
+    if (render::is_firmware_label(progress->label))
         return "Firmware update in progress - close is temporarily disabled.";
-    if (l.rfind("writing", 0) == 0) return "MemPak write in progress - close is temporarily disabled.";
+    if (util::ascii_lower(progress->label).rfind("writing", 0) == 0) return "MemPak write in progress - close is temporarily disabled.";
     return nullptr;
 }
 

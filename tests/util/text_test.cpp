@@ -8,6 +8,14 @@
 namespace korvi::util {
 namespace {
 
+// The white space of the C locale only: no separator controls, no non-ASCII spaces.
+TEST(Text, AsciiStrip) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {" \t\n\v\f\r", ""}, {"  ttyUSB0\r\n", "ttyUSB0"}, {"a b", "a b"},
+        {"\x1c" "a" "\x1f", "\x1c" "a" "\x1f"}, {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(ascii_strip(in), out) << in;
+}
+
 TEST(Text, HexDigitValues) {
     const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
                                           {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {' ', -1}};
