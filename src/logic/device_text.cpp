@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/constants.h"
+#include "util/numeric.h"
 
 namespace korvi {
 
@@ -17,25 +18,6 @@ std::string ascii_upper(std::string_view s) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
-}
-
-// Optional sign then ASCII digits only; nothing on anything else or overflow.
-std::optional<std::int64_t> parse_decimal(std::string_view s) {
-    bool neg = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        neg = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const int d = c - '0';
-        if (value > (max - d) / 10) return std::nullopt;
-        value = value * 10 + d;
-    }
-    return neg ? -value : value;
 }
 
 }  // namespace
@@ -123,7 +105,11 @@ TypeCounts _parse_type_counts(std::string_view text) {
         } else {
             key = ascii_upper(strip_ws(token.substr(0, colon)));
             const std::string_view count_text = strip_ws(token.substr(colon + 1));
-            if (!count_text.empty()) count = parse_decimal(count_text).value_or(1);
+            if (!count_text.empty()) {
+                // Sign and digits only; anything else, or a count beyond 64 bits, counts once.
+                const auto parsed = util::parse_decimal_digits(count_text);
+                count = parsed && !parsed->saturated ? parsed->value : 1;
+            }
         }
         if (key.empty()) continue;
         if (count < 0) count = 0;

@@ -10,6 +10,7 @@
 #include "maintenance/curl_common.h"
 #include "maintenance/http_client.h"
 #include "maintenance/http_stream.h"
+#include "util/text.h"
 
 namespace korvi {
 
@@ -25,12 +26,6 @@ struct Transfer {
     std::string error;  // our own reason for stopping
     std::uint64_t received = 0;
 };
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 bool iequals_prefix(std::string_view line, std::string_view name) {
     if (line.size() < name.size()) return false;
@@ -76,14 +71,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         t->content_length.reset();  // a new response (after a redirect or a 100)
         return n;
     }
-    if (trim(line).empty()) {
+    if (util::ascii_strip(line).empty()) {
         long status = 0;
         curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 100 && status < 200) return n;
         return headers_done(*t) ? n : 0;
     }
     if (iequals_prefix(line, "content-length:"))
-        t->content_length = std::string(trim(line.substr(std::string_view("content-length:").size())));
+        t->content_length = std::string(util::ascii_strip(line.substr(std::string_view("content-length:").size())));
     return n;
 }
 
@@ -117,7 +112,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 bool parse_content_length(std::string_view value, std::uint64_t& out, std::string* error) {
-    value = trim(value);
+    value = util::ascii_strip(value);
     out = 0;
     if (value.empty()) return true;
     std::uint64_t v = 0;
