@@ -140,8 +140,9 @@ public:
 };
 
 // No maintenance wired: nothing runs, nothing is flashed and the link is left
-// alone; the automatic firmware check says so in the debug log.
-class NullMaintenanceOps final : public MaintenanceOps {
+// alone; the automatic firmware check says so in the debug log. Test fakes
+// derive from it and override what they watch.
+class NullMaintenanceOps : public MaintenanceOps {
 public:
     void _start_fw_update_check() override;
     void _ui_open_pak_dialog(const std::string&, const std::string&) override {}

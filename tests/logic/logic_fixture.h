@@ -98,18 +98,9 @@ public:
     std::atomic<bool> throw_in_drain{false};
 };
 
-class FakeMaintenance final : public MaintenanceOps {
+class FakeMaintenance final : public NullMaintenanceOps {
 public:
     void _start_fw_update_check() override { ++fw_checks; }
-    void _ui_open_pak_dialog(const std::string&, const std::string&) override {}
-    void _do_pak_op(const std::string&, const std::vector<std::uint8_t>&, const std::string&) override {}
-    bool _start_pak_op(const std::string&, const std::string&, const std::string&) override { return false; }
-    bool _pak_op_running() const override { return false; }
-    void _ui_open_fw_dialog() override {}
-    std::string _download_firmware(const std::string&) override { return {}; }
-    FwUpdateOutcome _do_fw_update(const std::string&) override { return FwUpdateOutcome::file_rejected; }
-    void _start_fw_manual_check() override {}
-    void _start_manual_update_check() override {}
     std::atomic<int> fw_checks{0};
 };
 

@@ -74,7 +74,7 @@ Bytes lzw_encode(const Bytes& pixels, int min_size, bool clear_when_full) {
     return w.finish();
 }
 
-struct GifSpec {
+struct GifLayout {
     int width = 1, height = 1;
     int min_size = 2;
     bool interlaced = false;
@@ -97,7 +97,7 @@ void color_table(Bytes& b, int bits) {
     }
 }
 
-Bytes gif_file(const GifSpec& s, const Bytes& rows_in_order) {
+Bytes gif_file(const GifLayout& s, const Bytes& rows_in_order) {
     Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
     le16(b, s.width);
     le16(b, s.height);
@@ -172,7 +172,7 @@ Bytes pattern(Pattern p, int w, int h, int colours) {
 
 struct RoundTrip {
     const char* name;
-    GifSpec spec;
+    GifLayout layout;
     Pattern pattern;
 };
 [[maybe_unused]] void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
@@ -181,21 +181,21 @@ class GifRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(GifRoundTrip, DecodesWhatWasEncoded) {
     const RoundTrip& c = GetParam();
-    const Bytes px = pattern(c.pattern, c.spec.width, c.spec.height, 1 << c.spec.min_size);
-    const Bytes file = gif_file(c.spec, px);
+    const Bytes px = pattern(c.pattern, c.layout.width, c.layout.height, 1 << c.layout.min_size);
+    const Bytes file = gif_file(c.layout, px);
     skins::SurfacePtr s = skins::decode_gif(file);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->w, c.spec.width);
-    EXPECT_EQ(s->h, c.spec.height);
+    EXPECT_EQ(s->w, c.layout.width);
+    EXPECT_EQ(s->h, c.layout.height);
     EXPECT_EQ(s->format->format, SDL_PIXELFORMAT_INDEX8);
     EXPECT_EQ(indices_of(s.get()), px);
-    const SDL_Color last = s->format->palette->colors[(1 << c.spec.min_size) - 1];
-    EXPECT_EQ(last.r, (1 << c.spec.min_size) - 1);
-    EXPECT_EQ(last.g, 255 - ((1 << c.spec.min_size) - 1));
+    const SDL_Color last = s->format->palette->colors[(1 << c.layout.min_size) - 1];
+    EXPECT_EQ(last.r, (1 << c.layout.min_size) - 1);
+    EXPECT_EQ(last.g, 255 - ((1 << c.layout.min_size) - 1));
     Uint32 key = 0;
-    EXPECT_EQ(SDL_GetColorKey(s.get(), &key) == 0, c.spec.transparent >= 0);
-    if (c.spec.transparent >= 0) {
-        EXPECT_EQ(key, static_cast<Uint32>(c.spec.transparent));
+    EXPECT_EQ(SDL_GetColorKey(s.get(), &key) == 0, c.layout.transparent >= 0);
+    if (c.layout.transparent >= 0) {
+        EXPECT_EQ(key, static_cast<Uint32>(c.layout.transparent));
     }
 }
 
@@ -220,10 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
 // could write ends the same way.
 TEST(Gif, DataThatEndsEarlyKeepsWhatArrived) {
     for (int transparent : {-1, 2}) {
-        GifSpec spec{64, 64, 2};
-        spec.transparent = transparent;
+        GifLayout layout{64, 64, 2};
+        layout.transparent = transparent;
         const Bytes px = pattern(Pattern::noise, 64, 64, 4);
-        Bytes file = gif_file(spec, px);
+        Bytes file = gif_file(layout, px);
         file.resize(file.size() - 300);  // cuts the data, its terminator and the trailer
         skins::SurfacePtr s = skins::decode_gif(file);
         ASSERT_TRUE(s);
