@@ -121,6 +121,20 @@ std::vector<SDL_Rect> changed_areas(const std::vector<Skin::Placement>& was, con
         add(was[i].rect);
         add(now[i].rect);
     }
+    // Overlapping parts are drawn once, as their union, when that adds little.
+    auto area = [](const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < out.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < out.size() && !merged; ++j) {
+                const SDL_Rect u = unite(out[i], out[j]);
+                if (SDL_HasIntersection(&out[i], &out[j]) && area(u) <= area(out[i]) + area(out[j])) {
+                    out[i] = u;
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+    }
     if (out.size() > max_rects) {
         SDL_Rect all = out.front();
         for (const SDL_Rect& r : out) all = unite(all, r);

@@ -88,7 +88,7 @@ public:
     long partial_renders = 0;  // passes that redrew only the changed elements
 
     // Past this many changed rectangles one covering rectangle is drawn instead.
-    static constexpr std::size_t MAX_CHANGED_RECTS = 8;
+    static constexpr std::size_t MAX_CHANGED_RECTS = 32;
 
 private:
     // Buffers of dropped pictures, reused while the size stays.
