@@ -1,7 +1,9 @@
-// The render thread's pass on the dummy video driver: a skin of 1280 x 720
-// with 40 elements shown in a 1920 x 1080 window. Goals: a pass with nothing
-// new <= 0.3 ms, a pass with a new controller packet <= 3 ms, the running loop
-// at 60 passes a second <= 5 % of one core.
+// The render thread's pass: a skin of 1280 x 720 with 40 elements shown in a
+// 1920 x 1080 window, on the dummy video driver unless SDL_VIDEODRIVER says
+// otherwise (x11 under Xvfb measures the real present). Goals: a pass with
+// nothing new <= 0.3 ms, a pass with one button changed <= 1 ms, the running
+// loop at 60 passes a second <= 5 % of one core. The whole pass is measured
+// beside a plain present of the whole window, its floor.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,6 +43,15 @@ struct Rig {
         seams.app_base_dir = tmp.path().string();  // holds "skins"
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, false, "bench", nullptr,
                                             util::steady_clock(), std::move(seams));
+        // The pointer stays off the window (under Xvfb it sits in the middle): no menu bar.
+        rt->_mouse_focus = [] { return false; };
+    }
+    // Entries 0..63 as given: the ones listed pressed (set to '1').
+    void packet_with(const std::string& p) {
+        std::lock_guard lk(shared.lock);
+        shared.ctrl_type = "gamecube";
+        shared.ctrl_packet = p;
+        shared.ctrl_timestamp = ++ts;
     }
     void packet() {
         std::lock_guard lk(shared.lock);
@@ -79,6 +90,75 @@ void BM_PassNewPacket(benchmark::State& state) {
     rig.rt->shutdown();
 }
 BENCHMARK(BM_PassNewPacket)->Unit(benchmark::kMillisecond);
+
+// One button pressed, then released: the pass a user's press costs.
+void BM_PassOneButtonChanged(benchmark::State& state) {
+    Rig rig;
+    rig.make();
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    std::string p(64, '\0');
+    rig.packet_with(p);
+    rig.rt->pass();
+    for (auto _ : state) {
+        p[3] = p[3] == '1' ? '\0' : '1';  // the A button of the packet layout
+        rig.packet_with(p);
+        rig.rt->pass();
+    }
+    state.counters["changed_passes"] = static_cast<double>(rig.rt->_changed_passes);
+    rig.rt->shutdown();
+}
+BENCHMARK(BM_PassOneButtonChanged)->Unit(benchmark::kMillisecond);
+
+// The main stick sweeping its x axis: every pass moves it.
+void BM_PassStickMoving(benchmark::State& state) {
+    Rig rig;
+    rig.make();
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    std::string p(64, '\0');
+    rig.packet_with(p);
+    rig.rt->pass();
+    unsigned x = 0;
+    for (auto _ : state) {
+        x = (x + 9) & 0xFF;
+        for (int b = 0; b < 8; ++b) p[static_cast<std::size_t>(16 + b)] = (x >> (7 - b)) & 1 ? '1' : '\0';
+        rig.packet_with(p);
+        rig.rt->pass();
+    }
+    state.counters["changed_passes"] = static_cast<double>(rig.rt->_changed_passes);
+    rig.rt->shutdown();
+}
+BENCHMARK(BM_PassStickMoving)->Unit(benchmark::kMillisecond);
+
+// A whole pass: the picture drawn, scaled and presented in full.
+void BM_PassWhole1080(benchmark::State& state) {
+    Rig rig;
+    rig.make();
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    rig.packet();
+    rig.rt->pass();
+    for (auto _ : state) {
+        rig.rt->_view.drop_all();
+        rig.rt->_frame_dirty = true;
+        rig.rt->pass();
+    }
+    state.counters["window_w"] = rig.rt->_win_w;
+    state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+    rig.rt->shutdown();
+}
+BENCHMARK(BM_PassWhole1080)->Unit(benchmark::kMillisecond);
+
+// The floor of the whole pass: presenting the whole window surface, nothing drawn.
+void BM_PlainPresent1080(benchmark::State& state) {
+    Rig rig;
+    rig.make();
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    rig.packet();
+    rig.rt->pass();
+    for (auto _ : state) SDL_UpdateWindowSurface(rig.rt->_window);
+    state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+    rig.rt->shutdown();
+}
+BENCHMARK(BM_PlainPresent1080)->Unit(benchmark::kMillisecond);
 
 double process_cpu_seconds() {
     timespec t{};

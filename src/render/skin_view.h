@@ -1,11 +1,15 @@
 #pragma once
 // The skin view: the shown skin drawn at its background's native size, kept
 // until its inputs change, and that picture scaled to fit the window, kept
-// until the fitted size changes. An idle frame is one blit.
+// until the fitted size changes. An idle frame is one blit; new controller data
+// redraws and rescales only the elements whose drawn state changed.
 #include <SDL.h>
+
+#include <cstdint>
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/settings.h"
 #include "skins/image.h"
@@ -52,7 +56,8 @@ public:
     skins::SurfacePtr _skin_scaled_surface;     // fitted to the window
     std::optional<std::pair<int, int>> _skin_scaled_size;
 
-    // New controller data: redraw, signature kept.
+    // New controller data: the pictures are brought up to date where the
+    // elements' drawn state changed (signature and buffers kept).
     void drop_images();
     // Window size changed: re-scale only.
     void drop_scaled();
@@ -64,14 +69,34 @@ public:
     SDL_Rect _draw_skin(SDL_Surface* display, Skin& skin, const Background& bg, const SkinViewInputs& inputs, int win_w,
                     int win_h);
 
+    // What update() changed in the fitted picture.
+    struct Update {
+        SDL_Rect at{0, 0, 0, 0};       // the fitted picture's place on the window (empty: none)
+        bool whole = false;            // all of it is new
+        std::vector<SDL_Rect> changed;  // else these parts of it, maybe none
+    };
+    // Brings both pictures up to date for this state, redrawing and rescaling
+    // only what changed where it can. The result equals a full drawing.
+    Update update(Skin& skin, const Background& bg, const SkinViewInputs& inputs, int win_w, int win_h);
+
+    // The state changed since the pictures were drawn (a counter for frame skipping).
+    std::uint64_t state_generation() const { return _generation; }
+
     // How often the picture was drawn and scaled: what the cache saves.
     long renders = 0;
     long scales = 0;
+    long partial_renders = 0;  // passes that redrew only the changed elements
+
+    // Past this many changed rectangles one covering rectangle is drawn instead.
+    static constexpr std::size_t MAX_CHANGED_RECTS = 32;
 
 private:
     // Buffers of dropped pictures, reused while the size stays.
     skins::SurfacePtr _spare_surface;
     skins::SurfacePtr _spare_scaled;
+    std::vector<Skin::Placement> _placements;  // what _skin_surface shows
+    bool _state_changed = false;
+    std::uint64_t _generation = 0;
 };
 
 }  // namespace korvi::render

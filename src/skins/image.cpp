@@ -103,9 +103,12 @@ inline void mix_four(const std::uint32_t* a, const std::uint32_t* b, __m128i v, 
 // a cached row, then neighbouring stretched rows are mixed. The channel layout does
 // not matter as long as both sides share it. With SSE2 four bytes go through
 // 16-bit lanes at once; the plain loops compute the same values.
-void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
+// Only the target pixels of `area` (inside dst) are written; each is the value a
+// whole scale gives it.
+void scale_32bit(const SDL_Surface* src, SDL_Surface* dst, const SDL_Rect& area) {
     const std::vector<Tap> cols = taps(src->w, dst->w), rows = taps(src->h, dst->h);
-    const std::size_t width = static_cast<std::size_t>(dst->w);
+    const std::size_t width = static_cast<std::size_t>(area.x + area.w);
+    const std::size_t x0 = static_cast<std::size_t>(area.x);
     std::vector<std::uint32_t> upper(width), lower(width);
     int upper_row = -1, lower_row = -1;
 #if defined(__SSE2__)
@@ -117,14 +120,14 @@ void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
 #endif
     auto stretch = [&](int y, std::vector<std::uint32_t>& out) {
         const std::uint32_t* in = row_of(src, y);
-        std::size_t x = 0;
+        std::size_t x = x0;
 #if defined(__SSE2__)
         if (src->w >= 2)
             for (; x + 2 <= width; x += 2) stretch_pair(in, cols[x], cols[x + 1], &col_weights[x], &out[x]);
 #endif
         for (; x < width; ++x) out[x] = mix(in[cols[x].first], in[cols[x].second], cols[x].weight);
     };
-    for (int y = 0; y < dst->h; ++y) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
         const Tap& t = rows[static_cast<std::size_t>(y)];
         if (upper_row != t.first) {
             if (lower_row == t.first) {
@@ -138,7 +141,7 @@ void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(dst->pixels) +
                                                      static_cast<std::ptrdiff_t>(y) * dst->pitch);
         if (t.weight == 0) {
-            std::copy(upper.begin(), upper.end(), out);
+            std::copy(upper.begin() + static_cast<std::ptrdiff_t>(x0), upper.end(), out + x0);
             continue;
         }
         if (lower_row != t.second) {
@@ -148,7 +151,7 @@ void scale_32bit(const SDL_Surface* src, SDL_Surface* dst) {
         const std::uint32_t w = t.weight;
         const std::uint32_t* a = upper.data();
         const std::uint32_t* b = lower.data();
-        std::size_t x = 0;
+        std::size_t x = x0;
 #if defined(__SSE2__)
         const __m128i vv = _mm_set1_epi16(static_cast<short>(256 - w)), ww = _mm_set1_epi16(static_cast<short>(w));
         for (; x + 4 <= width; x += 4) mix_four(a + x, b + x, vv, ww, out + x);
@@ -207,8 +210,45 @@ int smooth_scale(SDL_Surface* src, SDL_Surface* dst) {
     if (!ours) return SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
     if (dst->w <= 0 || dst->h <= 0) return 0;
     if (src->w <= 0 || src->h <= 0) return SDL_SetError("smooth_scale: empty source");
-    scale_32bit(src, dst);
+    scale_32bit(src, dst, SDL_Rect{0, 0, dst->w, dst->h});
     return 0;
+}
+
+int smooth_scale_area(SDL_Surface* src, SDL_Surface* dst, const SDL_Rect& area) {
+    if (!src || !dst) return SDL_SetError("smooth_scale: no surface");
+    const Uint32 format = src->format->format;
+    const bool ours = src != dst && format == dst->format->format && SDL_PIXELTYPE(format) == SDL_PIXELTYPE_PACKED32 &&
+                      SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888 && !SDL_MUSTLOCK(src) && !SDL_MUSTLOCK(dst);
+    if (!ours) return smooth_scale(src, dst);  // SDL's scaler has no part-only form
+    const SDL_Rect whole{0, 0, dst->w, dst->h};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&area, &whole, &clipped)) return 0;
+    if (src->w <= 0 || src->h <= 0) return SDL_SetError("smooth_scale: empty source");
+    scale_32bit(src, dst, clipped);
+    return 0;
+}
+
+SDL_Rect scaled_area(const SDL_Rect& src_area, int src_w, int src_h, int dst_w, int dst_h) {
+    // The target pixels whose two neighbours, on either axis, touch the source area.
+    auto span = [](int from, int len, int src_len, int dst_len, int& out_from, int& out_len) {
+        const std::vector<Tap> t = taps(src_len, dst_len);
+        int lo = dst_len, hi = -1;
+        for (int i = 0; i < dst_len; ++i) {
+            const Tap& tap = t[static_cast<std::size_t>(i)];
+            if (tap.second >= from && tap.first < from + len) {
+                lo = std::min(lo, i);
+                hi = i;
+            }
+        }
+        out_from = lo;
+        out_len = hi >= lo ? hi - lo + 1 : 0;
+    };
+    if (src_area.w <= 0 || src_area.h <= 0 || dst_w <= 0 || dst_h <= 0) return {0, 0, 0, 0};
+    SDL_Rect out{0, 0, 0, 0};
+    span(src_area.x, src_area.w, src_w, dst_w, out.x, out.w);
+    span(src_area.y, src_area.h, src_h, dst_h, out.y, out.h);
+    if (out.w == 0 || out.h == 0) return {0, 0, 0, 0};
+    return out;
 }
 
 bool size_allowed(long long width, long long height) {

@@ -66,6 +66,12 @@ SurfacePtr scale_image(SDL_Surface* img, long long width, long long height);
 // surfaces of one 8-bit-per-channel 32-bit format take our own path; anything
 // else goes to SDL_SoftStretchLinear. Returns 0 on success, as SDL does.
 int smooth_scale(SDL_Surface* src, SDL_Surface* dst);
+// The same scale written only inside `area` of dst: those pixels get the values
+// smooth_scale gives them, the rest of dst is left as it is.
+int smooth_scale_area(SDL_Surface* src, SDL_Surface* dst, const SDL_Rect& area);
+// The pixels of a src_w x src_h to dst_w x dst_h smooth scale that read any pixel
+// of src_area (the scaler's one-pixel support included); empty when none do.
+SDL_Rect scaled_area(const SDL_Rect& src_area, int src_w, int src_h, int dst_w, int dst_h);
 
 // An ARGB8888 copy for fast blits onto ARGB8888 targets: blended when the image
 // has alpha or a colour key (the key becomes transparency), copied when opaque.

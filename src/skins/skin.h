@@ -99,6 +99,19 @@ public:
     // surface, which should be background.width x background.height.
     void render(SDL_Surface* surface, const Background& background, const RenderOptions& options = {});
 
+    // Where render() would put each element now, one entry per element in
+    // drawing order (empty where it draws nothing), with a key of what it shows
+    // beyond its place (a counter's text). Two lists differ only where the
+    // pictures may differ.
+    struct Placement {
+        SDL_Rect rect{0, 0, 0, 0};
+        std::int64_t key = 0;
+        bool operator==(const Placement& o) const {
+            return rect.x == o.rect.x && rect.y == o.rect.y && rect.w == o.rect.w && rect.h == o.rect.h && key == o.key;
+        }
+    };
+    std::vector<Placement> placements(const Background& background, const RenderOptions& options = {});
+
 private:
     void _load(const std::string& base_dir, const std::optional<std::string>& force_type, skins::ImageStore& images);
     void _load_children(const pugi::xml_node& root, skins::SkinImages& images);

@@ -2,6 +2,8 @@
 // buttons, range buttons, sticks, details and counters, each kind in file order.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "skins/skin.h"
 #include "skins/text.h"
@@ -26,7 +28,13 @@ void place(SDL_Surface* src, const SDL_Rect* part, int x, int y, SDL_Surface* ds
     SDL_BlitSurface(src, nullptr, dst, &at);
 }
 
-void draw_analog(const Analog& a, SDL_Surface* dst) {
+// Where an analog bar is drawn: the part of its image shown and its corner.
+// Nothing (part empty) at zero fill.
+struct AnalogPlace {
+    SDL_Rect part;
+    int x, y;
+};
+AnalogPlace analog_place(const Analog& a) {
     double f = a.reverse ? 255 - a.value : a.value;
     double w = f * a.width / 255.0, h = f * a.height / 255.0;
     SDL_Rect part{0, 0, a.width, a.height};
@@ -44,8 +52,7 @@ void draw_analog(const Analog& a, SDL_Surface* dst) {
         part.h = a.height - part.y;
         y = to_px(a.y + a.height - h);
     }
-    if (part.w <= 0 || part.h <= 0) return;
-    place(a.img.get(), &part, x, y, dst);
+    return {part, x, y};
 }
 
 struct Deadzone {
@@ -63,28 +70,35 @@ constexpr Deadzone DEADZONES[] = {
 
 }  // namespace
 
-void Skin::render(SDL_Surface* surface, const Background& background, const RenderOptions& o) {
-    apply_pending_reset();
-    const std::string& bg_name = background.name;
-    Rgba fill = o.bg_under_color ? Rgba{o.bg_under_color->r, o.bg_under_color->g, o.bg_under_color->b, 255}
-                                 : background.color;
-    SDL_FillRect(surface, nullptr,
-                 SDL_MapRGBA(surface->format, static_cast<Uint8>(fill.r), static_cast<Uint8>(fill.g),
-                             static_cast<Uint8>(fill.b), static_cast<Uint8>(fill.a)));
-    place(background.img.get(), nullptr, 0, 0, surface);
+namespace {
 
-    for (const Analog& a : analogs)
-        if (_is_analog_valid_for_type(a.name) && a.enabled(bg_name)) draw_analog(a, surface);
-    for (const Button& b : buttons)
-        if (_is_button_valid_for_type(b.name) && b.enabled(bg_name) && b.value == "1") place(b.img.get(), nullptr, b.x, b.y, surface);
-    for (const Rangebutton& r : rangebuttons)
-        if (_is_rangebutton_valid_for_type(r.name) && r.enabled(bg_name) && r.pressed())
-            place(r.img.get(), nullptr, r.x, r.y, surface);
-    for (const Stick& s : sticks) {
-        if (!_is_stick_valid_for_type(s.xname, s.yname) || !s.enabled(bg_name)) continue;
+// Every element slot in drawing order, drawn or not: the image, the part of it
+// (or all), the corner, and a key of what it shows beyond its place. A slot not
+// drawn passes no image.
+template <class Visit>
+void each_slot(Skin& skin, const Background& background, const RenderOptions& o, Visit&& visit) {
+    const std::string& bg_name = background.name;
+    for (const Analog& a : skin.analogs) {
+        const AnalogPlace p = analog_place(a);
+        const bool drawn = skin._is_analog_valid_for_type(a.name) && a.enabled(bg_name) && p.part.w > 0 && p.part.h > 0;
+        visit(drawn ? a.img.get() : nullptr, &p.part, p.x, p.y, std::int64_t{0});
+    }
+    for (const Button& b : skin.buttons) {
+        const bool drawn = skin._is_button_valid_for_type(b.name) && b.enabled(bg_name) && b.value == "1";
+        visit(drawn ? b.img.get() : nullptr, nullptr, b.x, b.y, std::int64_t{0});
+    }
+    for (const Rangebutton& r : skin.rangebuttons) {
+        const bool drawn = skin._is_rangebutton_valid_for_type(r.name) && r.enabled(bg_name) && r.pressed();
+        visit(drawn ? r.img.get() : nullptr, nullptr, r.x, r.y, std::int64_t{0});
+    }
+    for (const Stick& s : skin.sticks) {
+        if (!skin._is_stick_valid_for_type(s.xname, s.yname) || !s.enabled(bg_name)) {
+            visit(nullptr, nullptr, 0, 0, std::int64_t{0});
+            continue;
+        }
         int xv = s.xvalue, yv = s.yvalue;
         for (const Deadzone& dz : DEADZONES) {
-            if (type != dz.type || !(o.*dz.enabled)) continue;
+            if (skin.type != dz.type || !(o.*dz.enabled)) continue;
             int amount = o.*dz.amount;
             if (s.xname == dz.x_axis && std::abs(xv) <= amount) xv = 0;
             if (s.yname == dz.y_axis && std::abs(yv) <= amount) yv = 0;
@@ -93,15 +107,48 @@ void Skin::render(SDL_Surface* surface, const Background& background, const Rend
         double oy = yv * static_cast<double>(s.yrange) / 128.0;
         if (s.xreverse) ox = -ox;
         if (s.yreverse) oy = -oy;
-        place(s.img.get(), nullptr, to_px(s.x + ox), to_px(s.y - oy), surface);
+        visit(s.img.get(), nullptr, to_px(s.x + ox), to_px(s.y - oy), std::int64_t{0});
     }
-    for (const Detail& d : details)
-        if (d.enabled(bg_name)) place(d.img.get(), nullptr, d.x, d.y, surface);
-    if (!o.show_counters) return;
-    for (Counter& c : counters) {
+    for (const Detail& d : skin.details)
+        visit(d.enabled(bg_name) ? d.img.get() : nullptr, nullptr, d.x, d.y, std::int64_t{0});
+    for (Counter& c : skin.counters) {
+        if (!o.show_counters) {
+            visit(nullptr, nullptr, 0, 0, std::int64_t{0});
+            continue;
+        }
         c.updateSurface();
-        place(c.surface.get(), nullptr, c.x, c.y, surface);
+        visit(c.surface.get(), nullptr, c.x, c.y, static_cast<std::int64_t>(std::hash<std::string>{}(c.text())));
     }
+}
+
+}  // namespace
+
+void Skin::render(SDL_Surface* surface, const Background& background, const RenderOptions& o) {
+    apply_pending_reset();
+    Rgba fill = o.bg_under_color ? Rgba{o.bg_under_color->r, o.bg_under_color->g, o.bg_under_color->b, 255}
+                                 : background.color;
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGBA(surface->format, static_cast<Uint8>(fill.r), static_cast<Uint8>(fill.g),
+                             static_cast<Uint8>(fill.b), static_cast<Uint8>(fill.a)));
+    place(background.img.get(), nullptr, 0, 0, surface);
+    each_slot(*this, background, o, [surface](SDL_Surface* img, const SDL_Rect* part, int x, int y, std::int64_t) {
+        place(img, part, x, y, surface);
+    });
+}
+
+std::vector<Skin::Placement> Skin::placements(const Background& background, const RenderOptions& o) {
+    apply_pending_reset();
+    std::vector<Placement> out;
+    each_slot(*this, background, o, [&out](SDL_Surface* img, const SDL_Rect* part, int x, int y, std::int64_t key) {
+        Placement p{{0, 0, 0, 0}, key};
+        if (img) {
+            // The area place() covers: the part kept inside the image, at (x, y).
+            SDL_Rect whole{0, 0, img->w, img->h}, shown = whole;
+            if (!part || SDL_IntersectRect(part, &whole, &shown)) p.rect = SDL_Rect{x, y, shown.w, shown.h};
+        }
+        out.push_back(p);
+    });
+    return out;
 }
 
 }  // namespace korvi

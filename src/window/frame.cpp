@@ -57,8 +57,13 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.win_h = _win_h;
     in.skin = _skin.get();
     in.bg = _bg;
+    if (_display) {
+        in.surface_w = _display->w;
+        in.surface_h = _display->h;
+    }
     in.skin_surface = _view._skin_surface.get();
     in.skin_scaled = _view._skin_scaled_surface.get();
+    in.skin_state = _view.state_generation();
     if (_skin && _bg) in.sig = render::skin_view_inputs(_settings, *_skin, *_bg).sig;
     in.ssd = _ssd_surf.get();
     in.terminal_feeds = _terminal_feeds;
@@ -113,9 +118,16 @@ void RenderThread::_draw_frame() {
     const bool live = progress || mb_vis || _dialogs.is_open() || _frame_dirty;
     if (!live && _last_frame_inputs && *_last_frame_inputs == inputs) {
         ++_frames_skipped;
+        _last_pass = PassKind::skipped;
+        return;
+    }
+    if (!live && _draw_changed_skin(inputs)) {
+        ++_changed_passes;
+        _last_pass = PassKind::changed;
         return;
     }
     _frame_dirty = false;
+    _last_pass = PassKind::full;
 
     // Whether anything goes on the GUI layer this frame: without, its own
     // surface is neither cleared nor scaled onto the window.
@@ -155,6 +167,7 @@ void RenderThread::_draw_frame() {
         SDL_UpdateWindowSurface(_window);
         _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
     };
+    _last_frame_plain_skin = false;
     _last_legacy_live = legacy_live;
     _last_mb_vis = mb_vis;
 
@@ -179,6 +192,9 @@ void RenderThread::_draw_frame() {
         const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
         SDL_FillRect(_display, nullptr, map_rgb(_display, fill));
     }
+
+    // Only the skin, with nothing on it, lets the next pass change parts of it.
+    _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
 
     if (skin_drawn && mb_vis && _skin && _bg) _draw_skin_info_overlay();
     if (mb_vis) _draw_keybinds_info_overlay();
@@ -210,10 +226,38 @@ void RenderThread::_draw_frame() {
     present();
 }
 
+bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
+    if (!_last_frame_plain_skin || !_last_frame_inputs || !_skin || !_bg || inputs.toast_visible ||
+        inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis || render::SHOW_RATE_COUNTERS)
+        return false;
+    // Everything but the skin's state as the last frame presented it.
+    FrameInputs same = inputs;
+    same.skin_state = _last_frame_inputs->skin_state;
+    if (!(same == *_last_frame_inputs)) return false;
+    const render::SkinView::Update up =
+        _view.update(*_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg), _win_w, _win_h);
+    if (up.whole || !_view._skin_scaled_surface || _view._skin_scaled_surface.get() != inputs.skin_scaled ||
+        _view._skin_surface.get() != inputs.skin_surface) {
+        // A new picture after all (a buffer could not be kept): the full pass draws it.
+        return false;
+    }
+    for (SDL_Rect r : up.changed) {
+        SDL_Rect at = r;
+        SDL_BlitSurface(_view._skin_scaled_surface.get(), &r, _display, &at);
+    }
+    if (!up.changed.empty())
+        SDL_UpdateWindowSurfaceRects(_window, up.changed.data(), static_cast<int>(up.changed.size()));
+    _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
+    return true;
+}
+
 void RenderThread::_handle_window_resized(int w, int h) {
     if (w == _win_w && h == _win_h) {
-        // Our own resize coming back, or no change: nothing the user chose.
+        // Our own resize taking effect: the picture presented before it may
+        // have gone to the old size, so the next pass draws and presents in full.
         if (_window) _display = SDL_GetWindowSurface(_window);
+        _frame_dirty = true;
+        _last_frame_inputs.reset();
         return;
     }
     _win_w = w;

@@ -29,6 +29,18 @@ bool font_opens(const std::string& path) { return render::open_font(path, 13) !=
 
 }  // namespace
 
+const char* choose_presentation_path() {
+    // On X11 SDL would present the window surface through a GL texture, which
+    // uploads the whole window on every present (the changed rectangles are
+    // ignored) and costs several times the CPU of the shared-memory path on
+    // software GL. The shared-memory path copies only the rectangles given.
+    // As a hint of default priority the user's environment still wins.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string_view(driver) == "x11")
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    return SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+}
+
 std::optional<std::string> fontconfig_match(const std::string& family) {
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -171,6 +183,7 @@ bool RenderThread::startup() {
         return _handle_modal_widget_action(d, m, a);
     });
 
+    choose_presentation_path();
     _win_w = render::DEFAULT_WIN_W;
     _win_h = render::DEFAULT_WIN_H;
     _window = SDL_CreateWindow(("Korvi " + _version).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, _win_w,

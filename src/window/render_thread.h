@@ -159,6 +159,11 @@ public:
 
     // ---- Frame (frame.cpp) ----
     void _draw_frame();
+    // What a pass did: nothing (the window keeps its picture), the changed
+    // elements only, or everything.
+    enum class PassKind { skipped, changed, full };
+    PassKind _last_pass = PassKind::skipped;
+    long _changed_passes = 0;
     double _compute_gui_scale() const;
     std::pair<int, int> _to_gui_pos(std::pair<int, int> pos) const;
     void _draw_modal();  // the open dialog, through the dialog slot
@@ -178,8 +183,10 @@ public:
         int win_w = 0, win_h = 0;
         const Skin* skin = nullptr;
         const Background* bg = nullptr;
-        SDL_Surface* skin_surface = nullptr;  // dropped (null) when the skin's state changed
+        int surface_w = 0, surface_h = 0;     // the window surface's own size
+        SDL_Surface* skin_surface = nullptr;  // a new one when the whole skin was redrawn
         SDL_Surface* skin_scaled = nullptr;
+        std::uint64_t skin_state = 0;  // the skin's state changed (new controller data)
         std::optional<render::RenderSig> sig;
         SDL_Surface* ssd = nullptr;
         std::uint64_t terminal_feeds = 0;
@@ -196,6 +203,9 @@ public:
         bool operator==(const FrameInputs&) const = default;
     };
     FrameInputs _frame_inputs(bool legacy_live, bool mb_vis) const;
+    // A pass that only brings changed skin elements onto the window; false when
+    // this pass needs a full one.
+    bool _draw_changed_skin(const FrameInputs& inputs);
 
     // ---- Skin choice (skin_choice.cpp) ----
     void _auto_select_skin(const std::string& ctrl_type);
@@ -350,6 +360,9 @@ public:
     std::optional<FrameInputs> _last_frame_inputs;
     bool _last_legacy_live = false, _last_mb_vis = false;
     bool _frame_dirty = true;
+    // The last picture presented was the skin alone (nothing on top of it): a
+    // pass may then bring just the changed elements onto it.
+    bool _last_frame_plain_skin = false;
     bool _gui_has_content = false;  // the GUI layer's own surface holds last frame's drawing
     long _frames_skipped = 0;
     std::uint64_t _terminal_feeds = 0;  // texts fed to the terminal
@@ -377,6 +390,11 @@ private:
     std::string _startup_failure;
     void _note_startup_failure(const std::string& why);
 };
+
+// Picks how SDL presents the window surface, before the window is made (video
+// up): the X11 shared-memory path unless the environment sets
+// SDL_FRAMEBUFFER_ACCELERATION. Returns the setting in force (null: SDL's own).
+const char* choose_presentation_path();
 
 // The fontconfig match for a generic family ("sans"), or nothing.
 std::optional<std::string> fontconfig_match(const std::string& family);

@@ -113,10 +113,12 @@ TEST_F(Frame, SkinViewCacheDropsOnlyForWhatChangedIt) {
     rt->_draw_frame();
     EXPECT_EQ(view.renders, r0 + 2);
 
-    report("gamecube", all_pressed(64), 9);  // new data: redraw and re-scale
+    report("gamecube", all_pressed(64), 9);  // new data: only the changed elements redrawn and re-scaled
+    const long p0 = view.partial_renders;
     rt->_apply_shared_state();
     rt->_draw_frame();
-    EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0 + 3, s0 + 4));
+    EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0 + 2, s0 + 3));
+    EXPECT_EQ(view.partial_renders, p0 + 1);
 }
 
 TEST_F(Frame, SkinSitsTopLeftWithTheBackgroundColourBeside) {

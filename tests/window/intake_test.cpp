@@ -198,14 +198,14 @@ TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
     rt->_draw_frame();
     ASSERT_FALSE(rt->_skin->counters.empty());
     EXPECT_EQ(rt->_skin->counters.front().value, 1);
-    const long renders = rt->_view.renders;
+    const long renders = rt->_view.renders + rt->_view.partial_renders;
 
     static_cast<RenderLink&>(*rt).reset_shown_skin_counters();
     EXPECT_EQ(rt->_skin->counters.front().value, 1);  // nothing happens on the calling thread
     rt->_apply_shared_state();
     EXPECT_EQ(rt->_skin->counters.front().value, 0);
     rt->_draw_frame();
-    EXPECT_EQ(rt->_view.renders, renders + 1);  // the zero is drawn without waiting for a packet
+    EXPECT_EQ(rt->_view.renders + rt->_view.partial_renders, renders + 1);  // the zero is drawn without waiting for a packet
 }
 
 TEST_F(Intake, OledPictureFollowsTheSetting) {

@@ -1,0 +1,159 @@
+// A pass after new controller data redraws, rescales and presents only the
+// elements whose drawn state changed; the picture equals a full drawing.
+#include <cstring>
+#include <random>
+
+#include "render/skin_view.h"
+#include "render_fixture.h"
+
+namespace korvi::testing {
+namespace {
+
+using ChangedPass = RenderCore;
+
+// Every pixel of two surfaces of one size and format, row by row.
+bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
+    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
+    const std::size_t row = static_cast<std::size_t>(a->w) * a->format->BytesPerPixel;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<Uint8*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
+                        static_cast<Uint8*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch, row) != 0)
+            return false;
+    return true;
+}
+
+SDL_Surface* copy_of(SDL_Surface* s) { return SDL_ConvertSurface(s, s->format, 0); }
+
+// One packet of 64 entries: each pressed with the given odds, from a fixed seed.
+std::string random_packet(std::mt19937& rng, double odds) {
+    std::bernoulli_distribution pressed(odds);
+    std::string p(64, '\0');
+    for (char& c : p)
+        if (pressed(rng)) c = '1';
+    return p;
+}
+
+// After each change, the window of a pass that drew only the changes equals
+// the window of a full pass over fresh pictures of the same state.
+TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
+    write_busy_skin(tmp / "skins" / "busy", "gamecube", 160, 90, 30, 2);
+    struct Size {
+        int w, h;
+    };
+    // Native, enlarged, shrunk, and a band of background colour beside.
+    for (const Size win : {Size{160, 90}, Size{241, 136}, Size{101, 57}, Size{300, 120}}) {
+        SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+        start(catalog());
+        user_resize(win.w, win.h);
+        std::int64_t ts = 0;
+        report("gamecube", none_pressed(64), ++ts);
+        rt->pass();
+        rt->pass();
+        std::mt19937 rng(7);
+        struct Case {
+            const char* change;
+            std::string packet;
+        };
+        std::vector<Case> cases = {
+            {"one entry", [] { std::string p(64, '\0'); p[0] = '1'; return p; }()},
+            {"the same again", [] { std::string p(64, '\0'); p[0] = '1'; return p; }()},
+            {"released", none_pressed(64)},
+            {"all pressed", all_pressed(64)},
+            {"none pressed", none_pressed(64)},
+        };
+        for (int i = 0; i < 12; ++i) cases.push_back({"random", random_packet(rng, i % 2 ? 0.1 : 0.5)});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.change);
+            report("gamecube", c.packet, ++ts);
+            const long changed = rt->_changed_passes;
+            rt->pass();
+            EXPECT_EQ(rt->_changed_passes, changed + 1);
+            SDL_Surface* got = copy_of(rt->_display);
+            ASSERT_NE(got, nullptr);
+            // The same state drawn from nothing.
+            rt->_view.drop_all();
+            rt->_frame_dirty = true;
+            rt->pass();
+            EXPECT_EQ(rt->_last_pass, RenderThread::PassKind::full);
+            EXPECT_TRUE(same_pixels(got, rt->_display));
+            SDL_FreeSurface(got);
+        }
+        // A counter reset is a change like a packet.
+        rt->reset_shown_skin_counters();
+        const long changed = rt->_changed_passes;
+        rt->pass();
+        EXPECT_EQ(rt->_changed_passes, changed + 1);
+        SDL_Surface* got = copy_of(rt->_display);
+        rt->_view.drop_all();
+        rt->_frame_dirty = true;
+        rt->pass();
+        EXPECT_TRUE(same_pixels(got, rt->_display));
+        SDL_FreeSurface(got);
+        rt->shutdown();
+        rt.reset();
+    }
+}
+
+// The changed pass presents only the rectangles of the changed elements; what
+// lies on top of the skin, or a new window, takes a full pass.
+TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
+    write_busy_skin(tmp / "skins" / "busy", "gamecube", 160, 90, 30, 2);
+    start(catalog());
+    std::int64_t ts = 0;
+    report("gamecube", none_pressed(64), ++ts);
+    rt->pass();
+    struct Case {
+        const char* news;
+        std::function<void()> make;
+        RenderThread::PassKind kind;
+    };
+    const Case cases[] = {
+        {"a packet", [] {}, RenderThread::PassKind::changed},
+        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThread::PassKind::full},
+        {"while the toast shows", [] {}, RenderThread::PassKind::full},
+        {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, RenderThread::PassKind::full},
+        {"after it", [] {}, RenderThread::PassKind::changed},
+        {"a resize", [&] { user_resize(200, 120); }, RenderThread::PassKind::full},
+        {"a deadzone switch", [&] { settings->set("gc_dz_en", 1); }, RenderThread::PassKind::full},
+        {"a window event", [] {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_EXPOSED;
+             SDL_PushEvent(&e);
+         }, RenderThread::PassKind::full},
+        {"a dialog", [&] { open_dialog(ui::ModalKind::about); }, RenderThread::PassKind::full},
+        {"the dialog closed", [&] { rt->_dialogs.close(); }, RenderThread::PassKind::full},
+        {"then a packet", [] {}, RenderThread::PassKind::changed},
+    };
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.news);
+        c.make();
+        report("gamecube", random_packet(rng, 0.5), ++ts);
+        rt->pass();
+        EXPECT_EQ(rt->_last_pass, c.kind);
+    }
+}
+
+// Our own resize taking effect, with nothing else new, draws and presents the
+// whole picture at the new size: the one before may have gone to the old one.
+TEST_F(ChangedPass, OwnResizeTakingEffectPresentsInFull) {
+    write_busy_skin(tmp / "skins" / "busy", "gamecube", 160, 90, 30, 2);
+    start(catalog());
+    report("gamecube", none_pressed(64), 1);
+    rt->pass();
+    rt->pass();
+    ASSERT_EQ(rt->_last_pass, RenderThread::PassKind::skipped);
+    // The window system reports the size we set.
+    rt->_handle_window_resized(rt->_win_w, rt->_win_h);
+    const long skipped = rt->_frames_skipped;
+    rt->pass();
+    EXPECT_EQ(rt->_frames_skipped, skipped);
+    EXPECT_EQ(rt->_last_pass, RenderThread::PassKind::full);
+    EXPECT_EQ(std::pair(rt->_display->w, rt->_display->h), std::pair(rt->_win_w, rt->_win_h));
+    EXPECT_EQ(pixel_at(rt->_display, rt->_win_w - 1, rt->_win_h - 1),
+              pixel_at(rt->_view._skin_scaled_surface.get(), rt->_win_w - 1, rt->_win_h - 1));
+}
+
+}  // namespace
+}  // namespace korvi::testing
