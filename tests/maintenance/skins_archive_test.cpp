@@ -278,8 +278,8 @@ TEST(SkinsArchive, CapsAndBadInputFailWithAText) {
          build_zip({ZipMember::file("a", std::string(300000, 'z'), true)}),
          {10, 100000},
          "more than 100000 bytes"},
-        {"empty body", {}, {}, ""},
-        {"not a zip", std::vector<std::uint8_t>(100, 'q'), {}, ""},
+        {"empty body", {}, {}, "Unrecognized archive format"},
+        {"not a zip", std::vector<std::uint8_t>(100, 'q'), {}, "Unrecognized archive format"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
