@@ -8,7 +8,13 @@
 #include <array>
 #include <cctype>
 #include <memory>
+#include <set>
 #include <system_error>
+
+#ifndef _WIN32
+#include <clocale>
+#include <locale.h>
+#endif
 
 #include "util/fs.h"
 
@@ -47,6 +53,34 @@ ArchivePtr open_zip(std::span<const std::uint8_t> data, std::string& error) {
 }
 
 fs::path utf8_path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+
+#ifndef _WIN32
+// libarchive turns member names into the thread's character set, and under a C
+// or POSIX locale it cannot do that for a name outside ASCII: it warns and gives
+// no name. The extraction runs with a UTF-8 character set on its own thread, so
+// names come out as UTF-8 whatever the program's locale is.
+class Utf8ThreadLocale {
+public:
+    Utf8ThreadLocale() {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            _utf8 = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+            if (_utf8 != static_cast<locale_t>(0)) break;
+        }
+        if (_utf8 != static_cast<locale_t>(0)) _before = ::uselocale(_utf8);
+    }
+    ~Utf8ThreadLocale() {
+        if (_utf8 == static_cast<locale_t>(0)) return;
+        ::uselocale(_before);
+        ::freelocale(_utf8);
+    }
+    Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
+    Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
+
+private:
+    locale_t _utf8 = static_cast<locale_t>(0);
+    locale_t _before = static_cast<locale_t>(0);
+};
+#endif
 
 std::string entry_name(archive_entry* e) {
     if (const char* n = archive_entry_pathname_utf8(e)) return n;
@@ -97,6 +131,113 @@ Place make_parents(const fs::path& target, const std::vector<std::string>& comps
     return Place::ok;
 }
 
+std::uint32_t le(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at) {
+    return le(b, at, 4) | (static_cast<std::uint64_t>(le(b, at + 4, 4)) << 32);
+}
+
+// Code page 437's upper half, for names without the UTF-8 flag.
+constexpr std::array<char16_t, 128> CP437_HIGH = {
+    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
+    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
+    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
+    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
+    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
+    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
+    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
+    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00a0',
+};
+
+std::string cp437_to_utf8(std::span<const std::uint8_t> raw) {
+    std::string out;
+    for (const std::uint8_t c : raw) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const char16_t u = CP437_HIGH[c - 0x80];
+        if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
+// The names (as UTF-8) of the central directory entries that a Unix writer
+// marked as FIFOs. Nothing when the directory cannot be found; libarchive then
+// judges the archive on its own.
+std::set<std::string> fifo_member_names(std::span<const std::uint8_t> b) {
+    std::set<std::string> out;
+    if (b.size() < 22) return out;
+    std::size_t eocd = b.size() - 22;
+    const std::size_t lowest = b.size() > 22 + 0xFFFF ? b.size() - 22 - 0xFFFF : 0;
+    while (le(b, eocd, 4) != 0x06054b50) {
+        if (eocd == lowest) return out;
+        --eocd;
+    }
+    std::uint64_t entries = le(b, eocd + 10, 2);
+    std::uint64_t offset = le(b, eocd + 16, 4);
+    if ((entries == 0xFFFF || offset == 0xFFFFFFFF) && eocd >= 20 && le(b, eocd - 20, 4) == 0x07064b50) {
+        const std::uint64_t z64 = le64(b, eocd - 20 + 8);
+        if (b.size() < 56 || z64 > b.size() - 56 || le(b, static_cast<std::size_t>(z64), 4) != 0x06064b50) return out;
+        entries = le64(b, static_cast<std::size_t>(z64) + 32);
+        offset = le64(b, static_cast<std::size_t>(z64) + 48);
+    }
+    std::size_t at = offset < b.size() ? static_cast<std::size_t>(offset) : b.size();
+    for (std::uint64_t i = 0; i < entries && at + 46 <= b.size() && le(b, at, 4) == 0x02014b50; ++i) {
+        const std::size_t name_len = le(b, at + 28, 2);
+        const std::size_t next = at + 46 + name_len + le(b, at + 30, 2) + le(b, at + 32, 2);
+        if (next > b.size()) break;
+        const bool unix_host = (le(b, at + 4, 2) >> 8) == 3;
+        const std::uint32_t mode = le(b, at + 38, 4) >> 16;
+        if (unix_host && (mode & 0170000) == 0010000) {
+            const auto raw = b.subspan(at + 46, name_len);
+            out.insert((le(b, at + 8, 2) & 0x0800) ? std::string(raw.begin(), raw.end()) : cp437_to_utf8(raw));
+        }
+        at = next;
+    }
+    return out;
+}
+
+// A fresh, empty folder beside target for one extraction. Members are written
+// there under short names of their own (a member name near the 255-byte limit
+// leaves no room for a temporary suffix) and moved below target only at the
+// end, so a refused archive leaves target as it was.
+std::optional<fs::path> make_staging(const fs::path& target, std::string& error) {
+    const fs::path folder = target.has_filename() ? target : target.parent_path();  // "skins/" is "skins"
+    const fs::path base = folder.parent_path() / (folder.filename().string() + ".unpack");
+    std::error_code ec;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path dir = util::temporary_name_for(base);
+        if (fs::create_directory(dir, ec)) return dir;
+        if (ec && ec != std::errc::file_exists) break;
+    }
+    error = folder.parent_path().string() + ": " + (ec ? ec.message() : "no staging folder could be made");
+    return std::nullopt;
+}
+
+struct StagingFolder {
+    fs::path dir;
+    ~StagingFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+struct Staged {
+    std::vector<std::string> comps;
+    fs::path file;
+};
+
 }  // namespace
 
 bool is_folder_entry(std::string_view name) { return name.ends_with('/'); }
@@ -131,7 +272,11 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
         out.error = std::move(why);
         return out;
     };
+    auto keep_going = [&] { return !hooks.keep_going || hooks.keep_going(); };
     try {
+#ifndef _WIN32
+        const Utf8ThreadLocale utf8;
+#endif
         // Pass 1: the headers only, for the member count and the entry cap.
         std::string error;
         ArchivePtr a = open_zip(data, error);
@@ -147,10 +292,16 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
             if (!is_folder_entry(entry_name(e))) ++out.members;
         }
         const std::size_t count = std::max<std::size_t>(1, out.members);
+        const std::set<std::string> fifos = fifo_member_names(data);
 
-        // Pass 2: the members.
+        const std::optional<fs::path> staging_dir = make_staging(target, error);
+        if (!staging_dir) return failed(error);
+        const StagingFolder staging{*staging_dir};
+
+        // Pass 2: the members, into the staging folder.
         a = open_zip(data, error);
         if (!a) return failed(error);
+        std::vector<Staged> staged;
         std::uint64_t unpacked = 0;
         std::size_t index = 0;
         std::vector<std::uint8_t> block(BLOCK);
@@ -161,27 +312,26 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
             if (r < ARCHIVE_WARN) return failed(archive_error(a.get(), "damaged ZIP archive"));
             const std::string name = entry_name(e);
             if (is_folder_entry(name)) continue;
-            if (hooks.keep_going && !hooks.keep_going()) {
+            if (!keep_going()) {
                 out.end = ExtractOutcome::End::cancelled;
-                return out;
+                break;
             }
-            bool write = archive_entry_filetype(e) == AE_IFREG && archive_entry_hardlink(e) == nullptr &&
-                         archive_entry_symlink(e) == nullptr;
+            // The reader reports a FIFO as a regular file; the central directory still tells.
+            const bool write = archive_entry_filetype(e) == AE_IFREG && archive_entry_hardlink(e) == nullptr &&
+                               archive_entry_symlink(e) == nullptr && !fifos.contains(name);
             std::optional<std::vector<std::string>> comps;
             if (write) comps = member_path_components(name);
-            fs::path dest;
-            if (write && comps) {
-                const Place place = make_parents(target, *comps, dest, error);
-                if (place == Place::fail) return failed(error);
-                write = place == Place::ok;
-            } else {
-                write = false;
-            }
-            if (write) {
-                util::StreamingFileWriter file;
-                util::FileResult fr = file.open(dest);
-                if (!fr.ok) return failed(dest.filename().string() + ": " + fr.error);
+            if (comps) {
+                const fs::path file = staging.dir / std::to_string(staged.size());
+                util::StreamingFileWriter writer;
+                util::FileResult fr = writer.open(file);
+                if (!fr.ok) return failed(name + ": " + fr.error);
                 for (;;) {
+                    // Asked between blocks too, so a cancel never waits for a big member to finish.
+                    if (!keep_going()) {
+                        out.end = ExtractOutcome::End::cancelled;
+                        break;
+                    }
                     const la_ssize_t n = archive_read_data(a.get(), block.data(), block.size());
                     if (n == 0) break;
                     // Anything short of a clean read (a bad CRC is only a warning) spoils the member.
@@ -189,18 +339,36 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
                     unpacked += static_cast<std::uint64_t>(n);
                     if (unpacked > limits.max_bytes)
                         return failed("archive unpacks to more than " + std::to_string(limits.max_bytes) + " bytes");
-                    fr = file.write(std::span(block.data(), static_cast<std::size_t>(n)));
-                    if (!fr.ok) return failed(dest.filename().string() + ": " + fr.error);
+                    fr = writer.write(std::span(block.data(), static_cast<std::size_t>(n)));
+                    if (!fr.ok) return failed(name + ": " + fr.error);
                 }
-                fr = file.commit();
-                if (!fr.ok) return failed(dest.filename().string() + ": " + fr.error);
-                ++out.written;
+                if (out.end == ExtractOutcome::End::cancelled) break;  // the member half read is dropped
+                fr = writer.commit();
+                if (!fr.ok) return failed(name + ": " + fr.error);
+                staged.push_back({std::move(*comps), file});
             } else {
                 ++out.skipped;
                 archive_read_data_skip(a.get());
             }
             ++index;
             if (hooks.progress) hooks.progress(index, count);
+        }
+        a.reset();
+
+        // Into place, in archive order (a later member of the same name wins). A
+        // cancel keeps the members finished before it.
+        for (const Staged& s : staged) {
+            fs::path dest;
+            const Place place = make_parents(target, s.comps, dest, error);
+            if (place == Place::fail) return failed(error);
+            if (place == Place::skip) {
+                ++out.skipped;
+                continue;
+            }
+            std::error_code ec;
+            fs::rename(s.file, dest, ec);
+            if (ec) return failed(dest.filename().string() + ": " + ec.message());
+            ++out.written;
         }
         return out;
     } catch (const std::exception& ex) {

@@ -2,8 +2,9 @@
 // Unpacking a skins archive (ZIP) into a folder. Archives come from the
 // network, so nothing in one may write outside the folder: only regular files
 // with plain relative names are written, each existing folder on the way must
-// be a real folder (never a link), and every member goes through a temporary
-// file that replaces the old one only once its data checked out.
+// be a real folder (never a link). Members are unpacked into a staging folder
+// beside the target and moved into place only once the extraction has ended
+// without a failure, so a refused archive leaves the target as it was.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +23,9 @@ struct ExtractLimits {
 };
 
 struct ExtractHooks {
-    // Asked before each member; false stops the extraction (cancelled).
+    // Asked before each member and between the blocks of one; false stops the
+    // extraction (cancelled): the members finished before it are kept, the one
+    // in progress is dropped.
     std::function<bool()> keep_going;
     // After each member, written or not: members done and the member count.
     std::function<void(std::size_t done, std::size_t count)> progress;
@@ -46,7 +49,8 @@ std::optional<std::vector<std::string>> member_path_components(std::string_view 
 // A folder entry: a name that ends with "/".
 bool is_folder_entry(std::string_view name);
 
-// The target folder must exist. Never throws.
+// The target folder must exist, and its parent must take the staging folder.
+// Member names are read as UTF-8 whatever the program's locale. Never throws.
 ExtractOutcome extract_zip(std::span<const std::uint8_t> archive, const std::filesystem::path& target,
                            const ExtractLimits& limits = {}, const ExtractHooks& hooks = {});
 

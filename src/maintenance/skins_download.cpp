@@ -28,10 +28,7 @@ bool holds_no_files(const fs::path& dir) {
     return !ec;
 }
 
-}  // namespace
-
-void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, Settings& settings,
-                        const PostUiEvent& post) {
+void attempt(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, Settings& settings, const PostUiEvent& post) {
     if (!job.begin_phase(SkinsDownloadState::downloading)) return;
 
     std::vector<std::uint8_t> archive;
@@ -72,7 +69,10 @@ void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, 
     };
 
     ExtractHooks hooks;
-    hooks.keep_going = [&] { return !job.cancelled(); };
+    hooks.keep_going = [&] {
+        if (setup.on_extract_poll) setup.on_extract_poll();
+        return !job.cancelled();
+    };
     hooks.progress = [&](std::size_t done, std::size_t count) {
         job.set_progress(static_cast<double>(done) / static_cast<double>(count));
         if (setup.after_member) setup.after_member(done);
@@ -106,6 +106,23 @@ void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, 
     if (!ok) util::dbg("[Skins] ", "skins_dirs could not be saved; it stays set for this session");
     post(UiEvent{UiEventKind::skin_dirs_refresh, {}});
     job.finish();
+}
+
+}  // namespace
+
+void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, Settings& settings,
+                        const PostUiEvent& post) {
+    // Whatever goes wrong ends the attempt on the error screen; an exception
+    // left to the worker would only be logged, and the wizard would wait for ever.
+    try {
+        attempt(job, setup, settings, post);
+    } catch (const std::exception& e) {
+        util::dbg("[Skins] ", std::string("download failed: ") + e.what());
+        job.fail(e.what());
+    } catch (...) {
+        util::dbg("[Skins] ", "download failed: unknown exception");
+        job.fail("unknown error");
+    }
 }
 
 SkinsDownloader::SkinsDownloader(Settings& settings, PostUiEvent post, SkinsDownloadSetup setup)

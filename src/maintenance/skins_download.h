@@ -29,6 +29,10 @@ struct SkinsDownloadSetup {
     ExtractLimits limits;
     // Runs after each member is processed; tests cancel or pause here.
     std::function<void(std::size_t done)> after_member;
+    // Runs each time the extraction asks whether to go on (before each member
+    // and between the blocks of one), with the unpack lock held; tests cancel
+    // or pause here.
+    std::function<void()> on_extract_poll;
 
     static HttpStreamOptions default_http() {
         HttpStreamOptions o;
@@ -39,7 +43,8 @@ struct SkinsDownloadSetup {
 
 using PostUiEvent = std::function<void(UiEvent)>;
 
-// One attempt, on the calling thread.
+// One attempt, on the calling thread. Never throws: any failure ends the job
+// in error with its text.
 void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, Settings& settings,
                         const PostUiEvent& post);
 

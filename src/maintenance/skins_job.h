@@ -5,6 +5,8 @@
 // a cancelled or outdated worker only ever writes into its own, unseen job.
 // Header-only: the dialogs read it without linking the worker.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,13 @@ public:
         std::lock_guard lk(_mutex);
         return _view;
     }
+    // Waits until the view satisfies pred (checked at once and after every
+    // change) or the time-out passes; returns the last check.
+    template <class Pred>
+    bool wait_view(Pred pred, std::chrono::nanoseconds timeout) const {
+        std::unique_lock lk(_mutex);
+        return _changed.wait_for(lk, timeout, [&] { return pred(_view); });
+    }
     bool running() const {
         const SkinsDownloadState s = view().state;
         return s == SkinsDownloadState::downloading || s == SkinsDownloadState::extracting;
@@ -43,6 +52,7 @@ public:
         std::lock_guard lk(_mutex);
         _cancel.store(true);
         _view.state = SkinsDownloadState::none;
+        _changed.notify_all();
     }
     bool cancelled() const { return _cancel.load(); }
     // For the HTTP client's polling; lives as long as the job.
@@ -56,12 +66,14 @@ public:
         _view.state = state;
         _view.progress = 0.0;
         if (state == SkinsDownloadState::downloading) _view.error.clear();
+        _changed.notify_all();
         return true;
     }
     bool set_progress(double progress) {
         std::lock_guard lk(_mutex);
         if (_cancel.load()) return false;
         _view.progress = progress;
+        _changed.notify_all();
         return true;
     }
     bool fail(std::string error) {
@@ -69,18 +81,21 @@ public:
         if (_cancel.load()) return false;
         _view.state = SkinsDownloadState::error;
         _view.error = std::move(error);
+        _changed.notify_all();
         return true;
     }
     bool finish() {
         std::lock_guard lk(_mutex);
         if (_cancel.load()) return false;
         _view.state = SkinsDownloadState::done;
+        _changed.notify_all();
         return true;
     }
 
 private:
     const std::uint64_t _generation;
     mutable std::mutex _mutex;
+    mutable std::condition_variable _changed;
     SkinsJobView _view;
     std::atomic<bool> _cancel{false};
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/settings.h"
@@ -16,6 +18,26 @@
 
 namespace korvi::testing {
 namespace {
+
+// Its pty link goes where TMPDIR says, like every other scratch file of the tests.
+TEST(FakeDevice, ScratchFolderIsUnderTmpdir) {
+    TempDir tmp;
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    std::string port;
+    {
+        FakeDevice dev;
+        port = dev.port_name();
+        EXPECT_TRUE(std::filesystem::exists(port));
+    }
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(std::filesystem::path(port).parent_path().parent_path(), tmp.path()) << port;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(port).parent_path()));
+}
 
 struct PtyRig {
     explicit PtyRig(std::optional<std::int64_t> baud = std::nullopt)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -136,15 +137,75 @@ TEST(SkinsArchive, CraftedMembersAreNotWrittenAndTheRestAre) {
     }
 }
 
-// The ZIP reader takes a FIFO mode for a plain file (some writers set that bit
-// on ordinary files): what lands on disk is a regular file, never a FIFO.
-TEST(SkinsArchive, AFifoModeMemberBecomesAPlainFile) {
-    Fixture f;
-    auto zip = build_zip({ZipMember::file("pipe", "x")});
-    testing::set_zip_unix_mode(zip, "pipe", S_IFIFO | 0644);
-    const ExtractOutcome out = extract_zip(zip, f.target);
-    ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
-    EXPECT_EQ(fs::symlink_status(f.target / "pipe").type(), fs::file_type::regular);
+// The ZIP reader reports a FIFO-mode member as a plain file; it is skipped all
+// the same, under a UTF-8 name and a CP437 one alike.
+TEST(SkinsArchive, AFifoModeMemberIsSkipped) {
+    struct Row {
+        std::string raw;
+        bool utf8_flag;
+        std::string on_disk;
+    };
+    const std::vector<Row> rows = {
+        {"pipe", false, "pipe"},
+        {"p\xc3\xafpe", true, "p\xc3\xafpe"},
+        {"p\x8bpe", false, "p\xc3\xafpe"},  // CP437 0x8B is U+00EF
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.on_disk);
+        Fixture f;
+        auto zip = build_zip({ZipMember::file(row.raw, "x"), ZipMember::file("ok.txt", "ok")});
+        if (row.utf8_flag) testing::set_zip_utf8_flag(zip, row.raw);
+        testing::set_zip_unix_mode(zip, row.raw, S_IFIFO | 0644);
+        const ExtractOutcome out = extract_zip(zip, f.target);
+        ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+        EXPECT_EQ(out.written, 1u);
+        EXPECT_EQ(out.skipped, 1u);
+        EXPECT_EQ(tree(f.target), std::vector<std::string>{"ok.txt"});
+    }
+}
+
+// Names up to the file system's 255 bytes: the member is written under a short
+// name of its own first, never under its name plus a suffix.
+TEST(SkinsArchive, MemberNamesUpToTheNameLimitAreWritten) {
+    for (const std::size_t len : {240u, 250u, 255u}) {
+        SCOPED_TRACE(len);
+        Fixture f;
+        const std::string name(len, 'n');
+        const ExtractOutcome out =
+            extract_zip(build_zip({ZipMember::file(name, "long"), ZipMember::file("d/" + name, "deep", true)}), f.target);
+        ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+        EXPECT_EQ(out.written, 2u);
+        EXPECT_EQ(read_text_file(f.target / name), "long");
+        EXPECT_EQ(read_text_file(f.target / "d" / name), "deep");
+    }
+}
+
+// libarchive converts names to the thread's character set; under the C locale
+// (the program's when LC_ALL=C) that used to drop every name outside ASCII.
+TEST(SkinsArchive, NonAsciiNamesAreWrittenAsUtf8UnderTheCLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    struct Row {
+        std::string raw;
+        bool utf8_flag;
+        std::string on_disk;
+    };
+    const std::vector<Row> rows = {
+        {"sk\xc3\xafn/\xc3\x9f.txt", true, "sk\xc3\xafn/\xc3\x9f.txt"},
+        {"\xe2\x9c\x93/\xe6\x97\xa5.png", true, "\xe2\x9c\x93/\xe6\x97\xa5.png"},
+        {"\x81" "ber.txt", false, "\xc3\xbc" "ber.txt"},  // CP437, no UTF-8 flag
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.on_disk);
+        Fixture f;
+        auto zip = build_zip({ZipMember::file(row.raw, "named", true)});
+        if (row.utf8_flag) testing::set_zip_utf8_flag(zip, row.raw);
+        const ExtractOutcome out = extract_zip(zip, f.target);
+        EXPECT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+        EXPECT_EQ(out.written, 1u);
+        EXPECT_EQ(read_text_file(f.target / fs::path(std::u8string(row.on_disk.begin(), row.on_disk.end()))), "named");
+    }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(SkinsArchive, AMemberNamedLikeAnExistingLinkReplacesTheLinkNotItsTarget) {
@@ -217,8 +278,8 @@ TEST(SkinsArchive, CapsAndBadInputFailWithAText) {
          build_zip({ZipMember::file("a", std::string(300000, 'z'), true)}),
          {10, 100000},
          "more than 100000 bytes"},
-        {"empty body", {}, {}, ""},
-        {"not a zip", std::vector<std::uint8_t>(100, 'q'), {}, ""},
+        {"empty body", {}, {}, "Unrecognized archive format"},
+        {"not a zip", std::vector<std::uint8_t>(100, 'q'), {}, "Unrecognized archive format"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -233,13 +294,77 @@ TEST(SkinsArchive, CapsAndBadInputFailWithAText) {
 
 TEST(SkinsArchive, StopsBeforeAMemberWhenAskedAndKeepsWhatWasWritten) {
     Fixture f;
-    int asked = 0;
+    bool stop = false;
     ExtractHooks hooks;
-    hooks.keep_going = [&] { return ++asked < 2; };
+    hooks.keep_going = [&] { return !stop; };
+    hooks.progress = [&](std::size_t done, std::size_t) { stop = done >= 1; };
     const ExtractOutcome out =
         extract_zip(build_zip({ZipMember::file("a", "1"), ZipMember::file("b", "2")}), f.target, {}, hooks);
     EXPECT_EQ(out.end, ExtractOutcome::End::cancelled);
     EXPECT_EQ(tree(f.target), std::vector<std::string>{"a"});
+    EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a"}));
+}
+
+// A cancel is seen between the blocks of a member, not only before the next
+// one: the member in progress is dropped, those before it stay.
+TEST(SkinsArchive, ACancelInsideAMemberStopsAtTheNextBlock) {
+    Fixture f;
+    const std::string big(4 * 65536, 'b');
+    int asked = 0;
+    int asked_when_cancelled = 0;
+    std::size_t progressed = 0;
+    ExtractHooks hooks;
+    // Asked before "a", before "big", then before each block of "big": cancel after its first block.
+    hooks.keep_going = [&] {
+        if (++asked < 5) return true;
+        if (!asked_when_cancelled) asked_when_cancelled = asked;
+        return false;
+    };
+    hooks.progress = [&](std::size_t done, std::size_t) { progressed = done; };
+    const ExtractOutcome out = extract_zip(
+        build_zip({ZipMember::file("a", "1"), ZipMember::file("big", big), ZipMember::file("c", "3")}), f.target, {},
+        hooks);
+    EXPECT_EQ(out.end, ExtractOutcome::End::cancelled);
+    EXPECT_EQ(asked, asked_when_cancelled);  // not asked again once it said stop
+    EXPECT_EQ(progressed, 1u);
+    EXPECT_EQ(tree(f.target), std::vector<std::string>{"a"});
+    EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a"}));
+}
+
+// Whatever refuses the archive part-way, the target keeps what it had, gains
+// nothing, and no staging folder is left beside it.
+TEST(SkinsArchive, ARefusedArchiveLeavesTheTargetAsItWas) {
+    struct Row {
+        std::string what;
+        std::vector<ZipMember> members;
+        ExtractLimits limits;
+        std::string text;
+        bool bad_crc_in_b = false;
+    };
+    const std::vector<Row> rows = {
+        {"unpacks too much",
+         {ZipMember::file("a", "first"), ZipMember::file("skin/b", std::string(300000, 'z'), true)},
+         {10, 100000},
+         "more than 100000 bytes"},
+        {"bad CRC in a later member",
+         {ZipMember::file("a", "first"), ZipMember::file("skin/b", std::string(5000, 'z'), true)},
+         {},
+         "CRC",
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        write_text_file(f.target / "a", "old a");
+        write_text_file(f.target / "mine.txt", "mine");
+        auto zip = build_zip(row.members);
+        if (row.bad_crc_in_b) testing::corrupt_zip_crc(zip, "skin/b");
+        const ExtractOutcome out = extract_zip(zip, f.target, row.limits);
+        EXPECT_EQ(out.end, ExtractOutcome::End::failed);
+        EXPECT_NE(out.error.find(row.text), std::string::npos) << out.error;
+        EXPECT_EQ(read_text_file(f.target / "a"), "old a");
+        EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a", "skins/mine.txt"}));
+    }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "app/settings.h"
 #include "support/http_server.h"
 #include "support/test_paths.h"
 #include "support/zip_fixtures.h"
+#include "util/event.h"
 
 namespace korvi {
 namespace {
@@ -57,6 +59,9 @@ struct Rig {
         return job.view();
     }
 };
+
+// The first bytes of a body have arrived.
+bool receiving(const SkinsJobView& v) { return v.progress > 0.0; }
 
 std::string skin_zip() { return as_text(build_zip({ZipMember::file("pack/skin.xml", "<skin/>", true)})); }
 
@@ -136,9 +141,9 @@ TEST(SkinsDownload, FailedAttemptsEndInErrorWithoutTraces) {
         {"404", HttpReply::with_status(404, "Not Found", "nope"), "404"},
         {"not numeric", bad_length, "Content-Length"},
         {"above the cap", huge, "archive too large"},
-        {"empty body", HttpReply::ok(""), ""},
-        {"no length, not a zip", no_length, ""},
-        {"bad archive, folder kept", HttpReply::ok("junk"), "", true},
+        {"empty body", HttpReply::ok(""), "Unrecognized archive format"},
+        {"no length, not a zip", no_length, "Unrecognized archive format"},
+        {"bad archive, folder kept", HttpReply::ok("junk"), "Unrecognized archive format", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -181,7 +186,7 @@ TEST(SkinsDownload, CancelDuringAStallStopsPromptlyAndWritesNothing) {
     rig.serve(r);
     SkinsDownloader downloader(rig.settings, rig.poster(), rig.setup);
     const SkinsJobPtr job = downloader.start();
-    while (job->view().progress == 0.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(job->wait_view(receiving, std::chrono::seconds(10)));
     EXPECT_EQ(job->view().state, State::downloading);
     const auto t0 = std::chrono::steady_clock::now();
     job->cancel();
@@ -207,6 +212,51 @@ TEST(SkinsDownload, CancelWhileExtractingKeepsMembersAndRegistersNothing) {
     EXPECT_FALSE(fs::exists(rig.tmp / "skins" / "b"));
     EXPECT_EQ(rig.settings.get("skins_dirs"), Json::array());
     EXPECT_EQ(rig.posted.size(), 0u);
+}
+
+// A failure outside the archive reader (here the event post) still ends the
+// attempt on the error screen with its text, never stuck at "extracting".
+TEST(SkinsDownload, AThrowAfterTheDownloadEndsTheJobInError) {
+    Rig rig;
+    rig.serve(HttpReply::ok(skin_zip()));
+    SkinsDownloadJob job;
+    const PostUiEvent throwing = [](UiEvent) { throw std::runtime_error("event queue closed"); };
+    EXPECT_NO_THROW(run_skins_download(job, rig.setup, rig.settings, throwing));
+    const SkinsJobView v = job.view();
+    EXPECT_EQ(v.state, State::error);
+    EXPECT_EQ(v.error, "event queue closed");
+}
+
+// A cancel in the middle of a member ends that attempt at the next block, so
+// the next attempt does not wait behind it for the unpack lock.
+TEST(SkinsDownload, ACancelInsideAMemberReleasesTheUnpackLockPromptly) {
+    Rig rig;
+    rig.serve(HttpReply::ok(as_text(build_zip({ZipMember::file("big.bin", std::string(4 * 65536, 'b'))}))));
+    util::Event inside;
+    util::Event resume;
+    int polls = 0;
+    // Polled before the member, then before each of its blocks: hold it after the first block.
+    rig.setup.on_extract_poll = [&] {
+        if (++polls != 3) return;
+        inside.set();
+        resume.wait(std::chrono::seconds(10));
+    };
+    SkinsDownloader downloader(rig.settings, rig.poster(), rig.setup);
+    const SkinsJobPtr first = downloader.start();
+    const WorkerDone first_done = downloader.last_done();
+    ASSERT_TRUE(inside.wait(std::chrono::seconds(10))) << "never polled inside the member";
+    first->cancel();
+    resume.set();
+    EXPECT_TRUE(first_done->wait(std::chrono::seconds(1)));
+    EXPECT_EQ(first->view().state, State::none);
+    EXPECT_FALSE(fs::exists(rig.tmp / "skins" / "big.bin"));
+
+    downloader.setup().on_extract_poll = nullptr;
+    const SkinsJobPtr second = downloader.start();
+    ASSERT_TRUE(downloader.last_done()->wait(std::chrono::seconds(10)));
+    EXPECT_EQ(second->view().state, State::done) << second->view().error;
+    EXPECT_EQ(read_text_file(rig.tmp / "skins" / "big.bin").size(), 4u * 65536);
+    EXPECT_EQ(rig.posted_count(), 1u);
 }
 
 TEST(SkinsDownload, RetryStartsAFreshJobWithEmptyErrorAndProgress) {
@@ -237,7 +287,7 @@ TEST(SkinsDownload, AStaleWorkerNeverTouchesTheNewestJob) {
     slow.url = "/slow.zip";
     SkinsDownloader downloader(rig.settings, rig.poster(), slow);
     const SkinsJobPtr old_job = downloader.start();
-    while (old_job->view().progress == 0.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(old_job->wait_view(receiving, std::chrono::seconds(10)));
     const WorkerDone old_done = downloader.last_done();
     old_job->cancel();
     downloader.setup() = rig.setup;

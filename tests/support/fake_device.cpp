@@ -167,8 +167,8 @@ FakeDevice::FakeDevice() : FakeDevice(Options{}) {}
 
 FakeDevice::FakeDevice(Options options) : options_(options), pace_baud_(options.pace_baud) {
     for (const auto n : kKnownNames) names_.emplace_back(n);
-    char templ[] = "/tmp/korvi-fake-XXXXXX";
-    if (!mkdtemp(templ)) throw std::runtime_error("fake device: mkdtemp failed");
+    std::string templ = (std::filesystem::temp_directory_path() / "korvi-fake-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("fake device: mkdtemp failed in " + templ);
     dir_ = templ;
     link_path_ = dir_ + "/ttyFAKE0";
     if (::pipe(wake_pipe_) != 0) throw std::runtime_error("fake device: pipe failed");
@@ -183,7 +183,12 @@ FakeDevice::FakeDevice(Options options) : options_(options), pace_baud_(options.
 
 FakeDevice::~FakeDevice() {
     stop_stream();
-    quit_ = true;
+    {
+        // Under the lock: a writer that has just seen quit_ false is then
+        // already waiting, and the notify reaches it.
+        std::lock_guard lk(mu_);
+        quit_ = true;
+    }
     cv_.notify_all();
     [[maybe_unused]] auto n = ::write(wake_pipe_[1], "x", 1);
     if (reader_.joinable()) reader_.join();

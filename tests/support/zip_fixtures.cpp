@@ -105,6 +105,14 @@ void corrupt_zip_crc(std::vector<std::uint8_t>& zip, const std::string& name) {
     for (const std::size_t i : central) put32(zip, i + 16, le32(zip, i + 16) ^ 0x5A5A5A5Au);
 }
 
+void set_zip_utf8_flag(std::vector<std::uint8_t>& zip, const std::string& name) {
+    const auto local = headers_named(zip, 0x04034b50, 26, 30, name);
+    const auto central = headers_named(zip, 0x02014b50, 28, 46, name);
+    if (local.empty() || central.empty()) throw std::runtime_error("no headers for " + name);
+    for (const std::size_t i : local) zip[i + 7] |= 0x08;    // flag bit 11, high byte of the flags at 6
+    for (const std::size_t i : central) zip[i + 9] |= 0x08;  // the flags at 8
+}
+
 std::filesystem::path lzma_fixture_path() {
     return std::filesystem::path(KORVI_TEST_DATA_DIR) / "lzma_member.zip";
 }

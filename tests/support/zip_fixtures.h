@@ -33,6 +33,10 @@ void set_zip_unix_mode(std::vector<std::uint8_t>& zip, const std::string& name, 
 // Flips bits of a member's recorded CRC-32, in its local and central headers.
 void corrupt_zip_crc(std::vector<std::uint8_t>& zip, const std::string& name);
 
+// Marks a member's name as UTF-8 (general purpose flag bit 11), which the
+// writer leaves out under a C locale.
+void set_zip_utf8_flag(std::vector<std::uint8_t>& zip, const std::string& name);
+
 // The checked-in archive with one LZMA member "lzma/readme.txt".
 std::filesystem::path lzma_fixture_path();
 // Its content.
