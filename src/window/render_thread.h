@@ -154,7 +154,7 @@ public:
 
     // ---- Intake (intake.cpp) ----
     void _apply_shared_state();
-    void _open_port_error_modal(const std::string& port, const std::string& error);  // port_error_modal.cpp
+    void _open_port_error_modal(const std::string& port, const std::string& error);  // dialog_openers.cpp
     HintLines _port_permission_hint(const std::string& port);
 
     // ---- Frame (frame.cpp) ----
