@@ -51,7 +51,7 @@ void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, 
     };
     const HttpStreamResult got = http_get_stream(setup.url, http, cb);
     if (job.cancelled()) return;
-    if (!got.ok) {
+    if (got.end != HttpStreamEnd::complete) {
         job.fail(got.error);
         return;
     }
