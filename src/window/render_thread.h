@@ -39,6 +39,7 @@
 #include "ui/help_menu_bar.h"
 #include "ui/host.h"
 #include "ui/button_art.h"
+#include "ui/desktop_launch.h"
 #include "ui/modal.h"
 #include "ui/program_logo.h"
 #include "util/queue.h"
@@ -62,6 +63,7 @@ struct RenderSeams {
     std::optional<std::string> video_driver;  // default: SDL's choice
     std::function<void(std::int64_t)> sleep;  // pacing wait; default a real sleep
     std::shared_ptr<ui::Desktop> desktop;     // the launcher; default the system's (xdg-open, ShellExecuteW)
+    ui::SpawnFn launcher_spawn;               // how the system's launcher starts xdg-open; default spawn_reaped
     // Where the skins folder is looked for and downloaded to; default app_base_dir().
     std::optional<std::string> app_base_dir;
     // The port list of the port widget; default the system's serial ports.
