@@ -37,13 +37,22 @@ struct HttpStreamCallbacks {
     std::function<bool(std::span<const std::uint8_t> piece)> on_chunk;
 };
 
+// How a streamed GET ended; exactly one of these.
+enum class HttpStreamEnd {
+    complete,    // a 2xx final response, read to its end
+    cancelled,   // the cancel flag was raised
+    stopped,     // a callback answered false
+    http_error,  // the final status was not 2xx
+    refused,     // the response broke a limit: too large, an unreadable Content-Length, a body without headers
+    failed,      // the transfer failed (connection, TLS, time-out) or could not be set up
+};
+
 struct HttpStreamResult {
-    bool ok = false;
-    bool cancelled = false;  // stopped by the cancel flag
-    bool stopped = false;    // stopped by a callback's false
+    HttpStreamEnd end = HttpStreamEnd::failed;
+    int library_code = 0;    // libcurl's CURLcode for the transfer (0 when it had none or succeeded)
     long status = 0;         // the final response's status, 0 when none came
     std::uint64_t received = 0;
-    std::string error;  // readable reason when !ok
+    std::string error;  // readable reason, empty when complete
 };
 
 // The announced size as a header value gives it: empty counts as none (0); a

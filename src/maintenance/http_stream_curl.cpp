@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <optional>
 
 #include "maintenance/curl_common.h"
-#include "maintenance/http_client.h"
 #include "maintenance/http_stream.h"
+#include "util/numeric.h"
 #include "util/text.h"
 
 namespace korvi {
 
 namespace {
+
+using End = HttpStreamEnd;
 
 struct Transfer {
     CURL* curl = nullptr;
@@ -22,9 +23,17 @@ struct Transfer {
     const HttpStreamCallbacks* callbacks = nullptr;
     std::optional<std::string> content_length;  // of the response whose headers are arriving
     bool started = false;                       // on_start ran for the final response
-    bool stopped = false;
-    std::string error;  // our own reason for stopping
+    // Set when our own callbacks end the transfer, with the reason.
+    std::optional<End> end;
+    std::string error;
     std::uint64_t received = 0;
+
+    // False: what the header check answers to end the transfer.
+    bool stop(End why, std::string text) {
+        end = why;
+        error = std::move(text);
+        return false;
+    }
 };
 
 bool iequals_prefix(std::string_view line, std::string_view name) {
@@ -40,26 +49,17 @@ bool headers_done(Transfer& t) {
     long status = 0;
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 300 && status < 400) return true;  // curl follows it; the next headers decide
-    if (status < 200 || status > 299) {
-        t.error = "HTTP error " + std::to_string(status);
-        return false;
-    }
+    if (!curl_common::success_status(status)) return t.stop(End::http_error, curl_common::status_error(status));
     std::uint64_t announced = 0;
     std::string why;
-    if (t.content_length && !parse_content_length(*t.content_length, announced, &why)) {
-        t.error = why;
-        return false;
-    }
+    if (t.content_length && !parse_content_length(*t.content_length, announced, &why))
+        return t.stop(End::refused, why);
     if (announced > t.options->max_body) {
-        t.error = "archive too large (" + std::to_string(announced) + " bytes, at most " +
-                  std::to_string(t.options->max_body) + ")";
-        return false;
+        return t.stop(End::refused, "archive too large (" + std::to_string(announced) + " bytes, at most " +
+                                        std::to_string(t.options->max_body) + ")");
     }
     t.started = true;
-    if (t.callbacks->on_start && !t.callbacks->on_start(announced)) {
-        t.stopped = true;
-        return false;
-    }
+    if (t.callbacks->on_start && !t.callbacks->on_start(announced)) return t.stop(End::stopped, "stopped");
     return true;
 }
 
@@ -85,28 +85,31 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
-    if (!t->started) {  // headers without their blank line never happen; be safe anyway
-        t->error = "response without headers";
+    // Headers without their blank line never happen; be safe anyway.
+    if (!t->started) {
+        t->stop(End::refused, "response without headers");
         return 0;
     }
     if (t->options->cancel && t->options->cancel->load()) return 0;
     if (n > t->options->max_body - std::min(t->received, t->options->max_body)) {
-        t->error = "archive too large (more than " + std::to_string(t->options->max_body) + " bytes)";
+        t->stop(End::refused, "archive too large (more than " + std::to_string(t->options->max_body) + " bytes)");
         return 0;
     }
     t->received += n;
     if (t->callbacks->on_chunk &&
         !t->callbacks->on_chunk(std::span(reinterpret_cast<const std::uint8_t*>(data), n))) {
-        t->stopped = true;
+        t->stop(End::stopped, "stopped");
         return 0;
     }
     return n;
 }
 
-// curl calls this about once a second even while nothing arrives, and while it connects.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* t = static_cast<const Transfer*>(user);
-    return t->options->cancel && t->options->cancel->load() ? 1 : 0;
+HttpStreamResult ended(End end, int library_code, std::string error) {
+    HttpStreamResult r;
+    r.end = end;
+    r.library_code = library_code;
+    r.error = std::move(error);
+    return r;
 }
 
 }  // namespace
@@ -115,97 +118,58 @@ bool parse_content_length(std::string_view value, std::uint64_t& out, std::strin
     value = util::ascii_strip(value);
     out = 0;
     if (value.empty()) return true;
-    std::uint64_t v = 0;
-    for (const char c : value) {
-        if (c < '0' || c > '9' || v > (UINT64_MAX - 9) / 10) {
-            if (error) *error = "invalid Content-Length: '" + std::string(value.substr(0, 40)) + "'";
-            return false;
-        }
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    // Digits only: the shared reader would take a sign too.
+    const auto digits = value.front() >= '0' && value.front() <= '9' ? util::parse_decimal_digits(value) : std::nullopt;
+    if (!digits || digits->saturated) {
+        if (error) *error = "invalid Content-Length: '" + std::string(value.substr(0, 40)) + "'";
+        return false;
     }
-    out = v;
+    out = static_cast<std::uint64_t>(digits->value);
     return true;
 }
 
 HttpStreamResult http_get_stream(std::string_view url, const HttpStreamOptions& options,
                                  const HttpStreamCallbacks& callbacks) {
-    HttpStreamResult result;
-    try {
-        curl_common::Easy curl = curl_common::new_easy();
-        if (!curl) {
-            result.error = curl_common::INIT_FAILED;
-            return result;
+    return curl_common::guarded<HttpStreamResult>([&] {
+        curl_common::Request request;
+        const curl_common::Limits limits{options.base_url,         options.allowed_protocols,
+                                         options.max_redirects,    options.user_agent,
+                                         options.connect_timeout_s, options.stall_timeout_s};
+        if (const auto refused = request.open(url, limits, options.cancel)) {
+            const bool cancelled = refused->kind == curl_common::SetupFailure::Kind::cancelled;
+            return ended(cancelled ? End::cancelled : End::failed, refused->code, refused->text);
         }
-        if (options.cancel && options.cancel->load()) {
-            result.cancelled = true;
-            result.error = "cancelled";
-            return result;
-        }
-        HttpOptions base;
-        base.base_url = options.base_url;
-        const std::string target = resolve_url(url, base);
         Transfer t;
-        t.curl = curl.get();
+        t.curl = request.get();
         t.options = &options;
         t.callbacks = &callbacks;
-        char errbuf[CURL_ERROR_SIZE] = {};
-        CURL* c = curl.get();
-        const curl_common::Limits limits{options.allowed_protocols, options.max_redirects, options.user_agent,
-                                         options.connect_timeout_s, options.stall_timeout_s};
-        if (!curl_common::set_common_options(c, target, errbuf, limits)) {
-            result.error = curl_common::LIMITS_REFUSED;
-            return result;
-        }
+        CURL* c = request.get();
         curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(std::max<std::size_t>(1024, options.read_size)));
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        request.watch_cancel(options.cancel);
 
-        const CURLcode rc = curl_easy_perform(c);
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-        result.received = t.received;
-        result.stopped = t.stopped;
+        const curl_common::Performed done = request.perform();
+        // A body-less success still gets its start (an empty archive is the caller's to judge).
+        if (done.code == CURLE_OK && !t.started && !t.end) headers_done(t);
+        HttpStreamResult result;
         const bool cancelled = options.cancel && options.cancel->load();
-        if (rc == CURLE_OK && !t.started && t.error.empty()) {
-            // A body-less success still gets its start (an empty archive is the caller's to judge).
-            if (!headers_done(t) && t.error.empty()) t.error = "stopped";
-        }
-        if (cancelled && (rc != CURLE_OK || !t.error.empty())) {
-            result.cancelled = true;
-            result.error = "cancelled";
-            return result;
-        }
-        if (!t.error.empty()) {
-            result.error = t.error;
-            return result;
-        }
-        if (t.stopped) {
-            result.error = "stopped";
-            return result;
-        }
-        if (rc != CURLE_OK) {
-            result.error = curl_common::error_text(rc, errbuf);
-            return result;
-        }
-        if (result.status < 200 || result.status > 299) {
-            result.error = "HTTP error " + std::to_string(result.status);
-            return result;
-        }
-        result.ok = true;
+        if (cancelled && (done.code != CURLE_OK || t.end))
+            result = ended(End::cancelled, done.code, "cancelled");
+        else if (t.end)
+            result = ended(*t.end, done.code, t.error);
+        else if (done.code != CURLE_OK)
+            result = ended(End::failed, done.code, request.error_text(done.code));
+        else if (!curl_common::success_status(done.status))
+            result = ended(End::http_error, done.code, curl_common::status_error(done.status));
+        else
+            result = ended(End::complete, done.code, {});
+        result.status = done.status;
+        result.received = t.received;
         return result;
-    } catch (const std::exception& e) {
-        result = HttpStreamResult{};
-        result.error = e.what();
-        return result;
-    } catch (...) {
-        result = HttpStreamResult{};
-        result.error = "unknown error";
-        return result;
-    }
+    });
 }
 
 }  // namespace korvi

@@ -48,7 +48,7 @@ void attempt(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, Settings& s
     };
     const HttpStreamResult got = http_get_stream(setup.url, http, cb);
     if (job.cancelled()) return;
-    if (!got.ok) {
+    if (got.end != HttpStreamEnd::complete) {
         job.fail(got.error);
         return;
     }

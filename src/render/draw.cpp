@@ -51,8 +51,11 @@ void put_raw(std::uint8_t* p, int bpp, std::uint32_t v) {
 
 // Writes pixels x0 .. x1-1 of row y, already clipped, surface locked. On x86-64
 // Linux an AVX2 copy is picked at load time where the processor has it (the
-// blend loop then works on eight pixels at once).
-#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// blend loop then works on eight pixels at once). Not under ThreadSanitizer:
+// gcc instruments the clone resolver, which the loader runs before the
+// sanitizer's runtime is up, and every program would crash at load.
+#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void run_fast(SDL_Surface* dst, int y, int x0, int x1, Rgba c, Blend mode) {

@@ -86,6 +86,21 @@ private:
     void _close_color_choosers();
     void _sync_ok(const Window& w);
     DialogOutcome<std::string> _chooser_path(const char* command, const std::vector<tcl::Obj>& options);
+    // What the two entry windows differ in; the hooks add their own widgets
+    // in creation order, which is also the Tab order.
+    struct EntryLayout {
+        const char* title;
+        const char* label;
+        int entry_width;
+        const char* entry_pady;
+        std::function<void()> below_entry = {};  // between the entry and the button row
+        std::function<void()> row_left = {};     // in the button row, left of OK and Cancel
+    };
+    // The window (titled, fixed size, above the others, with the icon), the
+    // label and the entry over the window's variable, the button row with OK
+    // and Cancel on the right; closing the window is Cancel. Runs only while
+    // err is empty and leaves the first failure there.
+    void _build_entry_window(const Window& w, const EntryLayout& layout, std::optional<std::string>& err);
 
     Tcl_Interp* interp_;
     tcl::Words words_;

@@ -109,6 +109,40 @@ DialogOutcome<std::optional<Rgb>> TkDialogs::choose_color(const std::string& tit
     return err ? Out::fail(*err) : Out::ok(rgb);
 }
 
+void TkDialogs::_build_entry_window(const Window& w, const EntryLayout& layout, std::optional<std::string>& err) {
+    // Copies: a command's callback may drop the window record.
+    const long id = w.id;
+    const std::string p = w.path;
+    const std::string var = w.var;
+    auto step = [&](auto&&... words) {
+        if (!err) err = run(words...);
+    };
+    step("toplevel", p);
+    step("wm", "title", p, layout.title);
+    step("wm", "resizable", p, 0, 0);
+    step("raise", p);
+    step("wm", "attributes", p, "-topmost", 1);
+    if (!err) _apply_tk_window_icon(p);
+    step("ttk::frame", p + ".f", "-padding", "12 12");
+    step("pack", p + ".f", "-fill", "both", "-expand", 1);
+    step("ttk::label", p + ".f.l", "-text", layout.label);
+    step("pack", p + ".f.l", "-anchor", "w");
+    step("ttk::entry", p + ".f.e", "-width", layout.entry_width, "-textvariable", var);
+    step("pack", p + ".f.e", "-fill", "x", "-pady", layout.entry_pady);
+    if (layout.below_entry && !err) layout.below_entry();
+    step("ttk::frame", p + ".f.r");
+    step("pack", p + ".f.r", "-fill", "x");
+    if (layout.row_left && !err) layout.row_left();
+    step("ttk::frame", p + ".f.r.b");
+    step("pack", p + ".f.r.b", "-side", "right");
+    step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, "cancel"));
+    step("pack", p + ".f.r.b.cancel", "-side", "right");
+    step("ttk::button", p + ".f.r.b.ok", "-text", "OK", "-width", 10, "-command", act_script(words_, id, "ok"));
+    step("pack", p + ".f.r.b.ok", "-side", "right", "-padx", "0 6");
+    step("wm", "protocol", p, "WM_DELETE_WINDOW", act_script(words_, id, "cancel"));
+    step("bind", p, "<Destroy>", "::korvi::act " + std::to_string(id) + " destroyed %W");
+}
+
 DialogError TkDialogs::open_name_window(const std::string& initial,
                                         std::function<void(bool accepted, std::string text)> done) {
     Window& w = _new_window(WindowKind::name);
@@ -116,37 +150,22 @@ DialogError TkDialogs::open_name_window(const std::string& initial,
     const std::string p = w.path;
     w.name_done = std::move(done);
     Tcl_SetVar2Ex(interp_, w.var.c_str(), nullptr, words_.text(initial).get(), TCL_GLOBAL_ONLY);
-    const std::string var = w.var;
     std::optional<std::string> err;
     auto step = [&](auto&&... words) {
         if (!err) err = run(words...);
     };
-    step("toplevel", p);
-    step("wm", "title", p, "Keybinding Name");
-    step("wm", "resizable", p, 0, 0);
-    step("raise", p);
-    step("wm", "attributes", p, "-topmost", 1);
-    if (!err) _apply_tk_window_icon(p);
-    step("ttk::frame", p + ".f", "-padding", "12 12");
-    step("pack", p + ".f", "-fill", "both", "-expand", 1);
-    step("ttk::label", p + ".f.l", "-text", "Name (optional):");
-    step("pack", p + ".f.l", "-anchor", "w");
-    step("ttk::entry", p + ".f.e", "-width", 36, "-textvariable", var);
-    step("pack", p + ".f.e", "-fill", "x", "-pady", "6 4");
-    step("ttk::label", p + ".f.h", "-text", "e.g. Split, Reset \u2014 leave blank for none.", "-foreground", "#666666");
-    step("pack", p + ".f.h", "-anchor", "w", "-pady", "0 10");
-    step("ttk::frame", p + ".f.r");
-    step("pack", p + ".f.r", "-fill", "x");
-    step("ttk::frame", p + ".f.r.b");
-    step("pack", p + ".f.r.b", "-side", "right");
-    step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, "cancel"));
-    step("pack", p + ".f.r.b.cancel", "-side", "right");
-    step("ttk::button", p + ".f.r.b.ok", "-text", "OK", "-width", 10, "-command", act_script(words_, id, "ok"));
-    step("pack", p + ".f.r.b.ok", "-side", "right", "-padx", "0 6");
+    const EntryLayout layout{.title = "Keybinding Name",
+                             .label = "Name (optional):",
+                             .entry_width = 36,
+                             .entry_pady = "6 4",
+                             .below_entry = [&] {
+                                 step("ttk::label", p + ".f.h", "-text", "e.g. Split, Reset \u2014 leave blank for none.",
+                                      "-foreground", "#666666");
+                                 step("pack", p + ".f.h", "-anchor", "w", "-pady", "0 10");
+                             }};
+    _build_entry_window(w, layout, err);
     step("bind", p, "<Return>", act_script(words_, id, "ok"));
     step("bind", p, "<Escape>", act_script(words_, id, "cancel"));
-    step("wm", "protocol", p, "WM_DELETE_WINDOW", act_script(words_, id, "cancel"));
-    step("bind", p, "<Destroy>", "::korvi::act " + std::to_string(id) + " destroyed %W");
     step("focus", p + ".f.e");
     step(p + ".f.e", "icursor", "end");
     step("update", "idletasks");
@@ -172,30 +191,16 @@ DialogError TkDialogs::open_skin_dir_window(const std::string& initial,
     auto step = [&](auto&&... words) {
         if (!err) err = run(words...);
     };
-    step("toplevel", p);
-    step("wm", "title", p, "Skin Search Directory");
-    step("wm", "resizable", p, 0, 0);
-    step("raise", p);
-    step("wm", "attributes", p, "-topmost", 1);
-    if (!err) _apply_tk_window_icon(p);
-    step("ttk::frame", p + ".f", "-padding", "12 12");
-    step("pack", p + ".f", "-fill", "both", "-expand", 1);
-    step("ttk::label", p + ".f.l", "-text", "Directory path:");
-    step("pack", p + ".f.l", "-anchor", "w");
-    step("ttk::entry", p + ".f.e", "-width", 64, "-textvariable", var);
-    step("pack", p + ".f.e", "-fill", "x", "-pady", "6 10");
-    step("ttk::frame", p + ".f.r");
-    step("pack", p + ".f.r", "-fill", "x");
-    step("ttk::button", p + ".f.r.browse", "-text", "Browse", "-width", 10, "-command", act_script(words_, id, "browse"));
-    step("pack", p + ".f.r.browse", "-side", "left");
-    step("ttk::frame", p + ".f.r.b");
-    step("pack", p + ".f.r.b", "-side", "right");
-    step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, "cancel"));
-    step("pack", p + ".f.r.b.cancel", "-side", "right");
-    step("ttk::button", p + ".f.r.b.ok", "-text", "OK", "-width", 10, "-command", act_script(words_, id, "ok"));
-    step("pack", p + ".f.r.b.ok", "-side", "right", "-padx", "0 6");
-    step("wm", "protocol", p, "WM_DELETE_WINDOW", act_script(words_, id, "cancel"));
-    step("bind", p, "<Destroy>", "::korvi::act " + std::to_string(id) + " destroyed %W");
+    const EntryLayout layout{.title = "Skin Search Directory",
+                             .label = "Directory path:",
+                             .entry_width = 64,
+                             .entry_pady = "6 10",
+                             .row_left = [&] {
+                                 step("ttk::button", p + ".f.r.browse", "-text", "Browse", "-width", 10, "-command",
+                                      act_script(words_, id, "browse"));
+                                 step("pack", p + ".f.r.browse", "-side", "left");
+                             }};
+    _build_entry_window(w, layout, err);
     // The trace appends its own words (name, index, op); the callback ignores them.
     step("trace", "add", "variable", var, "write", act_script(words_, id, "sync"));
     if (!err) _sync_ok(*windows_.at(id));

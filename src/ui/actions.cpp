@@ -68,17 +68,15 @@ bool handle_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>&
     // A local reference keeps the record alive while an action closes its dialog.
     const std::shared_ptr<DialogRecord> rec = m;
     if (const std::optional<bool> generic = generic_widget_action(dialogs, rec, *action)) return *generic;
-    // One line per kind, each kind's owner fills in its own (kept apart by the
-    // comment lines, so those edits never touch each other).
+    // Every kind is listed and there is no default, so the compiler names a new
+    // kind that has no line here yet.
     switch (rec->type) {
         // update offer
         case ModalKind::update_available:
             return dispatch_as<UpdateAvailableRecord>(dialogs, rec, *action, update_available_action);
         // hint dialogs and guide: generic actions only
         case ModalKind::port_error: return false;
-        //
         case ModalKind::keybinds_unavailable: return false;
-        //
         case ModalKind::startup_help: return false;
         // about
         case ModalKind::about: return dispatch_as<AboutRecord>(dialogs, rec, *action, about_action);

@@ -27,7 +27,8 @@ using OpenFn = std::function<bool(const std::string& target)>;
 OpenFn xdg_open(SpawnFn spawn);
 // Windows: ShellExecuteW "open" on the target.
 OpenFn shell_execute_open();
-// The one of the two this program was built for.
-OpenFn platform_open();
+// The one of the two this program was built for. `spawn` starts xdg-open
+// (default spawn_reaped); ShellExecuteW needs none.
+OpenFn platform_open(SpawnFn spawn = {});
 
 }  // namespace korvi::ui

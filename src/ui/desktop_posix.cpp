@@ -47,7 +47,7 @@ bool spawn_reaped(const std::vector<std::string>& argv) {
     return true;
 }
 
-OpenFn platform_open() { return xdg_open(spawn_reaped); }
+OpenFn platform_open(SpawnFn spawn) { return xdg_open(spawn ? std::move(spawn) : SpawnFn(spawn_reaped)); }
 
 OpenFn shell_execute_open() {
     return [](const std::string&) { return false; };

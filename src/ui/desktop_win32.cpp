@@ -32,7 +32,7 @@ OpenFn shell_execute_open() {
     };
 }
 
-OpenFn platform_open() { return shell_execute_open(); }
+OpenFn platform_open(SpawnFn) { return shell_execute_open(); }
 
 }  // namespace korvi::ui
 #endif

@@ -239,12 +239,12 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
     const int P = font_line_skip(prog);
     const GuiLayer layer = host.gui_layer();
 
-    // 1. Width pass: the text width the wrapping works to.
+    // A first sizing at a guessed height fixes the width the wrapping works to.
     const ModalSize first = _modal_panel_size(layer, PANEL_W, PANEL_W, WIDTH_PASS_H, WIDTH_PASS_H);
     const int h_guess = std::max<int>(1, static_cast<int>(util::round_half_even(WIDTH_PASS_H * first.ui_scale)));
     const int text_w = _modal_design_size(first.target_w, h_guess, first.ui_scale).w - 2 * PAD;
 
-    // 2, 3. Texts and buttons.
+    // Texts wrapped to that width, and the button widths.
     const bool forced = m.forced;
     const std::vector<std::string> header =
         _wrap_update_text(measure_with(prog), "V" + m.version + " is available for your " + m.device, text_w);
@@ -260,7 +260,7 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
     const int file_w = text_width(mb, "From File") + BTN_LABEL_MARGIN;
     const int skip_w = text_width(mb, "Skip This Version") + BTN_LABEL_MARGIN;
 
-    // 4, 5. Height model and the final size.
+    // The height the content wants, within the window, then the panel at that size.
     const FwOfferHeights h = fw_offer_heights(L, P, static_cast<int>(header.size()), static_cast<int>(info.size()),
                                               static_cast<int>(warn.size()), n, forced);
     const int req_h = std::max(std::min(h.ideal_h, layer.gui_h), h.h_must + 4);
@@ -274,11 +274,11 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
     const int panel_h = frame.design.h;
     ModalPanel& ui = *frame.ui;
 
-    // 6. Space budget.
+    // What fits under the header: the info, then the warning, then the changelog (three rows or none).
     const FwOfferBudget budget = fw_offer_budget(panel_h, h, n, L);
     const int cl_vis = budget.cl_vis;
 
-    // 9. Text column.
+    // Text column.
     int y = _TITLE_H + PAD;
     for (const std::string& line : header) {
         render::draw_text(panel, prog, line, HEADER_COL, PAD, y);
@@ -300,7 +300,7 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
         y += 8;
     }
 
-    // 10. Changelog section.
+    // Changelog section.
     if (cl_vis > 0 && n > 0) {
         const render::TextSize wn = render::text_size(mb, "What's new:");
         render::draw_text(panel, mb, "What's new:", WHATS_NEW_COL, PAD, y + half(static_cast<long long>(L) - wn.h));
@@ -343,7 +343,7 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
         m.cl_vis = cl_vis;
     }
 
-    // 11, 12. Buttons, right to left, and the check box.
+    // Buttons, right to left, and the check box.
     const int by = panel_h - BTN_H - BTN_BOT;
     if (forced) {
         const int yes_x = panel_w - yes_w - BTN_RIGHT;
@@ -368,7 +368,7 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
                                    WidgetAction("fw_update_toggle_disable"));
     }
 
-    // 13.
+    // Widgets drawn and the panel blitted; the changelog's hit area then follows the panel's place.
     finish_modal_frame(dialogs, m, frame);
     if (m._cl_rect_local) m.cl_rect = _modal_abs_rect(m, *m._cl_rect_local);
 }

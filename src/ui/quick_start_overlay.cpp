@@ -165,7 +165,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     const HelpPage& page = pages[static_cast<std::size_t>(idx)];
     const bool last_page = idx == last;
 
-    // 2. Measure the bubble.
+    // Measure the bubble.
     TTF_Font* title_font = host.fonts()._prog_font;
     TTF_Font* body_font = host.fonts()._mb_font;
     const int title_lh = font_line_skip(title_font);
@@ -174,7 +174,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     if (lines.size() == 1 && lines[0].empty()) lines.clear();
     const int bubble_h = title_lh + std::max<int>(1, static_cast<int>(lines.size())) * (lh + 2) + 100;
 
-    // 3. The scene: the real layer itself when it is large enough.
+    // The scene: the real layer itself when it is large enough.
     const GuiLayer real = host.gui_layer();
     if (!real.target || real.gui_w < 1 || real.gui_h < 1) return std::nullopt;
     const HelpScene scene = help_scene(real.gui_w, real.gui_h, bubble_h);
@@ -195,7 +195,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     // Shapes that are not opaque replace the scene's pixels, but blend over the real layer.
     const Blend shape_mode = scaled ? Blend::replace : Blend::blend;
 
-    // 4, 5. The page's menu tab and the menu bar.
+    // The page's menu tab and the menu bar.
     HelpMenuBar& bar = host.help_menu_bar();
     const std::vector<HelpMenuTab> structure = bar.menu_structure();
     if (page.menu_tab) {
@@ -210,7 +210,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     }
     bar.draw_menubar();
 
-    // 6, 7. Focus and highlight.
+    // Focus and highlight.
     std::vector<Rect> matched;
     const std::optional<Rect> focus = focus_rect(bar, page, structure, target, scene.w, matched);
     if (focus) {
@@ -220,7 +220,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
                 render::draw_rounded_rect(target, sdl(grow(r, 2, 1)), 4, 1, with_alpha(ACCENT, 200), shape_mode);
     }
 
-    // 8. Placement.
+    // Placement.
     const int gw = scene.w, gh = scene.h;
     const auto clamp_x = [&](int x) { return std::max(MARGIN, std::min(gw - BUBBLE_W - MARGIN, x)); };
     const auto clamp_y = [&](int y) { return std::max(MARGIN, std::min(gh - bubble_h - MARGIN, y)); };
@@ -246,7 +246,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
         by = clamp_y(by);
     }
 
-    // 9. Tail, under the bubble.
+    // Tail, under the bubble.
     if (tail != Tail::none) {
         render::Point tip, b1, b2;
         if (tail == Tail::right) {
@@ -267,7 +267,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
         render::draw_line(target, tip, b2, opaque(BORDER_COL), Blend::replace);
     }
 
-    // 10, 11. The bubble.
+    // The bubble.
     const render::SurfacePtr bubble = render::make_argb_surface(BUBBLE_W, bubble_h);
     const Rect prev_r{PAD, bubble_h - NAV_H + 5, std::max(72, text_width(body_font, "\u25C4  Prev") + 22), BTN_H};
     const std::string finish_label = last_page ? "Done" : "Skip";
@@ -322,7 +322,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
         render::blit_at(b, target, bx, by);
     }
 
-    // 12. Composite the scene onto the real layer, shrunk as one picture.
+    // Composite the scene onto the real layer, shrunk as one picture.
     if (scaled) {
         guard.restore();
         const render::SurfacePtr small = render::make_argb_surface(std::max(1, nearest(scene.w * scene.scale)),
@@ -331,7 +331,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
             render::blit_at(small.get(), real.target, 0, 0);
     }
 
-    // 13. Hit areas in GUI space.
+    // Hit areas in GUI space.
     const auto moved = [&](const Rect& r) { return Rect{r.x + bx, r.y + by, r.w, r.h}; };
     HelpOverlayRects out;
     out.rect = *map_scene_rect(Rect{bx, by, BUBBLE_W, bubble_h}, scene.scale);

@@ -36,7 +36,7 @@ void RenderThread::_apply_shared_state() {
         if (_skin->apply_pending_reset()) _view.drop_images();
     }
 
-    // 1. Catalog hand-over (its lock is never held with SharedState's).
+    // Catalog hand-over (its lock is never held with SharedState's).
     std::optional<std::pair<SkinCatalog, std::string>> refresh;
     {
         std::lock_guard lk(_catalog_refresh_lock);
@@ -45,19 +45,19 @@ void RenderThread::_apply_shared_state() {
     }
     if (refresh) _apply_catalog_refresh(std::move(refresh->first), refresh->second);
 
-    // 2. Snapshot.
+    // One copy of the shared fields; the rest of the pass reads only the copy.
     SharedSnapshot snap = take_intake(_shared);
 
-    // 3. A name answer, for the binding editor (it takes one only while it waits for one).
+    // A name answer, for the binding editor (it takes one only while it waits for one).
     if (snap.keybind_name_result && _modal_is(ui::ModalKind::keybind_edit))
         _apply_keybind_name_result(*snap.keybind_name_result);
 
-    // 4, 5.
+    // The combination editor needs a connected device; the link state is kept for the frame.
     if (_modal_is(ui::ModalKind::menu_combo) && !snap.connected) _dialogs.close();
     _snap_connected = snap.connected;
     _snap_port_open = snap.port_open;
 
-    // 6. The answer to a menu combination save closes only its own editor.
+    // The answer to a menu combination save closes only its own editor.
     if (snap.menu_combo_save_result) {
         const std::string& r = *snap.menu_combo_save_result;
         if (r == "ok" || r == "fail") {
@@ -69,17 +69,17 @@ void RenderThread::_apply_shared_state() {
         }
     }
 
-    // 7. Port-open error: only permission errors get a dialog, and only over none or another port error.
+    // Port-open error: only permission errors get a dialog, and only over none or another port error.
     if (snap.port_open_error && window::is_permission_error(snap.port_open_error->error) &&
         (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
         _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
 
-    // 8. Automatic application offer: parked for the frame to offer.
+    // Automatic application offer: parked for the frame to offer.
     if (snap.update_info && !_pending_update_info && !_settings.get_bool("disable_update_check", false) &&
         !_is_skipped_app_update(*snap.update_info))
         _pending_update_info = std::move(snap.update_info);
 
-    // 9. Manual application check.
+    // Manual application check.
     if (snap.manual_update_result) {
         if (const auto* up = std::get_if<UpToDate>(&*snap.manual_update_result)) {
             if (up->error)
@@ -91,12 +91,12 @@ void RenderThread::_apply_shared_state() {
         }
     }
 
-    // 10. Automatic firmware offer.
+    // Automatic firmware offer.
     if (snap.fw_update_info && !_pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false) &&
         !_is_skipped_fw_update(*snap.fw_update_info))
         _pending_fw_update_info = std::move(snap.fw_update_info);
 
-    // 11. Manual firmware check; one that failed or never ran is not "up to date".
+    // Manual firmware check; one that failed or never ran is not "up to date".
     if (snap.fw_manual_check_result && _modal_is(ui::ModalKind::fw_check)) {
         const FwCheckResult& r = *snap.fw_manual_check_result;
         if (!r.error && r.found && r.info) {
@@ -107,7 +107,7 @@ void RenderThread::_apply_shared_state() {
         }
     }
 
-    // 12. Controller type: a new one chooses a skin; none puts the shown skin at rest.
+    // Controller type: a new one chooses a skin; none puts the shown skin at rest.
     if (!snap.ctrl_type.empty() && snap.ctrl_type != _last_ctrl_type) {
         _last_ctrl_type = snap.ctrl_type;
         _auto_select_skin(snap.ctrl_type);
@@ -122,7 +122,7 @@ void RenderThread::_apply_shared_state() {
         _last_ctrl_type.clear();
     }
 
-    // 13. Controller packet, applied only to a skin of its type.
+    // Controller packet, applied only to a skin of its type.
     if (snap.ctrl_packet && snap.ctrl_timestamp != _last_ctrl_ts) {
         _last_ctrl_ts = snap.ctrl_timestamp;
         if (_skin && _skin->type == snap.ctrl_type) {
@@ -131,20 +131,20 @@ void RenderThread::_apply_shared_state() {
         }
     }
 
-    // 14. OLED picture.
+    // OLED picture.
     const bool show_menu = _settings.get_bool("show_adapter_menu", true);
     if (show_menu && snap.menu_pixels)
         _build_ssd_surf(snap.menu_pixels);
     else
         _ssd_surf.reset();
 
-    // 15. Legacy terminal text: always fed, so the screen stays current.
+    // Legacy terminal text: always fed, so the screen stays current.
     if (snap.legacy_ascii_pending) {
         if (snap.legacy_ascii_live && show_menu && _view._skin_surface) _view.drop_images();
         _feed_terminal(*snap.legacy_ascii_pending);
     }
 
-    // 16. Status, last: it wins over a toast of this pass.
+    // Status, last: it wins over a toast of this pass.
     if (snap.status) {
         _status_msg = snap.status->text;
         _status_color = snap.status->color;

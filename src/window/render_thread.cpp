@@ -69,7 +69,8 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _keybinds(keybinds),
       _clock(clock),
       _seams(std::move(seams)),
-      _desktop(_seams.desktop ? _seams.desktop : std::make_shared<ui::SystemDesktop>()),
+      _desktop(_seams.desktop ? _seams.desktop
+                              : std::make_shared<ui::SystemDesktop>(ui::platform_open(_seams.launcher_spawn))),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {
     if (_seams.port_lister) _menubar.port_lister = _seams.port_lister;
 }

@@ -39,6 +39,7 @@
 #include "ui/help_menu_bar.h"
 #include "ui/host.h"
 #include "ui/button_art.h"
+#include "ui/desktop_launch.h"
 #include "ui/modal.h"
 #include "ui/program_logo.h"
 #include "util/queue.h"
@@ -62,6 +63,7 @@ struct RenderSeams {
     std::optional<std::string> video_driver;  // default: SDL's choice
     std::function<void(std::int64_t)> sleep;  // pacing wait; default a real sleep
     std::shared_ptr<ui::Desktop> desktop;     // the launcher; default the system's (xdg-open, ShellExecuteW)
+    ui::SpawnFn launcher_spawn;               // how the system's launcher starts xdg-open; default spawn_reaped
     // Where the skins folder is looked for and downloaded to; default app_base_dir().
     std::optional<std::string> app_base_dir;
     // The port list of the port widget; default the system's serial ports.
@@ -154,7 +156,7 @@ public:
 
     // ---- Intake (intake.cpp) ----
     void _apply_shared_state();
-    void _open_port_error_modal(const std::string& port, const std::string& error);  // port_error_modal.cpp
+    void _open_port_error_modal(const std::string& port, const std::string& error);  // dialog_openers.cpp
     HintLines _port_permission_hint(const std::string& port);
 
     // ---- Frame (frame.cpp) ----

@@ -65,20 +65,22 @@ TEST_F(Widgets, LinkUnderlineKeepsTheNormalColour) {
 }
 
 TEST_F(Widgets, CheckBoxTickAndOutline) {
+    const Rgb fill{60, 65, 80}, outline{95, 100, 120}, outline_hover{130, 140, 165}, tick{80, 200, 120};
     CheckBoxWidget off({10, 10, 150, 20}, "Don't ask again", false);
     off.draw(panel.get(), host, false);
     // box at y = 10 + (20 - 14) // 2 = 13
-    EXPECT_EQ(px(panel, 10, 20), opaque(widget_colors::check_outline));
-    EXPECT_EQ(px(panel, 15, 22), opaque(widget_colors::check_fill));
+    EXPECT_EQ(px(panel, 10, 20), opaque(outline));
+    EXPECT_EQ(px(panel, 15, 22), opaque(fill));
+    EXPECT_EQ(px(panel, 15, 24), opaque(fill)) << "no tick while unchecked";
     CheckBoxWidget on({10, 10, 150, 20}, "Don't ask again", true);
     on.draw(panel.get(), host, true);
-    EXPECT_EQ(px(panel, 10, 20), opaque(widget_colors::check_outline_hover));
-    EXPECT_EQ(px(panel, 15, 24), opaque(widget_colors::check_tick));  // (5, 11) from the box's corner (10, 13)
+    EXPECT_EQ(px(panel, 10, 20), opaque(outline_hover));
+    EXPECT_EQ(px(panel, 15, 24), opaque(tick));  // (5, 11) from the box's corner (10, 13)
     // A box 13 high sits one pixel above its rect.
     CheckBoxWidget low({100, 50, 20, 13}, "", false);
     low.draw(panel.get(), host, false);
-    EXPECT_EQ(px(panel, 105, 49), opaque(widget_colors::check_outline));
-    EXPECT_EQ(px(panel, 105, 50), opaque(widget_colors::check_fill));
+    EXPECT_EQ(px(panel, 105, 49), opaque(outline));
+    EXPECT_EQ(px(panel, 105, 50), opaque(fill));
 }
 
 TEST_F(Widgets, ToggleColours) {

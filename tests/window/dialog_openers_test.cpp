@@ -3,7 +3,9 @@
 // dialog, and widget presses carried out by the dispatcher.
 #include <gtest/gtest.h>
 
+#include "keys/keybinds.h"
 #include "render_fixture.h"
+#include "support/recording_injector.h"
 #include "ui/desktop.h"
 #include "ui/hint_dialogs.h"
 #include "ui/modal_draw.h"
@@ -40,10 +42,23 @@ TEST_F(Openers, StartUpOpensTheGuideWhileTheSettingIsOn) {
     EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::StartupHelpRecord>()->idx, 0);
 }
 
+#ifndef _WIN32
 TEST_F(Openers, TheSystemLauncherIsTheDefaultDesktop) {
-    RenderThread t(shared, *settings, ui_q, {}, false, "V", nullptr, clock);
-    EXPECT_NE(dynamic_cast<ui::SystemDesktop*>(&t.desktop()), nullptr);
+    std::vector<std::vector<std::string>> launched;
+    RenderSeams seams;
+    seams.launcher_spawn = [&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    };
+    RenderThread t(shared, *settings, ui_q, {}, false, "V", nullptr, clock, std::move(seams));
+    EXPECT_TRUE(t.desktop().open_url("https://example.org/korvi"));
+    EXPECT_FALSE(t.desktop().open_url("file:///etc/passwd")) << "the system launcher's own check";
+    EXPECT_TRUE(t.desktop().show_directory(tmp.path().string()));
+    const std::vector<std::vector<std::string>> expected = {{"xdg-open", "https://example.org/korvi"},
+                                                            {"xdg-open", tmp.path().string()}};
+    EXPECT_EQ(launched, expected);
 }
+#endif
 
 TEST_F(Openers, AutomaticOffersAreParkedUnlessSkippedOrSwitchedOff) {
     struct Row {
@@ -137,24 +152,58 @@ TEST_F(Openers, ManualResultsOpenTheOfferButNotOverAnOpenOffer) {
 }
 
 TEST_F(Openers, PortErrorUsesTheHintDialog) {
+    // A node that does not exist has no owner group: the advice is the plain one.
+    const std::string port = (tmp / "ttyUSB3").string();
+    struct Row {
+        const char* error;
+        HintLines hint;
+    };
+    const Row rows[] = {
+        {"[Errno 13] Permission denied",
+         {{HintLine::Kind::text,
+           "Your user needs read and write access to " + port + ". Ask the administrator of this system to grant it."}}},
+        {"[Errno 16] Device or resource busy", {}},
+    };
     start({});
-    rt->_open_port_error_modal("/dev/ttyUSB3", "[Errno 13] Permission denied");
-    const auto rec = rt->_dialogs.modal()->record_as<ui::PortErrorRecord>();
-    ASSERT_TRUE(rec);
-    EXPECT_EQ(rec->hint_lines, ui::_port_permission_hint("/dev/ttyUSB3"));
-    for (const HintLine& line : rec->hint_lines) EXPECT_EQ(line.text.find("Administrator"), std::string::npos);
-    rt->pass();
-    ASSERT_TRUE(rec->rect);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error);
+        rt->_open_port_error_modal(port, row.error);
+        const auto rec = rt->_dialogs.modal()->record_as<ui::PortErrorRecord>();
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->port, port);
+        EXPECT_EQ(rec->error, row.error);
+        EXPECT_EQ(rec->hint_lines, row.hint);
+        rt->pass();
+        ASSERT_TRUE(rec->rect);
+    }
 }
 
 TEST_F(Openers, KeybindsUnavailableDescribesThePlatformBackend) {
     start({});
+    // Without an engine the platform's own backend is described.
     rt->_open_keybinds_unavailable_modal();
-    const auto rec = rt->_dialogs.modal()->record_as<ui::KeybindsUnavailableRecord>();
+    auto rec = rt->_dialogs.modal()->record_as<ui::KeybindsUnavailableRecord>();
     ASSERT_TRUE(rec);
-    EXPECT_EQ(rec->overview, platform_injector().platform_overview());
+#ifdef __linux__
+    EXPECT_NE(rec->overview.find("virtual keyboard on /dev/uinput"), std::string::npos) << rec->overview;
+#endif
+    // With one, the backend it sends through.
+    RecordingInjector injector;
+    injector.overview = "Keys go through the test backend.";
+    injector.note = "The test backend is switched off.";
+    injector.hints = {{HintLine::Kind::text, "Switch it on with:"}, {HintLine::Kind::cmd, "test-backend --on"}};
+    KeybindEngine engine(injector);
+    rt->_keybinds = &engine;
+    rt->_open_keybinds_unavailable_modal();
+    rec = rt->_dialogs.modal()->record_as<ui::KeybindsUnavailableRecord>();
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->overview, "Keys go through the test backend.");
+    EXPECT_EQ(rec->note, "The test backend is switched off.");
+    EXPECT_EQ(rec->hint_lines, (HintLines{{HintLine::Kind::text, "Switch it on with:"},
+                                          {HintLine::Kind::cmd, "test-backend --on"}}));
     rt->pass();
     EXPECT_TRUE(rec->rect);
+    rt->_keybinds = nullptr;
 }
 
 }  // namespace

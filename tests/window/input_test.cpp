@@ -1,9 +1,6 @@
 // Window events pushed into SDL's queue on the dummy driver, pumped by the
 // stepped core, and what reaches the UI event queue.
-#include <SDL_image.h>
-
 #include <climits>
-#include <cstdlib>
 
 #include "render/constants.h"
 #include "ui/text.h"
@@ -525,49 +522,6 @@ TEST_F(Input, PortDropdownClicks) {
     clock.advance_ns(1'000'000);
     frame();
     EXPECT_EQ(rt->_menubar.refreshes, n + 1);
-}
-
-}  // namespace
-}  // namespace korvi::testing
-
-namespace korvi::testing {
-namespace {
-
-// With KORVI_SHOT_DIR set, writes what the bar looks like: a tab open, the
-// device panel, and the port dropdown.
-TEST_F(Input, PicturesOfTheBarOnRequest) {
-    const char* dir = std::getenv("KORVI_SHOT_DIR");
-    if (!dir) GTEST_SKIP() << "KORVI_SHOT_DIR not set";
-    for (int i = 0; i < 30; ++i) ports.push_back({"/dev/ttyUSB" + std::to_string(i), ""});
-    begin();
-    {
-        std::lock_guard lk(shared.lock);
-        shared.normal_mode = shared.port_open = shared.connected = true;
-        shared.port_name = "/dev/ttyUSB3";
-        shared.device_name = "Adapter Two";
-        shared.device_version = "2.4.1";
-        shared.input_types = "N64:1,GC:2,WCC:1";
-        shared.output_types = "N64:1,GC:1,WCC:1";
-        shared.ctrl_type = "gamecube";
-        shared.last_stream_pkt_ns = clock.now_ns();
-        shared.connected_since_ns = clock.now_ns() - 3'725'000'000'000;
-    }
-    rt->_mb_open_idx = 2;
-    rt->_main_mouse_pos = {40, 60};
-    frame();
-    IMG_SavePNG(rt->_display, (std::string(dir) + "/menubar_tab.png").c_str());
-    rt->_mb_open_idx.reset();
-    rt->_menubar._dev_info_open = true;
-    frame();
-    const ui::Rect panel = *rt->_menubar._dev_info_rect;
-    rt->_main_mouse_pos = {panel.x + 14 + 40, panel.y + 80 + 40};
-    frame();
-    IMG_SavePNG(rt->_display, (std::string(dir) + "/menubar_panel.png").c_str());
-    rt->_menubar._dev_info_open = false;
-    ui::_handle_port_dd_header_click(rt->_menubar, rt->_mb_open_idx, rt->_tick_ms());
-    rt->_main_mouse_pos = {650, 80};
-    frame();
-    IMG_SavePNG(rt->_display, (std::string(dir) + "/menubar_ports.png").c_str());
 }
 
 }  // namespace

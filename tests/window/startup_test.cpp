@@ -1,4 +1,4 @@
-#include <thread>
+#include <memory>
 
 #include "render_fixture.h"
 #include "skins/text.h"
@@ -155,10 +155,18 @@ TEST(FramePacer, SixtyPassesASecondExactlyWithoutBurstAfterAStall) {
 
 TEST_F(Startup, RunningLoopQuitsFromAnotherThread) {
     add_skin("n64", "n64", "Sixty");
-    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, catalog(), false, "V", nullptr);
+    // Quit once the loop is pacing between passes, not before it began.
+    // Shared, as the thread may outlive this body when an assertion fails.
+    const auto pacing = std::make_shared<util::Event>();
+    RenderSeams seams;
+    seams.sleep = [pacing](std::int64_t ns) {
+        pacing->set();
+        window::real_sleep_ns(ns);
+    };
+    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, catalog(), false, "V", nullptr, util::steady_clock(),
+                                        std::move(seams));
     rt->start();
-    ASSERT_TRUE(rt->ready_event.wait_seconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pacing->wait_seconds(10));
     static_cast<RenderLink&>(*rt).set_quit();
     EXPECT_TRUE(rt->join(10));
     rt.reset();
