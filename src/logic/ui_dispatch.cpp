@@ -29,6 +29,12 @@ const T* payload_of(const UiEvent& e) {
     return std::get_if<T>(&e.payload);
 }
 
+// A MemPak file the chooser refused says why at once, as the transfer would.
+void say_pak_refusal(LogicContext& logic, const UiEvent& e) {
+    const auto* p = payload_of<UiPakDialogResult>(e);
+    if (p && !p->refusal.empty()) logic.status()._set_status(p->refusal, FAIL_COLOR, 4.0);
+}
+
 // Fields marked optional: a missing (monostate) payload takes the default.
 std::int64_t index_of(const UiEvent& e) {
     const auto* p = payload_of<UiIndex>(e);
@@ -87,6 +93,7 @@ bool UiDispatch::handle_preconnect(LogicContext& logic, const UiEvent& e) {
             return true;
         case UiEventKind::pak_dialog_result:
             logic.dialogs().close();  // no MemPak operation without a stream
+            say_pak_refusal(logic, e);
             return false;
         case UiEventKind::fw_manual_check: {
             std::lock_guard lk(logic.shared().lock);
@@ -129,6 +136,7 @@ std::optional<StreamEnd> UiDispatch::handle_streaming(LogicContext& logic, Strea
             return std::nullopt;
         case UiEventKind::pak_dialog_result: {
             logic.dialogs().close();
+            say_pak_refusal(logic, e);
             const auto* p = payload_of<UiPakDialogResult>(e);
             if (p && !p->path.empty() && !logic.maintenance()._start_pak_op(p->path, p->cmd_prefix, p->mode))
                 _dbg("MemPak operation not started (another one runs)");

@@ -42,11 +42,13 @@ struct UiPakDialog {
     std::string mode;
     bool operator==(const UiPakDialog&) const = default;
 };
-// `pak_dialog_result`: path empty when cancelled.
+// `pak_dialog_result`: path empty when cancelled. `refusal`: the status text
+// when the chosen file was refused before any question (path empty then).
 struct UiPakDialogResult {
     std::string cmd_prefix;
     std::string mode;
     std::string path;
+    std::string refusal{};
     bool operator==(const UiPakDialogResult&) const = default;
 };
 // `fw_dialog_result` (path empty when cancelled) and `fw_update_flash`.

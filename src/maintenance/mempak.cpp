@@ -43,6 +43,8 @@ std::string strip_ascii(const Bytes& payload) {
     return text.substr(start, end - start);
 }
 
+std::string wrong_size_text(std::uintmax_t found) { return "Wrong file size: " + std::to_string(found) + " bytes"; }
+
 void fail_block(DeviceChannel& ch, const char* label, int a, const char* status) {
     set_progress(ch, ProgressInfo{label + hex_addr(a), a, TOTAL, true});
     ch.sleep_for(MEMPAK_ERROR_HOLD);
@@ -78,9 +80,10 @@ void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, c
 }
 
 void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, const std::atomic<bool>& cancel) {
+    if (auto wrong = _check_mempak_file_size(path)) return ch._set_status(*wrong, FAIL_COLOR, 4.0);
     const SizedFile file = read_file_of_size(path, static_cast<std::uintmax_t>(MEMPAK_TOTAL));
-    if (file.wrong_size)
-        return ch._set_status("Wrong file size: " + std::to_string(*file.wrong_size) + " bytes", FAIL_COLOR, 4.0);
+    // Still possible when the file changes between the check and the read.
+    if (file.wrong_size) return ch._set_status(wrong_size_text(*file.wrong_size), FAIL_COLOR, 4.0);
     if (!file.data) return ch._set_status("Cannot open file: " + file.open_error, FAIL_COLOR, 4.0);
     const auto& data = file.data;
 
@@ -107,6 +110,15 @@ void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, 
 }
 
 }  // namespace
+
+std::optional<std::string> _check_mempak_file_size(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(path, ec)) || ec) return std::nullopt;
+    const std::uintmax_t found = fs::file_size(path, ec);
+    if (ec || found == static_cast<std::uintmax_t>(MEMPAK_TOTAL)) return std::nullopt;
+    return wrong_size_text(found);
+}
 
 std::pair<bool, std::string> _check_physical_mempak(DeviceChannel& channel) {
     std::string text;

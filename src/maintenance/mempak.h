@@ -3,6 +3,7 @@
 // read or write of a whole 32768-byte image in 32-byte blocks with a CRC-8 on
 // each.
 #include <atomic>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,12 @@ inline constexpr double MEMPAK_ERROR_HOLD = 2.0;       // s the failed progress 
 
 // (true, "") lets the operation go on; (false, reason) refuses it.
 std::pair<bool, std::string> _check_physical_mempak(DeviceChannel& channel);
+
+// "Wrong file size: N bytes" when `path` is a regular file that is not one
+// whole image; nothing otherwise (a file that cannot be looked at is left to
+// the transfer, which says why). The write checks with this before it sends,
+// and the file chooser before it asks to overwrite.
+std::optional<std::string> _check_mempak_file_size(const std::string& path);
 
 // The transfer itself, on its worker thread. `cancel` (the program is ending)
 // stops it between blocks: a read then writes no file. Clears the progress

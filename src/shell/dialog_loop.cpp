@@ -8,6 +8,7 @@
 #include "app/constants.h"
 #include "app/paths.h"
 #include "app/settings_normalize.h"
+#include "maintenance/mempak.h"
 #include "util/debug.h"
 #include "util/utf8.h"
 
@@ -20,9 +21,12 @@ constexpr util::DebugTag _dbg{"[Main] "};
 // thrown, a window destroyed unanswered), the last owner's release posts the
 // fallback if nothing was posted before, so the logic thread's dialog guard
 // is always released and never twice.
+// Once the program is quitting nothing is posted at all: a chooser left open
+// through the shutdown must not start a MemPak write or a flash under it.
 class AnswerOnce {
 public:
-    AnswerOnce(util::Queue<UiEvent>& queue, UiEvent fallback) : queue_(queue), fallback_(std::move(fallback)) {}
+    AnswerOnce(util::Queue<UiEvent>& queue, const util::Event& quit, UiEvent fallback)
+        : queue_(queue), quit_(quit), fallback_(std::move(fallback)) {}
     ~AnswerOnce() {
         try {
             answer(std::move(fallback_));
@@ -35,11 +39,13 @@ public:
     void answer(UiEvent ev) {
         if (answered_) return;
         answered_ = true;
+        if (quit_.is_set()) return;
         queue_.put(std::move(ev));
     }
 
 private:
     util::Queue<UiEvent>& queue_;
+    const util::Event& quit_;
     UiEvent fallback_;
     bool answered_ = false;  // touched on the main thread only
 };
@@ -57,8 +63,9 @@ const std::vector<FileType>& mempak_save_types() {
     return types;
 }
 
-UiEvent pak_answer(const PickPakOp& op, std::string path) {
-    return UiEvent{UiEventKind::pak_dialog_result, UiPakDialogResult{op.cmd_prefix, op.mode, std::move(path)}};
+UiEvent pak_answer(const PickPakOp& op, std::string path, std::string refusal = "") {
+    return UiEvent{UiEventKind::pak_dialog_result,
+                   UiPakDialogResult{op.cmd_prefix, op.mode, std::move(path), std::move(refusal)}};
 }
 
 int clamp_component(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -135,7 +142,7 @@ void DialogLoop::serve(const UiMainOp& op) {
 }
 
 void DialogLoop::_pick_fw() {
-    AnswerOnce answer(answers_, UiEvent{UiEventKind::fw_dialog_result, UiPath{""}});
+    AnswerOnce answer(answers_, quit_, UiEvent{UiEventKind::fw_dialog_result, UiPath{""}});
     auto chosen = dialogs_.open_file("Select firmware .bin file", firmware_types());
     if (chosen.error) _dbg("Firmware file dialog failed: " + *chosen.error);
     answer.answer(UiEvent{UiEventKind::fw_dialog_result, UiPath{chosen.error ? "" : chosen.value}});
@@ -144,12 +151,16 @@ void DialogLoop::_pick_fw() {
 void DialogLoop::_pick_pak(const UiMainPayload& payload) {
     PickPakOp op{"", "read"};
     if (const auto* p = std::get_if<PickPakOp>(&payload)) op = *p;
-    AnswerOnce answer(answers_, pak_answer(op, ""));
+    AnswerOnce answer(answers_, quit_, pak_answer(op, ""));
     std::string path;
     if (op.mode == "write") {
         auto chosen = dialogs_.open_file("Select MemPak File", mempak_open_types());
         if (chosen.error) _dbg("MemPak file dialog failed: " + *chosen.error);
+        // Quitting while the chooser was open: ask nothing more.
+        if (quit_.is_set()) return;
         if (!chosen.error && !chosen.value.empty()) {
+            // The worker's own check, before the question: a wrong file is refused at once.
+            if (auto wrong = _check_mempak_file_size(chosen.value)) return answer.answer(pak_answer(op, "", *wrong));
             auto yes = dialogs_.ask_yes_no("Confirm Write", "This will overwrite the MemPak contents.\n\nContinue?");
             if (yes.error) _dbg("MemPak overwrite question failed: " + *yes.error);
             if (!yes.error && yes.value) path = chosen.value;
@@ -167,7 +178,7 @@ void DialogLoop::_edit_keybind_name(const UiMainPayload& payload) {
     std::uint64_t token = 0;
     if (const auto* p = std::get_if<EditKeybindNameOp>(&payload)) initial = p->initial, token = p->token;
     const UiEvent cancelled{UiEventKind::keybind_name_result, UiKeybindNameResult{false, "", token}};
-    auto answer = std::make_shared<AnswerOnce>(answers_, cancelled);
+    auto answer = std::make_shared<AnswerOnce>(answers_, quit_, cancelled);
     DialogError err;
     try {
         err = dialogs_.open_name_window(initial, [answer, token](bool accepted, std::string text) {
@@ -187,7 +198,7 @@ void DialogLoop::_edit_skin_dir(const UiMainPayload& payload) {
     EditSkinDirOp op{"add", -1, ""};
     if (const auto* p = std::get_if<EditSkinDirOp>(&payload)) op = *p;
     const UiEvent cancelled{UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{op.mode, op.idx, ""}};
-    auto answer = std::make_shared<AnswerOnce>(answers_, cancelled);
+    auto answer = std::make_shared<AnswerOnce>(answers_, quit_, cancelled);
     DialogError err;
     try {
         err = dialogs_.open_skin_dir_window(
@@ -205,7 +216,7 @@ void DialogLoop::_pick_skin_bg_color(const UiMainPayload& payload) {
     PickSkinBgColorOp op{"", Rgb{0, 0, 0}, std::nullopt};
     if (const auto* p = std::get_if<PickSkinBgColorOp>(&payload)) op = *p;
     // The failure form carries no default colour.
-    AnswerOnce answer(answers_, UiEvent{UiEventKind::skin_bg_color_result, UiSkinBgColorResult{op.combo_key, {}, {}}});
+    AnswerOnce answer(answers_, quit_, UiEvent{UiEventKind::skin_bg_color_result, UiSkinBgColorResult{op.combo_key, {}, {}}});
     const Rgb initial{clamp_component(op.initial.r), clamp_component(op.initial.g), clamp_component(op.initial.b)};
     auto chosen = dialogs_.choose_color("Background Color", initial, [this] { return quit_.is_set(); });
     if (chosen.error) return;

@@ -60,6 +60,16 @@ TEST_P(BothDispatchers, AnyAnswerClearsTheGuard) {
     }
 }
 
+// A file the chooser refused releases the guard, starts nothing and says why as the transfer would.
+TEST_P(BothDispatchers, RefusedPakFileSaysWhyAndStartsNothing) {
+    rig.ctx.dialogs().set_open(true);
+    run(ev(UiEventKind::pak_dialog_result,
+           UiPakDialogResult{"WriteVirtualPak", "write", "", "Wrong file size: 100 bytes"}));
+    EXPECT_FALSE(rig.ctx.dialogs().is_open());
+    EXPECT_EQ(rig.status(), (StatusMessage{"Wrong file size: 100 bytes", Rgb{220, 80, 80}, UT0 + 4'000'000'000}));
+    EXPECT_TRUE(rig.maint.taken().empty());
+}
+
 struct EditCase {
     std::vector<std::string> dirs;  // empty: unset
     std::int64_t idx;

@@ -193,6 +193,25 @@ TEST_F(MemPak, WriteFileChecksSendNothing) {
     }
 }
 
+// The file chooser asks this same check before its overwrite question.
+TEST_F(MemPak, SizeCheckNamesOnlyAWrongSize) {
+    testing::write_text_file(tmp / "tiny.mpk", std::string(100, 'a'));
+    testing::write_text_file(tmp / "empty.mpk", "");
+    testing::write_text_file(tmp / "whole.mpk", std::string(32768, 'a'));
+    std::filesystem::create_directories(tmp / "dir.mpk");
+    const struct {
+        const char* name;
+        std::optional<std::string> wrong;
+    } cases[] = {
+        {"tiny.mpk", "Wrong file size: 100 bytes"},
+        {"empty.mpk", "Wrong file size: 0 bytes"},
+        {"whole.mpk", std::nullopt},
+        {"missing.mpk", std::nullopt},  // the transfer says it cannot open it
+        {"dir.mpk", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_check_mempak_file_size((tmp / c.name).string()), c.wrong) << c.name;
+}
+
 TEST_F(MemPak, WriteRetriesAndFails) {
     const struct {
         Fault fault;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "shell/dialog_loop.h"
@@ -35,8 +36,9 @@ const std::vector<FileType> kPakOpenTypes{{"N64 Memory Pak", "*.mpk"}, {"All fil
 const std::vector<FileType> kPakSaveTypes{{"N64 Memory Pak", "*.mpk"}};
 
 UiEvent fw(std::string path) { return UiEvent{UiEventKind::fw_dialog_result, UiPath{std::move(path)}}; }
-UiEvent pak(std::string prefix, std::string mode, std::string path) {
-    return UiEvent{UiEventKind::pak_dialog_result, UiPakDialogResult{std::move(prefix), std::move(mode), std::move(path)}};
+UiEvent pak(std::string prefix, std::string mode, std::string path, std::string refusal = "") {
+    return UiEvent{UiEventKind::pak_dialog_result,
+                   UiPakDialogResult{std::move(prefix), std::move(mode), std::move(path), std::move(refusal)}};
 }
 
 TEST(DialogLoopFirmware, ChooserOutcomesAllAnswerOnce) {
@@ -113,6 +115,99 @@ TEST(DialogLoopMemPak, WriteAsksOnlyAfterAFileAndReadSaves) {
                 EXPECT_EQ(call.types, kPakSaveTypes);
             }
         }
+    }
+}
+
+TEST(DialogLoopMemPak, WrongSizedFileIsRefusedBeforeTheQuestion) {
+    const fs::path dir = fs::temp_directory_path() / ("korvi_paksize_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto make = [&](const char* name, std::size_t size) {
+        std::ofstream(dir / name, std::ios::binary) << std::string(size, 'x');
+        return (dir / name).string();
+    };
+    const std::string tiny = make("tiny.mpk", 100);
+    const std::string whole = make("whole.mpk", 32768);
+    struct Case {
+        std::string path;
+        std::vector<std::string> calls;
+        UiEvent answer;
+    };
+    const std::vector<Case> cases{
+        {tiny, {"open_file"}, pak("WriteVirtualPak", "write", "", "Wrong file size: 100 bytes")},
+        {whole, {"open_file", "ask_yes_no"}, pak("WriteVirtualPak", "write", whole)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LoopRig rig;
+        rig.dialogs.paths = {Fail::ok(c.path)};
+        rig.dialogs.yes_no = {DialogOutcome<bool>::ok(true)};
+        EXPECT_EQ(rig.serve(UiMainOp{UiMainOpKind::pick_pak, PickPakOp{"WriteVirtualPak", "write"}}),
+                  (std::vector<UiEvent>{c.answer}));
+        std::vector<std::string> kinds;
+        for (const auto& call : rig.dialogs.calls) kinds.push_back(call.kind);
+        EXPECT_EQ(kinds, c.calls);
+    }
+    fs::remove_all(dir);
+}
+
+// The main window closed while a standard dialog was open: the user's later
+// answer there must not start anything under the shutdown.
+TEST(DialogLoopQuit, AnswerGivenAfterQuitAsksNothingMorePostsNothingAndEndsTheLoop) {
+    struct Case {
+        const char* what;
+        UiMainOp op;
+        std::string quit_in;  // the dialog during which the main window closes
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"firmware chooser", {UiMainOpKind::pick_fw, std::monostate{}}, "open_file", {"open_file"}},
+        {"MemPak write chooser", {UiMainOpKind::pick_pak, PickPakOp{"WriteN64Pak", "write"}}, "open_file",
+         {"open_file"}},
+        {"MemPak overwrite question", {UiMainOpKind::pick_pak, PickPakOp{"WriteN64Pak", "write"}}, "ask_yes_no",
+         {"open_file", "ask_yes_no"}},
+        {"MemPak save chooser", {UiMainOpKind::pick_pak, PickPakOp{"ReadN64Pak", "read"}}, "save_file",
+         {"save_file"}},
+        {"colour chooser", {UiMainOpKind::pick_skin_bg_color, PickSkinBgColorOp{"s:bg", Rgb{1, 1, 1}, std::nullopt}},
+         "choose_color", {"choose_color"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopRig rig;
+        rig.dialogs.paths = {Fail::ok("/chosen.bin")};
+        rig.dialogs.yes_no = {DialogOutcome<bool>::ok(true)};
+        rig.dialogs.colors = {DialogOutcome<std::optional<Rgb>>::ok(Rgb{9, 9, 9})};
+        rig.dialogs.on_call = [&] {
+            if (rig.dialogs.calls.back().kind == c.quit_in) rig.quit.set();
+        };
+        rig.ops.put(c.op);
+        rig.loop.run();  // returns: the quit is seen right after the dialog
+        EXPECT_TRUE(rig.answers.drain().empty());
+        std::vector<std::string> kinds;
+        for (const auto& call : rig.dialogs.calls) kinds.push_back(call.kind);
+        EXPECT_EQ(kinds, c.calls);
+        EXPECT_EQ(rig.dialogs.blocking_waits, 0);
+    }
+}
+
+TEST(DialogLoopQuit, WindowsAnsweredOrTornDownAfterQuitPostNothing) {
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "torn down");
+        LoopRig rig;
+        rig.ops.put(UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"Old", 3}});
+        ASSERT_TRUE(rig.loop.run_pass(false));
+        rig.ops.put(UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"edit", 0, "a"}});
+        ASSERT_TRUE(rig.loop.run_pass(false));
+        ASSERT_TRUE(rig.dialogs.name_done && rig.dialogs.dir_done);
+        rig.quit.set();
+        if (answered) {
+            rig.dialogs.name_done(true, "Split");
+            rig.dialogs.dir_done("/skins");
+        } else {
+            rig.dialogs.name_done = nullptr;
+            rig.dialogs.dir_done = nullptr;
+        }
+        EXPECT_TRUE(rig.answers.drain().empty());
+        EXPECT_FALSE(rig.loop.run_pass(true));
     }
 }
 
