@@ -213,7 +213,8 @@ public:
     void _reset_window_size();
     std::string _skin_caption() const;
     void _resize_window();
-    // The usable width and height of the window's display, when known.
+    // The usable area of the window's display, and its width and height, when known.
+    std::optional<SDL_Rect> _usable_rect() const;
     std::optional<std::pair<int, int>> _usable_bounds() const;
     void _set_caption(const std::string& caption);
 

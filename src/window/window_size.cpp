@@ -37,7 +37,7 @@ std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std:
     return {static_cast<int>(std::max<std::int64_t>(1, w * bh / h)), static_cast<int>(bh)};
 }
 
-std::optional<std::pair<int, int>> RenderThread::_usable_bounds() const {
+std::optional<SDL_Rect> RenderThread::_usable_rect() const {
     std::optional<SDL_Rect> r;
     if (_seams.usable_bounds) {
         r = _seams.usable_bounds();
@@ -47,12 +47,26 @@ std::optional<std::pair<int, int>> RenderThread::_usable_bounds() const {
         if (SDL_GetDisplayUsableBounds(display, &b) == 0) r = b;
     }
     if (!r || r->w < 1 || r->h < 1) return std::nullopt;
+    return r;
+}
+
+std::optional<std::pair<int, int>> RenderThread::_usable_bounds() const {
+    const std::optional<SDL_Rect> r = _usable_rect();
+    if (!r) return std::nullopt;
     return std::pair{r->w, r->h};
 }
 
 void RenderThread::_resize_window() {
     if (!_window) return;
     SDL_SetWindowSize(_window, _win_w, _win_h);
+    // A window that grew keeps its top left corner; it is moved back so no part is off the screen.
+    if (const std::optional<SDL_Rect> b = _usable_rect()) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(_window, &x, &y);
+        const int nx = std::max(b->x, std::min(x, b->x + b->w - _win_w));
+        const int ny = std::max(b->y, std::min(y, b->y + b->h - _win_h));
+        if (nx != x || ny != y) SDL_SetWindowPosition(_window, nx, ny);
+    }
     _display = SDL_GetWindowSurface(_window);  // the old surface is gone after a size change
 }
 

@@ -225,9 +225,19 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
         EXPECT_EQ(settings->get("skin_window_sizes"), c.sizes);
         EXPECT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
     }
+    // Grown from where it stood, it is moved back onto the screen.
+    settings->set("skin_window_sizes", {{"big:Default", {640, 480}}});
+    rt->_apply_skin(skin, native);
+    SDL_SetWindowPosition(rt->_window, 500, 300);
     settings->set("skin_window_sizes", {{"big:Default", {1600, 1000}}});
     rt->_apply_skin(skin, native);
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(rt->_window, &x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(0, 0));
     rt->_reset_window_size();
+    SDL_GetWindowPosition(rt->_window, &x, &y);
+    EXPECT_LE(x + rt->_win_w, 1280);
+    EXPECT_LE(y + rt->_win_h, 800);
     EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 800));
     EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
 }
