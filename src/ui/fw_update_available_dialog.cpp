@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "render/draw.h"
+#include "ui/desktop_launch.h"
 #include "ui/draw_units.h"
 #include "ui/modal_draw.h"
 #include "util/numeric.h"
@@ -52,18 +53,6 @@ const std::vector<FwUpdateAvailableRecord::Row>& rows_for(FwUpdateAvailableRecor
 }
 
 }  // namespace
-
-bool is_web_address(std::string_view url) {
-    const auto scheme = [&](std::string_view prefix) {
-        if (url.size() <= prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            const char c = url[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
-        }
-        return true;
-    };
-    return scheme("http://") || scheme("https://");
-}
 
 bool is_bridge_firmware(std::string_view device_version) {
     return util::ascii_strip(device_version) == BRIDGE_FIRMWARE;
@@ -304,8 +293,8 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
     if (cl_vis > 0 && n > 0) {
         const render::TextSize wn = render::text_size(mb, "What's new:");
         render::draw_text(panel, mb, "What's new:", WHATS_NEW_COL, PAD, y + half(static_cast<long long>(L) - wn.h));
-        // The address comes from the manifest: only a web page is offered.
-        if (is_web_address(m.page_url)) {
+        // The address comes from the manifest: only what the desktop will open is offered.
+        if (is_web_url(m.page_url)) {
             const render::TextSize d = render::text_size(mb, "Go to downloads page");
             ui.emplace<LinkWidget>(Rect{panel_w - PAD - d.w, y + half(static_cast<long long>(L) - d.h), d.w, d.h},
                                    "Go to downloads page", Rgb{120, 180, 255}, Rgb{160, 210, 255},

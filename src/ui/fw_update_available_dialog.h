@@ -29,8 +29,6 @@ namespace korvi::ui {
 // The firmware text of the bridge firmware, on which the update is mandatory.
 inline constexpr std::string_view BRIDGE_FIRMWARE = "V1.10.0";
 bool is_bridge_firmware(std::string_view device_version);
-// An http or https address (scheme in any case) with something after the scheme.
-bool is_web_address(std::string_view url);
 
 struct FwUpdateAvailableRecord : DialogRecord {
     FwUpdateAvailableRecord() : DialogRecord(ModalKind::fw_update_available) {}

@@ -1,6 +1,7 @@
 #include "ui/modal.h"
 
 #include <string>
+#include <utility>
 
 #include "ui/panel.h"
 #include "util/debug.h"
@@ -60,6 +61,12 @@ bool LegacyModal::handle_key(Dialogs& dialogs, const SDL_KeyboardEvent& event) {
     return key_cb(dialogs, *m, event);
 }
 
+void LegacyModal::on_close(Dialogs& dialogs) {
+    const std::shared_ptr<DialogRecord> m = state;
+    const CloseCb close_cb = _close_cb;
+    if (close_cb) close_cb(dialogs, *m);
+}
+
 std::shared_ptr<LegacyModal> _make_modal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb,
                                          ScrollCb scroll_cb, bool outside_dismiss, AlphaCb get_alpha_cb) {
     return std::make_shared<LegacyModal>(std::move(state), std::move(draw_cb), std::move(click_cb),
@@ -71,6 +78,17 @@ bool Dialogs::_handle_modal_widget_action(const std::shared_ptr<DialogRecord>& m
     if (!action || !m || !_action_handler) return false;
     const ActionHandler handler = _action_handler;  // it may install another one
     return handler(*this, m, action);
+}
+
+void Dialogs::open(std::shared_ptr<Modal> modal) {
+    const std::shared_ptr<Modal> old = std::exchange(_modal, std::move(modal));
+    if (!old || old == _modal) return;
+    try {
+        old->on_close(*this);
+    } catch (...) {
+        _dbg(std::string("dialog ") + std::string(modal_kind_name(old->type())) +
+             " failed while closing: " + util::current_exception_text());
+    }
 }
 
 void Dialogs::_note_failure(const std::shared_ptr<Modal>& modal, const char* where) {

@@ -29,6 +29,7 @@ using ClickCb = std::function<bool(Dialogs&, DialogRecord&, int mx_g, int my_g)>
 using ScrollCb = std::function<bool(Dialogs&, DialogRecord&, const SDL_MouseWheelEvent&, int mx_g, int my_g)>;
 using AlphaCb = std::function<std::optional<double>(Dialogs&, DialogRecord&)>;
 using KeyCb = std::function<bool(Dialogs&, DialogRecord&, const SDL_KeyboardEvent&)>;
+using CloseCb = std::function<void(Dialogs&, DialogRecord&)>;
 
 class Modal {
 public:
@@ -39,6 +40,8 @@ public:
     virtual std::optional<double> get_alpha(Dialogs&) { return std::nullopt; }
     // A key press while the dialog is open: true when the dialog took it.
     virtual bool handle_key(Dialogs&, const SDL_KeyboardEvent&) { return false; }
+    // The slot let go of the dialog (closed, replaced, or dropped after failing); the slot already holds what follows.
+    virtual void on_close(Dialogs&) {}
     virtual std::shared_ptr<DialogRecord> record() const = 0;
 
     ModalKind type() const { return record()->type; }
@@ -59,11 +62,14 @@ public:
     bool handle_scroll(Dialogs& dialogs, const SDL_MouseWheelEvent& event, int mx_g, int my_g) override;
     std::optional<double> get_alpha(Dialogs& dialogs) override;
     bool handle_key(Dialogs& dialogs, const SDL_KeyboardEvent& event) override;
+    void on_close(Dialogs& dialogs) override;
     std::shared_ptr<DialogRecord> record() const override { return state; }
 
     bool outside_dismiss() const { return _outside_dismiss; }
     // Kinds that take keys set their key callback after making the dialog.
     void set_key_cb(KeyCb key_cb) { _key_cb = std::move(key_cb); }
+    // Kinds that leave something of the window changed while open put it back here.
+    void set_close_cb(CloseCb close_cb) { _close_cb = std::move(close_cb); }
 
 private:
     std::shared_ptr<DialogRecord> state;
@@ -73,6 +79,7 @@ private:
     bool _outside_dismiss;
     AlphaCb _get_alpha_cb;
     KeyCb _key_cb;
+    CloseCb _close_cb;
 };
 
 // Callbacks on a kind's own record type.
@@ -83,6 +90,7 @@ struct ModalCallbacks {
     std::function<bool(Dialogs&, R&, const SDL_MouseWheelEvent&, int, int)> scroll;
     std::function<std::optional<double>(Dialogs&, R&)> alpha;
     std::function<bool(Dialogs&, R&, const SDL_KeyboardEvent&)> key;
+    std::function<void(Dialogs&, R&)> close;
 };
 
 // Builds the dialog object; the slot is left alone (the opener installs it).
@@ -114,6 +122,8 @@ std::shared_ptr<LegacyModal> make_typed_modal(std::shared_ptr<R> state, ModalCal
         modal->set_key_cb([f = std::move(cb.key)](Dialogs& d, DialogRecord& r, const SDL_KeyboardEvent& e) {
             return f(d, static_cast<R&>(r), e);
         });
+    if (cb.close)
+        modal->set_close_cb([f = std::move(cb.close)](Dialogs& d, DialogRecord& r) { f(d, static_cast<R&>(r)); });
     return modal;
 }
 
@@ -134,11 +144,14 @@ public:
     // The slot (`_modal`).
     std::shared_ptr<Modal> modal() const { return _modal; }
     bool is_open() const { return _modal != nullptr; }
-    void open(std::shared_ptr<Modal> modal) { _modal = std::move(modal); }
-    void close() { _modal.reset(); }
+    // Every way out of the slot tells the dialog that leaves it (Modal::on_close).
+    void open(std::shared_ptr<Modal> modal);
+    void close() { open(nullptr); }
+    // Empties the slot without telling the dialog: the window is going away.
+    void drop() { _modal.reset(); }
     // Empties the slot only while it holds `modal`.
     void close_if(const Modal* modal) {
-        if (_modal.get() == modal) _modal.reset();
+        if (_modal && _modal.get() == modal) close();
     }
 
     void set_action_handler(ActionHandler handler) { _action_handler = std::move(handler); }

@@ -35,15 +35,28 @@ std::vector<StartupHelpPage> startup_help_pages() {
     };
 }
 
+namespace {
+
+// The pages held menu tabs open; the guide is over, so none stays open.
+void _startup_help_closed(Dialogs& dialogs, StartupHelpRecord&) {
+    const std::shared_ptr<Modal> next = dialogs.modal();
+    if (next && next->type() == ModalKind::startup_help) return;  // the guide opened afresh
+    Host& host = dialogs.host();
+    host.mb_open_idx().reset();
+    if (host.settings().get_bool("show_startup_help", true)) host.settings().set("show_startup_help", false);
+}
+
+}  // namespace
+
 void open_startup_help(Dialogs& dialogs) {
     auto rec = std::make_shared<StartupHelpRecord>();
     rec->idx = 0;
-    rec->prev_mb_open_idx = dialogs.host().mb_open_idx();
     rec->pages = startup_help_pages();
     ModalCallbacks<StartupHelpRecord> cb;
     cb.draw = _draw_startup_help_modal;
     cb.click = _modal_click_startup_help;
     cb.key = startup_help_key;
+    cb.close = _startup_help_closed;
     dialogs.open(make_typed_modal<StartupHelpRecord>(std::move(rec), std::move(cb), false));
 }
 
@@ -53,13 +66,7 @@ void _open_quick_start_guide(Dialogs& dialogs) {
 }
 
 void _dismiss_startup_help(Dialogs& dialogs) {
-    std::optional<int> prev;
-    if (const std::shared_ptr<Modal> modal = dialogs.modal())
-        if (const auto rec = modal->record_as<StartupHelpRecord>()) prev = rec->prev_mb_open_idx;
-    dialogs.close();
-    Host& host = dialogs.host();
-    host.mb_open_idx() = prev;
-    if (host.settings().get_bool("show_startup_help", true)) host.settings().set("show_startup_help", false);
+    dialogs.close();  // the close hook puts the bar back
 }
 
 bool startup_help_key(Dialogs& dialogs, StartupHelpRecord& m, const SDL_KeyboardEvent& event) {

@@ -34,7 +34,6 @@ struct StartupHelpRecord : DialogRecord {
     StartupHelpRecord() : DialogRecord(ModalKind::startup_help) {}
     long long idx = 0;  // the page shown
     std::vector<StartupHelpPage> pages;
-    std::optional<int> prev_mb_open_idx;  // the menu tab open when the guide opened
     // Stored by the drawer every frame, in GUI space.
     std::optional<Rect> _prev_r;
     std::optional<Rect> _next_r;  // none on the last page
@@ -45,8 +44,9 @@ struct StartupHelpRecord : DialogRecord {
 void open_startup_help(Dialogs& dialogs);
 // The Help menu's "Quick Start Guide": switches the start-up guide back on, then opens it.
 void _open_quick_start_guide(Dialogs& dialogs);
-// Closes the guide, restores the menu tab that was open before it and turns
-// the start-up guide off (written only when it was on).
+// Closes the guide. However the guide leaves the slot (closed, replaced by
+// another dialog, or dropped after failing), no menu tab stays open and the
+// start-up guide is turned off (written only when it was on).
 void _dismiss_startup_help(Dialogs& dialogs);
 
 // Left: previous page; Right, Return, keypad Enter: next page, or close on the

@@ -15,7 +15,7 @@ void RenderThread::_apply_keybinds(const nlohmann::ordered_json& binds) {
 }
 
 void RenderThread::_set_keybinds_enabled(bool on) {
-    ui::set_keybinds_enabled(*this, _keybinds, on);
+    _keybind_switch.request(*this, _keybinds, on);
 }
 
 std::optional<MenuCombo> RenderThread::menu_combo() const {

@@ -57,8 +57,9 @@ bool in_rect(const SDL_Rect& r, int x, int y) { return ui::Rect{r.x, r.y, r.w, r
 }  // namespace
 
 void RenderThread::_handle_events() {
+    // The key bindings' switch flips once the engine has answered.
+    if (_keybind_switch.poll(*this)) _frame_dirty = true;
     if (!_window) return;
-    const ui::MenuStructure structure = _mb_menu_structure();
     std::optional<ProgressInfo> progress;
     {
         std::lock_guard lk(_shared.lock);
@@ -101,7 +102,7 @@ void RenderThread::_handle_events() {
                 break;
             case SDL_MOUSEMOTION:
                 _main_mouse_pos = {e.motion.x, e.motion.y};
-                if (!overlay) _handle_mouse_motion(e, structure);
+                if (!overlay) _handle_mouse_motion(e);
                 break;
             case SDL_MOUSEWHEEL:
                 if (!overlay && !_dialog_scroll(e.wheel)) _handle_scroll(e);
@@ -110,7 +111,7 @@ void RenderThread::_handle_events() {
                 _main_mouse_pos = {e.button.x, e.button.y};
                 // Buttons 4 and 5 are no wheel here; the wheel comes as its own event.
                 if (!overlay && e.button.button != 4 && e.button.button != 5 && !_dialog_click(e.button))
-                    _handle_click(e, structure);
+                    _handle_click(e);
                 break;
             default:
                 break;  // key up, button up, text, focus and the other window notes
@@ -148,13 +149,13 @@ void RenderThread::_handle_key(const SDL_Event& event) {
     if (const char* cmd = device_menu_command(k)) _ui_q.put(menu_cmd(cmd));
 }
 
-void RenderThread::_handle_mouse_motion(const SDL_Event& event, const ui::MenuStructure& structure) {
+void RenderThread::_handle_mouse_motion(const SDL_Event& event) {
     const int mx = event.motion.x, my = event.motion.y;
     const auto [mx_g, my_g] = _to_gui_pos({mx, my});
     if (_dialog_open() || _menubar._dev_info_open || _menubar._port_dd_open) return;
     if (_mb_open_idx) {
         if (my_g >= MB_H) return;
-        const auto rects = ui::mb_tab_rects(structure, ui::measure_with(_dialog_fonts._mb_font));
+        const auto rects = ui::mb_tab_rects(_mb_menu_structure(), ui::measure_with(_dialog_fonts._mb_font));
         for (std::size_t i = 0; i < rects.size(); ++i)
             if (rects[i].contains(mx_g, my_g) && static_cast<int>(i) != *_mb_open_idx) {
                 _mb_open_idx = static_cast<int>(i);
@@ -198,7 +199,7 @@ void RenderThread::_handle_scroll(const SDL_Event& event) {
     _ui_q.put(menu_cmd("MenuScroll", {static_cast<std::uint8_t>(step & 0xFF)}));
 }
 
-void RenderThread::_handle_click(const SDL_Event& event, const ui::MenuStructure& structure) {
+void RenderThread::_handle_click(const SDL_Event& event) {
     const int mx = event.button.x, my = event.button.y;
     const auto [mx_g, my_g] = _to_gui_pos({mx, my});
     const int button = event.button.button;
@@ -247,7 +248,7 @@ void RenderThread::_handle_click(const SDL_Event& event, const ui::MenuStructure
             mb._port_dd_open = false;
             return;
         }
-        const auto rects = ui::mb_tab_rects(structure, ui::measure_with(_dialog_fonts._mb_font));
+        const auto rects = ui::mb_tab_rects(_mb_menu_structure(), ui::measure_with(_dialog_fonts._mb_font));
         for (std::size_t i = 0; i < rects.size(); ++i)
             if (rects[i].contains(mx_g, my_g)) {
                 if (_mb_open_idx == static_cast<int>(i))
@@ -270,6 +271,8 @@ void RenderThread::_handle_click(const SDL_Event& event, const ui::MenuStructure
     }
     if (_mb_open_idx) {
         const int idx = *_mb_open_idx;
+        // Built for this press: the items' callbacks see the state of now.
+        const ui::MenuStructure structure = _mb_menu_structure();
         if (idx >= 0 && idx < static_cast<int>(structure.size())) {
             const auto rects = ui::mb_item_rects(structure, idx, _gui_w, ui::measure_with(_dialog_fonts._mb_font));
             const auto& entries = structure[static_cast<std::size_t>(idx)].entries;

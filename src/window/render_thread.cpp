@@ -254,7 +254,9 @@ void RenderThread::pass() {
 void RenderThread::shutdown() {
     if (!_started) return;
     _started = false;
-    _dialogs.close();
+    _keybind_switch.stop();
+    _keybind_switch.poll(*this);
+    _dialogs.drop();  // the window goes, the dialog was not closed by the user
     _view.drop_all();
     _gui_surf.reset();
     _gui_scaled.reset();

@@ -37,6 +37,7 @@
 #include "util/event.h"
 #include "ui/fonts.h"
 #include "ui/help_menu_bar.h"
+#include "ui/keybind_store.h"
 #include "ui/host.h"
 #include "ui/button_art.h"
 #include "ui/desktop_launch.h"
@@ -68,6 +69,8 @@ struct RenderSeams {
     std::optional<std::string> app_base_dir;
     // The port list of the port widget; default the system's serial ports.
     PortLister port_lister;
+    // The usable area of the window's display; default SDL's answer.
+    std::function<std::optional<SDL_Rect>()> usable_bounds;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {
@@ -128,6 +131,7 @@ public:
     void _open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx);
     void _open_menu_combo_modal();
     std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
+    ui::KeybindSwitch _keybind_switch;  // arms the engine off this thread
     // ui::Host for the skin dialogs and the first-run wizard (skin_setup.cpp).
     std::string app_base_dir() const override;
     SkinsJobPtr start_skins_download() override;
@@ -221,6 +225,9 @@ public:
     void _reset_window_size();
     std::string _skin_caption() const;
     void _resize_window();
+    // The usable area of the window's display, and its width and height, when known.
+    std::optional<SDL_Rect> _usable_rect() const;
+    std::optional<std::pair<int, int>> _usable_bounds() const;
     void _set_caption(const std::string& caption);
 
     // ---- Skin view ----
@@ -256,8 +263,9 @@ public:
     bool _handle_modal_widget_action(ui::Dialogs& dialogs, const std::shared_ptr<ui::DialogRecord>& m,
                                      const std::optional<ui::WidgetAction>& action);
     void _handle_key(const SDL_Event& event);
-    void _handle_mouse_motion(const SDL_Event& event, const ui::MenuStructure& structure);
-    void _handle_click(const SDL_Event& event, const ui::MenuStructure& structure);
+    // Both build the menu structure only when the press or hover reaches the bar.
+    void _handle_mouse_motion(const SDL_Event& event);
+    void _handle_click(const SDL_Event& event);
     void _handle_scroll(const SDL_Event& event);
     void _modal_font_scaler_reset();
     // Dialog openers the menu calls; each kind's owner fills its own in.
@@ -269,7 +277,12 @@ public:
     void _open_keybinds_unavailable_modal();
 
     // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
+    // Built anew for each drawing of the bar and each press or hover that reaches it.
     ui::MenuStructure _mb_menu_structure();
+    // Whether the engine's backend can send keys, asked of the system at most once a second.
+    bool _mb_keyinject_supported();
+    std::optional<std::int64_t> _keyinject_checked_ns;
+    bool _keyinject_ok = false;
     void _handle_port_dd_item_click(int mx_g, int my_g);
     bool _dialog_open() const;
     std::int64_t _tick_ms() const;  // the clock in milliseconds

@@ -1,5 +1,9 @@
 // Each skin and background pair has its own window size: the one the user last
 // gave it, else the background's native size. Also the window caption.
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+
 #include "render/constants.h"
 #include "skins/image.h"
 #include "window/render_thread.h"
@@ -22,9 +26,47 @@ std::optional<std::pair<int, int>> saved_window_size(const Json& value) {
     return std::pair{side[0], side[1]};
 }
 
+std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std::pair<int, int>> bounds) {
+    const auto [w, h] = size;
+    if (!bounds || bounds->first < 1 || bounds->second < 1 || w < 1 || h < 1) return size;
+    const std::int64_t bw = bounds->first, bh = bounds->second;
+    if (w <= bw && h <= bh) return size;
+    // Whichever side is the tighter fit sets the scale; the other is rounded down.
+    if (static_cast<std::int64_t>(w) * bh >= static_cast<std::int64_t>(h) * bw)
+        return {static_cast<int>(bw), static_cast<int>(std::max<std::int64_t>(1, h * bw / w))};
+    return {static_cast<int>(std::max<std::int64_t>(1, w * bh / h)), static_cast<int>(bh)};
+}
+
+std::optional<SDL_Rect> RenderThread::_usable_rect() const {
+    std::optional<SDL_Rect> r;
+    if (_seams.usable_bounds) {
+        r = _seams.usable_bounds();
+    } else {
+        const int display = _window ? std::max(0, SDL_GetWindowDisplayIndex(_window)) : 0;
+        SDL_Rect b{};
+        if (SDL_GetDisplayUsableBounds(display, &b) == 0) r = b;
+    }
+    if (!r || r->w < 1 || r->h < 1) return std::nullopt;
+    return r;
+}
+
+std::optional<std::pair<int, int>> RenderThread::_usable_bounds() const {
+    const std::optional<SDL_Rect> r = _usable_rect();
+    if (!r) return std::nullopt;
+    return std::pair{r->w, r->h};
+}
+
 void RenderThread::_resize_window() {
     if (!_window) return;
     SDL_SetWindowSize(_window, _win_w, _win_h);
+    // A window that grew keeps its top left corner; it is moved back so no part is off the screen.
+    if (const std::optional<SDL_Rect> b = _usable_rect()) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(_window, &x, &y);
+        const int nx = std::max(b->x, std::min(x, b->x + b->w - _win_w));
+        const int ny = std::max(b->y, std::min(y, b->y + b->h - _win_h));
+        if (nx != x || ny != y) SDL_SetWindowPosition(_window, nx, ny);
+    }
     _display = SDL_GetWindowSurface(_window);  // the old surface is gone after a size change
 }
 
@@ -48,7 +90,8 @@ void RenderThread::_apply_skin(const SkinPtr& skin, const Background* bg) {
         else if (auto legacy = sizes.find(legacy_key); legacy != sizes.end())
             target = saved_window_size(*legacy);
     }
-    const auto [target_w, target_h] = target.value_or(std::pair{bg->width, bg->height});
+    // Too big for the screen: shown smaller, while the stored and native sizes stay as they are.
+    const auto [target_w, target_h] = fit_window_size(target.value_or(std::pair{bg->width, bg->height}), _usable_bounds());
     if (_win_w != target_w || _win_h != target_h) {
         _win_w = target_w;
         _win_h = target_h;
@@ -71,8 +114,7 @@ void RenderThread::_reset_window_size() {
             if (sizes.is_object()) sizes.erase(key);
         });
     }
-    _win_w = _bg->width;
-    _win_h = _bg->height;
+    std::tie(_win_w, _win_h) = fit_window_size({_bg->width, _bg->height}, _usable_bounds());
     _resize_window();
     _gui_surf.reset();
     _view.drop_scaled();

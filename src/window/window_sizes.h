@@ -13,4 +13,8 @@ inline constexpr int MAX_SAVED_WINDOW_SIDE = 16384;
 // [width, height] as stored, or nothing when it is not a usable size.
 std::optional<std::pair<int, int>> saved_window_size(const Json& value);
 
+// size brought inside bounds (the display's usable width and height), shrunk
+// with its aspect ratio kept; unchanged when it fits or the bounds are unknown.
+std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std::pair<int, int>> bounds);
+
 }  // namespace korvi

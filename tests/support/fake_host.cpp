@@ -53,7 +53,7 @@ void FakeHost::_apply_keybinds(const nlohmann::ordered_json& binds) {
 }
 
 void FakeHost::_set_keybinds_enabled(bool on) {
-    ui::set_keybinds_enabled(*this, keybinds, on);
+    keybind_switch.request(*this, keybinds, on);
 }
 
 TTF_Font* FakeHost::mono_font() {

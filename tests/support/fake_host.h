@@ -18,6 +18,7 @@
 #include "ui/button_art.h"
 #include "ui/fonts.h"
 #include "ui/help_menu_bar.h"
+#include "ui/keybind_store.h"
 #include "ui/program_logo.h"
 #include "ui/host.h"
 #include "util/clock.h"
@@ -152,6 +153,9 @@ public:
     std::optional<int> open_menu_tab;
     // Key bindings and the editors' button art.
     KeybindEngine* keybinds = nullptr;  // null: the store methods change only the settings
+    // Arms `keybinds` on its worker; tests wait for it and poll as a pass would (settle_keybinds).
+    ui::KeybindSwitch keybind_switch;
+    bool settle_keybinds() { return keybind_switch.wait_idle(10.0) && keybind_switch.poll(*this); }
     std::optional<MenuCombo> device_menu_combo;
     std::string art_root = KORVI_TEST_RESOURCES_DIR;  // where relative art paths resolve
     ui::ButtonArtCache art_cache{[this](std::string_view rel) { return art_root + "/" + std::string(rel); }};

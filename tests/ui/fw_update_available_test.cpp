@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fw_dialogs_fixture.h"
+#include "ui/desktop.h"
 
 namespace korvi::ui {
 namespace {
@@ -182,19 +183,35 @@ TEST(FwOffer, TickBoxAndLinkLeaveItOpen) {
     EXPECT_TRUE(rig.dialogs.is_open());
 }
 
-TEST(FwOffer, DownloadsLinkOnlyForWebPages) {
-    const std::pair<const char*, bool> rows[] = {{"https://fw.example/", true}, {"HTTP://fw.example/", true},
-                                                 {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-                                                 {"https://", false},           {"", false}};
+TEST(FwOffer, DownloadsLinkOnlyForWebPagesTheDesktopWillOpen) {
+    const std::pair<const char*, bool> rows[] = {
+        {"https://fw.example/", true},        {"HTTP://fw.example/", true},      {"https://user@fw.example/", true},
+        {"file:///etc/passwd", false},        {"javascript:alert(1)", false},    {"https://", false},
+        {"", false},                          {"https://@", false},              {"https://:8080/x", false},
+        {"https://fw.example/a b", false},    {"http://fw.example/\x7f", false}, {"https://user@/page", false},
+    };
     for (const auto& [url, shown] : rows) {
+        SCOPED_TRACE(url);
         DialogRig rig;
         FwUpdateInfo i = info();
         i.page_url = url;
         open_fw_update_available(rig.dialogs, i);
         rig.draw();
-        bool link = false;
-        for (const auto& w : rig.widgets()) link |= dynamic_cast<const LinkWidget*>(w.get()) != nullptr;
-        EXPECT_EQ(link, shown) << url;
+        const ModalWidget* link = nullptr;
+        for (const auto& w : rig.widgets())
+            if (dynamic_cast<const LinkWidget*>(w.get())) link = w.get();
+        EXPECT_EQ(link != nullptr, shown);
+        // What is drawn is what a click can open: the system desktop's own check agrees.
+        std::vector<std::string> launched;
+        SystemDesktop system([&](const std::string& target) {
+            launched.push_back(target);
+            return true;
+        });
+        EXPECT_EQ(system.open_url(url), shown);
+        if (link) {
+            EXPECT_TRUE(rig.click(*link));
+            EXPECT_EQ(rig.host.desktop_seam.opened_urls, std::vector<std::string>{url});
+        }
     }
 }
 

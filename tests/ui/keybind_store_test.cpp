@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "editors_fixture.h"
 #include "keys/keybinds.h"
 #include "ui/keybind_store.h"
+#include "util/event.h"
 
 namespace korvi::ui {
 namespace {
@@ -70,6 +75,7 @@ TEST_F(KeybindStore, MasterSwitchIsStoredAndAFailedArmingIsToldWithThePlatformNo
         host.toasts.clear();
         host.settings().set("keybinds_enabled", !r.on);
         host._set_keybinds_enabled(r.on);
+        ASSERT_TRUE(host.settle_keybinds());
         EXPECT_EQ(host.settings().get("keybinds_enabled"), Json(r.on));  // stored as a flag, armed or not
         EXPECT_EQ(engine.is_enabled(), r.armed);
         if (r.toast.empty()) {
@@ -80,6 +86,91 @@ TEST_F(KeybindStore, MasterSwitchIsStoredAndAFailedArmingIsToldWithThePlatformNo
         }
         host.keybinds = nullptr;
     }
+}
+
+// A backend whose bringing up and down waits at a gate the test opens, and
+// which notes the thread that called it.
+class GatedInjector final : public Injector {
+public:
+    bool is_supported() override { return true; }
+    bool open_backend() override {
+        note_thread();
+        entered.set();
+        gate.wait_seconds(10.0);
+        return true;
+    }
+    void close_backend() override { note_thread(); }
+    bool press(std::string_view) override { return true; }
+    bool release(std::string_view) override { return true; }
+    std::string backend_label() override { return {}; }
+    std::string platform_overview() override { return {}; }
+    std::string platform_note() override { return {}; }
+    HintLines platform_hint_lines() override { return {}; }
+
+    std::vector<std::thread::id> threads() {
+        std::lock_guard lk(lock_);
+        return threads_;
+    }
+    util::Event entered;
+    util::Event gate;
+
+private:
+    void note_thread() {
+        std::lock_guard lk(lock_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    std::mutex lock_;
+    std::vector<std::thread::id> threads_;
+};
+
+TEST_F(KeybindStore, TheBackendComesUpAndGoesDownOffTheCallingThread) {
+    GatedInjector injector;
+    KeybindEngine engine(injector);
+    host.keybinds = &engine;
+    host.settings().set("keybinds_enabled", false);
+
+    host._set_keybinds_enabled(true);
+    // Back at once, while the backend is still coming up.
+    ASSERT_TRUE(injector.entered.wait_seconds(10.0));
+    EXPECT_FALSE(injector.gate.is_set());
+    EXPECT_FALSE(host.keybind_switch.poll(host)) << "nothing to show before the engine answered";
+    EXPECT_FALSE(host.settings().get_bool("keybinds_enabled"));
+    EXPECT_FALSE(engine.is_enabled());
+
+    injector.gate.set();
+    ASSERT_TRUE(host.settle_keybinds());
+    EXPECT_TRUE(engine.is_enabled());
+    EXPECT_TRUE(host.settings().get_bool("keybinds_enabled")) << "shown once the backend is up";
+    EXPECT_TRUE(host.toasts.empty());
+
+    host._set_keybinds_enabled(false);
+    ASSERT_TRUE(host.settle_keybinds());
+    EXPECT_FALSE(engine.is_enabled());
+    EXPECT_FALSE(host.settings().get_bool("keybinds_enabled", true));
+
+    const auto threads = injector.threads();
+    ASSERT_EQ(threads.size(), 2u);  // up, then down
+    for (const std::thread::id& id : threads) EXPECT_NE(id, std::this_thread::get_id());
+    host.keybinds = nullptr;
+}
+
+TEST_F(KeybindStore, OnlyTheLatestRequestIsShown) {
+    GatedInjector injector;
+    KeybindEngine engine(injector);
+    host.keybinds = &engine;
+    host.settings().set("keybinds_enabled", false);
+    host._set_keybinds_enabled(true);
+    ASSERT_TRUE(injector.entered.wait_seconds(10.0));
+    // Toggled again while the backend is still coming up.
+    host._set_keybinds_enabled(false);
+    host._set_keybinds_enabled(true);
+    host._set_keybinds_enabled(false);
+    injector.gate.set();
+    ASSERT_TRUE(host.settle_keybinds());
+    EXPECT_FALSE(engine.is_enabled());
+    EXPECT_FALSE(host.settings().get_bool("keybinds_enabled", true));
+    EXPECT_FALSE(host.keybind_switch.poll(host)) << "one answer, taken once";
+    host.keybinds = nullptr;
 }
 
 TEST_F(KeybindStore, RowsOfATypeCarryTheirPositionInTheWholeList) {

@@ -233,10 +233,12 @@ TEST_F(KeybindsList, TabSwitchResetsSelectionAndScrollOnlyForAnotherTab) {
 TEST_F(KeybindsList, MasterSwitchTogglesTheSettingAndTheEngine) {
     open_list("n64", -1, false);
     EXPECT_TRUE(press("keybinds_enable_toggle"));
+    ASSERT_TRUE(host.settle_keybinds());  // the engine answers on its worker; a pass shows it
     EXPECT_TRUE(host.settings().get_bool("keybinds_enabled"));
     EXPECT_TRUE(engine.is_enabled());
     draw();
     EXPECT_TRUE(press("keybinds_enable_toggle"));
+    ASSERT_TRUE(host.settle_keybinds());
     EXPECT_FALSE(host.settings().get_bool("keybinds_enabled"));
     EXPECT_FALSE(engine.is_enabled());
     EXPECT_EQ(open_kind(), ModalKind::keybinds);

@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/fake_host.h"
+#include "ui/fw_update_available_dialog.h"
 #include "ui/startup_help_dialog.h"
+#include "ui/update_available_dialog.h"
 
 namespace korvi::ui {
 namespace {
@@ -44,13 +47,12 @@ TEST(GuidePages, SixPagesWithTheirTargets) {
     for (const auto& p : pages) EXPECT_EQ(p.body.find("\u2019"), std::string::npos);
 }
 
-TEST_F(Guide, OpensOnPageOneRememberingTheOpenTab) {
+TEST_F(Guide, OpensOnPageOne) {
     host.open_menu_tab = 4;
     open_startup_help(dialogs);
     auto rec = guide();
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->idx, 0);
-    EXPECT_EQ(rec->prev_mb_open_idx, std::optional<int>(4));
     EXPECT_EQ(rec->pages, startup_help_pages());
     rec->idx = 3;
     open_startup_help(dialogs);
@@ -109,7 +111,7 @@ TEST_F(Guide, ClickTable) {
     EXPECT_FALSE(dialogs.is_open());
 }
 
-TEST_F(Guide, DismissalRestoresTheTabAndWritesTheSettingOnlyWhenItChanges) {
+TEST_F(Guide, DismissalClosesEveryTabAndWritesTheSettingOnlyWhenItChanges) {
     struct Row {
         std::optional<int> tab_before;
         bool setting_before;
@@ -129,10 +131,103 @@ TEST_F(Guide, DismissalRestoresTheTabAndWritesTheSettingOnlyWhenItChanges) {
         const auto stamped = std::filesystem::last_write_time(path);
         EXPECT_TRUE(d.handle_key(key(SDLK_ESCAPE)));
         EXPECT_FALSE(d.is_open());
-        EXPECT_EQ(h.open_menu_tab, row.tab_before);
+        EXPECT_EQ(h.open_menu_tab, std::nullopt);
         EXPECT_FALSE(h.settings().get_bool("show_startup_help", true));
         EXPECT_EQ(std::filesystem::last_write_time(path) != stamped, row.writes == 1);
     }
+}
+
+// A menu bar over the host's open tab whose drawing fails after the page has opened its tab.
+class FailingMenuBar final : public HelpMenuBar {
+public:
+    explicit FailingMenuBar(std::optional<int>& open) : open_(open) {}
+    std::vector<HelpMenuTab> menu_structure() override {
+        return {{"File", {"Quit"}}, {"Device", {"Open Menu", "Update Firmware"}}, {"Skin", {"Select Skin", "Reload Skins"}}};
+    }
+    std::optional<int> open_idx() const override { return open_; }
+    void set_open_idx(std::optional<int> idx) override { open_ = idx; }
+    void draw_menubar() override { throw std::runtime_error("menu bar drawing failed"); }
+    std::vector<Rect> tab_rects(const std::vector<HelpMenuTab>&) override { return {}; }
+    std::vector<Rect> item_rects(const std::vector<HelpMenuTab>&, int) override { return {}; }
+    std::optional<Rect> port_dd_rect() const override { return std::nullopt; }
+    std::optional<Rect> dev_badge_rect() const override { return std::nullopt; }
+    std::optional<Rect> draw_fake_device_badge(SDL_Surface*, const std::vector<Rect>&, int) override {
+        return std::nullopt;
+    }
+
+private:
+    std::optional<int>& open_;
+};
+
+TEST(GuideEnd, EveryWayOutLeavesNoTabOpenAndTheStartupGuideOff) {
+    enum class Way { skip, finish, escape, update_answer, firmware_answer, failing_passes };
+    const std::pair<const char*, Way> ways[] = {
+        {"Skip", Way::skip},
+        {"Done on the last page", Way::finish},
+        {"Escape", Way::escape},
+        {"replaced by an update answer", Way::update_answer},
+        {"replaced by a firmware answer", Way::firmware_answer},
+        {"closed by the slot after failing passes", Way::failing_passes},
+    };
+    for (const auto& [what, way] : ways) {
+        SCOPED_TRACE(what);
+        testing::FakeHost h{800, 560};
+        Dialogs d{h};
+        h.settings().set("show_startup_help", true);
+        open_startup_help(d);
+        const auto rec = d.modal()->record_as<StartupHelpRecord>();
+        ASSERT_TRUE(rec);
+        rec->idx = way == Way::finish ? 5 : 3;  // page 4 holds the Skin tab open
+        h.open_menu_tab = 2;
+        d._draw_modal();
+        switch (way) {
+            case Way::skip:
+            case Way::finish:
+                ASSERT_TRUE(rec->_finish_r);
+                EXPECT_TRUE(d.handle_click(rec->_finish_r->x + 1, rec->_finish_r->y + 1, SDL_BUTTON_LEFT));
+                EXPECT_FALSE(d.is_open());
+                break;
+            case Way::escape:
+                EXPECT_TRUE(d.handle_key(key(SDLK_ESCAPE)));
+                EXPECT_FALSE(d.is_open());
+                break;
+            case Way::update_answer:
+                open_update_available(d, UpdateInfo{"V9.0.0", "https://example.org/", "", {}});
+                ASSERT_TRUE(d.modal());
+                EXPECT_EQ(d.modal()->type(), ModalKind::update_available);
+                break;
+            case Way::firmware_answer:
+                open_fw_update_available(d, FwUpdateInfo{"Bridge", "V2.0.0", "https://fw.example/b.bin",
+                                                         "https://fw.example/", {}});
+                ASSERT_TRUE(d.modal());
+                EXPECT_EQ(d.modal()->type(), ModalKind::fw_update_available);
+                break;
+            case Way::failing_passes: {
+                FailingMenuBar bar(h.open_menu_tab);
+                h.menu_bar = &bar;
+                h.open_menu_tab.reset();
+                for (int i = 0; i < Dialogs::MAX_FAILING_PASSES && d.is_open(); ++i) {
+                    d._draw_modal();
+                    if (d.is_open()) {
+                        EXPECT_EQ(h.open_menu_tab, 2) << "the failing page opened its tab";
+                    }
+                }
+                EXPECT_FALSE(d.is_open());
+                h.menu_bar = nullptr;
+                break;
+            }
+        }
+        EXPECT_EQ(h.open_menu_tab, std::nullopt) << "no menu is left open";
+        EXPECT_FALSE(h.settings().get_bool("show_startup_help", true));
+    }
+}
+
+TEST_F(Guide, ReopeningTheGuideKeepsTheStartupGuideOn) {
+    host.settings().set("show_startup_help", true);
+    open_startup_help(dialogs);
+    _open_quick_start_guide(dialogs);
+    ASSERT_TRUE(guide());
+    EXPECT_TRUE(host.settings().get_bool("show_startup_help"));
 }
 
 TEST_F(Guide, TheHelpMenuSwitchesTheStartupGuideBackOn) {

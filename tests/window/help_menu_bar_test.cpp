@@ -104,7 +104,47 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
         }
     }
     ui::_dismiss_startup_help(rt->_dialogs);
-    EXPECT_EQ(rt->_mb_open_idx, 4);
+    EXPECT_EQ(rt->_mb_open_idx, std::nullopt) << "the guide ends with no menu open";
+}
+
+TEST_F(GuideMenuBar, HelpQuickStartGuideThenSkipLeavesEveryMenuShut) {
+    start({});
+    rt->_mouse_focus = [] { return true; };
+    const ui::MenuStructure s = rt->_mb_menu_structure();
+    std::optional<std::size_t> help;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i].label == "Help") help = i;
+    ASSERT_TRUE(help);
+    const auto press = [&](const ui::Rect& r) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = r.x + r.w / 2;
+        e.button.y = r.y + r.h / 2;
+        SDL_PushEvent(&e);
+        rt->pass();
+    };
+    rt->pass();
+    press(ui::mb_tab_rects(s, measure())[*help]);
+    ASSERT_EQ(rt->_mb_open_idx, static_cast<int>(*help));
+    const auto& entries = s[*help].entries;
+    std::optional<std::size_t> item;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (entries[k] && entries[k]->label == "Quick Start Guide") item = k;
+    ASSERT_TRUE(item);
+    press(ui::mb_item_rects(s, static_cast<int>(*help), rt->_gui_w, measure())[*item]);
+    const auto m = guide();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(settings->get_bool("show_startup_help"));
+    rt->pass();
+    ASSERT_TRUE(m->_finish_r);
+    press(*m->_finish_r);
+    EXPECT_FALSE(guide());
+    for (int i = 0; i < 3; ++i) {
+        rt->pass();
+        EXPECT_EQ(rt->_mb_open_idx, std::nullopt) << "the Help drop-down does not come back";
+    }
+    EXPECT_FALSE(settings->get_bool("show_startup_help", true));
 }
 
 TEST_F(GuideMenuBar, ASmallWindowDrawsTheBarOnTheSceneAndGetsItsLayerBack) {

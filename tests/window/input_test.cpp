@@ -2,7 +2,9 @@
 // stepped core, and what reaches the UI event queue.
 #include <climits>
 
+#include "keys/keybinds.h"
 #include "render/constants.h"
+#include "support/recording_injector.h"
 #include "ui/text.h"
 #include "window/render_fixture.h"
 
@@ -110,6 +112,60 @@ protected:
 
     std::vector<PortInfo> ports;
 };
+
+TEST_F(Input, TheMenuIsBuiltOnlyForTheBarAndUinputIsAskedAtMostOnceASecond) {
+    RecordingInjector injector;
+    KeybindEngine engine(injector);
+    keybinds = &engine;
+    begin();
+    rt->_mouse_focus = [] { return false; };  // the bar stays hidden
+    rt->pass();
+    injector.clear();
+    // Idle passes with the bar hidden, a second apart: no menu, no look at /dev/uinput.
+    for (int i = 0; i < 5; ++i) {
+        clock.advance_ns(1'000'000'000);
+        rt->pass();
+    }
+    // Nor for events that never reach the bar.
+    motion(300, 300);
+    wheel(1);
+    rt->pass();
+    EXPECT_EQ(injector.count("is_supported"), 0);
+
+    // The bar shown: drawn every pass, asked once a second.
+    rt->_mouse_focus = [] { return true; };
+    for (int i = 0; i < 10; ++i) {
+        clock.advance_ns(50'000'000);
+        rt->pass();
+    }
+    EXPECT_EQ(injector.count("is_supported"), 1);
+    clock.advance_ns(1'000'000'000);
+    rt->pass();
+    EXPECT_EQ(injector.count("is_supported"), 2);
+    keybinds = nullptr;
+}
+
+TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
+    RecordingInjector injector;
+    KeybindEngine engine(injector);
+    keybinds = &engine;
+    begin();
+    rt->_mouse_focus = [] { return false; };
+    settings->set("keybinds_enabled", false);
+    rt->pass();
+    rt->pass();
+    const long skipped = rt->_frames_skipped;
+    ASSERT_GT(skipped, 0);
+    rt->_set_keybinds_enabled(true);
+    ASSERT_TRUE(rt->_keybind_switch.wait_idle(10.0));
+    EXPECT_TRUE(engine.is_enabled());
+    EXPECT_FALSE(settings->get_bool("keybinds_enabled")) << "taken by a pass, not by the worker";
+    rt->pass();
+    EXPECT_TRUE(settings->get_bool("keybinds_enabled"));
+    EXPECT_EQ(rt->_frames_skipped, skipped) << "the pass that took the answer draws";
+    rt->shutdown();
+    keybinds = nullptr;
+}
 
 TEST_F(Input, CloseTable) {
     struct Row {

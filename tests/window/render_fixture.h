@@ -40,7 +40,7 @@ protected:
             std::filesystem::create_directories(tmp / "base" / "skins");
             seams.app_base_dir = (tmp / "base").string();
         }
-        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), false, "V2.1.1", nullptr, clock,
+        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), false, "V2.1.1", keybinds, clock,
                                             std::move(seams));
         ASSERT_TRUE(rt->startup());
     }
@@ -79,6 +79,7 @@ protected:
     std::unique_ptr<Settings> settings;
     util::Queue<UiEvent> ui_q;
     util::ManualClock clock;
+    KeybindEngine* keybinds = nullptr;  // the engine start() hands the core; none by default
     std::unique_ptr<RenderThread> rt;
     std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
 };

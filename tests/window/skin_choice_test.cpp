@@ -171,5 +171,76 @@ TEST_F(SkinChoice, UserResizeIsSavedAndResetSizeForgetsOnlyTheCurrentKey) {
     EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(333, 222));  // the older entry survives
 }
 
+TEST(WindowFit, ShrinksToTheBoundsKeepingTheAspectRatio) {
+    using Size = std::pair<int, int>;
+    struct Case {
+        Size size;
+        std::optional<Size> bounds;
+        Size fitted;
+    };
+    const Case cases[] = {
+        {{900, 900}, Size{1280, 800}, {800, 800}},    {{1600, 1000}, Size{1280, 800}, {1280, 800}},
+        {{2000, 500}, Size{1280, 800}, {1280, 320}},  {{1000, 900}, Size{1280, 800}, {888, 800}},
+        {{640, 480}, Size{1280, 800}, {640, 480}},    {{1280, 800}, Size{1280, 800}, {1280, 800}},
+        {{16384, 1}, Size{1280, 800}, {1280, 1}},     {{900, 900}, std::nullopt, {900, 900}},
+        {{900, 900}, Size{0, 800}, {900, 900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.first) + "x" + std::to_string(c.size.second));
+        EXPECT_EQ(fit_window_size(c.size, c.bounds), c.fitted);
+    }
+}
+
+TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
+    add_skin("big", "n64", "Big");
+    write_png(tmp / "skins" / "big" / "bg.png", 900, 900, Rgba{10, 20, 30, 255}, true);
+    RenderSeams seams;
+    seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1280, 800}); };
+    start(catalog(), std::move(seams));
+    SkinPtr skin = rt->_skin;
+    ASSERT_TRUE(skin);
+    const Background* native = &skin->backgrounds[0];
+    ASSERT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
+    struct Case {
+        const char* name;
+        Json sizes;
+        std::pair<int, int> window;
+    };
+    const Case cases[] = {
+        {"native size too tall", Json::object(), {800, 800}},
+        {"saved size too big", {{"big:Default", {1600, 1000}}}, {1280, 800}},
+        {"saved size too wide", {{"big:Default", {2000, 500}}}, {1280, 320}},
+        {"saved size that fits", {{"big:Default", {640, 480}}}, {640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->set("skin_window_sizes", c.sizes);
+        rt->_apply_skin(skin, native);
+        EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), c.window);
+        EXPECT_EQ(std::pair(rt->_display->w, rt->_display->h), c.window);
+        EXPECT_NE(caption().find("(" + std::to_string(c.window.first) + "\u00D7" + std::to_string(c.window.second) + ")"),
+                  std::string::npos);
+        // The window system's echo of our own resize saves nothing.
+        rt->_handle_window_resized(c.window.first, c.window.second);
+        EXPECT_EQ(settings->get("skin_window_sizes"), c.sizes);
+        EXPECT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
+    }
+    // Grown from where it stood, it is moved back onto the screen.
+    settings->set("skin_window_sizes", {{"big:Default", {640, 480}}});
+    rt->_apply_skin(skin, native);
+    SDL_SetWindowPosition(rt->_window, 500, 300);
+    settings->set("skin_window_sizes", {{"big:Default", {1600, 1000}}});
+    rt->_apply_skin(skin, native);
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(rt->_window, &x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(0, 0));
+    rt->_reset_window_size();
+    SDL_GetWindowPosition(rt->_window, &x, &y);
+    EXPECT_LE(x + rt->_win_w, 1280);
+    EXPECT_LE(y + rt->_win_h, 800);
+    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 800));
+    EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
+}
+
 }  // namespace
 }  // namespace korvi::testing
