@@ -3,8 +3,15 @@
 // files. Each distinct file is decoded once per load and its surface shared;
 // the counters give the bytes held that way ("shared_MiB") and what a decode
 // per use would hold ("per_use_MiB").
+//
+// Then a whole pack: that skin, four variant skins beside it drawing on its
+// files through '../shared/...' and '..\\shared\\...', and 20 busy skins of
+// their own; and the loads a hostile skin can make slow (many background
+// names, many missing images in a full folder, one refused file named by many
+// buttons).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 
 #include "skins/catalog.h"
