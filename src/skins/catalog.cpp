@@ -47,10 +47,16 @@ void walk(const fs::path& dir, const std::string& base_dir, SkinCatalog& out, sk
     if (depth > MAX_DEPTH) return;
     std::error_code ec;
     fs::directory_iterator it(dir, ec), end;
-    if (ec) return;
+    if (ec) {
+        _dbg("Warning - Cannot read skin folder " + dir.string() + ": " + ec.message());
+        return;
+    }
     std::vector<fs::path> files, dirs;
     for (; it != end; it.increment(ec)) {
-        if (ec) break;
+        if (ec) {
+            _dbg("Warning - Cannot read skin folder " + dir.string() + ": " + ec.message());
+            break;
+        }
         const fs::directory_entry& e = *it;
         std::error_code sec;
         fs::file_status ls = e.symlink_status(sec);

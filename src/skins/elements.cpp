@@ -283,6 +283,31 @@ Counter::Counter(const Attributes& a) {
 
 std::string Counter::text() const { return prefix + std::to_string(value) + suffix; }
 
+std::size_t Counter::largest_surface_bytes() const {
+    std::lock_guard lk(skins::text_mutex());
+    std::shared_ptr<TTF_Font> text_font = skins::open_font_locked(font, size);
+    const std::size_t per_pixel = antialias ? 4 : 1;  // blended text is 32-bit, solid text 8-bit
+    const std::size_t most = static_cast<std::size_t>(skins::MAX_IMAGE_PIXELS) * per_pixel;
+    if (!text_font) return most;
+    char widest = '0';
+    int widest_w = -1;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const char glyph[2] = {digit, '\0'};
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(text_font.get(), glyph, &w, &h) == 0 && w > widest_w) {
+            widest_w = w;
+            widest = digit;
+        }
+    }
+    // The count only grows from 0, up to the largest 64-bit value: 19 digits.
+    const std::string t = prefix + std::string(19, widest) + suffix;
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(text_font.get(), t.c_str(), &w, &h) != 0) return most;
+    // Text beyond the size bounds is never drawn (the old text stays), so no surface is larger.
+    const long long pixels = std::min<long long>(static_cast<long long>(w) * h, skins::MAX_IMAGE_PIXELS);
+    return static_cast<std::size_t>(pixels) * per_pixel;
+}
+
 void Counter::updateSurface() {
     std::string t = text();
     SDL_Color c{static_cast<Uint8>(color.r), static_cast<Uint8>(color.g), static_cast<Uint8>(color.b),

@@ -121,6 +121,9 @@ struct Counter {
 
     explicit Counter(const Attributes& attributes);
     std::string text() const;
+    // Bytes of the largest text surface the counter can make: its prefix and
+    // suffix around the widest count it can reach.
+    std::size_t largest_surface_bytes() const;
     void updateSurface();
     void setPressed();
     void setReleased();

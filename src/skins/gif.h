@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "skins/image.h"
+#include "skins/surface.h"
 
 namespace korvi::skins {
 

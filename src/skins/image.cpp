@@ -199,6 +199,40 @@ public:
     DecodeCap& operator=(const DecodeCap&) = delete;
 };
 
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The PNG the decoder gets: the critical chunks and tRNS, the one ancillary
+// chunk the pixels depend on. The PNG library allocates text and unknown
+// chunks itself, outside the decode cap, and inflates compressed text up to
+// megabytes a chunk; dropped here, they are never read. Chunks keep their
+// bytes and CRCs. Nothing when there is nothing to drop, so a plain file is
+// not copied. From a damaged chunk on the bytes pass as they are: the decoder
+// refuses them as before.
+std::optional<std::vector<std::uint8_t>> png_for_decoder(std::span<const std::uint8_t> d) {
+    constexpr std::size_t SIGNATURE = 8;
+    std::optional<std::vector<std::uint8_t>> out;
+    std::size_t i = SIGNATURE, kept_from = 0;
+    while (i + 12 <= d.size()) {
+        const std::uint32_t length = be32(&d[i]);
+        if (length > 0x7FFFFFFFu || length > d.size() - i - 12) break;
+        const std::uint8_t* type = &d[i + 4];
+        const std::size_t end = i + 12 + length;
+        const bool critical = (type[0] & 0x20) == 0;
+        const bool needed = critical || std::equal(type, type + 4, "tRNS");
+        if (!needed) {
+            if (!out) out.emplace();
+            out->insert(out->end(), d.begin() + static_cast<std::ptrdiff_t>(kept_from),
+                        d.begin() + static_cast<std::ptrdiff_t>(i));
+            kept_from = end;
+        }
+        i = end;
+    }
+    if (out) out->insert(out->end(), d.begin() + static_cast<std::ptrdiff_t>(kept_from), d.end());
+    return out;
+}
+
 }  // namespace
 
 int smooth_scale(SDL_Surface* src, SDL_Surface* dst) {
@@ -251,11 +285,6 @@ SDL_Rect scaled_area(const SDL_Rect& src_area, int src_w, int src_h, int dst_w, 
     return out;
 }
 
-bool size_allowed(long long width, long long height) {
-    return width >= 0 && height >= 0 && width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE &&
-           width * height <= MAX_IMAGE_PIXELS;
-}
-
 bool is_remote_path(const std::string& slashed) { return slashed.size() >= 2 && slashed[0] == '/' && slashed[1] == '/'; }
 
 std::string join_image_path(const std::string& dir, const std::string& slashed) {
@@ -287,16 +316,25 @@ ImageFile read_image_file(const std::string& path) {
 }
 
 SurfacePtr decode_image(const ImageFile& file, const std::string& what) {
-    if (file.header.width * file.header.height > static_cast<long long>(file.bytes.size()) * MAX_PIXELS_PER_FILE_BYTE)
-        throw SkinError("image data too short for " + std::to_string(file.header.width) + " x " +
-                        std::to_string(file.header.height) + ": " + what);
+    // The surface decoded is what the bytes must be able to fill: a GIF's screen takes no memory.
+    const ImageHeader& h = file.header;
+    if (h.surface_width * h.surface_height > static_cast<long long>(file.bytes.size()) * MAX_PIXELS_PER_FILE_BYTE)
+        throw SkinError("image data too short for " + std::to_string(h.surface_width) + " x " +
+                        std::to_string(h.surface_height) + ": " + what);
+    if (file.header.format == ImageFormat::jpeg && file.header.scans > MAX_JPEG_SCANS)
+        throw SkinError("JPEG of " + std::to_string(file.header.scans) + " scans, more than " +
+                        std::to_string(MAX_JPEG_SCANS) + ": " + what);
     if (file.header.format == ImageFormat::gif) return decode_gif(file.bytes);
+    std::optional<std::vector<std::uint8_t>> trimmed;
+    if (file.header.format == ImageFormat::png) trimmed = png_for_decoder(file.bytes);
+    const std::span<const std::uint8_t> bytes = trimmed ? std::span<const std::uint8_t>(*trimmed)
+                                                        : std::span<const std::uint8_t>(file.bytes);
     SDL_Surface* raw = nullptr;
     std::string error;
     {
         util::StderrSilencer quiet;
         const DecodeCap cap(file.header);
-        SDL_RWops* rw = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
         if (rw) {
             // The decoder of the format we read, never one chosen by the name.
             switch (file.header.format) {

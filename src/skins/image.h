@@ -10,21 +10,12 @@
 #include <vector>
 
 #include "skins/image_probe.h"
+#include "skins/surface.h"
 
 namespace korvi::skins {
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-// Bounds on what a skin can make us allocate: one side, and the pixel count.
-inline constexpr int MAX_IMAGE_SIDE = 16384;
-inline constexpr long long MAX_IMAGE_PIXELS = 40LL * 1024 * 1024;
 // Image files larger than this are not read.
 inline constexpr long long MAX_IMAGE_FILE_BYTES = 256LL * 1024 * 1024;
-
-bool size_allowed(long long width, long long height);
 
 // No file of these formats holds more pixels per byte than this (deflate's
 // best ratio over 1-bit rows); a header that claims more is refused before

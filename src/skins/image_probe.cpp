@@ -15,16 +15,49 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 unsigned le16(const std::uint8_t* p) { return p[0] | (unsigned{p[1]} << 8); }
 
+ImageHeader sized(ImageFormat format, long long width, long long height) {
+    return ImageHeader{format, width, height, width, height};
+}
+
+// The start-of-scan markers from i (just past the frame header) to the end of
+// the image. Entropy-coded data is skipped up to the next marker (0xFF then
+// neither a stuffed 0 nor a restart). A damaged tail ends the count: the
+// decoder stops there too.
+long long count_scans(Bytes d, std::size_t i) {
+    const std::size_t n = d.size();
+    long long scans = 0;
+    while (i + 4 <= n) {
+        if (d[i] != 0xFF) return scans;
+        const std::uint8_t kind = d[i + 1];
+        if (kind == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (kind == 0xD9) return scans;
+        if (kind == 0xD8 || kind == 0x01 || (kind >= 0xD0 && kind <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        const std::size_t len = (std::size_t{d[i + 2]} << 8) | d[i + 3];
+        if (len < 2) return scans;
+        i += 2 + len;
+        if (kind != 0xDA) continue;
+        ++scans;
+        while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7))) ++i;
+    }
+    return scans;
+}
+
 // Signature, then IHDR as the first chunk (length 13), which holds the size.
 std::optional<ImageHeader> png(Bytes d) {
     static constexpr std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (d.size() < 24 || !std::equal(sig, sig + 8, d.begin())) return std::nullopt;
     if (be32(&d[8]) != 13 || d[12] != 'I' || d[13] != 'H' || d[14] != 'D' || d[15] != 'R') return std::nullopt;
-    return ImageHeader{ImageFormat::png, be32(&d[16]), be32(&d[20])};
+    return sized(ImageFormat::png, be32(&d[16]), be32(&d[20]));
 }
 
 // Markers up to the first start-of-frame, which holds the size and the
-// component count (the decoder's buffers grow with both).
+// component count (the decoder's buffers grow with both); then the scans.
 std::optional<ImageHeader> jpeg(Bytes d) {
     const std::size_t n = d.size();
     if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return std::nullopt;
@@ -48,7 +81,9 @@ std::optional<ImageHeader> jpeg(Bytes d) {
             const unsigned components = d[i + 9];
             if (components != 1 && components != 3 && components != 4) return std::nullopt;
             const long long width = (d[i + 7] << 8) | d[i + 8], height = (d[i + 5] << 8) | d[i + 6];
-            return ImageHeader{ImageFormat::jpeg, width, height};
+            ImageHeader h = sized(ImageFormat::jpeg, width, height);
+            h.scans = count_scans(d, i + 2 + len);
+            return h;
         }
         if (len < 2) return std::nullopt;
         i += 2 + len;
@@ -63,7 +98,7 @@ std::optional<ImageHeader> gif(Bytes d) {
     if (n < 13 || d[0] != 'G' || d[1] != 'I' || d[2] != 'F' || d[3] != '8' || (d[4] != '7' && d[4] != '9') ||
         d[5] != 'a')
         return std::nullopt;
-    ImageHeader h{ImageFormat::gif, le16(&d[6]), le16(&d[8])};
+    ImageHeader h = sized(ImageFormat::gif, le16(&d[6]), le16(&d[8]));
     const long long screen_w = h.width, screen_h = h.height;
     std::size_t i = 13;
     if (d[10] & 0x80) i += 3u * (2u << (d[10] & 0x07));
@@ -87,6 +122,10 @@ std::optional<ImageHeader> gif(Bytes d) {
             if (fw == 0 || fh == 0 || left + fw > screen_w || top + fh > screen_h) return std::nullopt;
             h.width = std::max<long long>(h.width, le16(&d[i + 5]));
             h.height = std::max<long long>(h.height, le16(&d[i + 7]));
+            if (!frame) {
+                h.surface_width = fw;
+                h.surface_height = fh;
+            }
             frame = true;
             const std::uint8_t flags = d[i + 9];
             i += 10;
@@ -108,13 +147,13 @@ std::optional<ImageHeader> gif(Bytes d) {
 std::optional<ImageHeader> bmp(Bytes d) {
     if (d.size() < 26 || d[0] != 'B' || d[1] != 'M') return std::nullopt;
     const std::uint32_t info = le32(&d[14]);
-    if (info == 12) return ImageHeader{ImageFormat::bmp, le16(&d[18]), le16(&d[20])};
+    if (info == 12) return sized(ImageFormat::bmp, le16(&d[18]), le16(&d[20]));
     const bool known = info == 16 || info == 40 || info == 52 || info == 56 || info == 64 || info == 108 || info == 124;
     if (!known) return std::nullopt;
     const long long w = static_cast<std::int32_t>(le32(&d[18]));
     const long long h = static_cast<std::int32_t>(le32(&d[22]));
     if (w < 0) return std::nullopt;
-    return ImageHeader{ImageFormat::bmp, w, h < 0 ? -h : h};  // negative height: rows top-down
+    return sized(ImageFormat::bmp, w, h < 0 ? -h : h);  // negative height: rows top-down
 }
 
 }  // namespace

@@ -29,7 +29,38 @@ SharedSurface alias(const SharedSurface& owner, SDL_BlendMode mode) {
     return SharedSurface(s, [keep = owner](SDL_Surface* p) { SDL_FreeSurface(p); });
 }
 
+OverMemoryBound over_skin_bound(const MemoryBounds& bounds) {
+    return OverMemoryBound("its images need more than " + std::to_string(bounds.per_skin / MiB) +
+                           " MiB of pixels, the bound of one skin");
+}
+
+// One text for every spelling of an existing file's path; the lexical form
+// where the file system cannot say.
+std::string identity_of(const std::string& path) {
+    std::error_code ec;
+    fs::path id = fs::canonical(fs::path(path), ec);
+    if (ec) {
+        id = fs::absolute(fs::path(path), ec);
+        if (ec) id = fs::path(path);
+        id = id.lexically_normal();
+    }
+    return id.string();
+}
+
 }  // namespace
+
+const ImageStore::Listing& ImageStore::listing(const std::string& dir) {
+    auto [it, fresh] = listings_.try_emplace(dir);
+    if (fresh) {
+        std::error_code ec;
+        for (fs::directory_iterator d(fs::path(dir), ec), end; !ec && d != end; d.increment(ec)) {
+            std::string name = d->path().filename().string();
+            auto [entry, first] = it->second.try_emplace(util::lower_text(name), name);
+            if (!first) entry->second.reset();  // ambiguous: matches neither
+        }
+    }
+    return it->second;
+}
 
 std::optional<std::string> ImageStore::resolve(const std::string& dir, const std::string& slashed) {
     const std::string joined = join_image_path(dir, slashed);
@@ -44,48 +75,51 @@ std::optional<std::string> ImageStore::resolve(const std::string& dir, const std
             at /= part;
             continue;
         }
-        auto [it, fresh] = listings_.try_emplace(at.string());
-        if (fresh) {
-            std::error_code ec;
-            for (fs::directory_iterator d(at, ec), end; !ec && d != end; d.increment(ec))
-                it->second.push_back(d->path().filename().string());
-        }
-        const std::string wanted = util::lower_text(name);
-        const std::string* match = nullptr;
-        int matches = 0;
-        for (const std::string& entry : it->second)
-            if (util::lower_text(entry) == wanted) {
-                match = &entry;
-                ++matches;
-            }
-        if (matches != 1) return std::nullopt;
-        at /= *match;
+        const Listing& entries = listing(at.string());
+        auto match = entries.find(util::lower_text(name));
+        if (match == entries.end() || !match->second) return std::nullopt;
+        at /= *match->second;
     }
     return at.string();
 }
 
 void ImageStore::charge(const std::string& key, std::size_t size, Account& account, bool new_in_store) {
     if (account.charged_.count(key)) return;
-    if (account.bytes_ + size > bounds_.per_skin)
-        throw OverMemoryBound("its images need more than " + std::to_string(bounds_.per_skin / MiB) +
-                              " MiB of pixels, the bound of one skin");
+    if (account.bytes_ + account.text_bytes_ + size > bounds_.per_skin) throw over_skin_bound(bounds_);
     if (new_in_store && bytes_ + size > bounds_.per_catalog)
         throw OverMemoryBound("the catalog's images would need more than " +
                               std::to_string(bounds_.per_catalog / MiB) + " MiB of pixels, the bound of all skins");
 }
 
+void ImageStore::charge_text(std::size_t size, Account& account) {
+    if (account.bytes_ + account.text_bytes_ + size > bounds_.per_skin) throw over_skin_bound(bounds_);
+    account.text_bytes_ += size;
+}
+
 const ImageStore::FileImage& ImageStore::file(const std::string& path, Account& account) {
-    const std::string key = "file:" + path;
-    if (auto it = files_.find(path); it != files_.end()) {
-        const std::size_t size = file_bytes_.at(path);
+    const std::string id = identity_of(path);
+    const std::string key = "file:" + id;
+    if (auto it = files_.find(id); it != files_.end()) {
+        const std::size_t size = file_bytes_.at(id);
         charge(key, size, account, false);
         if (account.charged_.insert(key).second) account.bytes_ += size;
         return it->second;
     }
-    ImageFile raw = read_image_file(path);
-    const std::size_t size = pixel_bytes(raw.header.width, raw.header.height);
-    charge(key, size, account, true);
-    SurfacePtr decoded = decode_image(raw, path);
+    if (auto failed = failures_.find(id); failed != failures_.end()) throw SkinError(failed->second);
+    ImageFile raw;
+    SurfacePtr decoded;
+    std::size_t size = 0;
+    try {
+        raw = read_image_file(path);
+        // What the decoder makes, not the largest size the file names.
+        size = pixel_bytes(raw.header.surface_width, raw.header.surface_height);
+        charge(key, size, account, true);
+        decoded = decode_image(raw, path);
+    } catch (const SkinError& e) {
+        failures_.emplace(id, e.what());
+        throw;
+    }
+    raw = {};
     FileImage image;
     image.has_transparency = korvi::Background::_detect_transparency(decoded.get());
     image.color_key = SDL_HasColorKey(decoded.get()) == SDL_TRUE;
@@ -100,8 +134,8 @@ const ImageStore::FileImage& ImageStore::file(const std::string& path, Account& 
     bytes_ += size;
     account.charged_.insert(key);
     account.bytes_ += size;
-    file_bytes_.emplace(path, size);
-    return files_.emplace(path, std::move(image)).first->second;
+    file_bytes_.emplace(id, size);
+    return files_.emplace(id, std::move(image)).first->second;
 }
 
 SharedSurface ImageStore::scaled(const std::string& path, long long width, long long height, Account& account) {
@@ -110,9 +144,10 @@ SharedSurface ImageStore::scaled(const std::string& path, long long width, long 
     if (width < 0 || height < 0) throw SkinError("cannot scale to a negative size");
     if (!size_allowed(width, height))
         throw SkinError("size too large: " + std::to_string(width) + " x " + std::to_string(height));
-    const std::string key = "scaled:" + path + ":" + std::to_string(width) + "x" + std::to_string(height);
+    const std::string file_id = identity_of(path);
+    const std::string key = "scaled:" + file_id + ":" + std::to_string(width) + "x" + std::to_string(height);
     const std::size_t size = pixel_bytes(width, height);
-    auto id = std::make_tuple(path, width, height);
+    auto id = std::make_tuple(file_id, width, height);
     auto it = scaled_.find(id);
     charge(key, size, account, it == scaled_.end());
     if (it == scaled_.end()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "skins/values.h"
 #include "util/fs.h"
@@ -138,13 +139,13 @@ void Skin::_load(const std::string& base_dir, const std::optional<std::string>& 
 }
 
 void Skin::_load_children(const pugi::xml_node& root, skins::SkinImages& images) {
-    std::vector<std::string> accepted;
+    std::unordered_set<std::string> accepted;
     for (const pugi::xml_node& child : root.children("background")) {
         if (child.type() != pugi::node_element) continue;
         Attributes a = attributes_of(child);
         if (!a.count("name") || !a.count("image")) continue;
         const std::string bg_name = a.at("name");
-        if (std::find(accepted.begin(), accepted.end(), bg_name) != accepted.end()) {
+        if (accepted.count(bg_name)) {
             _dbg("Warning - Duplicate background name ignored: " + bg_name + " (" + rel_dir + ")");
             continue;
         }
@@ -152,7 +153,7 @@ void Skin::_load_children(const pugi::xml_node& root, skins::SkinImages& images)
         if (!made || !made->success) continue;
         made->identity = made->name;
         backgrounds.push_back(std::move(*made));
-        accepted.push_back(bg_name);
+        accepted.insert(bg_name);
     }
     load_kind(root, "detail", "Detail", dir, details, images);
     load_kind(root, "button", "Button", dir, buttons, images);
@@ -162,7 +163,10 @@ void Skin::_load_children(const pugi::xml_node& root, skins::SkinImages& images)
     for (const pugi::xml_node& child : root.children("counter")) {
         if (child.type() != pugi::node_element) continue;
         auto made = _make<Counter>("Counter", attributes_of(child), images);
-        if (made && made->success) counters.push_back(std::move(*made));
+        if (!made || !made->success) continue;
+        // Counters' text is drawn at every count: its largest surface counts to the skin's bound.
+        images.store.charge_text(made->largest_surface_bytes(), images.account);
+        counters.push_back(std::move(*made));
     }
 }
 
