@@ -124,6 +124,7 @@ TEST_F(Guide, DismissalRestoresTheTabAndWritesTheSettingOnlyWhenItChanges) {
         open_startup_help(d);
         h.open_menu_tab = 1;  // the pages hold tabs open meanwhile
         const auto path = h.tmp / "settings.json";
+        ASSERT_TRUE(h.settings().flush());
         const auto before = std::filesystem::last_write_time(path);
         std::filesystem::last_write_time(path, before - std::chrono::hours(1));
         const auto stamped = std::filesystem::last_write_time(path);
@@ -131,6 +132,7 @@ TEST_F(Guide, DismissalRestoresTheTabAndWritesTheSettingOnlyWhenItChanges) {
         EXPECT_FALSE(d.is_open());
         EXPECT_EQ(h.open_menu_tab, row.tab_before);
         EXPECT_FALSE(h.settings().get_bool("show_startup_help", true));
+        ASSERT_TRUE(h.settings().flush());
         EXPECT_EQ(std::filesystem::last_write_time(path) != stamped, row.writes == 1);
     }
 }
