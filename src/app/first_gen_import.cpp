@@ -157,7 +157,7 @@ void _migrate_v1_settings_if_needed(Settings& settings, const std::string& app_d
     }
 
     // config.txt goes only once its values are on disk, and only if it was read whole.
-    if (settings.save() && kv.complete) remove_file(path);
+    if (settings.save() && settings.flush() && kv.complete) remove_file(path);
 }
 
 }  // namespace korvi

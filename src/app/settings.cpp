@@ -187,7 +187,28 @@ const Json& DEFAULTS() {
 
 Settings::Settings(std::string path, FileWriter writer) : _path(std::move(path)), _writer(std::move(writer)) {
     if (!_writer) _writer = [](const std::filesystem::path& p, std::string_view text) { return util::write_file_atomic(p, text); };
-    load();
+    _writer_thread = std::thread([this] { _writer_loop(); });
+    try {
+        load();
+    } catch (...) {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake_writer.notify_all();
+        _writer_thread.join();
+        throw;
+    }
+}
+
+Settings::~Settings() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake_writer.notify_all();
+    // The writer drains the newest generation before it ends.
+    _writer_thread.join();
 }
 
 void Settings::load() {
@@ -242,16 +263,20 @@ void Settings::load() {
         std::lock_guard lock(_mutex);
         _data = std::move(data);
     }
-    if (!std::filesystem::exists(_path, ec)) save();
+    // A first start leaves a whole file before anyone reads it from the disk.
+    if (!std::filesystem::exists(_path, ec) && save()) flush();
 }
 
 bool Settings::save() {
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(_mutex);
-        generation = _serialize_locked();
-    }
-    return _write(generation);
+    std::lock_guard lock(_mutex);
+    return _serialize_locked();
+}
+
+bool Settings::flush() {
+    std::unique_lock lock(_mutex);
+    const std::uint64_t target = _generation;
+    _handled.wait(lock, [&] { return _handled_generation >= target; });
+    return _disk_generation >= target;
 }
 
 Json Settings::_lookup_locked(std::string_view key, const Json& default_value) const {
@@ -291,13 +316,9 @@ std::string Settings::get_string(std::string_view key, std::string_view fallback
 }
 
 void Settings::set(std::string_view key, const Json& value) {
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(_mutex);
-        _data[std::string(key)] = _normalize_value(key, value);
-        generation = _serialize_locked();
-    }
-    _write(generation);
+    std::lock_guard lock(_mutex);
+    _data[std::string(key)] = _normalize_value(key, value);
+    _serialize_locked();
 }
 
 void Settings::set_no_save(std::string_view key, const Json& value) {
@@ -306,43 +327,55 @@ void Settings::set_no_save(std::string_view key, const Json& value) {
 }
 
 bool Settings::update(std::string_view key, const std::function<void(Json&)>& fn) {
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(_mutex);
-        Json value = _lookup_locked(key, nullptr);
-        fn(value);
-        _data[std::string(key)] = _normalize_value(key, value);
-        generation = _serialize_locked();
-    }
-    return _write(generation);
+    std::lock_guard lock(_mutex);
+    Json value = _lookup_locked(key, nullptr);
+    fn(value);
+    _data[std::string(key)] = _normalize_value(key, value);
+    return _serialize_locked();
 }
 
-std::uint64_t Settings::_serialize_locked() {
+bool Settings::_serialize_locked() {
     std::string error;
     std::optional<std::string> text = dump_settings_file(_data, native_line_end(), &error);
     _newest_text = text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
-    _newest_error = std::move(error);
-    return ++_generation;
+    _newest_error = text ? nullptr : std::make_shared<const std::string>(std::move(error));
+    ++_generation;
+    _wake_writer.notify_one();
+    return _newest_text != nullptr;
 }
 
-bool Settings::_write(std::uint64_t generation) {
-    std::lock_guard wlock(_write_mutex);
-    // A write that started later already carried this content to the disk.
-    if (_disk_generation >= generation) return true;
-    std::shared_ptr<const std::string> text;
-    std::string refused;
-    std::uint64_t newest = 0;
-    {
-        std::lock_guard lock(_mutex);
-        text = _newest_text;
-        refused = _newest_error;
-        newest = _generation;
+void Settings::_writer_loop() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _wake_writer.wait(lock, [&] { return _stopping || _handled_generation < _generation; });
+        if (_handled_generation >= _generation) return;  // stopping, and nothing left to write
+        // Only the newest content is written: the generations before it are in it.
+        const std::uint64_t generation = _generation;
+        // Copies that cannot throw: nothing may leave this thread.
+        const std::shared_ptr<const std::string> text = _newest_text;
+        const std::shared_ptr<const std::string> refused = _newest_error;
+        lock.unlock();
+        bool ok = false;
+        try {
+            ok = _write(text, refused);
+        } catch (...) {
+            _dbg("Save error: " + util::current_exception_text());
+        }
+        lock.lock();
+        _handled_generation = generation;
+        if (ok) _disk_generation = generation;
+        _handled.notify_all();
     }
+}
+
+bool Settings::_write(const std::shared_ptr<const std::string>& text,
+                      const std::shared_ptr<const std::string>& refused) {
     if (!text) {
         // The reader would refuse it at the next start: keep the last good file.
-        _dbg("Save error: " + refused);
+        _dbg("Save error: " + (refused ? *refused : std::string()));
         return false;
     }
+    std::lock_guard wlock(_write_mutex);
     try {
         const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(_path));
         std::error_code ec;
@@ -358,7 +391,6 @@ bool Settings::_write(std::uint64_t generation) {
             _dbg("Save error: " + r.error);
             return false;
         }
-        _disk_generation = newest;
         return true;
     } catch (const std::exception& e) {
         _dbg(std::string("Save error: ") + e.what());

@@ -1,9 +1,13 @@
 #pragma once
 // The settings store over settings.json: every persistent user setting, with
-// built-in defaults, unknown keys kept, and the whole file rewritten on each
+// built-in defaults, unknown keys kept, and the whole file rewritten after each
 // assignment. One mutex guards the values and their serialisation; the file is
-// written outside it, under a writer mutex, so a reader never waits for the disk.
-// Readers always get copies, so nobody holds a reference into the store.
+// written by the store's own writer thread, which always takes the newest
+// content, so neither a reader nor a writer of a value ever waits for the disk
+// and a burst of changes reaches the file once or twice. flush() is the one
+// call that waits. Readers always get copies, so nobody holds a reference into
+// the store.
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -39,9 +44,12 @@ using FileWriter = std::function<util::FileResult(const std::filesystem::path&, 
 
 class Settings {
 public:
-    // Loads path (a missing file is written with all defaults). Never fails
-    // because of the file: problems are logged and the store runs on defaults.
+    // Loads path (a missing file is written with all defaults before this
+    // returns). Never fails because of the file: problems are logged and the
+    // store runs on defaults.
     explicit Settings(std::string path, FileWriter writer = {});
+    // Flushes, then joins the writer thread.
+    ~Settings();
 
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -49,10 +57,14 @@ public:
     // Rebuilds the store from the defaults and the file. Called by the constructor.
     void load();
 
-    // Writes the whole store now; true when the file holds this content (or newer).
-    // A store that would be larger or deeper than the reader accepts is not
-    // written: the last good file stays and the result is false.
+    // Hands the whole store to the writer thread and returns at once. A store
+    // that would be larger or deeper than the reader accepts is not written:
+    // the last good file stays and the result is false.
     bool save();
+
+    // Waits until the newest content handed to the writer has been dealt with;
+    // true when the file holds it (or newer). A failed write was logged.
+    bool flush();
 
     // The stored value, else the key's default, else null.
     Json operator[](std::string_view key) const { return get(key); }
@@ -70,8 +82,9 @@ public:
     std::int64_t get_int(std::string_view key, std::int64_t fallback = 0) const;
     std::string get_string(std::string_view key, std::string_view fallback = {}) const;
 
-    // Item assignment: normalises, stores (a new key goes last) and writes the file.
-    // A failed write is only logged; the value stays stored.
+    // Item assignment: normalises and stores at once (a new key goes last), and
+    // hands the file write to the writer thread. A failed write is only logged;
+    // the value stays stored.
     void set(std::string_view key, const Json& value);
 
     // Normalises and stores in memory only; reaches the file with the next save or set.
@@ -79,31 +92,40 @@ public:
 
     // Atomic read-modify-write: fn gets a copy of the current value (or the
     // key's default), changes it, and the result is normalised, stored and
-    // serialised, all under the store's mutex, then written. fn must not call the
-    // store or take other locks. Returns whether the write succeeded.
+    // serialised, all under the store's mutex, then handed to the writer thread.
+    // fn must not call the store or take other locks. Returns whether the new
+    // content can be written (see save); flush() tells whether it was.
     bool update(std::string_view key, const std::function<void(Json&)>& fn);
 
     const std::string& path() const { return _path; }
 
 private:
     Json _lookup_locked(std::string_view key, const Json& default_value) const;
-    // Serialises _data as the newest content; caller holds _mutex. Returns its generation.
-    std::uint64_t _serialize_locked();
-    // Brings the file to the newest content unless a write of generation or later
-    // already did. Takes _write_mutex; never called with _mutex held.
-    bool _write(std::uint64_t generation);
+    // Serialises _data as the newest content and wakes the writer; caller holds
+    // _mutex. Returns whether that content can be written.
+    bool _serialize_locked();
+    // The writer thread: writes the newest generation until stopped and drained.
+    void _writer_loop();
+    // Replaces the file with text (null: refused with the given reason). Takes
+    // _write_mutex; never called with _mutex held.
+    bool _write(const std::shared_ptr<const std::string>& text, const std::shared_ptr<const std::string>& refused);
 
     std::string _path;
     FileWriter _writer;
 
-    mutable std::mutex _mutex;  // guards _data, _generation and the newest text
+    mutable std::mutex _mutex;  // guards everything below down to _write_mutex
     Json _data = Json::object();
     std::uint64_t _generation = 0;
     std::shared_ptr<const std::string> _newest_text;  // null when the newest content cannot be written
-    std::string _newest_error;
+    std::shared_ptr<const std::string> _newest_error;  // why, when the newest content cannot be written
+    std::uint64_t _handled_generation = 0;  // the newest generation the writer has dealt with
+    std::uint64_t _disk_generation = 0;     // the newest generation the file holds
+    bool _stopping = false;
+    std::condition_variable _wake_writer;
+    std::condition_variable _handled;
 
-    std::mutex _write_mutex;  // one file write at a time; guards _disk_generation
-    std::uint64_t _disk_generation = 0;
+    std::mutex _write_mutex;  // one file change at a time: the writer's, or load's tidying
+    std::thread _writer_thread;  // last: starts once everything above exists
 };
 
 }  // namespace korvi

@@ -209,6 +209,9 @@ int App::shutdown() {
     } catch (...) {
     }
     step("joined");
+    // The program ends with _Exit: what the threads stored last must be on disk first.
+    engine_->settings().flush();
+    step("settings_flushed");
 
     if (!render_->window_came_up()) {
         err_ << "korvi: the window could not be opened: " << render_->startup_failure() << "\n";

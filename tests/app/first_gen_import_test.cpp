@@ -131,6 +131,7 @@ TEST(FirstGenImport, OnlyEmptyLinesDeletesTheFileAndWritesNothing) {
     Settings settings((dir / "settings.json").string());
     fs::remove(dir / "settings.json");
     _migrate_v1_settings_if_needed(settings, dir.path().string());
+    settings.flush();
     EXPECT_FALSE(fs::exists(dir / "config.txt"));
     EXPECT_FALSE(fs::exists(dir / "settings.json")) << "the store is not written again";
 }
@@ -140,6 +141,7 @@ TEST(FirstGenImport, NoConfigFileChangesNothing) {
     Settings settings((dir / "settings.json").string());
     fs::remove(dir / "settings.json");
     _migrate_v1_settings_if_needed(settings, dir.path().string());
+    settings.flush();
     EXPECT_FALSE(fs::exists(dir / "settings.json"));
 }
 

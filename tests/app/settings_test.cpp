@@ -105,6 +105,7 @@ TEST(Settings, UnknownKeysSurviveBehindTheListedOnes) {
     EXPECT_EQ(read_text_file(path), R"({"zzz_custom": {"keep": [1, " x "]}, "n64_dz": 9, "big": 1234567890123456789012345678901234567890})")
         << "loading alone does not write an existing file";
     s.set("port", "COM3");
+    ASSERT_TRUE(s.flush());
     std::string expected = DEFAULT_FILE;
     expected.replace(expected.find("\"port\": \"\""), 10, "\"port\": \"COM3\"");
     expected.replace(expected.find("\"n64_dz\": 8"), 11, "\"n64_dz\": 9");
@@ -113,6 +114,7 @@ TEST(Settings, UnknownKeysSurviveBehindTheListedOnes) {
                      "  \"big\": 1234567890123456789012345678901234567890\n}");
     EXPECT_EQ(read_text_file(path), expected);
     s.set("later_key", 1);
+    ASSERT_TRUE(s.flush());
     const std::string text = read_text_file(path);
     EXPECT_TRUE(text.ends_with("1234567890123456789012345678901234567890,\n  \"later_key\": 1\n}")) << text;
 }
@@ -187,6 +189,7 @@ TEST(Settings, ABooleanIntegerIsWrittenBackAsABoolean) {
     write_text_file(path, R"({"n64_dz": true})");
     Settings s(path.string());
     ASSERT_TRUE(s.save());
+    ASSERT_TRUE(s.flush());
     EXPECT_NE(read_text_file(path).find("\"n64_dz\": true,"), std::string::npos);
     EXPECT_EQ(s.get_int("n64_dz"), 1);
 }
@@ -233,10 +236,12 @@ TEST(Settings, ADirectoryAtThePathIsLeftAloneAndEveryWriteFails) {
     EXPECT_FALSE(fs::exists(dir / "settings.json.bad"));
     EXPECT_EQ(s.get("n64_dz"), 8);
     debug.lines.clear();
-    EXPECT_FALSE(s.save());
+    EXPECT_TRUE(s.save()) << "the content itself is writable";
+    EXPECT_FALSE(s.flush());
     EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
     debug.lines.clear();
     s.set("port", "COM9");
+    EXPECT_FALSE(s.flush());
     EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
     EXPECT_EQ(s.get("port"), "COM9") << "the value stays in memory";
 }
@@ -279,12 +284,14 @@ TEST(Settings, BatchedChangesReachTheFileTogether) {
     s.set_no_save("n64_dz", 20);
     EXPECT_EQ(read_text_file(path), DEFAULT_FILE);
     ASSERT_TRUE(s.save());
+    ASSERT_TRUE(s.flush());
     Settings reread(path.string());
     EXPECT_EQ(reread.get("port"), "COM1");
     EXPECT_EQ(reread.get("n64_dz"), 20);
 
     s.set_no_save("gc_dz", 3);
     s.set("gc_c_dz", 4);
+    ASSERT_TRUE(s.flush());
     Settings again(path.string());
     EXPECT_EQ(again.get("gc_dz"), 3);
     EXPECT_EQ(again.get("gc_c_dz"), 4);
@@ -305,6 +312,7 @@ TEST(Settings, NonAsciiIsEscapedAndReadsBack) {
     Settings s(path.string());
     const std::string name = "/home/j\xC3\xBCrgen/Sk\xC3\xAEns \xF0\x9F\x8E\xAE";
     s.set("skins_dirs", Json::array({name}));
+    ASSERT_TRUE(s.flush());
     const std::string text = read_text_file(path);
     EXPECT_NE(text.find("\"/home/j\\u00fcrgen/Sk\\u00eens \\ud83c\\udfae\""), std::string::npos);
     for (const char c : text) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80);
@@ -348,6 +356,7 @@ TEST(Settings, UpdateIsAtomicAcrossThreads) {
     }
     for (auto& w : workers) w.join();
     EXPECT_EQ(s.get("skins_dirs").size(), static_cast<std::size_t>(threads * per_thread));
+    ASSERT_TRUE(s.flush());
     Settings reread((dir / "settings.json").string());
     EXPECT_EQ(reread.get("skins_dirs").size(), static_cast<std::size_t>(threads * per_thread));
 }
@@ -373,6 +382,7 @@ TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
     const fs::path path = dir / "settings.json";
     Settings s(path.string());
     s.set("port", "COM1");
+    ASSERT_TRUE(s.flush());
     const std::string before = read_text_file(path);
 
     struct rlimit old {};
@@ -383,7 +393,7 @@ TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     DebugCapture debug;
     s.set_no_save("port", std::string(4096, 'x'));
-    const bool saved = s.save();
+    const bool saved = s.save() && s.flush();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
 
@@ -403,6 +413,7 @@ TEST(Settings, ASymlinkedFileStaysALinkAndKeepsItsMode) {
     fs::create_symlink("dotfiles/korvi.json", dir / "settings.json");
     Settings s((dir / "settings.json").string());
     s.set("port", "COM2");
+    ASSERT_TRUE(s.flush());
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "settings.json")));
     EXPECT_NE(read_text_file(real).find("\"port\": \"COM2\""), std::string::npos);
     struct stat st {};
@@ -532,6 +543,7 @@ TEST(Settings, ReadersDoNotWaitForASlowDisk) {
     saver.join();
     ASSERT_TRUE(answered) << "a reader waited for the disk";
     EXPECT_EQ(reader.get(), "COM5 3");
+    ASSERT_TRUE(s.flush());
     EXPECT_EQ(port_in(read_text_file(path)), "COM5");
 }
 
@@ -552,10 +564,85 @@ TEST(Settings, TheNewestContentWinsOnTheDisk) {
     }
     disk.open();
     for (auto& t : savers) t.join();
+    ASSERT_TRUE(s.flush());
     std::vector<std::string> ports;
     for (const auto& text : disk.written) ports.push_back(port_in(text));
     EXPECT_EQ(ports, (std::vector<std::string>{"A", "C"})) << "B's content is in C's write";
     EXPECT_EQ(port_in(read_text_file(path)), "C");
+}
+
+// Records which thread each write runs on. A write off the caller's thread waits
+// while the gate is closed; one on it never does, so the old inline write could not hang.
+class ThreadedDisk {
+public:
+    FileWriter writer() {
+        return [this](const fs::path& path, std::string_view text) {
+            std::unique_lock lock(_m);
+            if (std::this_thread::get_id() == _caller) {
+                ++on_caller;
+            } else {
+                _cv.wait(lock, [&] { return _open; });
+            }
+            written.emplace_back(text);
+            return util::write_file_atomic(path, text);
+        };
+    }
+    void close() {
+        std::lock_guard lock(_m);
+        _open = false;
+        on_caller = 0;
+        written.clear();
+    }
+    void open() {
+        std::lock_guard lock(_m);
+        _open = true;
+        _cv.notify_all();
+    }
+    int on_caller = 0;
+    std::vector<std::string> written;  // read after a flush
+
+private:
+    const std::thread::id _caller = std::this_thread::get_id();
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _open = true;
+};
+
+// A window drag changes a setting on every event: the drawing thread never writes
+// the file, the burst reaches the disk once or twice, and a flush leaves the last value.
+TEST(Settings, ABurstOfChangesCostsTheCallerNoDiskWrite) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    ThreadedDisk disk;
+    Settings s(path.string(), disk.writer());
+    disk.close();
+    for (int i = 0; i < 100; ++i) {
+        const std::string port = "COM" + std::to_string(i);
+        if (i % 2 == 0) {
+            s.set("port", port);
+        } else {
+            EXPECT_TRUE(s.update("port", [&](Json& v) { v = port; }));
+        }
+        ASSERT_EQ(s.get_string("port"), port) << "a read right after a change sees it";
+    }
+    disk.open();
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(disk.on_caller, 0) << "writes made on the changing thread";
+    ASSERT_FALSE(disk.written.empty());
+    EXPECT_LE(disk.written.size(), 2u) << "the writer takes the newest content";
+    EXPECT_EQ(port_in(disk.written.back()), "COM99");
+    EXPECT_EQ(port_in(read_text_file(path)), "COM99");
+}
+
+// The destructor is the last flush: nothing stored before it is lost.
+TEST(Settings, TheLastChangeReachesTheDiskBeforeTheStoreGoes) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    {
+        Settings s(path.string());
+        for (int i = 0; i < 20; ++i) s.set("n64_dz", i);
+    }
+    EXPECT_EQ(Settings(path.string()).get("n64_dz"), 19);
 }
 
 // A value nested this many containers deep below the top-level object.
@@ -586,10 +673,12 @@ TEST(Settings, NeverWritesWhatItsReaderRefuses) {
         const fs::path path = dir / "settings.json";
         Settings s(path.string());
         s.set("port", "COM1");
+        ASSERT_TRUE(s.flush());
         const std::string good = read_text_file(path);
         DebugCapture debug;
         s.set_no_save("notes", c.value);
         EXPECT_EQ(s.save(), c.writable) << c.name;
+        EXPECT_EQ(s.flush(), c.writable) << c.name;
         EXPECT_EQ(debug.has_prefix("[Settings] Save error: "), !c.writable) << c.name;
         if (!c.writable) {
             EXPECT_EQ(read_text_file(path) == good, true) << c.name << ": the last good file stays";
@@ -614,6 +703,7 @@ TEST(Settings, ALargeFileAcceptedAtLoadIsNotRewrittenPastTheLimit) {
     Settings s(path.string());
     EXPECT_FALSE(debug.has_prefix("[Settings] Load error: "));
     s.set("port", "COM7");
+    EXPECT_FALSE(s.flush());
     EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
     EXPECT_FALSE(s.save());
     EXPECT_TRUE(read_text_file(path) == file);

@@ -72,6 +72,7 @@ TEST(CatalogRefresh, PrunesAndRekeysTheSkinSettings) {
     EXPECT_EQ(rig.settings.get_string("skin_snes"), "");
     EXPECT_EQ(rig.settings.get_string("skin_nes"), "skins/beta");
     // Written to the file.
+    ASSERT_TRUE(rig.settings.flush());
     Settings reread((rig.dir / "settings.json").string());
     EXPECT_EQ(reread.get("skin_bg_colors"), rig.settings.get("skin_bg_colors"));
     EXPECT_EQ(reread.get_string("skin_snes"), "");
@@ -104,8 +105,10 @@ TEST(CatalogRefresh, NothingStaleWritesNothing) {
     rig.settings.set("skins_dirs", Json::array({"skins"}));
     rig.settings.set("skin_bg_colors", Json{{"skins/alpha:Dusk", {1, 2, 3}}});
     rig.settings.set("skin_n64", "skins/alpha");
+    ASSERT_TRUE(rig.settings.flush());
     std::filesystem::remove(rig.dir / "settings.json");
     rig.refresh();
+    rig.settings.flush();
     EXPECT_FALSE(std::filesystem::exists(rig.dir / "settings.json"));  // not written again
     EXPECT_EQ(rig.render.refreshes().size(), 1u);
     EXPECT_EQ(rig.status_text(), "Skin directories updated (1 entries).");
@@ -133,8 +136,10 @@ TEST(CatalogRefresh, NoSkinsEmptiesEverything) {
     rig.settings.set("skin_window_sizes", Json{{"skins/alpha:Night", {1, 2}}});
     rig.settings.set("skin_bg_colors", Json{{"skins/alpha:Night", {1, 2, 3}}});
     rig.settings.set("skin_gamecube", "skins/beta");
+    ASSERT_TRUE(rig.settings.flush());
     std::filesystem::remove(rig.dir / "settings.json");
     rig.refresh();
+    ASSERT_TRUE(rig.settings.flush());
     EXPECT_TRUE(std::filesystem::exists(rig.dir / "settings.json"));  // saved once
     EXPECT_EQ(rig.settings.get("skin_backgrounds"), Json::object());
     EXPECT_EQ(rig.settings.get("skin_window_sizes"), Json::object());

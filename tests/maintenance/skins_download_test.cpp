@@ -96,11 +96,13 @@ TEST(SkinsDownload, SettingsOutcomes) {
         SCOPED_TRACE(row.what);
         Rig rig;
         rig.settings.set("skins_dirs", row.before);
+        ASSERT_TRUE(rig.settings.flush());
         const auto mtime = fs::last_write_time(rig.settings.path());
         rig.serve(HttpReply::ok(skin_zip()));
         SkinsDownloadJob job;
         EXPECT_EQ(rig.run(job).state, State::done);
         EXPECT_EQ(rig.settings.get("skins_dirs"), row.after);
+        ASSERT_TRUE(rig.settings.flush());
         if (row.before == row.after) {
             EXPECT_EQ(fs::last_write_time(rig.settings.path()), mtime);
         }

@@ -118,7 +118,7 @@ TEST(RunApp, StartsAndShutsDownInOrder) {
     const std::vector<std::string> order{"dialogs",        "settings",     "skins",         "serial_started",
                                          "port_selected",  "render_started", "render_ready", "update_check",
                                          "logic_started",  "loop_ended",   "dialogs_destroyed", "keybinds_off",
-                                         "port_closed",    "joined"};
+                                         "port_closed",    "joined",       "settings_flushed"};
     EXPECT_EQ(rig.steps, order);
     EXPECT_EQ(rig.port_at_selection, rig.dev.port_name());
     EXPECT_FALSE(rig.render_built_before_port);
@@ -178,6 +178,25 @@ TEST(RunApp, FirstStartImportsTheOldSettingsOnce) {
     }
 }
 
+// The program ends with _Exit: a change the threads stored last is on disk by then.
+TEST(RunApp, TheLastStoredChangeIsOnDiskAtExit) {
+    AppRig rig;
+    rig.write_settings(AppRig::quiet_settings(""));
+    AppFactories f = rig.factories();
+    const auto observe = f.observer;
+    f.observer = [&](const std::string& step, const AppParts& parts) {
+        observe(step, parts);
+        if (step == "joined") parts.engine->settings().set("n64_dz", 33);
+    };
+    std::string at_exit;
+    f.exit = [&](int code) {
+        rig.exit_code = code;
+        at_exit = read_text_file(rig.dir / "settings.json");
+    };
+    EXPECT_EQ(run_app({}, std::move(f)), 0) << rig.err.str();
+    EXPECT_NE(at_exit.find("\"n64_dz\": 33,"), std::string::npos) << at_exit;
+}
+
 TEST(RunApp, WindowThatNeverComesUpEndsWithCodeOne) {
     AppRig rig;
     rig.video_driver = "korvi-no-such-driver";
@@ -185,7 +204,7 @@ TEST(RunApp, WindowThatNeverComesUpEndsWithCodeOne) {
     EXPECT_EQ(rig.run(), 1);
     EXPECT_EQ(rig.exit_code, 1);
     EXPECT_NE(rig.err.str().find("korvi: the window could not be opened: SDL:"), std::string::npos) << rig.err.str();
-    EXPECT_EQ(rig.steps.back(), "joined");  // the whole shutdown ran
+    EXPECT_EQ(rig.steps.back(), "settings_flushed");  // the whole shutdown ran
 }
 
 TEST(RunApp, DialogBackendThatCannotStartStartsNothing) {
@@ -258,6 +277,7 @@ TEST(DefaultSkinsDir, RegisteredOnlyWhenNoEntryNamesIt) {
         EXPECT_EQ(settings.get("skins_dirs"), expected);
         EXPECT_FALSE(register_default_skins_dir(settings, base.string()));  // the next start adds nothing
         if (c.added) {
+            ASSERT_TRUE(settings.flush());
             Settings reread((dir / "settings.json").string());
             EXPECT_EQ(reread.get("skins_dirs"), expected);
         }

@@ -169,6 +169,7 @@ TEST_F(ChooserClicks, ChoiceIsAppliedOnlyWhenTheSkinViewMayShowIt) {
                 EXPECT_EQ(host.applied[0].second, &sk->backgrounds[0]);
             }
             // Both went to the file in one save.
+            ASSERT_TRUE(host.settings_store->flush());
             Settings reread(host.settings_store->path());
             EXPECT_EQ(reread.get_string("skin_snes"), sk->rel_dir) << row.what;
         } else {

@@ -126,6 +126,7 @@ TEST_F(Guide, DismissalClosesEveryTabAndWritesTheSettingOnlyWhenItChanges) {
         open_startup_help(d);
         h.open_menu_tab = 1;  // the pages hold tabs open meanwhile
         const auto path = h.tmp / "settings.json";
+        ASSERT_TRUE(h.settings().flush());
         const auto before = std::filesystem::last_write_time(path);
         std::filesystem::last_write_time(path, before - std::chrono::hours(1));
         const auto stamped = std::filesystem::last_write_time(path);
@@ -133,6 +134,7 @@ TEST_F(Guide, DismissalClosesEveryTabAndWritesTheSettingOnlyWhenItChanges) {
         EXPECT_FALSE(d.is_open());
         EXPECT_EQ(h.open_menu_tab, std::nullopt);
         EXPECT_FALSE(h.settings().get_bool("show_startup_help", true));
+        ASSERT_TRUE(h.settings().flush());
         EXPECT_EQ(std::filesystem::last_write_time(path) != stamped, row.writes == 1);
     }
 }

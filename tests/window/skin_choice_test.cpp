@@ -61,9 +61,11 @@ TEST_F(SkinChoice, DefaultsFillOnlyWhatDoesNotResolve) {
     EXPECT_EQ(settings->get("skin_backgrounds")["gc_b"], "Default");  // no "Basic": the first background
 
     // Everything resolves now: a second hand-over writes nothing.
+    ASSERT_TRUE(settings->flush());
     const std::string before = read_text_file(tmp / "settings.json");
     settings->set_no_save("unsaved_marker", 1);
     rt->_auto_apply_default_skins(catalog());
+    ASSERT_TRUE(settings->flush());
     EXPECT_EQ(read_text_file(tmp / "settings.json"), before);
 }
 
