@@ -9,8 +9,8 @@
 #include <string>
 
 #include "support/fake_host.h"
-#include "ui/modal_draw.h"
-#include "ui/terminal_command.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/terminal_command.h"
 
 namespace korvi::ui {
 namespace {

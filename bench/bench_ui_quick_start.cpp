@@ -7,7 +7,7 @@
 
 #include "support/fake_help_menu_bar.h"
 #include "support/fake_host.h"
-#include "ui/quick_start_overlay.h"
+#include "ui/dialogs/quick_start_overlay.h"
 
 namespace korvi::ui {
 namespace {

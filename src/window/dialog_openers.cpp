@@ -3,11 +3,11 @@
 // dispatcher the dialog slot calls.
 #include "app/paths.h"
 #include "keys/keybinds.h"
-#include "ui/actions.h"
-#include "ui/desktop.h"
-#include "ui/hint_dialogs.h"
-#include "ui/startup_help_dialog.h"
-#include "ui/update_available_dialog.h"
+#include "ui/dialogs/actions.h"
+#include "ui/kit/desktop.h"
+#include "ui/dialogs/hint_dialogs.h"
+#include "ui/dialogs/startup_help_dialog.h"
+#include "ui/dialogs/update_available_dialog.h"
 #include "window/render_thread.h"
 
 namespace korvi {

@@ -2,10 +2,10 @@
 // binding store over its engine, the button art cache, the openers other parts
 // call, and the name answer of the frame intake.
 #include "app/paths.h"
-#include "ui/keybind_edit_dialog.h"
-#include "ui/keybind_store.h"
-#include "ui/keybinds_dialog.h"
-#include "ui/menu_combo_dialog.h"
+#include "ui/dialogs/keybind_edit_dialog.h"
+#include "ui/dialogs/keybind_store.h"
+#include "ui/dialogs/keybinds_dialog.h"
+#include "ui/dialogs/menu_combo_dialog.h"
 #include "window/render_thread.h"
 
 namespace korvi {

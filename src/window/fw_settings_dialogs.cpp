@@ -2,10 +2,10 @@
 // About dialogs, and what the dialogs and the quick start guide ask of it.
 #include <mutex>
 
-#include "ui/about_dialog.h"
-#include "ui/fw_check_dialog.h"
-#include "ui/fw_update_available_dialog.h"
-#include "ui/setting_dialog.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/fw_check_dialog.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/dialogs/setting_dialog.h"
 #include "window/render_thread.h"
 
 namespace korvi {

@@ -1,7 +1,7 @@
 #include "window/help_menu_bar.h"
 
-#include "ui/device_info.h"
-#include "ui/text.h"
+#include "ui/menubar/device_info.h"
+#include "ui/kit/text.h"
 #include "window/render_thread.h"
 
 namespace korvi {

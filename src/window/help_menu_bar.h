@@ -2,7 +2,7 @@
 // The window's menu bar as the quick start guide sees it: the same structure,
 // layout and drawing the window uses, drawn onto whatever GUI layer the guide
 // has put in place.
-#include "ui/help_menu_bar.h"
+#include "ui/menubar/help_menu_bar.h"
 
 namespace korvi {
 

@@ -8,7 +8,7 @@
 
 #include "render/constants.h"
 #include "render/progress.h"
-#include "ui/text.h"
+#include "ui/kit/text.h"
 #include "util/text.h"
 #include "window/render_thread.h"
 

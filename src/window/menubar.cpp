@@ -5,7 +5,7 @@
 #include "keys/keybinds.h"
 #include "keys/keyinject.h"
 #include "render/constants.h"
-#include "ui/text.h"
+#include "ui/kit/text.h"
 #include "window/render_thread.h"
 
 namespace korvi {

@@ -1,7 +1,7 @@
 #pragma once
 // The port-error dialog as the render thread knows it: the dialog's own record
 // and keyword test (ui/hint_dialogs.h) under the names the window used.
-#include "ui/hint_dialogs.h"
+#include "ui/dialogs/hint_dialogs.h"
 
 namespace korvi::window {
 

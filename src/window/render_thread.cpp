@@ -16,7 +16,7 @@
 #include "render/fonts.h"
 #include "skins/text.h"
 #include "util/debug.h"
-#include "ui/desktop.h"
+#include "ui/kit/desktop.h"
 #include "util/stderr_silencer.h"
 
 namespace korvi {

@@ -3,9 +3,9 @@
 
 #include "app/paths.h"
 #include "maintenance/skins_download.h"
-#include "ui/first_run_skins_dialog.h"
-#include "ui/skin_dialog.h"
-#include "ui/skin_dirs_dialog.h"
+#include "ui/dialogs/first_run_skins_dialog.h"
+#include "ui/dialogs/skin_dialog.h"
+#include "ui/dialogs/skin_dirs_dialog.h"
 #include "window/render_thread.h"
 
 namespace korvi {

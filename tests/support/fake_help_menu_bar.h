@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "render/draw.h"
-#include "ui/help_menu_bar.h"
-#include "ui/host.h"
+#include "ui/menubar/help_menu_bar.h"
+#include "ui/kit/host.h"
 
 namespace korvi::testing {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "skins/text.h"
-#include "ui/keybind_store.h"
+#include "ui/dialogs/keybind_store.h"
 
 namespace korvi::testing {
 

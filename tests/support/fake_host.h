@@ -15,12 +15,12 @@
 #include "keys/keybinds.h"
 #include "support/skin_fixtures.h"  // pixel_at
 #include "support/test_paths.h"
-#include "ui/button_art.h"
-#include "ui/fonts.h"
-#include "ui/help_menu_bar.h"
-#include "ui/keybind_store.h"
-#include "ui/program_logo.h"
-#include "ui/host.h"
+#include "ui/kit/button_art.h"
+#include "ui/kit/fonts.h"
+#include "ui/menubar/help_menu_bar.h"
+#include "ui/dialogs/keybind_store.h"
+#include "ui/kit/program_logo.h"
+#include "ui/kit/host.h"
 #include "util/clock.h"
 
 namespace korvi::testing {

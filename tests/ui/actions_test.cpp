@@ -6,9 +6,9 @@
 
 #include "maintenance/site.h"
 #include "support/fake_host.h"
-#include "ui/actions.h"
-#include "ui/copy_feedback.h"
-#include "ui/modal.h"
+#include "ui/dialogs/actions.h"
+#include "ui/kit/copy_feedback.h"
+#include "ui/kit/modal.h"
 
 namespace korvi::ui {
 namespace {

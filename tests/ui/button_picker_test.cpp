@@ -6,8 +6,8 @@
 
 #include "editors_fixture.h"
 #include "keys/buttons.h"
-#include "ui/button_art.h"
-#include "ui/button_picker.h"
+#include "ui/kit/button_art.h"
+#include "ui/dialogs/button_picker.h"
 
 namespace korvi::ui {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "support/fake_host.h"
 #include "support/test_paths.h"
-#include "ui/desktop.h"
+#include "ui/kit/desktop.h"
 
 namespace korvi::ui {
 namespace {

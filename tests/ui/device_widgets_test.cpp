@@ -7,8 +7,8 @@
 
 #include "support/fake_host.h"
 #include "support/test_paths.h"
-#include "ui/device_info.h"
-#include "ui/port_dropdown.h"
+#include "ui/menubar/device_info.h"
+#include "ui/menubar/port_dropdown.h"
 
 namespace korvi::ui {
 namespace {

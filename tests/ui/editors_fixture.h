@@ -14,13 +14,13 @@
 #include "skins/skin.h"
 #include "support/recording_injector.h"
 #include "support/skin_fixtures.h"
-#include "ui/keybind_edit_dialog.h"
-#include "ui/keybinds_dialog.h"
-#include "ui/menu_combo_dialog.h"
-#include "ui/modal.h"
-#include "ui/modal_draw.h"
-#include "ui/panel.h"
-#include "ui/widgets.h"
+#include "ui/dialogs/keybind_edit_dialog.h"
+#include "ui/dialogs/keybinds_dialog.h"
+#include "ui/dialogs/menu_combo_dialog.h"
+#include "ui/kit/modal.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/widgets.h"
 
 namespace korvi::ui::editors_testing {
 

@@ -1,4 +1,4 @@
-#include "ui/first_run_skins_dialog.h"
+#include "ui/dialogs/first_run_skins_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "support/fake_host.h"
-#include "ui/modal_draw.h"
-#include "ui/panel.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
 
 namespace korvi::ui {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "skins/text.h"
 #include "support/fake_host.h"
-#include "ui/fonts.h"
+#include "ui/kit/fonts.h"
 
 namespace korvi::ui {
 namespace {

@@ -11,13 +11,13 @@
 
 #include "maintenance/site.h"
 #include "support/fake_host.h"
-#include "ui/about_dialog.h"
-#include "ui/fw_check_dialog.h"
-#include "ui/fw_update_available_dialog.h"
-#include "ui/modal.h"
-#include "ui/modal_draw.h"
-#include "ui/panel.h"
-#include "ui/setting_dialog.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/fw_check_dialog.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/kit/modal.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
+#include "ui/dialogs/setting_dialog.h"
 
 namespace korvi::testing {
 

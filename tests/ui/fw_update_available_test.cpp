@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fw_dialogs_fixture.h"
-#include "ui/desktop.h"
+#include "ui/kit/desktop.h"
 
 namespace korvi::ui {
 namespace {

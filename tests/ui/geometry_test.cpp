@@ -3,8 +3,8 @@
 #include "render/draw.h"
 #include "render/surface.h"
 #include "support/fake_host.h"
-#include "ui/modal_draw.h"
-#include "ui/text.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/text.h"
 
 namespace korvi::ui {
 namespace {

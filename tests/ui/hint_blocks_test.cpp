@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "support/fake_host.h"
-#include "ui/hint_blocks.h"
-#include "ui/terminal_command.h"
+#include "ui/kit/hint_blocks.h"
+#include "ui/kit/terminal_command.h"
 
 namespace korvi::ui {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "support/fake_host.h"
 #include "support/recording_injector.h"
-#include "ui/actions.h"
-#include "ui/hint_dialogs.h"
-#include "ui/modal_draw.h"
+#include "ui/dialogs/actions.h"
+#include "ui/dialogs/hint_dialogs.h"
+#include "ui/kit/modal_draw.h"
 
 namespace korvi::ui {
 namespace {

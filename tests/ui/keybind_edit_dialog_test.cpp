@@ -2,7 +2,7 @@
 
 #include "editors_fixture.h"
 #include "keys/keybinds.h"
-#include "ui/keybind_store.h"
+#include "ui/dialogs/keybind_store.h"
 
 namespace korvi::ui {
 namespace {

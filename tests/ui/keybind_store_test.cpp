@@ -6,7 +6,7 @@
 
 #include "editors_fixture.h"
 #include "keys/keybinds.h"
-#include "ui/keybind_store.h"
+#include "ui/dialogs/keybind_store.h"
 #include "util/event.h"
 
 namespace korvi::ui {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/menu.h"
+#include "ui/menubar/menu.h"
 
 namespace korvi::ui {
 namespace {

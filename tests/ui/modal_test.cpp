@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/fake_host.h"
-#include "ui/modal.h"
-#include "ui/panel.h"
+#include "ui/kit/modal.h"
+#include "ui/kit/panel.h"
 
 namespace korvi::ui {
 namespace {

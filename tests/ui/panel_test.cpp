@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "support/fake_host.h"
-#include "ui/panel.h"
+#include "ui/kit/panel.h"
 
 namespace korvi::ui {
 namespace {

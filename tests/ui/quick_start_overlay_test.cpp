@@ -8,8 +8,8 @@
 #include "render/draw.h"
 #include "support/fake_help_menu_bar.h"
 #include "support/fake_host.h"
-#include "ui/help_menu_bar.h"
-#include "ui/quick_start_overlay.h"
+#include "ui/menubar/help_menu_bar.h"
+#include "ui/dialogs/quick_start_overlay.h"
 
 namespace korvi::ui {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/sizing.h"
+#include "ui/kit/sizing.h"
 
 namespace korvi::ui {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/settings.h"
 #include "skin_dialog_fixture.h"
-#include "ui/panel.h"
+#include "ui/kit/panel.h"
 
 namespace korvi::ui {
 namespace {

@@ -14,9 +14,9 @@
 #include "skins/catalog.h"
 #include "support/fake_host.h"
 #include "support/skin_fixtures.h"
-#include "ui/actions.h"
-#include "ui/modal_draw.h"
-#include "ui/skin_dialog.h"
+#include "ui/dialogs/actions.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/dialogs/skin_dialog.h"
 
 namespace korvi::ui {
 

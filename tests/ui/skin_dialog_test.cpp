@@ -1,6 +1,6 @@
 // The skin chooser: opening, layout, visible rows, scrolling, colour buttons
 // and the author line. Clicks are in skin_dialog_click_test.cpp.
-#include "ui/skin_dialog.h"
+#include "ui/dialogs/skin_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "app/settings.h"
 #include "skin_dialog_fixture.h"
-#include "ui/panel.h"
+#include "ui/kit/panel.h"
 
 namespace korvi::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/skin_dirs_dialog.h"
+#include "ui/dialogs/skin_dirs_dialog.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include "app/settings.h"
 #include "render/constants.h"
 #include "support/fake_host.h"
-#include "ui/actions.h"
-#include "ui/modal_draw.h"
-#include "ui/panel.h"
-#include "ui/text.h"
+#include "ui/dialogs/actions.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/text.h"
 
 namespace korvi::ui {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "support/fake_host.h"
-#include "ui/fw_update_available_dialog.h"
-#include "ui/startup_help_dialog.h"
-#include "ui/update_available_dialog.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/dialogs/startup_help_dialog.h"
+#include "ui/dialogs/update_available_dialog.h"
 
 namespace korvi::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_host.h"
-#include "ui/terminal_command.h"
+#include "ui/kit/terminal_command.h"
 
 namespace korvi::ui {
 namespace {

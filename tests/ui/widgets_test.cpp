@@ -3,10 +3,10 @@
 #include "render/draw.h"
 #include "render/surface.h"
 #include "support/fake_host.h"
-#include "ui/panel.h"
-#include "ui/terminal_command.h"
-#include "ui/text.h"
-#include "ui/widgets.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/terminal_command.h"
+#include "ui/kit/text.h"
+#include "ui/kit/widgets.h"
 
 namespace korvi::ui {
 namespace {

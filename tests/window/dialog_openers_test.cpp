@@ -6,11 +6,11 @@
 #include "keys/keybinds.h"
 #include "render_fixture.h"
 #include "support/recording_injector.h"
-#include "ui/desktop.h"
-#include "ui/hint_dialogs.h"
-#include "ui/modal_draw.h"
-#include "ui/startup_help_dialog.h"
-#include "ui/update_available_dialog.h"
+#include "ui/kit/desktop.h"
+#include "ui/dialogs/hint_dialogs.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/dialogs/startup_help_dialog.h"
+#include "ui/dialogs/update_available_dialog.h"
 
 namespace korvi::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The render thread as the dialogs' host: what dialogs see of the window, and
 // presses, wheel turns and keys reaching the open dialog through the event pump.
 #include "render_fixture.h"
-#include "ui/modal_draw.h"
+#include "ui/kit/modal_draw.h"
 #include "window/port_error_modal.h"
 
 namespace korvi::testing {

@@ -1,7 +1,7 @@
 #include "render_fixture.h"
-#include "ui/keybind_edit_dialog.h"
-#include "ui/keybinds_dialog.h"
-#include "ui/menu_combo_dialog.h"
+#include "ui/dialogs/keybind_edit_dialog.h"
+#include "ui/dialogs/keybinds_dialog.h"
+#include "ui/dialogs/menu_combo_dialog.h"
 
 namespace korvi::testing {
 namespace {

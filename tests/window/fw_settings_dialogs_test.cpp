@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "render_fixture.h"
-#include "ui/about_dialog.h"
-#include "ui/fw_check_dialog.h"
-#include "ui/fw_update_available_dialog.h"
-#include "ui/setting_dialog.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/fw_check_dialog.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/dialogs/setting_dialog.h"
 
 namespace korvi::testing {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "render/constants.h"
 #include "render_fixture.h"
-#include "ui/device_info.h"
-#include "ui/quick_start_overlay.h"
-#include "ui/startup_help_dialog.h"
-#include "ui/text.h"
+#include "ui/menubar/device_info.h"
+#include "ui/dialogs/quick_start_overlay.h"
+#include "ui/dialogs/startup_help_dialog.h"
+#include "ui/kit/text.h"
 
 namespace korvi::testing {
 namespace {

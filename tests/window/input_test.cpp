@@ -5,7 +5,7 @@
 #include "keys/keybinds.h"
 #include "render/constants.h"
 #include "support/recording_injector.h"
-#include "ui/text.h"
+#include "ui/kit/text.h"
 #include "window/render_fixture.h"
 
 namespace korvi::testing {

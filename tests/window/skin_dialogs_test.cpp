@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "render_fixture.h"
-#include "ui/modal_draw.h"
-#include "ui/skin_dialog.h"
-#include "ui/skin_dirs_dialog.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/dialogs/skin_dialog.h"
+#include "ui/dialogs/skin_dirs_dialog.h"
 
 namespace korvi::testing {
 namespace {

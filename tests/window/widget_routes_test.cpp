@@ -9,16 +9,16 @@
 
 #include "maintenance/site.h"
 #include "render_fixture.h"
-#include "ui/copy_feedback.h"
-#include "ui/fw_check_dialog.h"
-#include "ui/fw_update_available_dialog.h"
-#include "ui/hint_dialogs.h"
-#include "ui/keybind_edit_dialog.h"
-#include "ui/keybinds_dialog.h"
-#include "ui/modal_draw.h"
-#include "ui/panel.h"
-#include "ui/startup_help_dialog.h"
-#include "ui/update_available_dialog.h"
+#include "ui/kit/copy_feedback.h"
+#include "ui/dialogs/fw_check_dialog.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/dialogs/hint_dialogs.h"
+#include "ui/dialogs/keybind_edit_dialog.h"
+#include "ui/dialogs/keybinds_dialog.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
+#include "ui/dialogs/startup_help_dialog.h"
+#include "ui/dialogs/update_available_dialog.h"
 
 namespace korvi::testing {
 namespace {

@@ -1,0 +1,59 @@
+#include "ui/dialogs/about_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "maintenance/site.h"
+#include "render/constants.h"
+#include "render/draw.h"
+#include "render/text.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/program_logo.h"
+
+namespace korvi::ui {
+
+std::shared_ptr<AboutRecord> open_about(Dialogs& dialogs, std::string version) {
+    auto rec = std::make_shared<AboutRecord>();
+    rec->version = std::move(version);
+    ModalCallbacks<AboutRecord> cb;
+    cb.draw = _draw_about_modal;
+    dialogs.open(make_typed_modal(rec, std::move(cb), true));
+    return rec;
+}
+
+bool about_action(Dialogs&, const std::shared_ptr<AboutRecord>&, const WidgetAction&) {
+    return false;
+}
+
+std::pair<int, int> about_logo_box(int panel_w, int panel_h) {
+    return {std::max(80, static_cast<int>(std::trunc(panel_w * 0.38))), std::max(40, panel_h - _TITLE_H - 56)};
+}
+
+void _draw_about_modal(Dialogs& dialogs, AboutRecord& m) {
+    Host& host = dialogs.host();
+    TTF_Font* mb = host.fonts()._mb_font;
+    ModalFrame frame = begin_modal_frame(dialogs, m, ModalLook::second, {520, 520, 200, 280}, "About Korvi");
+    SDL_Surface* panel = frame.panel.get();
+    if (!panel) return;
+    const int pw = frame.design.w;
+    const int ph = frame.design.h;
+    ModalPanel& ui = *frame.ui;
+
+    const auto [box_w, box_h] = about_logo_box(pw, ph);
+    if (SDL_Surface* logo = host.program_logo().scaled(box_w, box_h))
+        render::blit_at(logo, panel, pw - logo->w - 6, _TITLE_H + 8);
+
+    int ty = _TITLE_H + 14;
+    render::draw_text(panel, host.fonts()._prog_font, "Korvi " + m.version, {255, 215, 80}, 14, ty);
+    ty += 30;
+    render::draw_text(panel, mb, "Developed by Bramblecroft", render::MB_COL_TEXT, 14, ty);
+    ty += 26;
+    const render::TextSize url = render::text_size(mb, PRODUCT_PAGE_URL);
+    ui.emplace<LinkWidget>(Rect{14, ty, url.w, url.h}, PRODUCT_PAGE_URL, Rgb{120, 180, 255}, Rgb{160, 210, 255},
+                           WidgetAction("open_url", PRODUCT_PAGE_URL));
+    ui.emplace<ButtonWidget>(Rect{pw - 96, ph - 34, 84, 24}, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210},
+                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("close_modal"));
+    finish_modal_frame(dialogs, m, frame);
+}
+
+}  // namespace korvi::ui

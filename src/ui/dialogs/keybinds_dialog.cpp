@@ -1,0 +1,282 @@
+#include "ui/dialogs/keybinds_dialog.h"
+
+#include <algorithm>
+
+#include "app/settings.h"
+#include "keys/buttons.h"
+#include "keys/text_form.h"
+#include "render/draw.h"
+#include "ui/kit/draw_units.h"
+#include "ui/dialogs/keybind_edit_dialog.h"
+#include "ui/dialogs/keybind_store.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/text.h"
+#include "ui/kit/widgets.h"
+#include "util/numeric.h"
+
+namespace korvi::ui {
+namespace {
+
+using render::Blend;
+
+constexpr int MARGIN = 12;
+constexpr int BTN_W = 104;
+constexpr int BTN_H = 26;
+constexpr int ROW_H = 24;
+constexpr int TAB_Y = _TITLE_H + 8;
+constexpr int TAB_H = 24;
+constexpr int LIST_Y = TAB_Y + TAB_H + 12;
+constexpr Rgb TEXT_DIS{100, 100, 100};
+
+// The row colours: bright while the master switch is on, dim while it is off.
+struct RowColors {
+    Rgb sel_fill, name, desc, disabled, box_fill, box_outline, tick;
+};
+constexpr RowColors COLORS_ON{{70, 110, 180}, {255, 226, 150}, {220, 220, 220}, {120, 120, 130},
+                              {60, 65, 80},   {95, 100, 120},  {80, 200, 120}};
+constexpr RowColors COLORS_OFF{{58, 62, 72}, {140, 128, 100}, {124, 124, 134}, {92, 92, 100},
+                               {48, 50, 58}, {72, 76, 90},    {86, 118, 95}};
+
+// Draws text with its left edge at x, centred vertically in the row.
+void draw_in_row(SDL_Surface* panel, TTF_Font* font, const std::string& text, Rgb color, int x, const Rect& row) {
+    const Surface s = render_text(font, text, color);
+    if (s) blit_text(panel, s, x, row.y + half(static_cast<long long>(row.h) - s->h));
+}
+
+std::string shown_type(const KeybindsRecord& m) {
+    return m.ctrl_type;
+}
+
+// The index an Edit or Remove action names: its payload, else the selection.
+std::optional<std::int64_t> action_index(const KeybindsRecord& m, const WidgetAction& action) {
+    if (const auto* i = std::get_if<std::int64_t>(&action.payload)) return *i;
+    if (std::holds_alternative<std::monostate>(action.payload)) return m.sel_idx;
+    return std::nullopt;
+}
+
+bool in_range(std::int64_t idx, const BindingJson& binds) {
+    return idx >= 0 && idx < static_cast<std::int64_t>(binds.size());
+}
+
+}  // namespace
+
+std::string _keybinds_summary(bool enabled_now, std::int64_t n_on, const std::string& ctrl_type) {
+    if (!enabled_now) return "All keybindings are disabled";
+    return std::to_string(n_on) + " keybinding" + (n_on == 1 ? "" : "s") + " enabled for " + ctrl_label(ctrl_type);
+}
+
+void open_keybinds(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t sel_idx) {
+    auto m = std::make_shared<KeybindsRecord>();
+    m->ctrl_type = ctrl_type;
+    if (!is_ctrl_type(m->ctrl_type)) m->ctrl_type = _active_ctrl_type(dialogs.host());
+    if (!is_ctrl_type(m->ctrl_type)) m->ctrl_type = "n64";
+    m->sel_idx = sel_idx;
+    m->scroll = 0;
+    ModalCallbacks<KeybindsRecord> cb;
+    cb.draw = _draw_keybinds_modal;
+    cb.click = _modal_click_keybinds;
+    cb.scroll = _modal_scroll_keybinds;
+    dialogs.open(make_typed_modal(std::move(m), std::move(cb), modal_kind_info(ModalKind::keybinds).outside_dismiss));
+}
+
+void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
+    Host& host = dialogs.host();
+    Settings& settings = host.settings();
+    TTF_Font* font = host.fonts()._mb_font;
+    ModalFrame f = begin_modal_frame(dialogs, m, ModalLook::second, {460, 660, 320, 400}, "Controller Keybindings");
+    if (!f.panel) return;
+    SDL_Surface* panel = f.panel.get();
+    const int panel_w = f.design.w, panel_h = f.design.h;
+
+    const bool enabled_now = settings.get_bool("keybinds_enabled", false);
+    if (!is_ctrl_type(m.ctrl_type)) m.ctrl_type = "n64";
+    const std::string shown = shown_type(m);
+
+    int x = MARGIN;
+    for (std::string_view type : CTRL_TYPES) {
+        std::string label = ctrl_label(type);
+        const std::size_t n = _keybinds_for_type(settings, type).size();
+        if (n > 0) label += " (" + std::to_string(n) + ")";
+        const int w = std::max(46, text_width(font, label) + 14);
+        f.ui->emplace<TabWidget>(Rect{x, TAB_Y, w, TAB_H}, label, type == shown,
+                                 WidgetAction("keybinds_tab", std::string(type)));
+        x += w + 5;
+    }
+
+    const auto rows = _keybinds_for_type(settings, shown);
+    const bool sel_found = std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.first == m.sel_idx; });
+    if (!sel_found) m.sel_idx = rows.empty() ? -1 : rows.front().first;
+    const std::int64_t sel = m.sel_idx;
+
+    const int btn_x = panel_w - MARGIN - BTN_W;
+    const int list_w = std::max(120, btn_x - 24);
+    const int hint_h = font_line_skip(font);
+    const int foot_h = 22 + hint_h;
+    const int list_h = std::max(ROW_H, panel_h - MARGIN - foot_h - 6 - LIST_Y);
+    const int visible_rows = std::max(1, list_h / ROW_H);
+    const std::int64_t max_scroll = std::max<std::int64_t>(0, static_cast<std::int64_t>(rows.size()) - visible_rows);
+    m.scroll = std::clamp<std::int64_t>(m.scroll, 0, max_scroll);
+    m.visible_rows = visible_rows;
+
+    const Rect list_box{MARGIN, LIST_Y, list_w, list_h};
+    render::fill_rounded_rect(panel, sdl(list_box), 4, {30, 30, 30, 255}, Blend::replace);
+    render::draw_rounded_rect(panel, sdl(list_box), 4, 1, {85, 85, 85, 255}, Blend::replace);
+
+    const Point mouse = host.mouse_gui();
+    const Point hover = f.ui->_to_local_design(mouse.x, mouse.y);
+    const RowColors& col = enabled_now ? COLORS_ON : COLORS_OFF;
+
+    int name_w = 0;
+    for (const auto& [pos, b] : rows) {
+        const std::string name = json_member_text(b, "name");
+        if (!name.empty()) name_w = std::max(name_w, text_width(font, name));
+    }
+    name_w = std::min(name_w, static_cast<int>(list_w * 0.34));
+    if (name_w > 0) name_w += 20;
+
+    std::vector<std::pair<std::int64_t, Rect>> row_hits, chk_hits;
+    if (rows.empty()) {
+        render::draw_text(panel, font, "No " + ctrl_label(shown) + " keybindings configured", TEXT_DIS, 20, LIST_Y + 5);
+    } else {
+        SDL_Rect old_clip;
+        SDL_GetClipRect(panel, &old_clip);
+        const SDL_Rect clip{13, LIST_Y + 1, std::max(1, list_w - 2), std::max(1, list_h - 2)};
+        SDL_SetClipRect(panel, &clip);
+        for (int vr = 0; vr < visible_rows; ++vr) {
+            const std::int64_t di = m.scroll + vr;
+            if (di >= static_cast<std::int64_t>(rows.size())) break;
+            const auto& [pos, b] = rows[static_cast<std::size_t>(di)];
+            const Rect rr{16, LIST_Y + vr * ROW_H + 1, list_w - 8, 22};
+            const bool hovered = enabled_now && rr.contains(hover.x, hover.y);
+            if (pos == sel)
+                render::fill_rounded_rect(panel, sdl(rr), 3, opaque(col.sel_fill), Blend::replace);
+            else if (hovered)
+                render::fill_rounded_rect(panel, sdl(rr), 3, {60, 60, 60, 255}, Blend::replace);
+
+            const bool on = binding_enabled(b);
+            const Rect box{rr.x + 5, rr.y + half(rr.h - 13), 13, 13};
+            render::fill_rounded_rect(panel, sdl(box), 2, opaque(col.box_fill), Blend::replace);
+            render::draw_rounded_rect(panel, sdl(box), 2, 1, opaque(col.box_outline), Blend::replace);
+            if (on) {
+                render::draw_line(panel, {box.x + 2, box.y + 6}, {box.x + 5, box.y + 10}, opaque(col.tick),
+                                  Blend::replace, 2);
+                render::draw_line(panel, {box.x + 5, box.y + 10}, {box.x + 11, box.y + 2}, opaque(col.tick),
+                                  Blend::replace, 2);
+            }
+            chk_hits.emplace_back(pos, box);
+
+            const Rgb name_col = on ? col.name : col.disabled;
+            const Rgb desc_col = on ? col.desc : col.disabled;
+            int tx = rr.x + 30;
+            if (name_w > 0) {
+                const std::string name = json_member_text(b, "name");
+                if (!name.empty()) draw_in_row(panel, font, _ellipsize(font, name, name_w - 8), name_col, tx, rr);
+                tx += name_w;
+            }
+            const int desc_w = std::max(8, rr.x + rr.w - 8 - tx);
+            draw_in_row(panel, font, _ellipsize(font, describe(b), desc_w), desc_col, tx, rr);
+            row_hits.emplace_back(pos, rr);
+        }
+        SDL_SetClipRect(panel, &old_clip);
+    }
+
+    const bool has_sel = enabled_now && sel >= 0;
+    const Rgb btn_col{70, 110, 180}, btn_hover{100, 140, 210};
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y, BTN_W, BTN_H}, "Add", btn_col, btn_hover, Rgb{255, 255, 255},
+                                Rgb{65, 65, 65}, enabled_now, WidgetAction("keybinds_add"));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 34, BTN_W, BTN_H}, "Edit", btn_col, btn_hover, Rgb{255, 255, 255},
+                                Rgb{65, 65, 65}, has_sel, WidgetAction("keybinds_edit", sel));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 68, BTN_W, BTN_H}, "Remove", btn_col, btn_hover,
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel, WidgetAction("keybinds_remove", sel));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + list_h - BTN_H, BTN_W, BTN_H}, "OK", btn_col, btn_hover,
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("close_modal"));
+    const Rect master{MARGIN, LIST_Y + list_h + 6, panel_w - 24, 20};
+    f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now, WidgetAction("keybinds_enable_toggle"));
+
+    f.ui->draw_widgets(panel, host, mouse.x, mouse.y);
+
+    const auto n_on = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return binding_enabled(r.second); });
+    const std::string summary = _keybinds_summary(enabled_now, n_on, shown);
+    render::draw_text(panel, font, _ellipsize(font, summary, panel_w - 24), TEXT_DIS, MARGIN, master.y + master.h + 2);
+
+    _blit_modal_panel(dialogs, m, panel, f.px, f.py, f.size.target_w, f.size.target_h);
+    m.list_rect = _modal_abs_rect(m, list_box);
+    m.row_hitboxes = std::move(row_hits);
+    m.chk_hitboxes = std::move(chk_hits);
+    m.list_enabled = enabled_now;
+}
+
+bool _modal_click_keybinds(Dialogs& dialogs, KeybindsRecord& m, int mx_g, int my_g) {
+    const std::optional<Point> p = _modal_local_from_gui(m, mx_g, my_g);
+    if (!p) return false;
+    if (!m.list_enabled) return true;
+    Host& host = dialogs.host();
+    for (const auto& [pos, box] : m.chk_hitboxes) {
+        if (!box.contains(p->x, p->y)) continue;
+        BindingJson binds = stored_keybinds(host.settings());
+        if (in_range(pos, binds)) {
+            BindingJson& record = binds[static_cast<std::size_t>(pos)];
+            const bool was_on = binding_enabled(record);
+            if (!record.is_object()) record = BindingJson::object();
+            record["enabled"] = !was_on;
+            m.sel_idx = pos;
+            host._apply_keybinds(binds);
+        }
+        return true;
+    }
+    for (const auto& [pos, row] : m.row_hitboxes) {
+        if (row.contains(p->x, p->y)) {
+            m.sel_idx = pos;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool _modal_scroll_keybinds(Dialogs& dialogs, KeybindsRecord& m, const SDL_MouseWheelEvent& event, int mx_g,
+                            int my_g) {
+    if (!m.list_rect || !m.list_rect->contains(mx_g, my_g)) return false;
+    const auto rows = static_cast<std::int64_t>(_keybinds_for_type(dialogs.host().settings(), m.ctrl_type).size());
+    const std::int64_t visible = std::max<std::int64_t>(1, m.visible_rows.value_or(1));
+    const std::int64_t max_scroll = std::max<std::int64_t>(0, rows - visible);
+    m.scroll = std::max<std::int64_t>(0, std::min<std::int64_t>(max_scroll, m.scroll - event.y));
+    return true;
+}
+
+bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m, const WidgetAction& action) {
+    if (!m) return false;
+    Host& host = dialogs.host();
+    const std::string& name = action.name;
+    if (name == "keybinds_tab") {
+        if (const auto* type = std::get_if<std::string>(&action.payload); type && *type != m->ctrl_type) {
+            m->ctrl_type = *type;
+            m->sel_idx = -1;
+            m->scroll = 0;
+        }
+        return true;
+    }
+    if (name == "keybinds_add") {
+        open_keybind_edit(dialogs, shown_type(*m), -1);
+        return true;
+    }
+    if (name == "keybinds_edit" || name == "keybinds_remove") {
+        const std::optional<std::int64_t> idx = action_index(*m, action);
+        BindingJson binds = stored_keybinds(host.settings());
+        if (!idx || !in_range(*idx, binds)) return true;
+        if (name == "keybinds_edit") {
+            open_keybind_edit(dialogs, shown_type(*m), *idx);
+        } else {
+            binds.erase(binds.begin() + static_cast<std::ptrdiff_t>(*idx));
+            host._apply_keybinds(binds);
+            m->sel_idx = -1;
+        }
+        return true;
+    }
+    if (name == "keybinds_enable_toggle") {
+        host._set_keybinds_enabled(!host.settings().get_bool("keybinds_enabled", false));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace korvi::ui

@@ -1,0 +1,344 @@
+#include "ui/dialogs/quick_start_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "render/constants.h"
+#include "render/draw.h"
+#include "render/text.h"
+#include "render/surface.h"
+#include "skins/image.h"
+#include "ui/kit/draw_units.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/menubar/help_menu_bar.h"
+#include "ui/kit/text.h"
+#include "util/numeric.h"
+
+namespace korvi::ui {
+namespace {
+
+using render::Blend;
+
+constexpr int BUBBLE_W = HELP_BUBBLE_W;
+constexpr int PAD = 14;
+constexpr int TAIL_SZ = 13;
+constexpr int TAIL_W = 9;
+constexpr int BTN_H = 26;
+constexpr int NAV_H = 36;
+constexpr int WRAP_W = BUBBLE_W - 2 * PAD;
+constexpr int DOT_SPACING = 12;
+constexpr int MARGIN = 8;
+
+constexpr Rgb ACCENT{245, 205, 90};
+constexpr Rgb BG_COL{22, 24, 36};
+constexpr Rgb BORDER_COL{88, 92, 128};
+constexpr Rgb TITLE_COL{255, 215, 80};
+constexpr Rgb BODY_COL{190, 195, 215};
+constexpr Rgb STEP_COL{90, 95, 120};
+constexpr Rgb SEP_COL{68, 72, 100};
+constexpr Rgb BTN_NORM{55, 85, 155};
+constexpr Rgb BTN_HOV{80, 115, 195};
+constexpr Rgb BTN_DIS{38, 40, 54};
+constexpr Rgb BTN_TEXT{200, 210, 235};
+constexpr Rgb BTN_DIS_T{65, 70, 90};
+constexpr Rgb SKIP_COL{44, 46, 62};
+constexpr Rgb SKIP_HOV{58, 62, 80};
+constexpr Rgb SKIP_TEXT{130, 135, 160};
+constexpr Rgb DONE_COL{38, 100, 50};
+constexpr Rgb DONE_HOV{50, 130, 65};
+constexpr Rgb DONE_TEXT{170, 230, 170};
+
+Rgba with_alpha(Rgb c, int a) { return {c.r, c.g, c.b, a}; }
+int fdiv(long long a, long long b) { return static_cast<int>(util::floor_div(a, b)); }
+int nearest(double v) { return static_cast<int>(util::round_half_even(v)); }
+
+Rect grow(const Rect& r, int dx, int dy) { return {r.x - dx, r.y - dy, r.w + 2 * dx, r.h + 2 * dy}; }
+bool non_empty(const std::optional<Rect>& r) { return r && r->w > 0 && r->h > 0; }
+
+// Puts the real GUI layer back when the scene was installed, however the frame ends.
+class LayerGuard {
+public:
+    LayerGuard(Host& host, const GuiLayer& real) : host_(host), real_(real) {}
+    ~LayerGuard() {
+        if (armed_) host_.set_gui_layer(real_);
+    }
+    LayerGuard(const LayerGuard&) = delete;
+    LayerGuard& operator=(const LayerGuard&) = delete;
+    void install(const GuiLayer& scene) {
+        armed_ = true;
+        host_.set_gui_layer(scene);
+    }
+    void restore() {
+        if (armed_) host_.set_gui_layer(real_);
+        armed_ = false;
+    }
+
+private:
+    Host& host_;
+    GuiLayer real_;
+    bool armed_ = false;
+};
+
+std::optional<Rect> focus_rect(HelpMenuBar& bar, const HelpPage& page, const std::vector<HelpMenuTab>& structure,
+                               SDL_Surface* target, int scene_w, std::vector<Rect>& matched) {
+    const std::string& focus = page.focus;
+    if (focus == "port") {
+        const auto r = bar.port_dd_rect();
+        if (non_empty(r)) return grow(*r, 4, 3);
+    } else if (focus == "menu") {
+        const std::vector<Rect> tabs = bar.tab_rects(structure);
+        if (!tabs.empty()) return Rect{0, 0, tabs.back().x + tabs.back().w + 8, render::MB_H + 2};
+    } else if (focus == "device_info") {
+        const auto badge = bar.dev_badge_rect();
+        if (non_empty(badge)) return grow(*badge, 4, 3);
+        const auto fake = bar.draw_fake_device_badge(target, bar.tab_rects(structure), scene_w);
+        if (non_empty(fake)) return grow(*fake, 4, 3);
+    } else if (focus == "menu_items" || focus == "menu_items_overall") {
+        const auto open = bar.open_idx();
+        if (!open || *open < 0 || *open >= static_cast<int>(structure.size())) return std::nullopt;
+        const auto& items = structure[static_cast<std::size_t>(*open)].items;
+        const std::vector<Rect> rects = bar.item_rects(structure, *open);
+        for (std::size_t i = 0; i < std::min(items.size(), rects.size()); ++i) {
+            if (!items[i]) continue;
+            if (std::find(page.menu_items.begin(), page.menu_items.end(), *items[i]) != page.menu_items.end())
+                matched.push_back(rects[i]);
+        }
+        if (matched.empty()) return std::nullopt;
+        int x0 = matched[0].x, y0 = matched[0].y, x1 = x0 + matched[0].w, y1 = y0 + matched[0].h;
+        for (const Rect& r : matched) {
+            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+        }
+        return grow(Rect{x0, y0, x1 - x0, y1 - y0}, 3, 2);
+    }
+    return std::nullopt;
+}
+
+// The glow: three nested rounded rectangles, each replacing the middle of the
+// one before, and the border, on a layer only as large as the outer ring.
+void draw_glow(SDL_Surface* target, const Rect& f, const HelpPulse& p) {
+    const Rect outer = grow(f, 10, 10);
+    const render::SurfacePtr layer = render::make_argb_surface(outer.w, outer.h);
+    if (!layer) return;
+    const auto local = [&](const Rect& r) { return SDL_Rect{r.x - outer.x, r.y - outer.y, r.w, r.h}; };
+    for (int exp : {10, 6, 3}) {
+        const int a = std::max(4, p.glow_a * (10 - exp) / 10);
+        render::fill_rounded_rect(layer.get(), local(grow(f, exp, exp)), 10, with_alpha(ACCENT, a), Blend::replace);
+    }
+    render::draw_rounded_rect(layer.get(), local(f), 8, 2, with_alpha(ACCENT, p.border_a), Blend::replace);
+    render::blit_at(layer.get(), target, outer.x, outer.y);
+}
+
+void centred_label(SDL_Surface* dst, TTF_Font* font, const std::string& text, Rgb color, const Rect& r) {
+    const render::TextSize s = render::text_size(font, text);
+    render::draw_text(dst, font, text, color, r.x + fdiv(r.w - s.w, 2), r.y + fdiv(BTN_H - s.h, 2));
+}
+
+}  // namespace
+
+HelpPulse help_pulse(std::int64_t ticks_ms) {
+    const double t = static_cast<double>(util::floor_mod(ticks_ms, HELP_PULSE_MS)) / static_cast<double>(HELP_PULSE_MS);
+    const double pulse = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * t);
+    return {static_cast<int>(28 + 36 * pulse), static_cast<int>(170 + 70 * pulse)};
+}
+
+HelpScene help_scene(int real_w, int real_h, int bubble_h) {
+    HelpScene s;
+    s.w = std::max({real_w, render::GUI_MIN_W, BUBBLE_W + 16});
+    s.h = std::max({real_h, render::GUI_MIN_H, bubble_h + 16});
+    s.scale = std::min({1.0, static_cast<double>(real_w) / s.w, static_cast<double>(real_h) / s.h});
+    return s;
+}
+
+std::optional<Rect> map_scene_rect(const std::optional<Rect>& r, double s) {
+    if (!r) return std::nullopt;
+    if (s >= 0.9999) return r;
+    return Rect{nearest(r->x * s), nearest(r->y * s), std::max(1, nearest(r->w * s)), std::max(1, nearest(r->h * s))};
+}
+
+std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span<const HelpPage> pages,
+                                                           std::int64_t& idx) {
+    if (pages.empty()) return std::nullopt;
+    const std::int64_t last = static_cast<std::int64_t>(pages.size()) - 1;
+    idx = std::clamp<std::int64_t>(idx, 0, last);
+    const HelpPage& page = pages[static_cast<std::size_t>(idx)];
+    const bool last_page = idx == last;
+
+    // Measure the bubble.
+    TTF_Font* title_font = host.fonts()._prog_font;
+    TTF_Font* body_font = host.fonts()._mb_font;
+    const int title_lh = font_line_skip(title_font);
+    const int lh = font_line_skip(body_font);
+    std::vector<std::string> lines = _wrap_update_text(measure_with(body_font), page.body, WRAP_W);
+    if (lines.size() == 1 && lines[0].empty()) lines.clear();
+    const int bubble_h = title_lh + std::max<int>(1, static_cast<int>(lines.size())) * (lh + 2) + 100;
+
+    // The scene: the real layer itself when it is large enough.
+    const GuiLayer real = host.gui_layer();
+    if (!real.target || real.gui_w < 1 || real.gui_h < 1) return std::nullopt;
+    const HelpScene scene = help_scene(real.gui_w, real.gui_h, bubble_h);
+    const bool scaled = scene.w != real.gui_w || scene.h != real.gui_h;
+    const Point real_mouse = host.mouse_gui();
+    const Point mouse = scaled ? Point{static_cast<int>(real_mouse.x / scene.scale),
+                                       static_cast<int>(real_mouse.y / scene.scale)}
+                               : real_mouse;
+    LayerGuard guard(host, real);
+    render::SurfacePtr scene_surf;
+    SDL_Surface* target = real.target;
+    if (scaled) {
+        scene_surf = render::make_argb_surface(scene.w, scene.h);
+        if (!scene_surf) return std::nullopt;
+        target = scene_surf.get();
+        guard.install({target, scene.w, scene.h, scene.scale, real.win_w, real.win_h});
+    }
+    // Shapes that are not opaque replace the scene's pixels, but blend over the real layer.
+    const Blend shape_mode = scaled ? Blend::replace : Blend::blend;
+
+    // The page's menu tab and the menu bar.
+    HelpMenuBar& bar = host.help_menu_bar();
+    const std::vector<HelpMenuTab> structure = bar.menu_structure();
+    if (page.menu_tab) {
+        for (std::size_t i = 0; i < structure.size(); ++i) {
+            if (structure[i].label == *page.menu_tab) {
+                bar.set_open_idx(static_cast<int>(i));
+                break;
+            }
+        }
+    } else {
+        bar.set_open_idx(std::nullopt);
+    }
+    bar.draw_menubar();
+
+    // Focus and highlight.
+    std::vector<Rect> matched;
+    const std::optional<Rect> focus = focus_rect(bar, page, structure, target, scene.w, matched);
+    if (focus) {
+        draw_glow(target, *focus, help_pulse(host.clock().now_ns() / 1'000'000));
+        if (page.focus == "menu_items")
+            for (const Rect& r : matched)
+                render::draw_rounded_rect(target, sdl(grow(r, 2, 1)), 4, 1, with_alpha(ACCENT, 200), shape_mode);
+    }
+
+    // Placement.
+    const int gw = scene.w, gh = scene.h;
+    const auto clamp_x = [&](int x) { return std::max(MARGIN, std::min(gw - BUBBLE_W - MARGIN, x)); };
+    const auto clamp_y = [&](int y) { return std::max(MARGIN, std::min(gh - bubble_h - MARGIN, y)); };
+    int bx = fdiv(gw - BUBBLE_W, 2), by = fdiv(gh - bubble_h, 2);
+    enum class Tail { none, up, down, right } tail = Tail::none;
+    int fcx = 0, fcy = 0;
+    if (focus) {
+        const Rect& f = *focus;
+        fcx = f.x + fdiv(f.w, 2);
+        fcy = f.y + fdiv(f.h, 2);
+        if (fcy < 0.42 * gh) {
+            bx = clamp_x(fcx - BUBBLE_W / 2), by = f.y + f.h + TAIL_SZ + 6, tail = Tail::up;
+        } else if (fcy > 0.65 * gh) {
+            bx = clamp_x(fcx - BUBBLE_W / 2), by = f.y - bubble_h - TAIL_SZ - 6, tail = Tail::down;
+        } else if (fcx > 0.62 * gw) {
+            bx = std::max(MARGIN, f.x - BUBBLE_W - TAIL_SZ - 8);
+            by = clamp_y(fcy - bubble_h / 2);
+            tail = Tail::right;
+        } else {
+            bx = clamp_x(fcx - BUBBLE_W / 2), by = f.y + f.h + TAIL_SZ + 6, tail = Tail::up;
+        }
+        bx = clamp_x(bx);
+        by = clamp_y(by);
+    }
+
+    // Tail, under the bubble.
+    if (tail != Tail::none) {
+        render::Point tip, b1, b2;
+        if (tail == Tail::right) {
+            const int ty = std::max(by + 22, std::min(by + bubble_h - 22, fcy));
+            tip = {bx + BUBBLE_W + TAIL_SZ, ty};
+            b1 = {bx + BUBBLE_W - 3, ty - TAIL_W};
+            b2 = {bx + BUBBLE_W - 3, ty + TAIL_W};
+        } else {
+            const int tx = std::max(bx + 22, std::min(bx + BUBBLE_W - 22, fcx));
+            const int base_y = tail == Tail::up ? by + 3 : by + bubble_h - 3;
+            tip = {tx, tail == Tail::up ? by - TAIL_SZ : by + bubble_h + TAIL_SZ};
+            b1 = {tx - TAIL_W, base_y};
+            b2 = {tx + TAIL_W, base_y};
+        }
+        const render::Point tri[] = {tip, b1, b2};
+        render::fill_polygon(target, tri, opaque(BG_COL), Blend::replace);
+        render::draw_line(target, tip, b1, opaque(BORDER_COL), Blend::replace);
+        render::draw_line(target, tip, b2, opaque(BORDER_COL), Blend::replace);
+    }
+
+    // The bubble.
+    const render::SurfacePtr bubble = render::make_argb_surface(BUBBLE_W, bubble_h);
+    const Rect prev_r{PAD, bubble_h - NAV_H + 5, std::max(72, text_width(body_font, "\u25C4  Prev") + 22), BTN_H};
+    const std::string finish_label = last_page ? "Done" : "Skip";
+    const int finish_w = std::max(62, text_width(body_font, finish_label) + 22);
+    const Rect finish_r{BUBBLE_W - finish_w - PAD, prev_r.y, finish_w, BTN_H};
+    const int next_w = std::max(72, text_width(body_font, "Next  \u25BA") + 22);
+    const std::optional<Rect> next_r =
+        last_page ? std::nullopt : std::optional<Rect>(Rect{finish_r.x - next_w - 6, prev_r.y, next_w, BTN_H});
+    const auto hovered = [&](const Rect& r) { return Rect{r.x + bx, r.y + by, r.w, r.h}.contains(mouse.x, mouse.y); };
+    if (bubble) {
+        SDL_Surface* b = bubble.get();
+        render::fill_rect(b, {0, 0, BUBBLE_W, bubble_h}, with_alpha(BG_COL, 245), Blend::replace);
+        render::draw_rounded_rect(b, {0, 0, BUBBLE_W, bubble_h}, 10, 1, opaque(BORDER_COL), Blend::replace);
+        const std::string step = std::to_string(idx + 1) + " / " + std::to_string(pages.size());
+        const render::TextSize ss = render::text_size(body_font, step);
+        render::draw_text(b, body_font, step, STEP_COL, BUBBLE_W - ss.w - PAD, PAD + fdiv(title_lh - ss.h, 2));
+        render::draw_text(b, title_font, page.title, TITLE_COL, PAD, PAD);
+        const int y1 = PAD + title_lh + 5;
+        render::draw_line(b, {PAD, y1}, {BUBBLE_W - PAD, y1}, opaque(SEP_COL), Blend::replace);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            render::draw_text(b, body_font, lines[i], BODY_COL, PAD, y1 + 7 + static_cast<int>(i) * (lh + 2));
+        const int n = static_cast<int>(pages.size());
+        for (int i = 0; i < n; ++i) {
+            const render::Point c{BUBBLE_W / 2 - fdiv(static_cast<long long>(n - 1) * DOT_SPACING, 2) + i * DOT_SPACING,
+                                  bubble_h - 45};
+            if (i == idx)
+                render::fill_circle(b, c, 4, opaque(ACCENT), Blend::replace);
+            else
+                render::fill_circle(b, c, 3, opaque(SEP_COL), Blend::replace);
+        }
+        const bool prev_on = idx > 0;
+        const Rgb prev_fill = prev_on ? (hovered(prev_r) ? BTN_HOV : BTN_NORM) : BTN_DIS;
+        render::fill_rounded_rect(b, sdl(prev_r), 5, opaque(prev_fill), Blend::replace);
+        centred_label(b, body_font, "\u25C4  Prev", prev_on ? BTN_TEXT : BTN_DIS_T, prev_r);
+        if (next_r) {
+            render::fill_rounded_rect(b, sdl(*next_r), 5, opaque(hovered(*next_r) ? BTN_HOV : BTN_NORM),
+                                      Blend::replace);
+            centred_label(b, body_font, "Next  \u25BA", BTN_TEXT, *next_r);
+        }
+        const bool fin_hover = hovered(finish_r);
+        if (last_page) {
+            render::fill_rounded_rect(b, sdl(finish_r), 5, opaque(fin_hover ? DONE_HOV : DONE_COL), Blend::replace);
+            const int x = finish_r.x, cy = finish_r.y + 13;
+            render::draw_line(b, {x + 7, cy}, {x + 11, cy + 4}, opaque(DONE_TEXT), Blend::replace, 2);
+            render::draw_line(b, {x + 11, cy + 4}, {x + 18, cy - 4}, opaque(DONE_TEXT), Blend::replace, 2);
+            const render::TextSize ls = render::text_size(body_font, finish_label);
+            render::draw_text(b, body_font, finish_label, DONE_TEXT, x + 21, finish_r.y + fdiv(BTN_H - ls.h, 2));
+        } else {
+            render::fill_rounded_rect(b, sdl(finish_r), 5, opaque(fin_hover ? SKIP_HOV : SKIP_COL), Blend::replace);
+            centred_label(b, body_font, finish_label, SKIP_TEXT, finish_r);
+        }
+        render::blit_at(b, target, bx, by);
+    }
+
+    // Composite the scene onto the real layer, shrunk as one picture.
+    if (scaled) {
+        guard.restore();
+        const render::SurfacePtr small = render::make_argb_surface(std::max(1, nearest(scene.w * scene.scale)),
+                                                                   std::max(1, nearest(scene.h * scene.scale)));
+        if (small && skins::smooth_scale(scene_surf.get(), small.get()) == 0)
+            render::blit_at(small.get(), real.target, 0, 0);
+    }
+
+    // Hit areas in GUI space.
+    const auto moved = [&](const Rect& r) { return Rect{r.x + bx, r.y + by, r.w, r.h}; };
+    HelpOverlayRects out;
+    out.rect = *map_scene_rect(Rect{bx, by, BUBBLE_W, bubble_h}, scene.scale);
+    out.prev = *map_scene_rect(moved(prev_r), scene.scale);
+    out.finish = *map_scene_rect(moved(finish_r), scene.scale);
+    if (next_r) out.next = map_scene_rect(moved(*next_r), scene.scale);
+    return out;
+}
+
+}  // namespace korvi::ui

@@ -1,0 +1,143 @@
+// Clicks in the skin chooser that no widget took: a row selects (and, when the
+// skin view may show it, applies) a skin or a background, a second click on
+// the same row within 400 ms also closes the dialog, and the colour buttons
+// ask the logic thread for the colour chooser or a reset.
+#include <string>
+
+#include "app/settings.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/dialogs/skin_dialog.h"
+#include "util/numeric.h"
+
+namespace korvi::ui {
+namespace {
+
+constexpr std::int64_t DOUBLE_CLICK_MS = 400;
+
+// A new choice of pair starts from the background's own size: the saved window
+// size goes, under the current key and the older rel_dir:rel_image one.
+void forget_window_size(Settings& settings, const Skin& skin, const Background& bg) {
+    const std::string new_key = background_setting_key(skin, bg);
+    const std::string legacy_new_key = skin.rel_dir + ":" + bg.rel_image;
+    const Json sizes = settings.get("skin_window_sizes", Json::object());
+    if (!sizes.is_object() || (!sizes.contains(new_key) && !sizes.contains(legacy_new_key))) return;
+    // The logic thread re-keys this map on a catalog refresh: change it in place.
+    settings.update("skin_window_sizes", [&](Json& v) {
+        if (!v.is_object()) return;
+        v.erase(new_key);
+        v.erase(legacy_new_key);
+    });
+}
+
+// The skin view shows a choice when no device streams or the device's type is the tab's.
+bool may_apply(Host& host, const SkinRecord& m) { return host.last_ctrl_type() == m.ctrl_type || host.device_idle(); }
+
+// Notes the row click; true when it completes a double click.
+bool note_row_click(SkinRecord& m, std::int64_t now_ms, int col, std::int64_t idx) {
+    const bool dbl = now_ms - m._dbl_last_ms < DOUBLE_CLICK_MS && m._dbl_last_col == col && m._dbl_last_idx == idx;
+    m._dbl_last_ms = now_ms;
+    m._dbl_last_col = col;
+    m._dbl_last_idx = idx;
+    return dbl;
+}
+
+// The row under ry in a column scrolled by `scroll`, or none.
+std::optional<std::int64_t> row_at(int ry, int list_top, int col_h, int item_h, int scroll, std::size_t rows) {
+    if (ry < list_top || ry >= static_cast<long long>(list_top) + col_h || item_h <= 0) return std::nullopt;
+    const std::int64_t i = util::floor_div(static_cast<std::int64_t>(ry) - list_top + scroll, item_h);
+    if (i < 0 || i >= static_cast<std::int64_t>(rows)) return std::nullopt;
+    return i;
+}
+
+void close_this(Dialogs& dialogs, const SkinRecord& m) {
+    if (const auto open = dialogs.modal(); open && open->record().get() == &m) dialogs.close();
+}
+
+// True when the click hit a colour button (whether or not it did anything).
+bool color_button_click(Host& host, const SkinRecord& m, int rx, int ry) {
+    const std::vector<Background>& bgs = m.sel_skin->backgrounds;
+    const bool picker_open = host.skin_bg_color_dialog_open();
+    auto valid = [&](std::int64_t idx) { return idx >= 0 && idx < static_cast<std::int64_t>(bgs.size()); };
+    for (const BgColorButton& e : m._bg_color_btn_rects) {
+        if (e.swatch_rect && e.swatch_rect->contains(rx, ry) && valid(e.idx)) {
+            if (picker_open) return true;
+            const Json colours = host.settings().get("skin_bg_colors", Json::object());
+            Json raw;
+            if (colours.is_object()) {
+                const std::string legacy = m.sel_skin->rel_dir + ":" + bgs[static_cast<std::size_t>(e.idx)].rel_image;
+                if (auto it = colours.find(e.combo_key); it != colours.end())
+                    raw = *it;
+                else if (auto old = colours.find(legacy); old != colours.end())
+                    raw = *old;
+            }
+            const Rgb init = stored_rgb(raw, false).value_or(e.default_rgb);
+            host.set_skin_bg_color_dialog_open(true);
+            host.post(UiEvent{UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{e.combo_key, init, e.default_rgb}});
+            return true;
+        }
+        if (e.reset_rect && e.reset_rect->contains(rx, ry) && valid(e.idx)) {
+            if (!picker_open) host.post(UiEvent{UiEventKind::reset_skin_bg_color, UiText{e.combo_key}});
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g) {
+    const std::optional<Point> local = _modal_local_from_gui(m, mx_g, my_g);
+    if (!local) return false;
+    _handle_skin_modal_click(dialogs, m, local->x, local->y);
+    return true;
+}
+
+void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry) {
+    Host& host = dialogs.host();
+    Settings& settings = host.settings();
+    const int item_h = m.item_h.value_or(20);
+    const int col_w = m.col_w.value_or(200);
+    const int list_top = m.list_top.value_or(40);
+    const int col_h = m.col_h.value_or(0);  // nothing drawn yet: no row to hit
+    if (m.skins.empty()) return;
+    const std::int64_t now_ms = host.clock().now_ns() / 1'000'000;
+    const auto bg_map = background_map(settings["skin_backgrounds"]);
+
+    if (rx < col_w) {
+        const auto i = row_at(ry, list_top, col_h, item_h, m.scroll_s, m.skins.size());
+        if (!i) return;
+        const bool dbl = note_row_click(m, now_ms, 0, *i);
+        const SkinPtr sk = m.skins[static_cast<std::size_t>(*i)];
+        m.sel_skin = sk;
+        m.scroll_b = 0;
+        const Background* bg = preferred_background(*sk, bg_map);
+        if (bg) forget_window_size(settings, *sk, *bg);
+        if (bg && may_apply(host, m)) {
+            host.apply_skin(sk, bg);
+            host.set_last_ctrl_type(sk->type);
+            settings.set_no_save("last_controller_type", sk->type);
+        }
+        settings.set_no_save("skin_" + sk->type, sk->rel_dir);
+        settings.save();
+        if (dbl) close_this(dialogs, m);
+        return;
+    }
+
+    if (!m.sel_skin) return;
+    if (color_button_click(host, m, rx, ry)) return;
+    const SkinPtr sel = m.sel_skin;
+    const auto i = row_at(ry, list_top, col_h, item_h, m.scroll_b, sel->backgrounds.size());
+    if (!i) return;
+    const bool dbl = note_row_click(m, now_ms, 1, *i);
+    const Background& bg = sel->backgrounds[static_cast<std::size_t>(*i)];
+    forget_window_size(settings, *sel, bg);
+    if (may_apply(host, m)) host.apply_skin(sel, &bg);
+    const std::string id = background_id(bg);
+    settings.update("skin_backgrounds", [&](Json& v) {
+        if (!v.is_object()) v = Json::object();
+        v[sel->rel_dir] = id;
+    });
+    if (dbl) close_this(dialogs, m);
+}
+
+}  // namespace korvi::ui

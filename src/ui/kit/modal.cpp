@@ -1,0 +1,167 @@
+#include "ui/kit/modal.h"
+
+#include <string>
+#include <utility>
+
+#include "ui/kit/panel.h"
+#include "util/debug.h"
+
+namespace korvi::ui {
+namespace {
+
+constexpr util::DebugTag _dbg{"[Render] "};
+
+}  // namespace
+
+LegacyModal::LegacyModal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb, ScrollCb scroll_cb,
+                         bool outside_dismiss, AlphaCb get_alpha_cb)
+    : state(std::move(state)), _draw_cb(std::move(draw_cb)), _click_cb(std::move(click_cb)),
+      _scroll_cb(std::move(scroll_cb)), _outside_dismiss(outside_dismiss), _get_alpha_cb(std::move(get_alpha_cb)) {}
+
+void LegacyModal::draw(Dialogs& dialogs) {
+    const std::shared_ptr<DialogRecord> m = state;
+    if (_draw_cb) _draw_cb(dialogs, *m);
+}
+
+std::optional<double> LegacyModal::get_alpha(Dialogs& dialogs) {
+    const std::shared_ptr<DialogRecord> m = state;
+    if (!_get_alpha_cb) return std::nullopt;
+    return _get_alpha_cb(dialogs, *m);
+}
+
+bool LegacyModal::handle_click(Dialogs& dialogs, int mx_g, int my_g, int button) {
+    // Local copies: the dispatcher or the callback may close this dialog, and
+    // with it drop the slot's reference to us and to the record.
+    const std::shared_ptr<DialogRecord> m = state;
+    const ClickCb click_cb = _click_cb;
+    if (m->rect && !m->rect->contains(mx_g, my_g)) {
+        if (_outside_dismiss) dialogs.close_if(this);
+        return true;
+    }
+    if (button != SDL_BUTTON_LEFT) return true;
+    if (const std::shared_ptr<ModalPanel> panel = m->_ui_panel) {
+        const std::optional<WidgetAction> action = panel->click(mx_g, my_g);
+        if (dialogs._handle_modal_widget_action(m, action)) return true;
+    }
+    if (!click_cb) return false;
+    return click_cb(dialogs, *m, mx_g, my_g);
+}
+
+bool LegacyModal::handle_scroll(Dialogs& dialogs, const SDL_MouseWheelEvent& event, int mx_g, int my_g) {
+    const std::shared_ptr<DialogRecord> m = state;
+    const ScrollCb scroll_cb = _scroll_cb;
+    if (!scroll_cb) return false;
+    return scroll_cb(dialogs, *m, event, mx_g, my_g);
+}
+
+bool LegacyModal::handle_key(Dialogs& dialogs, const SDL_KeyboardEvent& event) {
+    const std::shared_ptr<DialogRecord> m = state;
+    const KeyCb key_cb = _key_cb;
+    if (!key_cb) return false;
+    return key_cb(dialogs, *m, event);
+}
+
+void LegacyModal::on_close(Dialogs& dialogs) {
+    const std::shared_ptr<DialogRecord> m = state;
+    const CloseCb close_cb = _close_cb;
+    if (close_cb) close_cb(dialogs, *m);
+}
+
+std::shared_ptr<LegacyModal> _make_modal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb,
+                                         ScrollCb scroll_cb, bool outside_dismiss, AlphaCb get_alpha_cb) {
+    return std::make_shared<LegacyModal>(std::move(state), std::move(draw_cb), std::move(click_cb),
+                                         std::move(scroll_cb), outside_dismiss, std::move(get_alpha_cb));
+}
+
+bool Dialogs::_handle_modal_widget_action(const std::shared_ptr<DialogRecord>& m,
+                                          const std::optional<WidgetAction>& action) {
+    if (!action || !m || !_action_handler) return false;
+    const ActionHandler handler = _action_handler;  // it may install another one
+    return handler(*this, m, action);
+}
+
+void Dialogs::open(std::shared_ptr<Modal> modal) {
+    const std::shared_ptr<Modal> old = std::exchange(_modal, std::move(modal));
+    if (!old || old == _modal) return;
+    try {
+        old->on_close(*this);
+    } catch (...) {
+        _dbg(std::string("dialog ") + std::string(modal_kind_name(old->type())) +
+             " failed while closing: " + util::current_exception_text());
+    }
+}
+
+void Dialogs::_note_failure(const std::shared_ptr<Modal>& modal, const char* where) {
+    _dbg(std::string("dialog ") + std::string(modal_kind_name(modal->type())) + " failed in " + where + ": " +
+         util::current_exception_text());
+    if (_failing.lock() != modal) {
+        _failing = modal;
+        _fail_streak = 0;
+    }
+    _failed_this_pass = true;
+}
+
+void Dialogs::_draw_modal() {
+    const std::shared_ptr<Modal> modal = _modal;
+    if (modal) {
+        try {
+            modal->draw(*this);
+        } catch (...) {
+            _note_failure(modal, "draw");
+        }
+    }
+    // One verdict per pass: a pass in which the counted dialog failed anywhere
+    // extends its streak; a pass in which it drew cleanly ends it.
+    const std::shared_ptr<Modal> failing = _failing.lock();
+    if (!failing) {
+        _fail_streak = 0;
+    } else if (_failed_this_pass) {
+        if (++_fail_streak >= MAX_FAILING_PASSES) {
+            _dbg(std::string("closing dialog ") + std::string(modal_kind_name(failing->type())) + " after " +
+                 std::to_string(_fail_streak) + " failing passes");
+            close_if(failing.get());
+            _failing.reset();
+            _fail_streak = 0;
+        }
+    } else if (failing == modal) {
+        _failing.reset();
+        _fail_streak = 0;
+    }
+    _failed_this_pass = false;
+}
+
+bool Dialogs::handle_click(int mx_g, int my_g, int button) {
+    const std::shared_ptr<Modal> modal = _modal;
+    if (!modal) return false;
+    try {
+        return modal->handle_click(*this, mx_g, my_g, button);
+    } catch (...) {
+        _note_failure(modal, "click");
+        return true;
+    }
+}
+
+bool Dialogs::handle_scroll(const SDL_MouseWheelEvent& event, int mx_g, int my_g) {
+    const std::shared_ptr<Modal> modal = _modal;
+    if (!modal) return false;
+    try {
+        return modal->handle_scroll(*this, event, mx_g, my_g);
+    } catch (...) {
+        // A failing dialog keeps the wheel turn rather than passing it on.
+        _note_failure(modal, "scroll");
+        return true;
+    }
+}
+
+bool Dialogs::handle_key(const SDL_KeyboardEvent& event) {
+    const std::shared_ptr<Modal> modal = _modal;
+    if (!modal) return false;
+    try {
+        return modal->handle_key(*this, event);
+    } catch (...) {
+        _note_failure(modal, "key");
+        return true;
+    }
+}
+
+}  // namespace korvi::ui

@@ -1,0 +1,183 @@
+#pragma once
+// The dialog objects and the dialog slot. At most one dialog is open; it is a
+// LegacyModal bundling its kind's record with the kind's drawer and optional
+// click, scroll and alpha callbacks.
+//
+// Ownership: the slot holds a shared_ptr to the dialog and the dialog one to its
+// record. Every call into a dialog (draw, click, wheel, the action dispatcher)
+// runs on local copies of both, so a dialog that closes or replaces itself in
+// the middle of its own call stays alive until that call returns.
+//
+// Failures: an exception from a drawer or callback never leaves Dialogs; it is
+// logged, and a dialog that fails on three passes in a row is closed.
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ui/kit/host.h"
+#include "ui/kit/record.h"
+#include "ui/kit/widget_action.h"
+
+namespace korvi::ui {
+
+class Dialogs;
+
+using DrawCb = std::function<void(Dialogs&, DialogRecord&)>;
+using ClickCb = std::function<bool(Dialogs&, DialogRecord&, int mx_g, int my_g)>;
+using ScrollCb = std::function<bool(Dialogs&, DialogRecord&, const SDL_MouseWheelEvent&, int mx_g, int my_g)>;
+using AlphaCb = std::function<std::optional<double>(Dialogs&, DialogRecord&)>;
+using KeyCb = std::function<bool(Dialogs&, DialogRecord&, const SDL_KeyboardEvent&)>;
+using CloseCb = std::function<void(Dialogs&, DialogRecord&)>;
+
+class Modal {
+public:
+    virtual ~Modal() = default;
+    virtual void draw(Dialogs& dialogs) = 0;
+    virtual bool handle_click(Dialogs& dialogs, int mx_g, int my_g, int button) = 0;
+    virtual bool handle_scroll(Dialogs&, const SDL_MouseWheelEvent&, int, int) { return false; }
+    virtual std::optional<double> get_alpha(Dialogs&) { return std::nullopt; }
+    // A key press while the dialog is open: true when the dialog took it.
+    virtual bool handle_key(Dialogs&, const SDL_KeyboardEvent&) { return false; }
+    // The slot let go of the dialog (closed, replaced, or dropped after failing); the slot already holds what follows.
+    virtual void on_close(Dialogs&) {}
+    virtual std::shared_ptr<DialogRecord> record() const = 0;
+
+    ModalKind type() const { return record()->type; }
+    // The record as its kind's type; null when it is another kind's.
+    template <class R>
+    std::shared_ptr<R> record_as() const {
+        return std::dynamic_pointer_cast<R>(record());
+    }
+};
+
+class LegacyModal final : public Modal {
+public:
+    LegacyModal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb = {}, ScrollCb scroll_cb = {},
+                bool outside_dismiss = true, AlphaCb get_alpha_cb = {});
+
+    void draw(Dialogs& dialogs) override;
+    bool handle_click(Dialogs& dialogs, int mx_g, int my_g, int button) override;
+    bool handle_scroll(Dialogs& dialogs, const SDL_MouseWheelEvent& event, int mx_g, int my_g) override;
+    std::optional<double> get_alpha(Dialogs& dialogs) override;
+    bool handle_key(Dialogs& dialogs, const SDL_KeyboardEvent& event) override;
+    void on_close(Dialogs& dialogs) override;
+    std::shared_ptr<DialogRecord> record() const override { return state; }
+
+    bool outside_dismiss() const { return _outside_dismiss; }
+    // Kinds that take keys set their key callback after making the dialog.
+    void set_key_cb(KeyCb key_cb) { _key_cb = std::move(key_cb); }
+    // Kinds that leave something of the window changed while open put it back here.
+    void set_close_cb(CloseCb close_cb) { _close_cb = std::move(close_cb); }
+
+private:
+    std::shared_ptr<DialogRecord> state;
+    DrawCb _draw_cb;
+    ClickCb _click_cb;
+    ScrollCb _scroll_cb;
+    bool _outside_dismiss;
+    AlphaCb _get_alpha_cb;
+    KeyCb _key_cb;
+    CloseCb _close_cb;
+};
+
+// Callbacks on a kind's own record type.
+template <class R>
+struct ModalCallbacks {
+    std::function<void(Dialogs&, R&)> draw;
+    std::function<bool(Dialogs&, R&, int, int)> click;
+    std::function<bool(Dialogs&, R&, const SDL_MouseWheelEvent&, int, int)> scroll;
+    std::function<std::optional<double>(Dialogs&, R&)> alpha;
+    std::function<bool(Dialogs&, R&, const SDL_KeyboardEvent&)> key;
+    std::function<void(Dialogs&, R&)> close;
+};
+
+// Builds the dialog object; the slot is left alone (the opener installs it).
+std::shared_ptr<LegacyModal> _make_modal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb = {},
+                                         ScrollCb scroll_cb = {}, bool outside_dismiss = true,
+                                         AlphaCb get_alpha_cb = {});
+
+// The same with typed callbacks; the record's type is fixed for the dialog's life,
+// so the callbacks always see their own record type.
+template <class R>
+std::shared_ptr<LegacyModal> make_typed_modal(std::shared_ptr<R> state, ModalCallbacks<R> cb, bool outside_dismiss) {
+    DrawCb draw;
+    ClickCb click;
+    ScrollCb scroll;
+    AlphaCb alpha;
+    if (cb.draw) draw = [f = std::move(cb.draw)](Dialogs& d, DialogRecord& r) { f(d, static_cast<R&>(r)); };
+    if (cb.click)
+        click = [f = std::move(cb.click)](Dialogs& d, DialogRecord& r, int x, int y) {
+            return f(d, static_cast<R&>(r), x, y);
+        };
+    if (cb.scroll)
+        scroll = [f = std::move(cb.scroll)](Dialogs& d, DialogRecord& r, const SDL_MouseWheelEvent& e, int x, int y) {
+            return f(d, static_cast<R&>(r), e, x, y);
+        };
+    if (cb.alpha) alpha = [f = std::move(cb.alpha)](Dialogs& d, DialogRecord& r) { return f(d, static_cast<R&>(r)); };
+    auto modal = _make_modal(std::move(state), std::move(draw), std::move(click), std::move(scroll), outside_dismiss,
+                             std::move(alpha));
+    if (cb.key)
+        modal->set_key_cb([f = std::move(cb.key)](Dialogs& d, DialogRecord& r, const SDL_KeyboardEvent& e) {
+            return f(d, static_cast<R&>(r), e);
+        });
+    if (cb.close)
+        modal->set_close_cb([f = std::move(cb.close)](Dialogs& d, DialogRecord& r) { f(d, static_cast<R&>(r)); });
+    return modal;
+}
+
+// The dialog slot and the window's calls into it.
+class Dialogs {
+public:
+    // The widget action dispatcher: answers whether it carried the action out
+    // (always false for none).
+    using ActionHandler =
+        std::function<bool(Dialogs&, const std::shared_ptr<DialogRecord>&, const std::optional<WidgetAction>&)>;
+
+    static constexpr int MAX_FAILING_PASSES = 3;
+
+    explicit Dialogs(Host& host) : _host(host) {}
+
+    Host& host() const { return _host; }
+
+    // The slot (`_modal`).
+    std::shared_ptr<Modal> modal() const { return _modal; }
+    bool is_open() const { return _modal != nullptr; }
+    // Every way out of the slot tells the dialog that leaves it (Modal::on_close).
+    void open(std::shared_ptr<Modal> modal);
+    void close() { open(nullptr); }
+    // Empties the slot without telling the dialog: the window is going away.
+    void drop() { _modal.reset(); }
+    // Empties the slot only while it holds `modal`.
+    void close_if(const Modal* modal) {
+        if (_modal && _modal.get() == modal) close();
+    }
+
+    void set_action_handler(ActionHandler handler) { _action_handler = std::move(handler); }
+    bool _handle_modal_widget_action(const std::shared_ptr<DialogRecord>& m, const std::optional<WidgetAction>& action);
+
+    // Once per pass, after the menu bar: draws the open dialog.
+    void _draw_modal();
+    // A press with a dialog open; the answer is the dialog's.
+    bool handle_click(int mx_g, int my_g, int button);
+    // A wheel turn with a dialog open: true when the dialog used it.
+    bool handle_scroll(const SDL_MouseWheelEvent& event, int mx_g, int my_g);
+    // A key press with a dialog open: true when the dialog took it.
+    bool handle_key(const SDL_KeyboardEvent& event);
+
+    int failing_passes() const { return _fail_streak; }
+
+private:
+    void _note_failure(const std::shared_ptr<Modal>& modal, const char* where);
+
+    Host& _host;
+    std::shared_ptr<Modal> _modal;
+    ActionHandler _action_handler;
+    // The dialog whose failures are being counted.
+    std::weak_ptr<Modal> _failing;
+    int _fail_streak = 0;
+    bool _failed_this_pass = false;
+};
+
+}  // namespace korvi::ui

@@ -1,0 +1,74 @@
+#include "ui/kit/panel.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "util/numeric.h"
+
+namespace korvi::ui {
+namespace {
+
+int trunc_clamped(double v) {
+    const auto t = util::trunc_to_int(v);
+    if (!t) return v < 0 ? INT_MIN : INT_MAX;
+    return static_cast<int>(std::clamp<std::int64_t>(*t, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+ModalPanel::ModalPanel(const Rect& panel_rect_gui, std::function<void()> set_hand_cursor,
+                       std::optional<Size> design_size)
+    : _panel_rect_gui(panel_rect_gui), _set_hand_cursor(std::move(set_hand_cursor)) {
+    const Size d = design_size.value_or(Size{panel_rect_gui.w, panel_rect_gui.h});
+    _design_w = std::max(1, d.w);
+    _design_h = std::max(1, d.h);
+}
+
+Point ModalPanel::_to_local_design(int mx_g, int my_g) const {
+    double lx = static_cast<double>(mx_g) - _panel_rect_gui.x;
+    double ly = static_cast<double>(my_g) - _panel_rect_gui.y;
+    if (_panel_rect_gui.w > 0 && _panel_rect_gui.h > 0) {
+        lx *= static_cast<double>(_design_w) / _panel_rect_gui.w;
+        ly *= static_cast<double>(_design_h) / _panel_rect_gui.h;
+    }
+    return {trunc_clamped(lx), trunc_clamped(ly)};
+}
+
+std::vector<bool> ModalPanel::hover_flags(int mx_g, int my_g) const {
+    const Point p = _to_local_design(mx_g, my_g);
+    std::vector<bool> flags;
+    flags.reserve(_widgets.size());
+    bool excl_taken = false;
+    for (const auto& w : _widgets) {
+        bool hovered = w->enabled && w->contains(p.x, p.y);
+        if (w->exclusive_hover()) {
+            hovered = hovered && !excl_taken;
+            if (hovered) excl_taken = true;
+        }
+        flags.push_back(hovered);
+    }
+    return flags;
+}
+
+void ModalPanel::draw_widgets(SDL_Surface* panel, Host& owner, int mx_g, int my_g) {
+    const std::vector<bool> flags = hover_flags(mx_g, my_g);
+    for (std::size_t i = 0; i < _widgets.size(); ++i) {
+        const ModalWidget& w = *_widgets[i];
+        if (flags[i] && w.wants_hand_cursor && _set_hand_cursor) _set_hand_cursor();
+        w.draw(panel, owner, flags[i]);
+    }
+}
+
+std::optional<WidgetAction> ModalPanel::click(int mx_g, int my_g) const {
+    if (!_panel_rect_gui.contains(mx_g, my_g)) return std::nullopt;
+    const Point p = _to_local_design(mx_g, my_g);
+    for (const auto& w : _widgets)
+        if (w->exclusive_hover() && w->enabled && w->contains(p.x, p.y)) return w->get_action();
+    for (auto it = _widgets.rbegin(); it != _widgets.rend(); ++it) {
+        const ModalWidget& w = **it;
+        if (!w.exclusive_hover() && w.enabled && w.contains(p.x, p.y)) return w.get_action();
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvi::ui

@@ -1,0 +1,62 @@
+#pragma once
+// The widget scene of one draw pass of the open dialog. The drawer adds widgets
+// in drawing order; the panel draws them with their hover flags and, until the
+// next pass replaces it, answers clicks. Pointers arrive in GUI space and are
+// mapped into the dialog's design space (truncated toward zero).
+//
+// Hover and click, for the widgets under the pointer:
+//   hover: every enabled non-exclusive widget; of the exclusive ones only the
+//          first added.
+//   click: the first-added enabled exclusive widget, else the last-added enabled
+//          widget. The first enabled widget hit ends the search, also when it has
+//          no action (then nothing happens); disabled widgets are passed over.
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ui/kit/geometry.h"
+#include "ui/kit/host.h"
+#include "ui/kit/widgets.h"
+
+namespace korvi::ui {
+
+class ModalPanel {
+public:
+    ModalPanel(const Rect& panel_rect_gui, std::function<void()> set_hand_cursor,
+               std::optional<Size> design_size = std::nullopt);
+
+    template <class W>
+    W& add(std::unique_ptr<W> widget) {
+        W& ref = *widget;
+        _widgets.push_back(std::move(widget));
+        return ref;
+    }
+    template <class W, class... Args>
+    W& emplace(Args&&... args) {
+        return add(std::make_unique<W>(std::forward<Args>(args)...));
+    }
+
+    void draw_widgets(SDL_Surface* panel, Host& owner, int mx_g, int my_g);
+    std::optional<WidgetAction> click(int mx_g, int my_g) const;
+    Point _to_local_design(int mx_g, int my_g) const;
+
+    // The hover flags draw_widgets gives, in order (what the pass draws).
+    std::vector<bool> hover_flags(int mx_g, int my_g) const;
+
+    const Rect& panel_rect_gui() const { return _panel_rect_gui; }
+    Size design_size() const { return {_design_w, _design_h}; }
+    const std::vector<std::unique_ptr<ModalWidget>>& widgets() const { return _widgets; }
+
+private:
+    Rect _panel_rect_gui;
+    std::function<void()> _set_hand_cursor;
+    int _design_w = 1;
+    int _design_h = 1;
+    std::vector<std::unique_ptr<ModalWidget>> _widgets;
+};
+
+}  // namespace korvi::ui
