@@ -2,7 +2,9 @@
 // thread on SDL's dummy driver and the fake device on a pseudo-terminal.
 //  - Input to pixel: from the moment a controller frame has reached the
 //    pseudo-terminal until a presented frame shows it (serial, logic and
-//    render threads). Goal p99 <= one frame + 3 ms (19.7 ms at 60 Hz).
+//    render threads), read after the present of each pass. Changes are sent at
+//    random phases of the render loop, as a user's come. Goal p99 <= one frame
+//    + 3 ms (19.7 ms at 60 Hz).
 //  - Start-up: from run_app's call to the first presented frame with a
 //    catalog of 30 skins.
 //  - The Tk dialog loop's CPU while idle (needs an X display). Goal < 0.2 %
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -154,6 +157,8 @@ void BM_InputToPixel(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     std::vector<double> ms;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> phase(0, 16'667);  // microseconds, one frame at 60 Hz
     bool pressed = false;
     for (auto _ : state) {
         pressed = !pressed;
@@ -168,8 +173,9 @@ void BM_InputToPixel(benchmark::State& state) {
         lk.unlock();
         ms.push_back(latency);
         state.SetIterationTime(latency / 1e3);
-        // Another frame's worth of time, so presses do not queue up.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Another frame's worth of time, so presses do not queue up, and a
+        // random part of a frame, so each lands at another point of the loop.
+        std::this_thread::sleep_for(std::chrono::microseconds(20'000 + phase(rng)));
     }
     if (!ms.empty()) {
         std::sort(ms.begin(), ms.end());

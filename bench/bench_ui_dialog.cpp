@@ -1,5 +1,5 @@
 // A frame of the largest dialog at 1920 x 1080: dim, panel, title, a full set of
-// widgets with one hovered, and the blit. Set KORVI_DIALOG_PNG_DIR to also write
+// widgets with one hovered, and the blit; and the same frame over a kept backdrop. Set KORVI_DIALOG_PNG_DIR to also write
 // the frame in both looks as PNG files for a look at what is drawn.
 #include <benchmark/benchmark.h>
 
@@ -65,6 +65,26 @@ void BM_LargestDialogFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LargestDialogFrame)->Unit(benchmark::kMillisecond);
+
+// The same dialog once it is drawn, with nothing under it changed (the window
+// then puts back the kept dimmed backdrop): the hover moves between two chips
+// every frame. Floor: one copy of the panel's area, about 0.2 of a 1080p memcpy.
+void BM_DialogFrameAfterFirstDraw(benchmark::State& state) {
+    Scene scene(ModalLook::second);
+    scene.dialogs.set_backdrop(Dialogs::Backdrop::keep);
+    scene.dialogs._draw_modal();
+    scene.dialogs.set_backdrop(Dialogs::Backdrop::reuse);
+    const Point chips[2] = {scene.host.mouse, {scene.host.mouse.x + 60, scene.host.mouse.y}};
+    int i = 0;
+    for (auto _ : state) {
+        scene.host.mouse = chips[++i % 2];
+        scene.dialogs._draw_modal();
+        benchmark::DoNotOptimize(scene.host.gui->pixels);
+    }
+    if (scene.dialogs.backdrop_reuses() != static_cast<long>(state.iterations()))
+        state.SkipWithError("the backdrop was drawn again");
+}
+BENCHMARK(BM_DialogFrameAfterFirstDraw)->Unit(benchmark::kMillisecond);
 
 // The pictures, once, when asked for.
 [[maybe_unused]] const bool saved = [] {

@@ -81,9 +81,25 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     return in;
 }
 
-void RenderThread::_draw_modal() {
+void RenderThread::_draw_modal(bool under_unchanged, const std::function<void()>& draw_under) {
+    using Backdrop = ui::Dialogs::Backdrop;
+    // The dimmed picture under a dialog is drawn and blended again only when
+    // what it shows changed since the last frame; kept from the second frame
+    // that shows the same, so a skin that changes every frame costs no copy.
+    Backdrop mode = Backdrop::draw;
+    if (_dialogs.is_open() && under_unchanged && !render::SHOW_RATE_COUNTERS)
+        mode = _dialogs.has_backdrop(_display) ? Backdrop::reuse : Backdrop::keep;
+    if (mode != Backdrop::reuse && draw_under) draw_under();
+    _dialogs.set_backdrop(mode);
+    _dialogs._draw_open_dialog();
+    if (mode == Backdrop::reuse && !_dialogs.backdrop_reused()) {
+        // The dialog did not dim as the kept backdrop was: the whole frame again.
+        if (draw_under) draw_under();
+        _dialogs.set_backdrop(Backdrop::draw);
+        _dialogs._draw_open_dialog();
+    }
     // Also without a dialog: a pass ends the failure count of one that closed.
-    _dialogs._draw_modal();
+    _dialogs._end_draw_pass();
 }
 
 void RenderThread::_draw_frame() {
@@ -171,6 +187,13 @@ void RenderThread::_draw_frame() {
     _last_legacy_live = legacy_live;
     _last_mb_vis = mb_vis;
 
+    // What lies under a dialog is the same as last frame's (both dialog frames).
+    const bool under_unchanged = !progress && _dialog_under && *_dialog_under == inputs;
+    if (!progress && _dialogs.is_open())
+        _dialog_under = inputs;
+    else
+        _dialog_under.reset();
+
     if (progress) {
         _draw_progress(*progress);
         compose();
@@ -180,27 +203,29 @@ void RenderThread::_draw_frame() {
 
     // The OLED mirror and the terminal paint the whole window; the skin view
     // fills what its picture leaves.
-    bool skin_drawn = false;
-    if (_ssd_surf) {
-        _draw_ssd1306();
-    } else if (legacy_live && inputs.show_adapter_menu) {
-        _draw_ascii_terminal();
-    } else if (_skin && _bg) {
-        _draw_skin();
-        skin_drawn = true;
-    } else {
-        const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
-        SDL_FillRect(_display, nullptr, map_rgb(_display, fill));
-    }
+    const auto draw_under = [&] {
+        bool skin_drawn = false;
+        if (_ssd_surf) {
+            _draw_ssd1306();
+        } else if (legacy_live && inputs.show_adapter_menu) {
+            _draw_ascii_terminal();
+        } else if (_skin && _bg) {
+            _draw_skin();
+            skin_drawn = true;
+        } else {
+            const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
+            SDL_FillRect(_display, nullptr, map_rgb(_display, fill));
+        }
 
-    // Only the skin, with nothing on it, lets the next pass change parts of it.
-    _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
+        // Only the skin, with nothing on it, lets the next pass change parts of it.
+        _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
 
-    if (skin_drawn && mb_vis && _skin && _bg) _draw_skin_info_overlay();
-    if (mb_vis) _draw_keybinds_info_overlay();
-    _draw_toast();
-    if (mb_vis) _draw_menubar();
-    _draw_modal();
+        if (skin_drawn && mb_vis && _skin && _bg) _draw_skin_info_overlay();
+        if (mb_vis) _draw_keybinds_info_overlay();
+        _draw_toast();
+        if (mb_vis) _draw_menubar();
+    };
+    _draw_modal(under_unchanged, draw_under);
 
     if (!_dialogs.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
         UpdateInfo offer = std::move(*_pending_update_info);

@@ -172,7 +172,8 @@ public:
     long _changed_passes = 0;
     double _compute_gui_scale() const;
     std::pair<int, int> _to_gui_pos(std::pair<int, int> pos) const;
-    void _draw_modal();  // the open dialog, through the dialog slot
+    // The open dialog, through the dialog slot, over what draw_under draws.
+    void _draw_modal(bool under_unchanged = false, const std::function<void()>& draw_under = {});
     // The event pump offers presses, wheel turns and keys to the open dialog
     // first (host_impl.cpp); _handle_click, _handle_scroll and _handle_key see a
     // press only without a dialog, a wheel turn or key only when the dialog left it.
@@ -373,6 +374,7 @@ public:
 
     // Frame skipping: what the last frame presented showed, and a redraw asked for.
     std::optional<FrameInputs> _last_frame_inputs;
+    std::optional<FrameInputs> _dialog_under;  // what lay under the dialog of the last frame
     bool _last_legacy_live = false, _last_mb_vis = false;
     bool _frame_dirty = true;
     // The last picture presented was the skin alone (nothing on top of it): a

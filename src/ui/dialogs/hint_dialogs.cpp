@@ -52,7 +52,7 @@ void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int prov
     const int py = static_cast<int>(
         std::max<long long>(0, util::floor_div(static_cast<long long>(layer.gui_h) - size.target_h, 2)));
 
-    render::fill_rect(layer.target, {0, 0, layer.gui_w, layer.gui_h}, {0, 0, 0, 175}, Blend::blend);
+    dialogs.dim_layer(layer, {0, 0, 0, 175});
     render::SurfacePtr surf = render::make_argb_surface(design.w, design.h);
     if (!surf) return;
     SDL_Surface* panel = surf.get();

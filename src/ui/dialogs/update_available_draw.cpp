@@ -102,7 +102,7 @@ void _draw_update_available_modal(Dialogs& dialogs, UpdateAvailableRecord& m) {
     const int x = clamp_int(util::floor_div(static_cast<long long>(layer.gui_w) - size.target_w, 2));
     const int y = clamp_int(std::max<long long>(0, util::floor_div(static_cast<long long>(layer.gui_h) - size.target_h, 2)));
 
-    render::fill_rect(layer.target, {0, 0, layer.gui_w, layer.gui_h}, {0, 0, 0, 175}, Blend::blend);
+    dialogs.dim_layer(layer, {0, 0, 0, 175});
     render::SurfacePtr panel_surf = render::make_argb_surface(panel_w, panel_h);
     if (!panel_surf) return;
     SDL_Surface* panel = panel_surf.get();

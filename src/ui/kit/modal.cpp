@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "render/draw.h"
 #include "ui/kit/panel.h"
 #include "util/debug.h"
 
@@ -102,7 +103,16 @@ void Dialogs::_note_failure(const std::shared_ptr<Modal>& modal, const char* whe
 }
 
 void Dialogs::_draw_modal() {
+    _draw_open_dialog();
+    _end_draw_pass();
+}
+
+void Dialogs::_draw_open_dialog() {
+    _drawn_now.clear();
+    _dims = 0;
+    _dim_from_backdrop = false;
     const std::shared_ptr<Modal> modal = _modal;
+    _drawn = modal;
     if (modal) {
         try {
             modal->draw(*this);
@@ -110,6 +120,54 @@ void Dialogs::_draw_modal() {
             _note_failure(modal, "draw");
         }
     }
+    // A kept backdrop stands only for a dialog that dimmed once.
+    if (_dims != 1) _backdrop.reset();
+    if (_backdrop_mode == Backdrop::reuse && backdrop_reused()) ++_backdrop_reuses;
+    _drawn_last = _drawn_now;
+}
+
+void Dialogs::set_backdrop(Backdrop mode) {
+    _backdrop_mode = mode;
+    if (mode == Backdrop::draw) _backdrop.reset();
+}
+
+bool Dialogs::has_backdrop(const SDL_Surface* target) const {
+    return _backdrop && target && _backdrop->w == target->w && _backdrop->h == target->h &&
+           _backdrop->format->format == target->format->format;
+}
+
+void Dialogs::dim_layer(const GuiLayer& layer, Rgba dim) {
+    ++_dims;
+    if (!layer.target) return;
+    const bool whole = layer.gui_w == layer.target->w && layer.gui_h == layer.target->h;
+    if (_backdrop_mode == Backdrop::reuse) {
+        // What the dialog drew last frame goes; the dimmed picture under it is
+        // as it was. Anything else leaves the frame to be drawn in full.
+        _dim_from_backdrop = _dims == 1 && whole && has_backdrop(layer.target) && dim == _backdrop_dim;
+        if (!_dim_from_backdrop) return;
+        SDL_SetSurfaceBlendMode(_backdrop.get(), SDL_BLENDMODE_NONE);
+        for (SDL_Rect r : _drawn_last) SDL_BlitSurface(_backdrop.get(), &r, layer.target, &r);
+        return;
+    }
+    render::fill_rect(layer.target, {0, 0, layer.gui_w, layer.gui_h}, dim, render::Blend::blend);
+    if (_backdrop_mode != Backdrop::keep || _dims != 1 || !whole) {
+        _backdrop.reset();
+        return;
+    }
+    if (!has_backdrop(layer.target))
+        _backdrop.reset(SDL_CreateRGBSurfaceWithFormat(0, layer.target->w, layer.target->h, 32,
+                                                       layer.target->format->format));
+    if (!_backdrop) return;
+    SDL_BlendMode before = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(layer.target, &before);
+    SDL_SetSurfaceBlendMode(layer.target, SDL_BLENDMODE_NONE);
+    const bool copied = SDL_BlitSurface(layer.target, nullptr, _backdrop.get(), nullptr) == 0;
+    SDL_SetSurfaceBlendMode(layer.target, before);
+    if (!copied) _backdrop.reset();
+    _backdrop_dim = dim;
+}
+
+void Dialogs::_end_draw_pass() {
     // One verdict per pass: a pass in which the counted dialog failed anywhere
     // extends its streak; a pass in which it drew cleanly ends it.
     const std::shared_ptr<Modal> failing = _failing.lock();
@@ -123,7 +181,7 @@ void Dialogs::_draw_modal() {
             _failing.reset();
             _fail_streak = 0;
         }
-    } else if (failing == modal) {
+    } else if (failing == _drawn.lock()) {
         _failing.reset();
         _fail_streak = 0;
     }

@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "render/surface.h"
 #include "ui/kit/host.h"
 #include "ui/kit/record.h"
 #include "ui/kit/widget_action.h"
@@ -157,8 +159,35 @@ public:
     void set_action_handler(ActionHandler handler) { _action_handler = std::move(handler); }
     bool _handle_modal_widget_action(const std::shared_ptr<DialogRecord>& m, const std::optional<WidgetAction>& action);
 
-    // Once per pass, after the menu bar: draws the open dialog.
+    // Once per pass, after the menu bar: draws the open dialog. The same as
+    // _draw_open_dialog then _end_draw_pass, for a window that draws it once.
     void _draw_modal();
+    void _draw_open_dialog();
+    // The pass's verdict on a failing dialog, once however often it was drawn.
+    void _end_draw_pass();
+
+    // The dimmed picture under the dialog. The window tells before each draw
+    // whether what lies under the dialog changed since the last frame: if not,
+    // the dim puts back the kept backdrop where the dialog drew last frame,
+    // instead of the window drawing and blending it all again.
+    enum class Backdrop {
+        draw,   // the window drew what is under the dialog; the dim blends over it
+        keep,   // the same, and the dimmed layer is kept for the next frames
+        reuse,  // the layer holds the last frame: the dim restores the kept backdrop
+    };
+    void set_backdrop(Backdrop mode);
+    // A backdrop is kept for a layer of this size and format.
+    bool has_backdrop(const SDL_Surface* target) const;
+    // After a draw in reuse mode: whether the dialog dimmed once, with the kept
+    // colour, so that the kept backdrop stood in for it. If not, the frame must
+    // be drawn again with the picture under the dialog.
+    bool backdrop_reused() const { return _dims == 1 && _dim_from_backdrop; }
+    long backdrop_reuses() const { return _backdrop_reuses; }
+    // For dialogs: dims the whole GUI layer, first thing in a frame.
+    void dim_layer(const GuiLayer& layer, Rgba dim);
+    // For dialogs: each area drawn onto the layer after the dim (the panel).
+    // A dialog that dims draws onto the layer only through these.
+    void note_drawn(const SDL_Rect& r) { _drawn_now.push_back(r); }
     // A press with a dialog open; the answer is the dialog's.
     bool handle_click(int mx_g, int my_g, int button);
     // A wheel turn with a dialog open: true when the dialog used it.
@@ -178,6 +207,15 @@ private:
     std::weak_ptr<Modal> _failing;
     int _fail_streak = 0;
     bool _failed_this_pass = false;
+    std::weak_ptr<Modal> _drawn;  // the dialog drawn this pass
+
+    Backdrop _backdrop_mode = Backdrop::draw;
+    render::SurfacePtr _backdrop;  // the dimmed layer, as the dim left it
+    Rgba _backdrop_dim{};
+    std::vector<SDL_Rect> _drawn_now, _drawn_last;  // over the backdrop, this frame and the last
+    int _dims = 0;                                  // dims this frame
+    bool _dim_from_backdrop = false;
+    long _backdrop_reuses = 0;
 };
 
 }  // namespace korvi::ui

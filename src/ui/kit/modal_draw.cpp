@@ -72,6 +72,7 @@ void _blit_modal_panel(Dialogs& dialogs, DialogRecord& m, SDL_Surface* panel, in
     }
     const GuiLayer layer = dialogs.host().gui_layer();
     render::blit_at(out, layer.target, px, py);
+    dialogs.note_drawn(SDL_Rect{px, py, out->w, out->h});
     SDL_SetSurfaceAlphaMod(out, before);
     m.rect = Rect{px, py, target_w, target_h};
     m._design_size = Size{panel->w, panel->h};
@@ -101,9 +102,7 @@ ModalFrame begin_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalLook look, 
     Host& host = dialogs.host();
     const GuiLayer layer = host.gui_layer();
     const ModalLookStyle style = modal_look_style(look);
-    // Blending the dim colour over the layer is what blitting a dim surface of
-    // the layer's size does, without making that surface every frame.
-    render::fill_rect(layer.target, {0, 0, layer.gui_w, layer.gui_h}, style.dim, Blend::blend);
+    dialogs.dim_layer(layer, style.dim);
 
     ModalFrame f;
     f.size = _modal_panel_size(layer, bounds, preserve_aspect_ratio);

@@ -1,0 +1,108 @@
+// A dialog frame in which only the dialog changed puts back the kept dimmed
+// backdrop instead of drawing and dimming the window again; the picture must
+// be the one the full composition draws.
+#include <cstring>
+
+#include "render/draw.h"
+#include "render_fixture.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/widgets.h"
+
+namespace korvi::testing {
+namespace {
+
+using DialogBackdrop = RenderCore;
+
+// What the test dialog shows, changed by the cases.
+struct Shown {
+    int progress = 10;
+    int h = 300;
+    ui::ModalLook look = ui::ModalLook::first;
+    bool dims = true;
+};
+
+skins::SurfacePtr copy_of(SDL_Surface* s) { return skins::SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
+
+bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
+    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
+                        static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
+                        static_cast<std::size_t>(a->w) * 4) != 0)
+            return false;
+    return true;
+}
+
+TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
+    add_skin("gc", "gamecube", "Cube");
+    add_skin("gc2", "gamecube", "Other Cube");
+    settings->set("last_controller_type", "gamecube");
+    start(catalog());
+    std::int64_t ts = 0;
+    report("gamecube", none_pressed(64), ++ts);
+    rt->pass();
+
+    Shown shown;
+    const ui::Rect button{20, 100, 120, 32};
+    const auto record = open_dialog(ui::ModalKind::about, [&](ui::Dialogs& d, ui::DialogRecord& m) {
+        if (!shown.dims) {
+            render::fill_rect(d.host().gui_layer().target, {10, 10, 50, 50}, {200, 0, 0, 255}, render::Blend::replace);
+            return;
+        }
+        ui::ModalFrame f = ui::begin_modal_frame(d, m, shown.look, {400, 400, shown.h, shown.h}, "Backdrop");
+        if (f.panel)
+            render::fill_rect(f.panel.get(), {20, 60, shown.progress * 3, 12}, {80, 200, 120, 255},
+                              render::Blend::replace);
+        f.ui->emplace<ui::ButtonWidget>(button, "OK", Rgb{60, 120, 200}, Rgb{200, 140, 40});
+        ui::finish_modal_frame(d, m, f);
+    });
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool reused;  // drawn over the kept backdrop
+    };
+    const auto over_button = [&] {
+        const ui::Rect r = ui::_modal_abs_rect(*record, button);
+        rt->_main_mouse_pos = {r.x + r.w / 2, r.y + r.h / 2};
+    };
+    const auto other_skin = [&] {
+        const SkinPtr now = rt->_skin;
+        for (const SkinPtr& s : rt->_all_skins)
+            if (s != now && s->type == "gamecube") rt->_apply_skin(s, &s->backgrounds.front());
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"hover", over_button, true},
+        {"hover ends", [&] { rt->_main_mouse_pos = {1, 1}; }, true},
+        {"progress", [&] { shown.progress += 30; }, true},
+        {"a smaller panel", [&] { shown.h = 200; }, true},
+        {"a taller panel", [&] { shown.h = 340; }, true},
+        {"the skin's state under the dialog", [&] { report("gamecube", all_pressed(64), ++ts); }, false},
+        {"another skin under the dialog", other_skin, false},
+        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }, false},
+        {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, false},
+        {"a resize", [&] { user_resize(700, 500); }, false},
+        {"another dim", [&] { shown.look = ui::ModalLook::second; }, false},
+        {"no dim at all", [&] { shown.dims = false; }, false},
+        {"dimming again", [&] { shown.dims = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i) rt->pass();  // the backdrop is kept from the second frame on
+        c.change();
+        const long reuses = rt->_dialogs.backdrop_reuses();
+        rt->pass();
+        EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
+        const skins::SurfacePtr seen = copy_of(rt->_display);
+
+        // The same state composed in full.
+        rt->_dialog_under.reset();
+        rt->pass();
+        EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
+        EXPECT_TRUE(same_pixels(seen.get(), rt->_display));
+    }
+}
+
+}  // namespace
+}  // namespace korvi::testing
