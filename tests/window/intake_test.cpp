@@ -215,10 +215,10 @@ TEST_F(Intake, RepeatedControllerStateDrawsNothing) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const long renders = rt->_view.renders, skipped = rt->_frames_skipped;
+        const long changed = rt->_changed_passes, skipped = rt->_frames_skipped;
         report("gamecube", step.packet, ++ts);
         rt->pass();
-        EXPECT_EQ(rt->_view.renders, renders + (step.drawn ? 1 : 0));
+        EXPECT_EQ(rt->_changed_passes, changed + (step.drawn ? 1 : 0));
         EXPECT_EQ(rt->_frames_skipped, skipped + (step.drawn ? 0 : 1));
     }
     // Another skin of the type: the held stick shows on it without a new report.
