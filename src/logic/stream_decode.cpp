@@ -139,9 +139,11 @@ void handle_controller(const StreamDecodeContext& ctx, std::string_view ctrl_typ
     ctx.shadow.reset();
     {
         std::lock_guard guard(shared.lock);
+        // The stamp tells the render thread there is something new to show: a
+        // pad held still sends the same state over and over and costs nothing.
+        if (shared.ctrl_type != ctrl_type || shared.ctrl_packet != packet) shared.ctrl_timestamp = ctx.clock.now_ns();
         shared.ctrl_type = std::string(ctrl_type);
         shared.ctrl_packet = packet;
-        shared.ctrl_timestamp = ctx.clock.now_ns();
         shared.menu_pixels.reset();
         shared.menu_open = false;
         shared.legacy_ascii_live = false;

@@ -24,7 +24,9 @@ struct StreamDecodeContext {
     const util::Clock& clock;
 };
 
-// Decodes one GetData payload into `ctx.shared`. SharedState.lock is taken
+// Decodes one GetData payload into `ctx.shared`. A controller frame whose type
+// and state equal the published ones keeps `ctrl_timestamp`: only a change is
+// new input for the render thread. SharedState.lock is taken
 // only for field copies; codecs and key-binding calls run outside it, and the
 // key bindings are called after the outcome is published. Never throws for any
 // payload and never reads or writes outside its buffers.

@@ -120,14 +120,20 @@ void RenderThread::_apply_shared_state() {
             }
         }
         _last_ctrl_type.clear();
+        _packet_shown_on.reset();
     }
 
-    // Controller packet, applied only to a skin of its type.
-    if (snap.ctrl_packet && snap.ctrl_timestamp != _last_ctrl_ts) {
+    // Controller packet, applied only to a skin of its type. The state the
+    // skin already shows is not drawn again (parsing it again changes nothing,
+    // counters included); a skin put on show since gets it at once.
+    const bool other_skin = !_skin || _packet_shown_on.lock() != _skin;
+    if (snap.ctrl_packet && (snap.ctrl_timestamp != _last_ctrl_ts || other_skin)) {
         _last_ctrl_ts = snap.ctrl_timestamp;
-        if (_skin && _skin->type == snap.ctrl_type) {
+        if (_skin && _skin->type == snap.ctrl_type && (other_skin || *snap.ctrl_packet != _packet_shown)) {
             _skin->parsePacket(*snap.ctrl_packet);
             _view.drop_images();
+            _packet_shown = *snap.ctrl_packet;
+            _packet_shown_on = _skin;
         }
     }
 

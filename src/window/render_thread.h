@@ -340,6 +340,8 @@ public:
     render::SkinView _view;
     std::int64_t _last_ctrl_ts = 0;
     std::string _last_ctrl_type;
+    PacketList _packet_shown;              // the controller state last applied,
+    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
 
     // OLED mirror and terminal (drawn by their own module).
     skins::SurfacePtr _ssd_surf;

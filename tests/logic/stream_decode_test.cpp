@@ -268,6 +268,50 @@ TEST_F(Dispatch, NoControllerStampsAndReleasesEachTime) {
     EXPECT_TRUE(sink.lock_was_free);
 }
 
+// Only a changed controller state is new input for the render thread; the
+// key bindings still see every frame.
+TEST_F(Dispatch, ControllerStampMovesOnlyWithTheState) {
+    full_frame(test::checkerboard_picture());
+    struct Step {
+        const char* name;
+        Buf payload;
+        bool new_stamp;
+    };
+    const Buf gc_rest = cat(bytes("cGC:"), Buf{0, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0});
+    const Buf gc_a = cat(bytes("cGC:"), Buf{0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0});
+    const Buf gc_stick = cat(bytes("cGC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0, 0});
+    const Step steps[] = {
+        {"first frame after a screen", gc_rest, true},
+        {"the same state again", gc_rest, false},
+        {"and again", gc_rest, false},
+        {"a button", gc_a, true},
+        {"held", gc_a, false},
+        {"a stick moves", gc_stick, true},
+        {"an analog moves", cat(bytes("cGC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0x40, 0}), true},
+        {"a bad length changes nothing", cat(bytes("cGC:"), Buf{1, 2}), false},
+        {"the same bits as another type", cat(bytes("cWCC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0x40, 0}),
+         true},
+        {"no controller", bytes("cNone:"), true},
+        {"the state from before the unplug", gc_stick, true},
+        {"a screen frame in between", {}, false},
+        {"the same state after the screen", gc_stick, true},
+    };
+    std::size_t updates = sink.updates.size();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::int64_t before = shared.ctrl_timestamp;
+        const bool bad = std::string_view(step.name).starts_with("a bad");
+        if (step.payload.empty())
+            full_frame(test::checkerboard_picture());
+        else
+            feed(step.payload);
+        EXPECT_EQ(shared.ctrl_timestamp, step.new_stamp ? clock.now_ns() : before);
+        const bool ctrl = !step.payload.empty() && !bad && std::string_view(step.name) != "no controller";
+        if (ctrl) ++updates;
+        EXPECT_EQ(sink.updates.size(), updates);
+    }
+}
+
 TEST_F(Dispatch, WithoutEngineStateChangesAlike) {
     SharedState other;
     ScreenShadow other_shadow;

@@ -163,6 +163,27 @@ TEST(StreamLoop, PacketRateOverTheWindow) {
     EXPECT_DOUBLE_EQ(rig.with_lock([](SharedState& s) { return s.rx_stream_pps; }), 0.0);
 }
 
+// A pad held still is no new input, but every one of its frames is a packet.
+TEST(StreamLoop, RepeatedControllerFramesAreCountedButNotNews) {
+    StreamRig rig;
+    using namespace std::string_view_literals;
+    const std::string_view rest = "cN64:\0\0\0\0"sv, a = "cN64:\x80\0\0\0"sv;
+    for (std::string_view p : {rest, rest, rest}) rig.link.push_stream(p);
+    EXPECT_FALSE(rig.pass_at(T0 + 1000));
+    EXPECT_EQ(rig.locals.perf_pkts, 3);
+    EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.ctrl_timestamp; }), T0 + 1000);
+    for (std::string_view p : {rest, a, a}) rig.link.push_stream(p);
+    rig.with_lock([](SharedState& s) { s.last_valid_pkt_ns = T0 + 1'000'000'000; });
+    EXPECT_FALSE(rig.pass_at(T0 + 1'000'000'000));
+    EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.ctrl_timestamp; }), T0 + 1'000'000'000);
+    EXPECT_DOUBLE_EQ(rig.with_lock([](SharedState& s) { return s.rx_stream_pps; }), 6.0);
+    // Only the press was news: the frames after it keep its stamp.
+    for (std::string_view p : {a, a}) rig.link.push_stream(p);
+    EXPECT_FALSE(rig.pass_at(T0 + 1'000'000'500));
+    EXPECT_EQ(rig.with_lock([](SharedState& s) { return s.ctrl_timestamp; }), T0 + 1'000'000'000);
+    EXPECT_EQ(rig.locals.perf_pkts, 2);
+}
+
 TEST(StreamLoop, UiStepsAreSpacedAndTakeOneEventEach) {
     StreamRig rig;
     for (int i = 0; i < 10; ++i) rig.ui_q.put(UiEvent{UiEventKind::cmd, UiText{std::to_string(i)}});

@@ -53,10 +53,11 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
         struct Case {
             const char* change;
             std::string packet;
+            bool changes = true;  // the state on show repeated draws nothing
         };
         std::vector<Case> cases = {
             {"one entry", [] { std::string p(64, '\0'); p[0] = '1'; return p; }()},
-            {"the same again", [] { std::string p(64, '\0'); p[0] = '1'; return p; }()},
+            {"the same again", [] { std::string p(64, '\0'); p[0] = '1'; return p; }(), false},
             {"released", none_pressed(64)},
             {"all pressed", all_pressed(64)},
             {"none pressed", none_pressed(64)},
@@ -67,7 +68,7 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
             report("gamecube", c.packet, ++ts);
             const long changed = rt->_changed_passes;
             rt->pass();
-            EXPECT_EQ(rt->_changed_passes, changed + 1);
+            EXPECT_EQ(rt->_changed_passes, changed + (c.changes ? 1 : 0));
             SDL_Surface* got = copy_of(rt->_display);
             ASSERT_NE(got, nullptr);
             // The same state drawn from nothing.

@@ -219,7 +219,11 @@ TEST_F(Frame, OnlyNewsIsDrawn) {
              e.window.event = SDL_WINDOWEVENT_EXPOSED;
              SDL_PushEvent(&e);
          }},
-        {"a packet", [&] { report("gamecube", all_pressed(64), ++ts); }},
+        {"a packet", [&] {
+             const bool was_pressed = *shared.ctrl_packet == all_pressed(64);
+             report("gamecube", was_pressed ? none_pressed(64) : all_pressed(64), ++ts);
+         }},
+        {"the same packet again", [&] { report("gamecube", *shared.ctrl_packet, ++ts); }},
         {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }},
         {"a deadzone switch", [&] { settings->set("gc_dz_en", 1); }},
@@ -247,9 +251,10 @@ TEST_F(Frame, OnlyNewsIsDrawn) {
         c.make();
         const long skipped = rt->_frames_skipped;
         rt->pass();
-        EXPECT_EQ(rt->_frames_skipped, skipped + (std::string(c.news) == "nothing" ? 1 : 0));
+        const bool none = std::string(c.news) == "nothing" || std::string(c.news) == "the same packet again";
+        EXPECT_EQ(rt->_frames_skipped, skipped + (none ? 1 : 0));
         rt->pass();  // and then nothing again
-        EXPECT_EQ(rt->_frames_skipped, skipped + (std::string(c.news) == "nothing" ? 2 : 1));
+        EXPECT_EQ(rt->_frames_skipped, skipped + (none ? 2 : 1));
     }
     // A dialog is drawn every pass.
     open_dialog(ui::ModalKind::about);

@@ -188,6 +188,49 @@ TEST_F(Intake, ControllerRoad) {
     EXPECT_EQ(button_pixel(), released);
 }
 
+// A report of the state on show, new time stamp or not, draws nothing; a
+// change does, and a skin put on show since takes the held state at once.
+TEST_F(Intake, RepeatedControllerStateDrawsNothing) {
+    add_skin("gc", "gamecube", "Cube");
+    add_skin("gc2", "gamecube", "Other Cube");
+    settings->set("last_controller_type", "gamecube");
+    start(catalog());
+    std::int64_t ts = 0;
+    report("gamecube", all_pressed(64), ++ts);
+    rt->pass();
+    struct Step {
+        const char* name;
+        std::string packet;
+        bool drawn;
+    };
+    std::string stick = none_pressed(64);
+    stick[20] = '1';
+    const Step steps[] = {
+        {"the same state, a new stamp", all_pressed(64), false},
+        {"and again", all_pressed(64), false},
+        {"a release", none_pressed(64), true},
+        {"held", none_pressed(64), false},
+        {"a stick", stick, true},
+        {"the stick held", stick, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const long changed = rt->_changed_passes, skipped = rt->_frames_skipped;
+        report("gamecube", step.packet, ++ts);
+        rt->pass();
+        EXPECT_EQ(rt->_changed_passes, changed + (step.drawn ? 1 : 0));
+        EXPECT_EQ(rt->_frames_skipped, skipped + (step.drawn ? 0 : 1));
+    }
+    // Another skin of the type: the held stick shows on it without a new report.
+    const SkinPtr before = rt->_skin;
+    for (const SkinPtr& s : rt->_all_skins)
+        if (s != before && s->type == "gamecube") rt->_apply_skin(s, &s->backgrounds.front());
+    ASSERT_NE(rt->_skin, before);
+    rt->pass();
+    EXPECT_EQ(rt->_packet_shown_on.lock(), rt->_skin);
+    EXPECT_EQ(rt->_packet_shown, stick);
+}
+
 TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
     add_skin("n64", "n64", "Sixty");
     start(catalog());
