@@ -19,7 +19,7 @@ std::vector<HelpPage> pages() {
         pg.body = "Open the Skin menu to choose a skin for each controller type, or reload the skins after you "
                   "changed their files on disk.";
     }
-    p[3].focus = "menu_items";
+    p[3].focus = HelpFocus::menu_items;
     p[3].menu_tab = "Skin";
     p[3].menu_items = {"Select Skin", "Reload Skins"};
     return p;

@@ -3,6 +3,7 @@
 // here takes skins::text_mutex() itself, so callers must not hold it.
 #include <SDL_ttf.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ public:
     // (also remembered, so a missing file is not retried every frame).
     TTF_Font* get(int points, bool bold = false);
     const std::string& path() const { return path_; }
+    std::size_t size() const { return fonts_.size(); }  // sizes and styles tried, opened or not
 
 private:
     std::string path_;

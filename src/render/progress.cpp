@@ -83,18 +83,6 @@ void _draw_progress(SDL_Surface* gui, int gw, int gh, const ProgressInfo& snap_p
     draw_centred(gui, prog_warn, PROGRESS_WARNING_2, PROGRESS_WARNING, gw, warn_y + first_h + 2);
 }
 
-void Toast::post(std::string text, Rgb color, std::int64_t now_ns, std::int64_t duration_ns) {
-    _status_msg = std::move(text);
-    _status_color = color;
-    _status_until_ns = now_ns + duration_ns;
-}
-
-void Toast::post(const StatusMessage& message) {
-    _status_msg = message.text;
-    _status_color = message.color;
-    _status_until_ns = message.deadline_ns;
-}
-
 SDL_Rect toast_box(int gw, int gh, int text_w, int text_h) {
     const int tw = text_w + 2 * TOAST_MARGIN, th = text_h + 2 * TOAST_MARGIN;
     return {half_floor(static_cast<std::int64_t>(gw) - tw), gh - th - TOAST_BOTTOM_GAP, tw, th};

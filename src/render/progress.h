@@ -52,8 +52,6 @@ struct Toast {
     Rgb _status_color{255, 255, 255};
     std::int64_t _status_until_ns = 0;
 
-    void post(std::string text, Rgb color, std::int64_t now_ns, std::int64_t duration_ns);
-    void post(const StatusMessage& message);  // brings its own deadline
     bool visible(std::int64_t now_ns) const { return !_status_msg.empty() && now_ns < _status_until_ns; }
 };
 

@@ -1,11 +1,10 @@
 #include "render/text.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
+#include "skins/fontconfig.h"
 #include "skins/text.h"
 #include "util/numeric.h"
 #include "util/utf8.h"
@@ -38,28 +37,11 @@ private:
     std::vector<std::size_t> offsets_;
 };
 
+// fontconfig answers with its best face even when none is monospace.
 std::optional<std::string> fontconfig_monospace() {
-    if (!FcInit()) return std::nullopt;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return std::nullopt;
-    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return std::nullopt;
-    // fontconfig answers with its best face even when none is monospace.
-    std::optional<std::string> file;
-    int spacing = 0;
-    FcChar8* path = nullptr;
-    if (FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch && spacing == FC_MONO &&
-        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-        file = std::string(reinterpret_cast<const char*>(path));
-    FcPatternDestroy(match);
-    return file;
+    const std::optional<skins::FontMatch> match = skins::fontconfig_match({std::nullopt, true});
+    if (!match || !match->monospace) return std::nullopt;
+    return match->file;
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "skins/text.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <list>
 #include <map>
 #include <optional>
 
+#include "skins/fontconfig.h"
 #include "skins/values.h"
 #include "util/unicode_text.h"
 
@@ -41,30 +40,15 @@ std::string family_key(const std::string& family) {
     return key;
 }
 
+// fontconfig always offers something; take it only when it is the family asked
+// for, so an unknown name gets our own default instead of a random face.
 std::optional<std::string> fontconfig_lookup(const std::string& family) {
-    if (!FcInit()) return std::nullopt;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return std::nullopt;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    const std::optional<FontMatch> match = fontconfig_match({family, false});
     if (!match) return std::nullopt;
-    // fontconfig always offers something; take it only when it is the family asked
-    // for, so an unknown name gets our own default instead of a random face.
-    std::optional<std::string> file;
-    std::string wanted = family_key(family);
-    bool same_family = false;
-    FcChar8* name = nullptr;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-        if (family_key(reinterpret_cast<const char*>(name)) == wanted) same_family = true;
-    FcChar8* path = nullptr;
-    if (same_family && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-        file = std::string(reinterpret_cast<const char*>(path));
-    FcPatternDestroy(match);
-    return file;
+    const std::string wanted = family_key(family);
+    for (const std::string& name : match->families)
+        if (family_key(name) == wanted) return match->file;
+    return std::nullopt;
 }
 
 std::shared_ptr<TTF_Font> open_cached(const std::string& file, int points) {

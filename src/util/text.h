@@ -13,6 +13,9 @@ inline constexpr std::string_view REPLACEMENT_CHAR_UTF8 = "\xEF\xBF\xBD";  // U+
 
 // ASCII lower-casing; bytes outside A-Z stay as they are.
 std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+// Blank, tab, newline, vertical tab, form feed, carriage return.
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The text without ASCII white space (space, tab, line feed, vertical tab,
 // form feed, carriage return) at either end.

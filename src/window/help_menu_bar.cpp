@@ -56,11 +56,5 @@ std::optional<ui::Rect> WindowHelpMenuBar::port_dd_rect() const {
     return non_empty(r) ? std::optional<ui::Rect>(r) : std::nullopt;
 }
 
-std::optional<ui::Rect> WindowHelpMenuBar::dev_badge_rect() const { return _rt._menubar._dev_badge_rect; }
-
-std::optional<ui::Rect> WindowHelpMenuBar::draw_fake_device_badge(SDL_Surface* target,
-                                                                  const std::vector<ui::Rect>& tab_rects, int gui_w) {
-    return ui::_draw_fake_device_badge_for_help(target, _rt._dialog_fonts._mb_font, tab_rects, gui_w);
-}
 
 }  // namespace korvi

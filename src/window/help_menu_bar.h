@@ -19,9 +19,6 @@ public:
     std::vector<ui::Rect> tab_rects(const std::vector<ui::HelpMenuTab>& structure) override;
     std::vector<ui::Rect> item_rects(const std::vector<ui::HelpMenuTab>& structure, int menu_idx) override;
     std::optional<ui::Rect> port_dd_rect() const override;
-    std::optional<ui::Rect> dev_badge_rect() const override;
-    std::optional<ui::Rect> draw_fake_device_badge(SDL_Surface* target, const std::vector<ui::Rect>& tab_rects,
-                                                   int gui_w) override;
 
 private:
     RenderThread& _rt;

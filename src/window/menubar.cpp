@@ -5,6 +5,7 @@
 #include "keys/keybinds.h"
 #include "keys/keyinject.h"
 #include "render/constants.h"
+#include "ui/dialogs/startup_help_dialog.h"
 #include "ui/kit/text.h"
 #include "window/render_thread.h"
 
@@ -43,10 +44,7 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
     cb.open_keybinds_unavailable = [this] { _open_keybinds_unavailable_modal(); };
     cb.open_setting = [this](const std::string& kind) { _open_setting_modal(kind); };
     cb.open_about = [this] { _open_about_modal(); };
-    cb.open_quick_start_guide = [this] {
-        _settings.set("show_startup_help", true);
-        _open_startup_help_modal();
-    };
+    cb.open_quick_start_guide = [this] { ui::_open_quick_start_guide(_dialogs); };
     cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
     cb.can_reset_size = [this] { return _skin && _bg && (_win_w != _bg->width || _win_h != _bg->height); };
     cb.has_keybinds = [this] { return _keybinds != nullptr; };

@@ -5,7 +5,6 @@
 #include "maintenance/skins_download.h"
 
 #include <SDL_image.h>
-#include <fontconfig/fontconfig.h>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -14,6 +13,7 @@
 #include "app/paths.h"
 #include "render/constants.h"
 #include "render/fonts.h"
+#include "skins/fontconfig.h"
 #include "skins/text.h"
 #include "util/debug.h"
 #include "ui/kit/desktop.h"
@@ -39,23 +39,6 @@ const char* choose_presentation_path() {
     if (driver && std::string_view(driver) == "x11")
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     return SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
-}
-
-std::optional<std::string> fontconfig_match(const std::string& family) {
-    if (!FcInit()) return std::nullopt;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!pattern) return std::nullopt;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::optional<std::string> file;
-    FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-        file = reinterpret_cast<const char*>(path);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return file;
 }
 
 RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
@@ -137,7 +120,11 @@ bool RenderThread::_open_fonts() {
         }
         _dbg("cannot open the font " + path);
     }
-    auto lookup = _seams.font_lookup ? _seams.font_lookup() : fontconfig_match("sans");
+    std::optional<std::string> lookup;
+    if (_seams.font_lookup)
+        lookup = _seams.font_lookup();
+    else if (auto match = skins::fontconfig_match({"sans", false}))
+        lookup = match->file;
     if (lookup && font_opens(*lookup)) {
         _font_path = *lookup;
         return true;

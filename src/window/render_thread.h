@@ -415,7 +415,4 @@ private:
 // SDL_FRAMEBUFFER_ACCELERATION. Returns the setting in force (null: SDL's own).
 const char* choose_presentation_path();
 
-// The fontconfig match for a generic family ("sans"), or nothing.
-std::optional<std::string> fontconfig_match(const std::string& family);
-
 }  // namespace korvi

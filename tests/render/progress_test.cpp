@@ -110,9 +110,9 @@ TEST(Toast, PlacementAndExpiryOnTheManualClock) {
     TTF_Font* font = program_font(15);
     SurfacePtr g = gui();
     EXPECT_EQ(_draw_toast(g.get(), 800, 560, font, toast, clock.now_ns()).w, 0);  // empty
-    toast.post("Port closed", {255, 255, 255}, clock.now_ns(), util::seconds_to_ns(4.0));
+    toast = Toast{"Port closed", {255, 255, 255}, clock.now_ns() + util::seconds_to_ns(4.0)};
     clock.advance_ns(util::seconds_to_ns(0.5));
-    toast.post("Copied", {120, 220, 120}, clock.now_ns(), util::seconds_to_ns(2.0));
+    toast = Toast{"Copied", {120, 220, 120}, clock.now_ns() + util::seconds_to_ns(2.0)};
     EXPECT_EQ(toast._status_msg, "Copied");
 
     const TextSize text = text_size(font, "Copied");
@@ -130,14 +130,13 @@ TEST(Toast, PlacementAndExpiryOnTheManualClock) {
     EXPECT_FALSE(toast.visible(clock.now_ns()));
     EXPECT_EQ(_draw_toast(g.get(), 800, 560, font, toast, clock.now_ns()).w, 0);
 
-    toast.post(StatusMessage{"", {255, 0, 0}, clock.now_ns() + util::seconds_to_ns(9.0)});
+    toast = Toast{"", {255, 0, 0}, clock.now_ns() + util::seconds_to_ns(9.0)};
     EXPECT_FALSE(toast.visible(clock.now_ns()));
 }
 
 TEST(Toast, LongTextIsShortenedToTheLayer) {
     util::ManualClock clock;
-    Toast toast;
-    toast.post(std::string(20000, 'x'), {255, 255, 255}, clock.now_ns(), util::seconds_to_ns(3.0));
+    const Toast toast{std::string(20000, 'x'), {255, 255, 255}, clock.now_ns() + util::seconds_to_ns(3.0)};
     SurfacePtr g = gui(400, 200);
     SDL_Rect box = _draw_toast(g.get(), 400, 200, program_font(15), toast, clock.now_ns());
     EXPECT_GT(box.w, 300);

@@ -53,10 +53,6 @@ public:
         return out;
     }
     std::optional<Rect> port_dd_rect() const override { return port_; }
-    std::optional<Rect> dev_badge_rect() const override { return std::nullopt; }
-    std::optional<Rect> draw_fake_device_badge(SDL_Surface*, const std::vector<Rect>&, int) override {
-        return std::nullopt;
-    }
 
     bool with_port = true;
     bool fail = false;

@@ -28,26 +28,6 @@ bool bold(TTF_Font* f) {
     return (TTF_GetFontStyle(f) & TTF_STYLE_BOLD) != 0;
 }
 
-TEST(ModalFontScaler, ScaledSizesShrinkOnlyAndRoundHalvesToEven) {
-    struct Row {
-        double scale;
-        int mb, toast, prog, prog_warn, dlg_title;
-    };
-    const Row rows[] = {
-        {1.0, 13, 15, 16, 15, 17}, {0.75, 10, 11, 12, 11, 13}, {0.9, 12, 14, 14, 14, 15}, {0.6, 8, 9, 10, 9, 10},
-        {0.5, 8, 8, 8, 8, 8},      {0.0, 8, 8, 8, 8, 8},       {-2.0, 8, 8, 8, 8, 8},    {1.5, 13, 15, 16, 15, 17},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.scale);
-        EXPECT_EQ(ModalFontScaler::_scaled_size(13, r.scale), r.mb);
-        EXPECT_EQ(ModalFontScaler::_scaled_size(15, r.scale), r.toast);
-        EXPECT_EQ(ModalFontScaler::_scaled_size(16, r.scale), r.prog);
-        EXPECT_EQ(ModalFontScaler::_scaled_size(17, r.scale), r.dlg_title);
-    }
-    EXPECT_EQ(ModalFontScaler::_scaled_size(15, 0.7), 10);      // 10.5
-    EXPECT_EQ(ModalFontScaler::_scaled_size(16, 0.84375), 14);  // 13.5
-}
-
 TEST(ModalFontScaler, ResetGivesTheBaseFontsOnceAndKeepsThem) {
     testing::init_sdl_for_tests();
     ModalFontScaler scaler(KORVI_RESOURCES_DIR "/font.ttf");
@@ -69,12 +49,6 @@ TEST(ModalFontScaler, ResetGivesTheBaseFontsOnceAndKeepsThem) {
     EXPECT_EQ(owner._mb_font, first._mb_font);
     EXPECT_EQ(owner._dlg_title_font, first._dlg_title_font);
     EXPECT_EQ(scaler.cached_fonts(), 5u);
-
-    scaler.apply(owner, 0.99);  // 12.87 -> 13: the very same object
-    EXPECT_EQ(owner._mb_font, first._mb_font);
-    scaler.apply(owner, 0.75);
-    EXPECT_NE(owner._mb_font, first._mb_font);
-    EXPECT_EQ(height_of(owner._mb_font), height_at(10));
 }
 
 TEST(ModalFontScaler, AMissingFontFileThrowsToTheCaller) {

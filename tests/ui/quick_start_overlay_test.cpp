@@ -14,13 +14,13 @@
 namespace korvi::ui {
 namespace {
 
-HelpPage page(std::string focus, std::optional<std::string> tab = std::nullopt, std::vector<std::string> items = {}) {
+HelpPage page(HelpFocus focus, std::optional<std::string> tab = std::nullopt, std::vector<std::string> items = {}) {
     return {"Connect your adapter", "Pick the serial port of the adapter in the top right corner. Korvi remembers it.",
-            std::move(focus), std::move(tab), std::move(items)};
+            focus, std::move(tab), std::move(items)};
 }
 
 std::vector<HelpPage> six(HelpPage p) {
-    std::vector<HelpPage> pages(6, page(""));
+    std::vector<HelpPage> pages(6, page(HelpFocus::none));
     pages[1] = std::move(p);
     return pages;
 }
@@ -37,7 +37,7 @@ struct Overlay : ::testing::Test {
 
 TEST_F(Overlay, FullSizeDrawsStraightOnTheLayer) {
     std::int64_t idx = 1;
-    const auto pages = six(page("port"));
+    const auto pages = six(page(HelpFocus::port));
     const auto r = _draw_startup_help_overlay(host, pages, idx);
     save("quick_start_port");
     ASSERT_TRUE(r);
@@ -56,7 +56,7 @@ TEST_F(Overlay, SmallWindowUsesAScaledSceneAndPutsTheLayerBack) {
     host.resize(400, 300);
     const GuiLayer real = host.layer;
     std::int64_t idx = 0;
-    const auto pages = six(page("menu"));
+    const auto pages = six(page(HelpFocus::menu));
     const auto r = _draw_startup_help_overlay(host, pages, idx);
     save("quick_start_small");
     ASSERT_TRUE(r);
@@ -78,7 +78,7 @@ TEST_F(Overlay, FailingMenuBarStillRestoresTheLayer) {
     const GuiLayer real = host.layer;
     bar.fail = true;
     std::int64_t idx = 1;
-    const auto pages = six(page("port"));
+    const auto pages = six(page(HelpFocus::port));
     EXPECT_THROW(_draw_startup_help_overlay(host, pages, idx), std::runtime_error);
     EXPECT_EQ(host.layer.target, real.target);
     EXPECT_EQ(host.layer.gui_w, real.gui_w);
@@ -125,7 +125,7 @@ TEST_F(Overlay, SceneScaleTable) {
 TEST_F(Overlay, FocusWithoutItsElementCentresTheBubble) {
     bar.with_port = false;
     std::int64_t idx = 1;
-    const auto pages = six(page("port"));
+    const auto pages = six(page(HelpFocus::port));
     const auto r = _draw_startup_help_overlay(host, pages, idx);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->rect.x, (800 - HELP_BUBBLE_W) / 2);
@@ -134,8 +134,8 @@ TEST_F(Overlay, FocusWithoutItsElementCentresTheBubble) {
 
 TEST_F(Overlay, PageTabAndItemsAndClamp) {
     std::int64_t idx = 9;
-    auto pages = six(page(""));
-    pages[5] = page("menu_items", "Skin", {"Select Skin", "Reload Skins"});
+    auto pages = six(page(HelpFocus::none));
+    pages[5] = page(HelpFocus::menu_items, "Skin", {"Select Skin", "Reload Skins"});
     const auto r = _draw_startup_help_overlay(host, pages, idx);
     save("quick_start_items");
     ASSERT_TRUE(r);

@@ -152,10 +152,6 @@ public:
     std::vector<Rect> tab_rects(const std::vector<HelpMenuTab>&) override { return {}; }
     std::vector<Rect> item_rects(const std::vector<HelpMenuTab>&, int) override { return {}; }
     std::optional<Rect> port_dd_rect() const override { return std::nullopt; }
-    std::optional<Rect> dev_badge_rect() const override { return std::nullopt; }
-    std::optional<Rect> draw_fake_device_badge(SDL_Surface*, const std::vector<Rect>&, int) override {
-        return std::nullopt;
-    }
 
 private:
     std::optional<int>& open_;

@@ -16,6 +16,18 @@ TEST(Text, AsciiStrip) {
     for (const auto& [in, out] : cases) EXPECT_EQ(ascii_strip(in), out) << in;
 }
 
+TEST(Text, AsciiUpperCasesOnlyAToZ) {
+    EXPECT_EQ(ascii_upper("n64 gc:2, Snes"), "N64 GC:2, SNES");
+    EXPECT_EQ(ascii_upper("\xC3\xA9z{`@"), "\xC3\xA9Z{`@");  // bytes outside a-z stay
+}
+
+TEST(Text, AsciiSpaceIsWhatStripRemoves) {
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        EXPECT_EQ(is_ascii_space(ch), ascii_strip(std::string(1, ch)).empty()) << c;
+    }
+}
+
 TEST(Text, HexDigitValues) {
     const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
                                           {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {' ', -1}};

@@ -81,7 +81,7 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
         rt->pass();
         EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
         ASSERT_TRUE(m->_prev_r);
-        const ui::StartupHelpPage& p = m->pages[page];
+        const ui::HelpPage& p = m->pages[page];
         if (!p.menu_tab) {
             EXPECT_FALSE(rt->_mb_open_idx);
         } else {
@@ -161,24 +161,11 @@ TEST_F(GuideMenuBar, ASmallWindowDrawsTheBarOnTheSceneAndGetsItsLayerBack) {
     }
 }
 
-TEST_F(GuideMenuBar, BadgeAndItsPlaceholder) {
+TEST_F(GuideMenuBar, DrawingTheBarPlacesTheBadgeOfAConnectedDevice) {
     start({});
     ui::HelpMenuBar& bar = rt->help_menu_bar();
-    const auto s = bar.menu_structure();
-    const auto tabs = bar.tab_rects(s);
-    const int right = 800 - render::PORT_W - render::MB_TAB_PAD_X - 8;
-    const auto fake = bar.draw_fake_device_badge(rt->_display, tabs, 800);
-    ASSERT_TRUE(fake);
-    EXPECT_EQ(fake->x + fake->w, right);
-    EXPECT_GT(fake->x, tabs.back().x + tabs.back().w);
-    EXPECT_EQ(fake->w, measure()("Device Info") + 12);
-    // No room: nothing.
-    const int tight = tabs.back().x + tabs.back().w + 10 + 79 + render::PORT_W + render::MB_TAB_PAD_X + 8;
-    EXPECT_FALSE(bar.draw_fake_device_badge(rt->_display, tabs, tight));
-    EXPECT_TRUE(bar.draw_fake_device_badge(rt->_display, tabs, tight + 1));
-    EXPECT_FALSE(ui::fake_badge_rect({}, 8 + 79 + render::PORT_W + render::MB_TAB_PAD_X + 8, measure()));
-
-    EXPECT_FALSE(bar.dev_badge_rect());
+    bar.draw_menubar();
+    EXPECT_FALSE(rt->_menubar._dev_badge_rect);
     {
         std::lock_guard lk(shared.lock);
         shared.normal_mode = true;
@@ -186,8 +173,7 @@ TEST_F(GuideMenuBar, BadgeAndItsPlaceholder) {
         shared.device_version = "V1.2.0";
     }
     bar.draw_menubar();
-    ASSERT_TRUE(bar.dev_badge_rect());
-    EXPECT_EQ(bar.dev_badge_rect(), rt->_menubar._dev_badge_rect);
+    EXPECT_TRUE(rt->_menubar._dev_badge_rect);
 }
 
 TEST_F(GuideMenuBar, ThePortWidgetListsWhatTheSeamLists) {

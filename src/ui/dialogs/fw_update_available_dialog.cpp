@@ -62,11 +62,10 @@ std::vector<std::string> _wrap_update_text(const TextMeasure& measure, std::stri
     std::vector<std::string> lines;
     std::string current;
     std::size_t i = 0;
-    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (i < text.size()) {
-        while (i < text.size() && ws(text[i])) ++i;
+        while (i < text.size() && util::is_ascii_space(text[i])) ++i;
         std::size_t j = i;
-        while (j < text.size() && !ws(text[j])) ++j;
+        while (j < text.size() && !util::is_ascii_space(text[j])) ++j;
         if (j == i) break;
         const std::string_view word = text.substr(i, j - i);
         i = j;

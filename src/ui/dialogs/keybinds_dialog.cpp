@@ -43,10 +43,6 @@ void draw_in_row(SDL_Surface* panel, TTF_Font* font, const std::string& text, Rg
     if (s) blit_text(panel, s, x, row.y + half(static_cast<long long>(row.h) - s->h));
 }
 
-std::string shown_type(const KeybindsRecord& m) {
-    return m.ctrl_type;
-}
-
 // The index an Edit or Remove action names: its payload, else the selection.
 std::optional<std::int64_t> action_index(const KeybindsRecord& m, const WidgetAction& action) {
     if (const auto* i = std::get_if<std::int64_t>(&action.payload)) return *i;
@@ -90,7 +86,7 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
 
     const bool enabled_now = settings.get_bool("keybinds_enabled", false);
     if (!is_ctrl_type(m.ctrl_type)) m.ctrl_type = "n64";
-    const std::string shown = shown_type(m);
+    const std::string& shown = m.ctrl_type;
 
     int x = MARGIN;
     for (std::string_view type : CTRL_TYPES) {
@@ -256,7 +252,7 @@ bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m,
         return true;
     }
     if (name == "keybinds_add") {
-        open_keybind_edit(dialogs, shown_type(*m), -1);
+        open_keybind_edit(dialogs, m->ctrl_type, -1);
         return true;
     }
     if (name == "keybinds_edit" || name == "keybinds_remove") {
@@ -264,7 +260,7 @@ bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m,
         BindingJson binds = stored_keybinds(host.settings());
         if (!idx || !in_range(*idx, binds)) return true;
         if (name == "keybinds_edit") {
-            open_keybind_edit(dialogs, shown_type(*m), *idx);
+            open_keybind_edit(dialogs, m->ctrl_type, *idx);
         } else {
             binds.erase(binds.begin() + static_cast<std::ptrdiff_t>(*idx));
             host._apply_keybinds(binds);

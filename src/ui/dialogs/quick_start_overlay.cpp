@@ -81,20 +81,15 @@ private:
 };
 
 std::optional<Rect> focus_rect(HelpMenuBar& bar, const HelpPage& page, const std::vector<HelpMenuTab>& structure,
-                               SDL_Surface* target, int scene_w, std::vector<Rect>& matched) {
-    const std::string& focus = page.focus;
-    if (focus == "port") {
+                               std::vector<Rect>& matched) {
+    const HelpFocus focus = page.focus;
+    if (focus == HelpFocus::port) {
         const auto r = bar.port_dd_rect();
         if (non_empty(r)) return grow(*r, 4, 3);
-    } else if (focus == "menu") {
+    } else if (focus == HelpFocus::menu) {
         const std::vector<Rect> tabs = bar.tab_rects(structure);
         if (!tabs.empty()) return Rect{0, 0, tabs.back().x + tabs.back().w + 8, render::MB_H + 2};
-    } else if (focus == "device_info") {
-        const auto badge = bar.dev_badge_rect();
-        if (non_empty(badge)) return grow(*badge, 4, 3);
-        const auto fake = bar.draw_fake_device_badge(target, bar.tab_rects(structure), scene_w);
-        if (non_empty(fake)) return grow(*fake, 4, 3);
-    } else if (focus == "menu_items" || focus == "menu_items_overall") {
+    } else if (focus == HelpFocus::menu_items || focus == HelpFocus::menu_items_overall) {
         const auto open = bar.open_idx();
         if (!open || *open < 0 || *open >= static_cast<int>(structure.size())) return std::nullopt;
         const auto& items = structure[static_cast<std::size_t>(*open)].items;
@@ -212,10 +207,10 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
 
     // Focus and highlight.
     std::vector<Rect> matched;
-    const std::optional<Rect> focus = focus_rect(bar, page, structure, target, scene.w, matched);
+    const std::optional<Rect> focus = focus_rect(bar, page, structure, matched);
     if (focus) {
         draw_glow(target, *focus, help_pulse(host.clock().now_ns() / 1'000'000));
-        if (page.focus == "menu_items")
+        if (page.focus == HelpFocus::menu_items)
             for (const Rect& r : matched)
                 render::draw_rounded_rect(target, sdl(grow(r, 2, 1)), 4, 1, with_alpha(ACCENT, 200), shape_mode);
     }

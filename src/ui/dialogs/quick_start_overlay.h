@@ -19,12 +19,17 @@
 
 namespace korvi::ui {
 
+// What a page points at.
+enum class HelpFocus { none, port, menu, menu_items, menu_items_overall };
+
+// One page of the guide, as the dialog keeps it and the overlay draws it.
 struct HelpPage {
     std::string title;
     std::string body;
-    std::string focus;  // "", "port", "menu", "device_info", "menu_items" or "menu_items_overall"
-    std::optional<std::string> menu_tab;
-    std::vector<std::string> menu_items;
+    HelpFocus focus = HelpFocus::none;
+    std::optional<std::string> menu_tab;  // the menu tab held open while the page shows
+    std::vector<std::string> menu_items;  // items of that tab the page points at
+    friend bool operator==(const HelpPage&, const HelpPage&) = default;
 };
 
 // Where the bubble and its buttons went, in GUI space (the click callback's hit areas).

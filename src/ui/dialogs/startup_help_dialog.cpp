@@ -6,7 +6,7 @@
 
 namespace korvi::ui {
 
-std::vector<StartupHelpPage> startup_help_pages() {
+std::vector<HelpPage> startup_help_pages() {
     return {
         {"Welcome to Korvi",
          "This is a quick guide to help you get started. You can skip it at any time if needed. This guide is always "

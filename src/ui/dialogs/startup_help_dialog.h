@@ -10,30 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "ui/dialogs/quick_start_overlay.h"
 #include "ui/kit/modal.h"
 #include "ui/kit/record.h"
 
 namespace korvi::ui {
 
-// What a page points at.
-enum class HelpFocus { none, port, menu, menu_items, menu_items_overall };
-
-struct StartupHelpPage {
-    std::string title;
-    std::string body;
-    HelpFocus focus = HelpFocus::none;
-    std::optional<std::string> menu_tab;  // the menu tab held open while the page shows
-    std::vector<std::string> menu_items;  // items of that tab the page points at
-    friend bool operator==(const StartupHelpPage&, const StartupHelpPage&) = default;
-};
-
 // The six pages, a fresh copy on every call.
-std::vector<StartupHelpPage> startup_help_pages();
+std::vector<HelpPage> startup_help_pages();
 
 struct StartupHelpRecord : DialogRecord {
     StartupHelpRecord() : DialogRecord(ModalKind::startup_help) {}
     long long idx = 0;  // the page shown
-    std::vector<StartupHelpPage> pages;
+    std::vector<HelpPage> pages;
     // Stored by the drawer every frame, in GUI space.
     std::optional<Rect> _prev_r;
     std::optional<Rect> _next_r;  // none on the last page

@@ -47,9 +47,12 @@ std::optional<Point> _modal_local_from_gui(const DialogRecord& m, int mx_g, int 
 // Design space to GUI space; the rectangle unchanged before the first draw.
 Rect _modal_abs_rect(const DialogRecord& m, const Rect& local_rect);
 
-// One frame of a widget dialog, steps 1 to 7 of the protocol: after begin the
-// drawer draws into `panel` in design coordinates and adds widgets to `ui`;
-// finish draws the widgets and blits.
+// One frame of a widget dialog. begin dims the GUI layer, sizes the panel for
+// the layer and the bounds, centres it, fills and outlines it in the look's
+// colours, draws the title, and starts the frame's widget list. The drawer
+// then draws into `panel` in design coordinates and adds widgets to `ui`;
+// finish draws the widgets (hover from the mouse) and blits the panel, scaled
+// to its target size, recording where it went.
 struct ModalFrame {
     render::SurfacePtr panel;
     ModalPanel* ui = nullptr;

@@ -7,12 +7,6 @@
 #include "util/text.h"
 
 namespace korvi::ui {
-namespace {
-
-std::string strip(std::string_view s) { return std::string(util::ascii_strip(s)); }
-
-}  // namespace
-
 std::vector<std::string> _split_after_operators(std::string_view command) {
     std::vector<std::string> out;
     std::string piece;
@@ -20,11 +14,11 @@ std::vector<std::string> _split_after_operators(std::string_view command) {
     while (i < command.size()) {
         const std::string_view two = command.substr(i, 2);
         if (two == "&&" || two == "||") {
-            out.push_back(strip(piece + std::string(two)));
+            out.push_back(std::string(util::ascii_strip(piece + std::string(two))));
             piece.clear();
             i += 2;
         } else if (command[i] == ';') {
-            out.push_back(strip(piece + ";"));
+            out.push_back(std::string(util::ascii_strip(piece + ";")));
             piece.clear();
             i += 1;
         } else {
@@ -32,7 +26,7 @@ std::vector<std::string> _split_after_operators(std::string_view command) {
             i += 1;
         }
     }
-    if (!strip(piece).empty()) out.push_back(strip(piece));
+    if (const std::string_view rest = util::ascii_strip(piece); !rest.empty()) out.push_back(std::string(rest));
     return out;
 }
 

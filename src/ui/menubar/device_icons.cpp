@@ -1,7 +1,6 @@
 #include "ui/menubar/device_icons.h"
 
 #include <algorithm>
-#include <cctype>
 #include <tuple>
 
 #include "app/paths.h"
@@ -12,12 +11,6 @@
 
 namespace korvi::ui {
 namespace {
-
-std::string trim(std::string_view s) { return std::string(util::ascii_strip(s)); }
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // A decimal count with an optional sign, clamped far beyond what is drawn;
 // anything else counts 1.
@@ -44,16 +37,16 @@ TypeCounts _parse_type_counts(std::string_view text) {
     while (start <= text.size()) {
         std::size_t comma = text.find(',', start);
         if (comma == std::string_view::npos) comma = text.size();
-        const std::string piece = trim(text.substr(start, comma - start));
+        const std::string_view piece = util::ascii_strip(text.substr(start, comma - start));
         start = comma + 1;
         if (piece.empty()) continue;
         std::string key;
         std::int64_t cnt = 1;
         if (const auto colon = piece.find(':'); colon != std::string::npos) {
-            key = upper(trim(std::string_view(piece).substr(0, colon)));
-            cnt = parse_count(trim(std::string_view(piece).substr(colon + 1)));
+            key = util::ascii_upper(util::ascii_strip(piece.substr(0, colon)));
+            cnt = parse_count(util::ascii_strip(piece.substr(colon + 1)));
         } else {
-            key = upper(piece);
+            key = util::ascii_upper(piece);
         }
         if (key.empty() || cnt <= 0) continue;
         auto& total = totals[key];
@@ -88,7 +81,7 @@ std::string _format_duration(std::int64_t ns) {
 }
 
 std::string _ctrl_type_to_key(std::string_view ctrl_type) {
-    const std::string t = util::ascii_lower(trim(ctrl_type));
+    const std::string t = util::ascii_lower(util::ascii_strip(ctrl_type));
     if (t == "gamecube") return "GC";
     if (t == "n64") return "N64";
     if (t == "classiccontroller") return "WCC";
@@ -98,7 +91,7 @@ std::string _ctrl_type_to_key(std::string_view ctrl_type) {
 }
 
 std::optional<std::string> _ctrl_icon_path(std::string_view ctrl_key) {
-    const std::string k = upper(trim(ctrl_key));
+    const std::string k = util::ascii_upper(util::ascii_strip(ctrl_key));
     if (k == "GC" || k == "GAMECUBE") return "images/controllers/GC.png";
     if (k == "N64") return "images/controllers/N64.png";
     if (k == "WCC" || k == "WII" || k == "CLASSICCONTROLLER") return "images/controllers/WCC.png";

@@ -191,27 +191,3 @@ Rect _draw_device_info_panel(SDL_Surface* tgt, TTF_Font* font, TTF_Font* title_f
 }
 
 }  // namespace korvi::ui
-
-namespace korvi::ui {
-
-std::optional<Rect> fake_badge_rect(const std::vector<Rect>& tab_rects, int gui_w, const TextMeasure& measure) {
-    const long long left = tab_rects.empty() ? 8 : static_cast<long long>(tab_rects.back().x) + tab_rects.back().w + 10;
-    const long long right = static_cast<long long>(gui_w) - PORT_W - MB_TAB_PAD_X - 8;
-    if (right - left < 80) return std::nullopt;
-    const int w = static_cast<int>(std::min<long long>(right - left, (measure ? measure("Device Info") : 0) + 12));
-    return Rect{static_cast<int>(right) - w, 2, w, MB_H - 4};
-}
-
-std::optional<Rect> _draw_fake_device_badge_for_help(SDL_Surface* tgt, TTF_Font* font,
-                                                     const std::vector<Rect>& tab_rects, int gui_w) {
-    const auto r = fake_badge_rect(tab_rects, gui_w, measure_with(font));
-    if (!r || !tgt) return r;
-    const SDL_Rect sr{r->x, r->y, r->w, r->h};
-    fill_rounded_rect(tgt, sr, 4, opaque({32, 40, 54}), Blend::blend);
-    draw_rounded_rect(tgt, sr, 4, 1, opaque({58, 74, 98}), Blend::blend);
-    const Surface t = render_text(font, "Device Info", Rgb{232, 241, 255});
-    blit_text(tgt, t, r->x + 6, r->y + util::floor_div(r->h - surface_h(t), 2));
-    return r;
-}
-
-}  // namespace korvi::ui

@@ -74,13 +74,3 @@ Rect _draw_device_info_panel(SDL_Surface* tgt, TTF_Font* font, TTF_Font* title_f
                              const DeviceFacts& f, const Rect& badge, int gui_w, Point mouse, std::int64_t now_ns);
 
 }  // namespace korvi::ui
-
-namespace korvi::ui {
-
-// The quick start guide's stand-in for the badge while no device is connected:
-// "Device Info" where the badge would sit; none when the room is under 80 pixels.
-std::optional<Rect> fake_badge_rect(const std::vector<Rect>& tab_rects, int gui_w, const TextMeasure& measure);
-std::optional<Rect> _draw_fake_device_badge_for_help(SDL_Surface* tgt, TTF_Font* font,
-                                                     const std::vector<Rect>& tab_rects, int gui_w);
-
-}  // namespace korvi::ui

@@ -25,16 +25,12 @@ public:
     virtual std::optional<int> open_idx() const = 0;
     virtual void set_open_idx(std::optional<int> idx) = 0;
     // Draws the bar, its tabs, badge, port widget and the open tab's drop-down;
-    // refreshes port_dd_rect and dev_badge_rect.
+    // refreshes port_dd_rect.
     virtual void draw_menubar() = 0;
     virtual std::vector<Rect> tab_rects(const std::vector<HelpMenuTab>& structure) = 0;
     // One rectangle per item of the tab, separators included, in item order.
     virtual std::vector<Rect> item_rects(const std::vector<HelpMenuTab>& structure, int menu_idx) = 0;
     virtual std::optional<Rect> port_dd_rect() const = 0;
-    virtual std::optional<Rect> dev_badge_rect() const = 0;
-    // A placeholder "Device Info" badge right of the tabs; none when there is no room.
-    virtual std::optional<Rect> draw_fake_device_badge(SDL_Surface* target, const std::vector<Rect>& tab_rects,
-                                                       int gui_w) = 0;
 };
 
 class NullHelpMenuBar final : public HelpMenuBar {
@@ -46,10 +42,6 @@ public:
     std::vector<Rect> tab_rects(const std::vector<HelpMenuTab>&) override { return {}; }
     std::vector<Rect> item_rects(const std::vector<HelpMenuTab>&, int) override { return {}; }
     std::optional<Rect> port_dd_rect() const override { return std::nullopt; }
-    std::optional<Rect> dev_badge_rect() const override { return std::nullopt; }
-    std::optional<Rect> draw_fake_device_badge(SDL_Surface*, const std::vector<Rect>&, int) override {
-        return std::nullopt;
-    }
 
 private:
     std::optional<int> open_;
