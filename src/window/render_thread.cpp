@@ -59,7 +59,7 @@ std::optional<std::string> fontconfig_match(const std::string& family) {
 }
 
 RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
-                           SkinCatalog all_skins, bool /*debug: output follows the module flag*/, std::string version,
+                           SkinCatalog all_skins, std::string version,
                            KeybindEngine* keybinds, const util::Clock& clock, RenderSeams seams)
     : _shared(shared),
       _settings(settings),
@@ -240,7 +240,6 @@ void RenderThread::_step(const char* what, const std::function<void()>& body) {
     try {
         body();
     } catch (...) {
-        ++_failed_steps;
         _dbg(std::string(what) + " failed: " + util::current_exception_text());
     }
 }

@@ -76,7 +76,7 @@ struct RenderSeams {
 class RenderThread final : public RenderLink, public ui::Host {
 public:
     RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue, SkinCatalog all_skins,
-                 bool debug = false, std::string version = {}, KeybindEngine* keybinds = nullptr,
+                 std::string version = {}, KeybindEngine* keybinds = nullptr,
                  const util::Clock& clock = util::steady_clock(), RenderSeams seams = {});
     ~RenderThread() override;
     RenderThread(const RenderThread&) = delete;
@@ -245,8 +245,8 @@ public:
     void _draw_toast();
     void _draw_progress(const ProgressInfo& progress);
 
-    // ---- Calls into what other parts of the window build (hooks.cpp); they do
-    // nothing until those parts are wired in. ----
+    // ---- Menu bar, first run, input and the dialog openers (menubar.cpp, input.cpp,
+    // skin_setup.cpp, editors.cpp, dialog_openers.cpp, fw_settings_dialogs.cpp) ----
     bool _mb_should_show();
     void _draw_menubar();
     bool _needs_first_run_skins_wizard();
@@ -392,9 +392,6 @@ public:
     bool _want_hand_cursor = false;
     SDL_Cursor* _hand_cursor = nullptr;
     SDL_Cursor* _arrow_cursor = nullptr;
-
-    // Passes in a row whose intake, events or frame threw, for the log.
-    int _failed_steps = 0;
 
 private:
     bool _open_fonts();

@@ -50,7 +50,7 @@ TEST_F(Openers, TheSystemLauncherIsTheDefaultDesktop) {
         launched.push_back(argv);
         return true;
     };
-    RenderThread t(shared, *settings, ui_q, {}, false, "V", nullptr, clock, std::move(seams));
+    RenderThread t(shared, *settings, ui_q, {}, "V", nullptr, clock, std::move(seams));
     EXPECT_TRUE(t.desktop().open_url("https://example.org/korvi"));
     EXPECT_FALSE(t.desktop().open_url("file:///etc/passwd")) << "the system launcher's own check";
     EXPECT_TRUE(t.desktop().show_directory(tmp.path().string()));
