@@ -136,7 +136,7 @@ void RenderThread::_apply_shared_state() {
     if (show_menu && snap.menu_pixels)
         _build_ssd_surf(snap.menu_pixels);
     else
-        _ssd_surf.reset();
+        _oled.clear();
 
     // Legacy terminal text: always fed, so the screen stays current.
     if (snap.legacy_ascii_pending) {

@@ -259,8 +259,7 @@ void RenderThread::shutdown() {
     _view.drop_all();
     _gui_surf.reset();
     _gui_scaled.reset();
-    _ssd_surf.reset();
-    _ssd_source.reset();
+    _oled.clear();
     _terminal_view.reset();
     _mb_bar_surf.reset();
     if (_hand_cursor) SDL_FreeCursor(_hand_cursor);

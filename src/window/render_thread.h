@@ -342,10 +342,7 @@ public:
     std::string _last_ctrl_type;
 
     // OLED mirror and terminal (drawn by their own module).
-    skins::SurfacePtr _ssd_surf;
-    SDL_Rect _ssd_render_rect{0, 0, 0, 0};
-    Picture _ssd_source;          // the page buffer _ssd_surf was built from
-    render::ScreenSize _ssd_size;  // and the screen size it had
+    render::OledMirror _oled;
     render::PyteTerminal _terminal{render::TERMINAL_COLS, render::TERMINAL_ROWS};
     std::unique_ptr<render::TerminalView> _terminal_view;  // over the program font, made on first use
 

@@ -210,14 +210,14 @@ TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
 
 TEST_F(Intake, OledPictureFollowsTheSetting) {
     start({});
-    rt->_ssd_surf.reset(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_TRUE(rt->_oled.update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
     settings->set("show_adapter_menu", 0);
     {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels = std::make_shared<const std::vector<std::uint8_t>>(1024, 0xFF);
     }
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_ssd_surf, nullptr);
+    EXPECT_EQ(rt->_oled.surface(), nullptr);
 }
 
 #ifndef _WIN32
