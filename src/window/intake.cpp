@@ -7,7 +7,6 @@
 
 #include "render/constants.h"
 #include "util/debug.h"
-#include "window/port_error_modal.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -69,9 +68,8 @@ void RenderThread::_apply_shared_state() {
         }
     }
 
-    // Port-open error: only permission errors get a dialog, and only over none or another port error.
-    if (snap.port_open_error && window::is_permission_error(snap.port_open_error->error) &&
-        (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
+    // Port-open error: its dialog comes only over none or another port error.
+    if (snap.port_open_error && (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
         _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
 
     // Automatic application offer: parked for the frame to offer.

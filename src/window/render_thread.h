@@ -160,7 +160,8 @@ public:
 
     // ---- Intake (intake.cpp) ----
     void _apply_shared_state();
-    void _open_port_error_modal(const std::string& port, const std::string& error);  // dialog_openers.cpp
+    // The port-error dialog, for a refused access only (dialog_openers.cpp).
+    void _open_port_error_modal(const std::string& port, const std::string& error);
     HintLines _port_permission_hint(const std::string& port);
 
     // ---- Frame (frame.cpp) ----
