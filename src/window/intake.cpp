@@ -30,18 +30,13 @@ constexpr NeutralReport NEUTRAL_REPORTS[] = {
 
 void RenderThread::_apply_shared_state() {
     // A counter reset asked for by the logic thread, done here between frames.
-    if (_counter_reset_requested.exchange(false, std::memory_order_acq_rel) && _skin) {
+    if (_take_counter_reset() && _skin) {
         _skin->resetCounters();
         if (_skin->apply_pending_reset()) _view.drop_images();
     }
 
     // Catalog hand-over (its lock is never held with SharedState's).
-    std::optional<std::pair<SkinCatalog, std::string>> refresh;
-    {
-        std::lock_guard lk(_catalog_refresh_lock);
-        refresh = std::move(_pending_catalog_refresh);
-        _pending_catalog_refresh.reset();
-    }
+    std::optional<CatalogRefresh> refresh = _take_catalog_refresh();
     if (refresh) _apply_catalog_refresh(std::move(refresh->first), refresh->second);
 
     // One copy of the shared fields; the rest of the pass reads only the copy.

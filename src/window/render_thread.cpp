@@ -281,6 +281,13 @@ void RenderThread::request_catalog_refresh(SkinCatalog skins, std::string active
     _pending_catalog_refresh.emplace(std::move(skins), std::move(active_ctrl));
 }
 
+std::optional<RenderThread::CatalogRefresh> RenderThread::_take_catalog_refresh() {
+    std::lock_guard lk(_catalog_refresh_lock);
+    std::optional<CatalogRefresh> taken = std::move(_pending_catalog_refresh);
+    _pending_catalog_refresh.reset();
+    return taken;
+}
+
 void RenderThread::_set_toast(const std::string& text, Rgb color, double seconds) {
     _status_msg = text;
     _status_color = color;

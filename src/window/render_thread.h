@@ -311,10 +311,6 @@ public:
     const util::Clock& _clock;
     RenderSeams _seams;
 
-    std::mutex _catalog_refresh_lock;
-    std::optional<std::pair<SkinCatalog, std::string>> _pending_catalog_refresh;  // guarded by the lock
-    std::atomic<bool> _counter_reset_requested{false};
-
     // Window and fonts.
     SDL_Window* _window = nullptr;
     SDL_Surface* _display = nullptr;
@@ -392,6 +388,14 @@ public:
     SDL_Cursor* _arrow_cursor = nullptr;
 
 private:
+    // The hand-overs from the logic thread, each taken once by the intake.
+    using CatalogRefresh = std::pair<SkinCatalog, std::string>;
+    std::optional<CatalogRefresh> _take_catalog_refresh();
+    bool _take_counter_reset() { return _counter_reset_requested.exchange(false, std::memory_order_acq_rel); }
+    std::mutex _catalog_refresh_lock;
+    std::optional<CatalogRefresh> _pending_catalog_refresh;  // guarded by the lock
+    std::atomic<bool> _counter_reset_requested{false};
+
     bool _open_fonts();
     void _step(const char* what, const std::function<void()>& body);
 
