@@ -31,7 +31,7 @@ struct Rig {
         testing::write_busy_skin(tmp / "skins" / "busy", "gamecube", 1280, 720, 40, 2);
         skins = load_skins({(tmp / "skins").string()}, (tmp / "skins").string());
         for (int i = 0; i < 32; ++i) ports.push_back({"/dev/ttyUSB" + std::to_string(i), ""});
-        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, false, "bench", nullptr, clock);
+        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, "bench", nullptr, clock);
         if (!rt->startup()) return;
         rt->_mouse_focus = [bar] { return bar; };
         rt->_menubar.port_lister = [this] { return ports; };

@@ -41,7 +41,7 @@ struct Rig {
     void make() {
         RenderSeams seams;
         seams.app_base_dir = tmp.path().string();  // holds "skins"
-        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, false, "bench", nullptr,
+        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, "bench", nullptr,
                                             util::steady_clock(), std::move(seams));
         // The pointer stays off the window (under Xvfb it sits in the middle): no menu bar.
         rt->_mouse_focus = [] { return false; };

@@ -52,7 +52,7 @@ int shoot(const fs::path& out, const fs::path& scratch) {
     std::vector<PortInfo> ports;
     for (int i = 0; i < 30; ++i) ports.push_back({"/dev/ttyUSB" + std::to_string(i), ""});
     seams.port_lister = [ports] { return ports; };
-    RenderThread rt(shared, settings, ui_q, {}, false, std::string(VERSION), nullptr, clock, std::move(seams));
+    RenderThread rt(shared, settings, ui_q, {}, std::string(VERSION), nullptr, clock, std::move(seams));
     if (!rt.startup()) {
         std::fprintf(stderr, "the render core did not start: %s\n", rt.startup_failure().c_str());
         return 1;

@@ -128,7 +128,7 @@ int App::run(const AppOptions& options) {
     // The port widget lists what the serial side would open.
     if (!render_seams.port_lister) render_seams.port_lister = engine_->port_lister();
     render_ = std::make_unique<RenderThread>(engine_->shared(), settings, engine_->ui_event_queue(), skins_,
-                                             options.debug, std::string(VERSION), engine_->keybinds(), clock,
+                                             std::string(VERSION), engine_->keybinds(), clock,
                                              std::move(render_seams));
     parts_.render = render_.get();
     engine_->set_render(*render_);

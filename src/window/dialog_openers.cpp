@@ -22,8 +22,8 @@ void RenderThread::_open_update_modal(const UpdateInfo& info) { ui::open_update_
 bool RenderThread::_is_skipped_app_update(const UpdateInfo& info) { return ui::_is_skipped_app_update(_settings, info); }
 
 void RenderThread::_open_port_error_modal(const std::string& port, const std::string& error) {
-    ui::open_port_error(_dialogs, port, error,
-                        ui::is_port_permission_error(error) ? _port_permission_hint(port) : HintLines{});
+    // Only a refused access gets the dialog, with the advice; other errors open nothing.
+    if (ui::is_port_permission_error(error)) ui::open_port_error(_dialogs, port, error, _port_permission_hint(port));
 }
 
 HintLines RenderThread::_port_permission_hint(const std::string& port) { return ui::_port_permission_hint(port); }

@@ -16,17 +16,11 @@ void RenderThread::_build_ssd_surf(const Picture& pixels) {
         std::lock_guard lk(_shared.lock);
         size = render::oled_screen_size(_shared.screen_w, _shared.screen_h);
     }
-    // The same buffer at the same size is the picture we already have.
-    if (_ssd_surf && pixels == _ssd_source && size.w == _ssd_size.w && size.h == _ssd_size.h) return;
-    skins::SurfacePtr built = render::_build_ssd_surf(*pixels, size);
-    if (!built) return;  // a buffer of the wrong length keeps the last good picture
-    _ssd_surf = std::move(built);
-    _ssd_source = pixels;
-    _ssd_size = size;
+    _oled.update(pixels, size);
 }
 
 void RenderThread::_draw_ssd1306() {
-    _ssd_render_rect = render::_draw_ssd1306(_display, _ssd_surf.get(), _win_w, _win_h);
+    _oled.draw(_display, _win_w, _win_h);
 }
 
 void RenderThread::_draw_ascii_terminal() {

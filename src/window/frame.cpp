@@ -65,7 +65,7 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.skin_scaled = _view._skin_scaled_surface.get();
     in.skin_state = _view.state_generation();
     if (_skin && _bg) in.sig = render::skin_view_inputs(_settings, *_skin, *_bg).sig;
-    in.ssd = _ssd_surf.get();
+    in.ssd = _oled.surface();
     in.terminal_feeds = _terminal_feeds;
     in.legacy_live = legacy_live;
     in.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
@@ -205,7 +205,7 @@ void RenderThread::_draw_frame() {
     // fills what its picture leaves.
     const auto draw_under = [&] {
         bool skin_drawn = false;
-        if (_ssd_surf) {
+        if (_oled.surface()) {
             _draw_ssd1306();
         } else if (legacy_live && inputs.show_adapter_menu) {
             _draw_ascii_terminal();

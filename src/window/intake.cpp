@@ -7,7 +7,6 @@
 
 #include "render/constants.h"
 #include "util/debug.h"
-#include "window/port_error_modal.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -31,18 +30,13 @@ constexpr NeutralReport NEUTRAL_REPORTS[] = {
 
 void RenderThread::_apply_shared_state() {
     // A counter reset asked for by the logic thread, done here between frames.
-    if (_counter_reset_requested.exchange(false, std::memory_order_acq_rel) && _skin) {
+    if (_take_counter_reset() && _skin) {
         _skin->resetCounters();
         if (_skin->apply_pending_reset()) _view.drop_images();
     }
 
     // Catalog hand-over (its lock is never held with SharedState's).
-    std::optional<std::pair<SkinCatalog, std::string>> refresh;
-    {
-        std::lock_guard lk(_catalog_refresh_lock);
-        refresh = std::move(_pending_catalog_refresh);
-        _pending_catalog_refresh.reset();
-    }
+    std::optional<CatalogRefresh> refresh = _take_catalog_refresh();
     if (refresh) _apply_catalog_refresh(std::move(refresh->first), refresh->second);
 
     // One copy of the shared fields; the rest of the pass reads only the copy.
@@ -69,9 +63,8 @@ void RenderThread::_apply_shared_state() {
         }
     }
 
-    // Port-open error: only permission errors get a dialog, and only over none or another port error.
-    if (snap.port_open_error && window::is_permission_error(snap.port_open_error->error) &&
-        (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
+    // Port-open error: its dialog comes only over none or another port error.
+    if (snap.port_open_error && (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
         _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
 
     // Automatic application offer: parked for the frame to offer.
@@ -142,7 +135,7 @@ void RenderThread::_apply_shared_state() {
     if (show_menu && snap.menu_pixels)
         _build_ssd_surf(snap.menu_pixels);
     else
-        _ssd_surf.reset();
+        _oled.clear();
 
     // Legacy terminal text: always fed, so the screen stays current.
     if (snap.legacy_ascii_pending) {

@@ -7,6 +7,7 @@
 #include "render/constants.h"
 #include "ui/dialogs/startup_help_dialog.h"
 #include "ui/kit/text.h"
+#include "util/text.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -109,14 +110,9 @@ void RenderThread::_draw_menubar() {
         f.port.connecting = _shared.connecting;
         f.port.baud_rate = _shared.baud_rate;
     }
-    auto strip = [](std::string& s) {
-        const auto b = s.find_first_not_of(" \t\r\n\f\v");
-        const auto e = s.find_last_not_of(" \t\r\n\f\v");
-        s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    };
     for (std::string* s : {&f.device.device_name, &f.device.device_version, &f.device.input_types,
                            &f.device.output_types, &f.device.ctrl_type})
-        strip(*s);
+        *s = std::string(util::ascii_strip(*s));
     f.now_ns = _clock.now_ns();
     f.now_ms = _tick_ms();
     // No label of this menu names a settings toggle, so no item shows a check mark.

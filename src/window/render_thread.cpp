@@ -42,7 +42,7 @@ const char* choose_presentation_path() {
 }
 
 RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
-                           SkinCatalog all_skins, bool /*debug: output follows the module flag*/, std::string version,
+                           SkinCatalog all_skins, std::string version,
                            KeybindEngine* keybinds, const util::Clock& clock, RenderSeams seams)
     : _shared(shared),
       _settings(settings),
@@ -227,7 +227,6 @@ void RenderThread::_step(const char* what, const std::function<void()>& body) {
     try {
         body();
     } catch (...) {
-        ++_failed_steps;
         _dbg(std::string(what) + " failed: " + util::current_exception_text());
     }
 }
@@ -247,8 +246,7 @@ void RenderThread::shutdown() {
     _view.drop_all();
     _gui_surf.reset();
     _gui_scaled.reset();
-    _ssd_surf.reset();
-    _ssd_source.reset();
+    _oled.clear();
     _terminal_view.reset();
     _mb_bar_surf.reset();
     if (_hand_cursor) SDL_FreeCursor(_hand_cursor);
@@ -268,6 +266,13 @@ void RenderThread::shutdown() {
 void RenderThread::request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) {
     std::lock_guard lk(_catalog_refresh_lock);
     _pending_catalog_refresh.emplace(std::move(skins), std::move(active_ctrl));
+}
+
+std::optional<RenderThread::CatalogRefresh> RenderThread::_take_catalog_refresh() {
+    std::lock_guard lk(_catalog_refresh_lock);
+    std::optional<CatalogRefresh> taken = std::move(_pending_catalog_refresh);
+    _pending_catalog_refresh.reset();
+    return taken;
 }
 
 void RenderThread::_set_toast(const std::string& text, Rgb color, double seconds) {

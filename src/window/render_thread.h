@@ -76,7 +76,7 @@ struct RenderSeams {
 class RenderThread final : public RenderLink, public ui::Host {
 public:
     RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue, SkinCatalog all_skins,
-                 bool debug = false, std::string version = {}, KeybindEngine* keybinds = nullptr,
+                 std::string version = {}, KeybindEngine* keybinds = nullptr,
                  const util::Clock& clock = util::steady_clock(), RenderSeams seams = {});
     ~RenderThread() override;
     RenderThread(const RenderThread&) = delete;
@@ -160,7 +160,8 @@ public:
 
     // ---- Intake (intake.cpp) ----
     void _apply_shared_state();
-    void _open_port_error_modal(const std::string& port, const std::string& error);  // dialog_openers.cpp
+    // The port-error dialog, for a refused access only (dialog_openers.cpp).
+    void _open_port_error_modal(const std::string& port, const std::string& error);
     HintLines _port_permission_hint(const std::string& port);
 
     // ---- Frame (frame.cpp) ----
@@ -245,8 +246,8 @@ public:
     void _draw_toast();
     void _draw_progress(const ProgressInfo& progress);
 
-    // ---- Calls into what other parts of the window build (hooks.cpp); they do
-    // nothing until those parts are wired in. ----
+    // ---- Menu bar, first run, input and the dialog openers (menubar.cpp, input.cpp,
+    // skin_setup.cpp, editors.cpp, dialog_openers.cpp, fw_settings_dialogs.cpp) ----
     bool _mb_should_show();
     void _draw_menubar();
     bool _needs_first_run_skins_wizard();
@@ -310,10 +311,6 @@ public:
     const util::Clock& _clock;
     RenderSeams _seams;
 
-    std::mutex _catalog_refresh_lock;
-    std::optional<std::pair<SkinCatalog, std::string>> _pending_catalog_refresh;  // guarded by the lock
-    std::atomic<bool> _counter_reset_requested{false};
-
     // Window and fonts.
     SDL_Window* _window = nullptr;
     SDL_Surface* _display = nullptr;
@@ -344,10 +341,7 @@ public:
     std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
 
     // OLED mirror and terminal (drawn by their own module).
-    skins::SurfacePtr _ssd_surf;
-    SDL_Rect _ssd_render_rect{0, 0, 0, 0};
-    Picture _ssd_source;          // the page buffer _ssd_surf was built from
-    render::ScreenSize _ssd_size;  // and the screen size it had
+    render::OledMirror _oled;
     render::PyteTerminal _terminal{render::TERMINAL_COLS, render::TERMINAL_ROWS};
     std::unique_ptr<render::TerminalView> _terminal_view;  // over the program font, made on first use
 
@@ -395,10 +389,15 @@ public:
     SDL_Cursor* _hand_cursor = nullptr;
     SDL_Cursor* _arrow_cursor = nullptr;
 
-    // Passes in a row whose intake, events or frame threw, for the log.
-    int _failed_steps = 0;
-
 private:
+    // The hand-overs from the logic thread, each taken once by the intake.
+    using CatalogRefresh = std::pair<SkinCatalog, std::string>;
+    std::optional<CatalogRefresh> _take_catalog_refresh();
+    bool _take_counter_reset() { return _counter_reset_requested.exchange(false, std::memory_order_acq_rel); }
+    std::mutex _catalog_refresh_lock;
+    std::optional<CatalogRefresh> _pending_catalog_refresh;  // guarded by the lock
+    std::atomic<bool> _counter_reset_requested{false};
+
     bool _open_fonts();
     void _step(const char* what, const std::function<void()>& body);
 

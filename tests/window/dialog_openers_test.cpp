@@ -50,7 +50,7 @@ TEST_F(Openers, TheSystemLauncherIsTheDefaultDesktop) {
         launched.push_back(argv);
         return true;
     };
-    RenderThread t(shared, *settings, ui_q, {}, false, "V", nullptr, clock, std::move(seams));
+    RenderThread t(shared, *settings, ui_q, {}, "V", nullptr, clock, std::move(seams));
     EXPECT_TRUE(t.desktop().open_url("https://example.org/korvi"));
     EXPECT_FALSE(t.desktop().open_url("file:///etc/passwd")) << "the system launcher's own check";
     EXPECT_TRUE(t.desktop().show_directory(tmp.path().string()));
@@ -162,9 +162,11 @@ TEST_F(Openers, PortErrorUsesTheHintDialog) {
         {"[Errno 13] Permission denied",
          {{HintLine::Kind::text,
            "Your user needs read and write access to " + port + ". Ask the administrator of this system to grant it."}}},
-        {"[Errno 16] Device or resource busy", {}},
     };
     start({});
+    // Any other error opens nothing.
+    rt->_open_port_error_modal(port, "[Errno 16] Device or resource busy");
+    EXPECT_FALSE(rt->_dialogs.is_open());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
         rt->_open_port_error_modal(port, row.error);

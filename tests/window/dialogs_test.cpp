@@ -2,7 +2,7 @@
 // presses, wheel turns and keys reaching the open dialog through the event pump.
 #include "render_fixture.h"
 #include "ui/kit/modal_draw.h"
-#include "window/port_error_modal.h"
+#include "ui/dialogs/hint_dialogs.h"
 
 namespace korvi::testing {
 namespace {
@@ -202,7 +202,7 @@ TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
     start({});
     rt->_open_port_error_modal("/dev/ttyUSB3", "[Errno 13] Permission denied");
     ASSERT_EQ(open_kind(), ui::ModalKind::port_error);
-    const auto record = rt->_dialogs.modal()->record_as<window::PortErrorRecord>();
+    const auto record = rt->_dialogs.modal()->record_as<ui::PortErrorRecord>();
     ASSERT_NE(record, nullptr);
     EXPECT_FALSE(record->hint_lines.empty());
     rt->pass();
@@ -216,7 +216,7 @@ TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
     EXPECT_NEAR(inside.b, 40, 3);
     // Other port errors open nothing and leave the open dialog.
     rt->_open_port_error_modal("/dev/ttyUSB3", "no such device");
-    EXPECT_TRUE(rt->_dialogs.modal()->record_as<window::PortErrorRecord>()->hint_lines.empty());
+    EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::PortErrorRecord>(), record);
 }
 
 }  // namespace

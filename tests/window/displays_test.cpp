@@ -27,23 +27,23 @@ TEST_F(Displays, OledMirrorIsBuiltOncePerPictureAndDrawnInItsFrame) {
         shared.menu_pixels = first;
     }
     rt->pass();
-    ASSERT_NE(rt->_ssd_surf, nullptr);
-    EXPECT_EQ(std::pair(rt->_ssd_surf->w, rt->_ssd_surf->h), std::pair(128, 64));
-    const SDL_Rect r = rt->_ssd_render_rect;
+    ASSERT_NE(rt->_oled.surface(), nullptr);
+    EXPECT_EQ(std::pair(rt->_oled.surface()->w, rt->_oled.surface()->h), std::pair(128, 64));
+    const SDL_Rect r = rt->_oled.render_rect();
     EXPECT_EQ(std::tuple(r.x, r.y, r.w, r.h), std::tuple(4, 82, 792, 396));
     EXPECT_EQ(rgb_at(rt->_display, 100, r.y + 3), render::_SSD_YELLOW);
     EXPECT_EQ(rgb_at(rt->_display, 100, r.y + r.h - 3), render::_SSD_BLUE);
     EXPECT_EQ(rgb_at(rt->_display, 1, 1), (Rgb{0, 0, 0}));
 
-    SDL_Surface* built = rt->_ssd_surf.get();
+    SDL_Surface* built = rt->_oled.surface();
     rt->pass();  // the same buffer: the same picture
-    EXPECT_EQ(rt->_ssd_surf.get(), built);
+    EXPECT_EQ(rt->_oled.surface(), built);
     {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels = lit_page_buffer(1000);  // not a whole frame: the last good picture stays
     }
     rt->pass();
-    EXPECT_EQ(rt->_ssd_surf.get(), built);
+    EXPECT_EQ(rt->_oled.surface(), built);
     {
         std::lock_guard lk(shared.lock);
         shared.screen_w = 64;
@@ -51,14 +51,14 @@ TEST_F(Displays, OledMirrorIsBuiltOncePerPictureAndDrawnInItsFrame) {
         shared.menu_pixels = lit_page_buffer(256);
     }
     rt->pass();
-    ASSERT_NE(rt->_ssd_surf, nullptr);
-    EXPECT_EQ(std::pair(rt->_ssd_surf->w, rt->_ssd_surf->h), std::pair(64, 32));
+    ASSERT_NE(rt->_oled.surface(), nullptr);
+    EXPECT_EQ(std::pair(rt->_oled.surface()->w, rt->_oled.surface()->h), std::pair(64, 32));
     {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels.reset();
     }
     rt->pass();
-    EXPECT_EQ(rt->_ssd_surf, nullptr);
+    EXPECT_EQ(rt->_oled.surface(), nullptr);
 }
 
 TEST_F(Displays, TerminalShowsTheDeviceTextWhileLive) {

@@ -50,10 +50,18 @@ protected:
         std::lock_guard lk(shared.lock);
         shared.progress = std::move(p);
     }
-    void oled() {
-        rt->_ssd_surf = render::make_argb_surface(128, 64);
-        rt->_ssd_render_rect = {16, 24, 512, 256};
+    // A 128 x 64 picture, placed as a win_w x win_h window would place it:
+    // the default puts it at (4, 4, 512, 256).
+    void oled(int win_w = 520, int win_h = 264) {
+        ASSERT_TRUE(rt->_oled.update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
+        place_oled(win_w, win_h);
     }
+    void place_oled(int win_w, int win_h) {
+        oled_window = {win_w, win_h};
+        const render::SurfacePtr scratch = render::make_argb_surface(win_w, win_h);
+        rt->_oled.draw(scratch.get(), win_w, win_h);
+    }
+    std::pair<int, int> oled_window{0, 0};
     void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
     void key(SDL_Keycode k) {
         SDL_Event e{};
@@ -98,9 +106,8 @@ protected:
     // Draws a frame so the bar's widgets record their rectangles (the picture
     // keeps the place the test gave it).
     void frame() {
-        const SDL_Rect r = rt->_ssd_render_rect;
         rt->_draw_frame();
-        rt->_ssd_render_rect = r;
+        if (rt->_oled.surface()) place_oled(oled_window.first, oled_window.second);
     }
     ui::Rect tab(int i) {
         return ui::mb_tab_rects(rt->_mb_menu_structure(), ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(i)];
@@ -322,22 +329,22 @@ TEST_F(Input, MotionMapsOntoTheOledPicture) {
     begin();
     device(true, true);
     oled();
-    motion(100, 50);
-    motion(16, 24);
-    motion(527, 279);
-    motion(528, 100);  // x = r.x + r.w is outside
-    motion(15, 100);
+    motion(88, 30);
+    motion(4, 4);
+    motion(515, 259);
+    motion(516, 100);  // x = r.x + r.w is outside
+    motion(3, 100);
     EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorXY", {21, 6}), cmd("MenuCursorXY", {0, 0}),
                                             cmd("MenuCursorXY", {127, 63})}));
-    rt->_ssd_render_rect = {10, 10, 300, 150};
-    motion(309, 159);
+    oled(308, 158);  // at (4, 4, 300, 150)
+    motion(303, 153);
     EXPECT_EQ(pump(), std::vector<UiEvent>{cmd("MenuCursorXY", {127, 63})});
 
     for (int blocker = 0; blocker < 4; ++blocker) {
         rt->_menubar._port_dd_open = blocker == 0;
         rt->_menubar._dev_info_open = blocker == 1;
         if (blocker == 2) rt->_mb_open_idx = 0;
-        if (blocker == 3) rt->_ssd_surf.reset();
+        if (blocker == 3) rt->_oled.clear();
         motion(100, 50);
         EXPECT_TRUE(pump().empty()) << blocker;
     }
@@ -412,7 +419,7 @@ TEST_F(Input, ClickPrecedence) {
     ASSERT_TRUE(rt->_menubar._dev_badge_rect);
     const ui::Rect badge = *rt->_menubar._dev_badge_rect;
     const ui::Rect widget = rt->_menubar._port_dd_rect;
-    const std::vector<UiEvent> oled_click{cmd("MenuCursorClick"), cmd("MenuCursorXY", {21, 56})};  // at (100, 250)
+    const std::vector<UiEvent> oled_click{cmd("MenuCursorClick"), cmd("MenuCursorXY", {24, 61})};  // at (100, 250)
 
     // The badge opens the panel and closes a tab and the dropdown; a second press closes it.
     rt->_mb_open_idx = 1;
@@ -482,7 +489,7 @@ TEST_F(Input, ClickPrecedence) {
 
     // A right press goes to the picture alone; middle does nothing; the bar hidden lets the top rows through.
     click(100, 250, SDL_BUTTON_RIGHT);
-    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorRClick"), cmd("MenuCursorXY", {21, 56})}));
+    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorRClick"), cmd("MenuCursorXY", {24, 61})}));
     rt->_mb_open_idx = 0;
     click(100, 130, SDL_BUTTON_RIGHT);
     EXPECT_TRUE(pump().empty());
@@ -492,9 +499,10 @@ TEST_F(Input, ClickPrecedence) {
     EXPECT_TRUE(pump().empty());
     rt->_mouse_focus = [] { return false; };
     rt->_menubar._dev_badge_rect.reset();
-    rt->_ssd_render_rect = {0, 0, 512, 256};
-    click(tab(0).x + 3, 5);
-    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorClick"), cmd("MenuCursorXY", {0, 1})}));
+    const int top_x = tab(0).x + 7;
+    ASSERT_GE(top_x, 4);  // on the picture at (4, 4, 512, 256)
+    click(top_x, 5);
+    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorClick"), cmd("MenuCursorXY", {(top_x - 4) / 4, 0})}));
 
     // A dialog takes every press.
     open_dialog(ui::ModalKind::about);

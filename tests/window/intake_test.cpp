@@ -1,5 +1,5 @@
 #include "render_fixture.h"
-#include "window/port_error_modal.h"
+#include "ui/dialogs/hint_dialogs.h"
 
 namespace korvi::testing {
 namespace {
@@ -48,7 +48,7 @@ TEST_F(Intake, MailboxTable) {
         {"fw result without its dialog", fw({false, std::nullopt, false}), K::about, "", {}, K::about, {}},
         {"permission error opens the hint", port_err("Errno 13 PERMISSION denied"), none, "", {}, K::port_error,
          [](const ui::Modal& m) {
-             const auto r = m.record_as<window::PortErrorRecord>();
+             const auto r = m.record_as<ui::PortErrorRecord>();
              ASSERT_NE(r, nullptr);
              EXPECT_EQ(r->port, "/dev/ttyUSB7");
              EXPECT_EQ(r->error, "Errno 13 PERMISSION denied");
@@ -56,7 +56,7 @@ TEST_F(Intake, MailboxTable) {
              EXPECT_EQ(r->copy_result, ui::CopyResult{});
          }},
         {"access is denied, any case", port_err("ACCESS IS DENIED"), K::port_error, "", {}, K::port_error,
-         [](const ui::Modal& m) { EXPECT_NE(m.record_as<window::PortErrorRecord>(), nullptr); }},
+         [](const ui::Modal& m) { EXPECT_NE(m.record_as<ui::PortErrorRecord>(), nullptr); }},
         {"other port errors open nothing", port_err("no such device"), none, "", {}, none, {}},
         {"permission error over the skin dialog", port_err("permission denied"), K::skin, "", {}, K::skin, {}},
         {"name for the editor", name(true), K::keybind_edit, "", {}, K::keybind_edit, {}},
@@ -253,14 +253,14 @@ TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
 
 TEST_F(Intake, OledPictureFollowsTheSetting) {
     start({});
-    rt->_ssd_surf.reset(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_TRUE(rt->_oled.update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
     settings->set("show_adapter_menu", 0);
     {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels = std::make_shared<const std::vector<std::uint8_t>>(1024, 0xFF);
     }
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_ssd_surf, nullptr);
+    EXPECT_EQ(rt->_oled.surface(), nullptr);
 }
 
 #ifndef _WIN32

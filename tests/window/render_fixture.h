@@ -40,7 +40,7 @@ protected:
             std::filesystem::create_directories(tmp / "base" / "skins");
             seams.app_base_dir = (tmp / "base").string();
         }
-        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), false, "V2.1.1", keybinds, clock,
+        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), "V2.1.1", keybinds, clock,
                                             std::move(seams));
         ASSERT_TRUE(rt->startup());
     }

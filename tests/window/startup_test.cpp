@@ -24,7 +24,7 @@ TEST_F(Startup, EmptyCatalogGivesDefaultWindowAndBareCaption) {
 }
 
 TEST_F(Startup, EmptyVersionKeepsTheTrailingBlank) {
-    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, SkinCatalog{}, false, "", nullptr, clock);
+    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, SkinCatalog{}, "", nullptr, clock);
     ASSERT_TRUE(rt->startup());
     EXPECT_EQ(caption(), "Korvi ");
 }
@@ -65,7 +65,7 @@ TEST_F(Startup, QuitBeforeReadyStillCompletesStartupAndMakesNoPass) {
     RenderSeams seams;
     int sleeps = 0;
     seams.sleep = [&](std::int64_t) { ++sleeps; };
-    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, SkinCatalog{}, false, "V", nullptr, clock, seams);
+    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, SkinCatalog{}, "V", nullptr, clock, seams);
     rt->quit_event.set();
     rt->run();
     EXPECT_TRUE(rt->ready_event.is_set());
@@ -91,7 +91,7 @@ TEST_F(Startup, FailedStartupSetsReadyAndQuitInsteadOfHanging) {
         // the font case points it away for the duration.
         const std::string build_font = skins::default_font_path();
         if (c.seams.font_path) skins::set_default_font_path((tmp / "also-missing.ttf").string());
-        RenderThread t(shared, *settings, ui_q, {}, false, "V", nullptr, clock, c.seams);
+        RenderThread t(shared, *settings, ui_q, {}, "V", nullptr, clock, c.seams);
         t.start();
         EXPECT_TRUE(t.ready_event.wait_seconds(10));
         EXPECT_TRUE(t.join(10));
@@ -163,7 +163,7 @@ TEST_F(Startup, RunningLoopQuitsFromAnotherThread) {
         pacing->set();
         window::real_sleep_ns(ns);
     };
-    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, catalog(), false, "V", nullptr, util::steady_clock(),
+    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, catalog(), "V", nullptr, util::steady_clock(),
                                         std::move(seams));
     rt->start();
     ASSERT_TRUE(pacing->wait_seconds(10));
