@@ -502,7 +502,7 @@ TEST_F(Input, ClickPrecedence) {
     const int top_x = tab(0).x + 7;
     ASSERT_GE(top_x, 4);  // on the picture at (4, 4, 512, 256)
     click(top_x, 5);
-    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorClick"), cmd("MenuCursorXY", {(top_x - 4) / 4, 0})}));
+    EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorClick"), cmd("MenuCursorXY", {static_cast<std::uint8_t>((top_x - 4) / 4), 0})}));
 
     // A dialog takes every press.
     open_dialog(ui::ModalKind::about);
