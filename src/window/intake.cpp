@@ -5,28 +5,12 @@
 #include <array>
 #include <cctype>
 
+#include "app/ctrl_types.h"
 #include "render/constants.h"
 #include "util/debug.h"
 #include "window/render_thread.h"
 
 namespace korvi {
-namespace {
-
-// The compact data that puts a skin at rest: nothing pressed, sticks centred.
-struct NeutralReport {
-    std::string_view type;
-    std::array<std::uint8_t, 8> bytes;
-    std::size_t size;
-};
-constexpr NeutralReport NEUTRAL_REPORTS[] = {
-    {"nes", {0x00}, 1},
-    {"snes", {0x00, 0x00}, 2},
-    {"n64", {0x00, 0x00, 0x00, 0x00}, 4},
-    {"gamecube", {0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00}, 8},
-    {"classiccontroller", {0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00}, 8},
-};
-
-}  // namespace
 
 void RenderThread::_apply_shared_state() {
     // A counter reset asked for by the logic thread, done here between frames.
@@ -106,9 +90,10 @@ void RenderThread::_apply_shared_state() {
         _auto_select_skin(snap.ctrl_type);
     } else if (snap.ctrl_type.empty() && !_last_ctrl_type.empty()) {
         if (_skin) {
-            for (const NeutralReport& n : NEUTRAL_REPORTS) {
-                if (n.type != _skin->type) continue;
-                _skin->parse_binary(std::span<const std::uint8_t>(n.bytes.data(), n.size), _skin->type);
+            if (const CtrlTypeRow* row = find_ctrl_type(_skin->type)) {
+                _skin->parse_binary(std::span<const std::uint8_t>(row->neutral_report.data(),
+                                                                  static_cast<std::size_t>(row->binary_bytes)),
+                                    _skin->type);
                 _view.drop_images();
             }
         }

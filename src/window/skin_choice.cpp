@@ -110,9 +110,9 @@ void RenderThread::_clear_skin_selection() {
 void RenderThread::_initial_skin_choice() {
     std::string t = text_of(_settings["last_controller_type"]);
     if (t.empty()) {
-        for (const char* c : {"classiccontroller", "gamecube", "n64", "snes", "nes"}) {
-            if (!text_of(_settings[std::string("skin_") + c]).empty()) {
-                t = c;
+        for (auto row = CTRL_TYPE_TABLE.rbegin(); row != CTRL_TYPE_TABLE.rend(); ++row) {
+            if (!text_of(_settings[std::string(row->skin_key)]).empty()) {
+                t = row->type;
                 break;
             }
         }

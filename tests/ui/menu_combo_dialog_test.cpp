@@ -236,6 +236,21 @@ TEST(MenuComboArt, PathsAndHitTest) {
     EXPECT_TRUE(_menu_combo_hit_test(r, "SNES", "A", 1, 1));
 }
 
+TEST(MenuComboTabs, LabelsAndOfferedButtonsPerTag) {
+    EXPECT_EQ(menu_combo_tab_order(), (std::vector<std::string>{"GC", "N64", "WCC"}));
+    EXPECT_EQ(menu_combo_tab_labels(),
+              (std::map<std::string, std::string>{{"N64", "N64"}, {"GC", "GameCube"}, {"WCC", "Wii"}}));
+    const std::map<std::string, std::vector<std::string>> want{
+        {"N64",
+         {"A", "B", "Z", "Start", "D-up", "D-down", "D-left", "D-right", "C-up", "C-down", "C-left", "C-right", "L",
+          "R"}},
+        {"GC", {"A", "B", "X", "Y", "Z", "Start", "D-up", "D-down", "D-left", "D-right", "L", "R"}},
+        {"WCC",
+         {"A", "B", "X", "Y", "Zl", "Zr", "Home", "Minus", "Plus", "D-up", "D-down", "D-left", "D-right", "L", "R"}},
+    };
+    EXPECT_EQ(menu_combo_available_buttons(), want);
+}
+
 TEST(MenuComboArt, EveryOfferedButtonHasItsPicture) {
     testing::FakeHost host;
     host.art_root = KORVI_RESOURCES_DIR;

@@ -53,7 +53,11 @@ TEST_F(ChooserTest, OpeningPicksTheTabAndTheSelection) {
         EXPECT_EQ(m->sel_skin, row.want_sel) << row.what;
         EXPECT_EQ(m->skins, skins_for_type(host.skin_catalog, row.want_type)) << row.what;
         EXPECT_EQ(m->tab_types, (std::vector<std::string>{"nes", "snes", "n64", "gamecube", "classiccontroller"}));
-        EXPECT_EQ(m->tab_labels.at("classiccontroller"), "Wii Classic");
+        EXPECT_EQ(m->tab_labels, (std::map<std::string, std::string>{{"nes", "NES"},
+                                                                      {"snes", "SNES"},
+                                                                      {"n64", "N64"},
+                                                                      {"gamecube", "GameCube"},
+                                                                      {"classiccontroller", "Wii Classic"}}));
         EXPECT_EQ(m->_dbl_last_col, -1);
         EXPECT_EQ(m->_dbl_last_idx, -1);
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "app/ctrl_types.h"
 #include "keys/text_form.h"
 #include "skins/skin.h"
 #include "ui/dialogs/button_picker.h"
@@ -78,33 +79,38 @@ void close_own(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>& m) {
 std::optional<std::string> preferred_tag(const Host& host) {
     const SkinPtr skin = host.shown_skin();
     if (!skin) return std::nullopt;
-    if (skin->type == "gamecube") return "GC";
-    if (skin->type == "n64") return "N64";
-    if (skin->type == "classiccontroller") return "WCC";
-    return std::nullopt;
+    const CtrlTypeRow* row = find_ctrl_type(skin->type);
+    if (!row || row->combo_tag.empty()) return std::nullopt;
+    return std::string(row->combo_tag);
 }
 
 }  // namespace
 
 const std::vector<std::string>& menu_combo_tab_order() {
-    static const std::vector<std::string> order{"GC", "N64", "WCC"};
+    static const std::vector<std::string> order = [] {
+        std::vector<std::string> out;
+        for (const CtrlTypeRow* row : combo_tab_rows()) out.emplace_back(row->combo_tag);
+        return out;
+    }();
     return order;
 }
 
 const std::map<std::string, std::string>& menu_combo_tab_labels() {
-    static const std::map<std::string, std::string> labels{{"N64", "N64"}, {"GC", "GameCube"}, {"WCC", "Wii"}};
+    static const std::map<std::string, std::string> labels = [] {
+        std::map<std::string, std::string> out;
+        for (const CtrlTypeRow* row : combo_tab_rows()) out.emplace(row->combo_tag, row->combo_label);
+        return out;
+    }();
     return labels;
 }
 
 const std::map<std::string, std::vector<std::string>>& menu_combo_available_buttons() {
-    static const std::map<std::string, std::vector<std::string>> buttons{
-        {"N64",
-         {"A", "B", "Z", "Start", "D-up", "D-down", "D-left", "D-right", "C-up", "C-down", "C-left", "C-right", "L",
-          "R"}},
-        {"GC", {"A", "B", "X", "Y", "Z", "Start", "D-up", "D-down", "D-left", "D-right", "L", "R"}},
-        {"WCC",
-         {"A", "B", "X", "Y", "Zl", "Zr", "Home", "Minus", "Plus", "D-up", "D-down", "D-left", "D-right", "L", "R"}},
-    };
+    static const std::map<std::string, std::vector<std::string>> buttons = [] {
+        std::map<std::string, std::vector<std::string>> out;
+        for (const CtrlTypeRow* row : combo_tab_rows())
+            out.emplace(row->combo_tag, std::vector<std::string>(row->combo_buttons.begin(), row->combo_buttons.end()));
+        return out;
+    }();
     return buttons;
 }
 

@@ -88,11 +88,11 @@ const std::vector<std::string>& skin_tab_types() {
 }
 
 const std::map<std::string, std::string>& skin_tab_labels() {
-    static const std::map<std::string, std::string> labels{{"nes", "NES"},
-                                                           {"snes", "SNES"},
-                                                           {"n64", "N64"},
-                                                           {"gamecube", "GameCube"},
-                                                           {"classiccontroller", "Wii Classic"}};
+    static const std::map<std::string, std::string> labels = [] {
+        std::map<std::string, std::string> out;
+        for (const CtrlTypeRow& row : CTRL_TYPE_TABLE) out.emplace(row.type, row.skin_tab_label);
+        return out;
+    }();
     return labels;
 }
 
@@ -125,9 +125,10 @@ std::shared_ptr<SkinRecord> _open_skin_modal(Dialogs& dialogs, const std::string
     std::string active = ctrl_type;
     if (active.empty()) {
         const SkinPtr shown = host.shown_skin();
-        active = shown ? shown->type : "nes";
+        active = shown ? shown->type : m->tab_types.front();
     }
-    if (std::find(m->tab_types.begin(), m->tab_types.end(), active) == m->tab_types.end()) active = "nes";
+    if (std::find(m->tab_types.begin(), m->tab_types.end(), active) == m->tab_types.end())
+        active = m->tab_types.front();
     _set_skin_modal_type(host, *m, active);
     ModalCallbacks<SkinRecord> cb;
     cb.draw = _draw_skin_modal;
