@@ -72,6 +72,9 @@ bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g);
 void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry);
 bool _modal_scroll_skin(Dialogs& dialogs, SkinRecord& m, const SDL_MouseWheelEvent& event, int mx_g, int my_g);
 
+// A controller tab.
+enum class SkinAction { tab_switch };
+
 // skin_tab_switch.
 bool skin_action(Dialogs& dialogs, const std::shared_ptr<SkinRecord>& m, const WidgetAction& action);
 
