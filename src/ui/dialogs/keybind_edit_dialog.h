@@ -45,7 +45,6 @@ bool _keybind_edit_key(Dialogs& dialogs, KeybindEditRecord& m, const SDL_Keyboar
 // A button chip (its name), the key capture, the name field, Save, Cancel.
 enum class KeybindEditAction { button, capture, name, save, cancel };
 
-// keybind_btn, keybind_capture, keybind_name, keybind_save, keybind_cancel.
 bool keybind_edit_action(Dialogs& dialogs, const std::shared_ptr<KeybindEditRecord>& m, const WidgetAction& action);
 
 // A name answer taken by the frame intake: applied only to the open editor that

@@ -48,7 +48,6 @@ std::string _keybinds_summary(bool enabled_now, std::int64_t n_on, const std::st
 // A controller tab, the list's buttons, the master switch.
 enum class KeybindsAction { tab, add, edit, remove, enable_toggle };
 
-// keybinds_tab, keybinds_add, keybinds_edit, keybinds_remove, keybinds_enable_toggle.
 bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m, const WidgetAction& action);
 
 }  // namespace korvi::ui

@@ -43,7 +43,6 @@ std::string _get_button_image_path(const std::string& ctrl_type, const std::stri
 // A controller tab, a button chip (tab and button), Save, Cancel.
 enum class MenuComboAction { tab_switch, button_toggle, save, cancel };
 
-// menu_combo_tab_switch, menu_combo_btn_toggle, menu_combo_save, menu_combo_cancel.
 bool menu_combo_action(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>& m, const WidgetAction& action);
 
 }  // namespace korvi::ui

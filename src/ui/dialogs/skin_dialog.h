@@ -75,7 +75,6 @@ bool _modal_scroll_skin(Dialogs& dialogs, SkinRecord& m, const SDL_MouseWheelEve
 // A controller tab.
 enum class SkinAction { tab_switch };
 
-// skin_tab_switch.
 bool skin_action(Dialogs& dialogs, const std::shared_ptr<SkinRecord>& m, const WidgetAction& action);
 
 // A stored colour as three integers; none unless it is a list of exactly three

@@ -53,7 +53,6 @@ void _reveal_dir_in_files(Host& host, const std::string& rel_or_abs);
 // The buttons beside the list; all but Add carry the selected row.
 enum class SkinDirsAction { add, edit, remove, reveal };
 
-// skin_dirs_add, skin_dirs_edit, skin_dirs_remove, skin_dirs_reveal.
 bool skin_dirs_action(Dialogs& dialogs, const std::shared_ptr<SkinDirsRecord>& m, const WidgetAction& action);
 
 }  // namespace korvi::ui

@@ -64,7 +64,6 @@ void open_update_available(Dialogs& dialogs, const UpdateInfo& info);
 // OK, Skip this version, and the "don't check" box.
 enum class UpdateAction { ok, skip, toggle_disable };
 
-// The actions update_toggle_disable, update_ok, update_skip.
 bool update_available_action(Dialogs& dialogs, const std::shared_ptr<UpdateAvailableRecord>& m,
                              const WidgetAction& action);
 
