@@ -23,12 +23,14 @@ void draw_sample(Dialogs& d, DialogRecord& m, ModalLook look) {
     ModalPanel& ui = *f.ui;
     const char* tabs[] = {"NES", "SNES", "N64", "GameCube", "Wii Classic"};
     for (int i = 0; i < 5; ++i)
-        ui.emplace<TabWidget>(Rect{16 + i * 110, 46, 104, 26}, tabs[i], i == 2, WidgetAction(SampleAction::tab, tabs[i]));
+        ui.emplace<TabWidget>(Rect{16 + i * 110, 46, 104, 26}, tabs[i], i == 2,
+                              WidgetAction(SampleAction::tab, tabs[i]));
     for (int row = 0; row < 8; ++row) {
         const int y = 86 + row * 34;
         ui.emplace<CheckBoxWidget>(Rect{16, y, 240, 24}, "Binding " + std::to_string(row + 1), row % 2 == 0,
                                    WidgetAction(SampleAction::select, std::int64_t{row}));
-        ui.emplace<ToggleButtonWidget>(Rect{300, y, 60, 24}, row % 3 != 0, row != 5, WidgetAction(SampleAction::toggle));
+        ui.emplace<ToggleButtonWidget>(Rect{300, y, 60, 24}, row % 3 != 0, row != 5,
+                                       WidgetAction(SampleAction::toggle));
         for (int c = 0; c < 4; ++c)
             ui.emplace<ChipWidget>(Rect{380 + c * 60, y, 54, 22}, "B" + std::to_string(c), c == row % 4, c != 3,
                                    WidgetAction(SampleAction::chip), c == 2);

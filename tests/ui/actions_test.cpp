@@ -1,3 +1,5 @@
+#include "ui/dialogs/actions.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,6 @@
 #include "ui/dialogs/fw_update_available_dialog.h"
 #include "ui/dialogs/skin_dirs_dialog.h"
 #include "ui/dialogs/update_available_dialog.h"
-#include "ui/dialogs/actions.h"
 #include "ui/kit/copy_feedback.h"
 #include "ui/kit/modal.h"
 
@@ -75,7 +76,8 @@ TEST_F(Dispatcher, OpenUrlOpensOnlyWebPagesAndFallsBackToTheProductPage) {
 TEST_F(Dispatcher, OpenUrlAnswersTrueWhenTheBrowserFails) {
     host.desktop_seam.answer = false;
     auto rec = open<PlainRecord>(ModalKind::about);
-    EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction(CommonAction::open_url, std::string("https://example.org"))));
+    EXPECT_TRUE(
+        handle_widget_action(dialogs, rec, WidgetAction(CommonAction::open_url, std::string("https://example.org"))));
 }
 
 TEST_F(Dispatcher, CloseModalClosesEveryKindAlsoThoseKeepingOutsidePresses) {

@@ -1,3 +1,5 @@
+#include "ui/dialogs/button_picker.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,9 +8,8 @@
 
 #include "editors_fixture.h"
 #include "keys/buttons.h"
-#include "ui/kit/button_art.h"
-#include "ui/dialogs/button_picker.h"
 #include "ui/dialogs/keybind_edit_dialog.h"
+#include "ui/kit/button_art.h"
 
 namespace korvi::ui {
 namespace {

@@ -79,8 +79,7 @@ struct EditorsRig : ::testing::Test {
     // The first widget of the last frame whose action has this name (and payload, when given).
     const ModalWidget* find(ActionId action, const std::optional<ActionPayload>& payload = std::nullopt) {
         for (const auto& w : widgets())
-            if (w->action && w->action->id == action && (!payload || w->action->payload == *payload))
-                return w.get();
+            if (w->action && w->action->id == action && (!payload || w->action->payload == *payload)) return w.get();
         return nullptr;
     }
 

@@ -1,8 +1,7 @@
 #include "ui/dialogs/first_run_skins_dialog.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>

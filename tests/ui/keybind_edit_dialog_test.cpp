@@ -24,9 +24,7 @@ struct KeybindEditor : EditorsRig {
     bool act(const std::shared_ptr<KeybindEditRecord>& m, ActionId name, ActionPayload payload = {}) {
         return keybind_edit_action(dialogs, m, WidgetAction(name, std::move(payload)));
     }
-    const ButtonWidget* button(ActionId action) {
-        return dynamic_cast<const ButtonWidget*>(find(action));
-    }
+    const ButtonWidget* button(ActionId action) { return dynamic_cast<const ButtonWidget*>(find(action)); }
 };
 
 TEST_F(KeybindEditor, OpeningCopiesTheStoredBindingOrStartsANewOne) {

@@ -92,7 +92,8 @@ TEST_F(MenuComboEditor, GameCubePickerShowsTheDeviceButtonsSelected) {
         if (!img) continue;
         ++pictures;
         EXPECT_EQ(img->is_selected, img->btn_name == "A" || img->btn_name == "B") << img->btn_name;
-        EXPECT_EQ(img->action, WidgetAction(MenuComboAction::button_toggle, ActionTuple{{std::string("GC"), img->btn_name}}));
+        EXPECT_EQ(img->action,
+                  WidgetAction(MenuComboAction::button_toggle, ActionTuple{{std::string("GC"), img->btn_name}}));
     }
     EXPECT_EQ(pictures, 12u);  // every button of the tab has its picture
     // Worked positions: A of each tab on a 388-wide picker area at (16, 82).

@@ -44,11 +44,13 @@ struct Fixture : ::testing::Test {
                 return e.y > 0;
             };
         dialogs.open(make_typed_modal(rec, std::move(cb), modal_kind_info(kind).outside_dismiss));
-        dialogs.set_action_handler([this](Dialogs&, const std::shared_ptr<DialogRecord>&,
-                                          const std::optional<WidgetAction>& a) {
-            calls.push_back(std::string("dispatch:") + (!a ? "none" : a->id == CommonAction::copy_command ? "copy_command" : "other"));
-            return a.has_value();
-        });
+        dialogs.set_action_handler(
+            [this](Dialogs&, const std::shared_ptr<DialogRecord>&, const std::optional<WidgetAction>& a) {
+                calls.push_back(std::string("dispatch:") + (!a                                    ? "none"
+                                                            : a->id == CommonAction::copy_command ? "copy_command"
+                                                                                                  : "other"));
+                return a.has_value();
+            });
         return rec;
     }
 };

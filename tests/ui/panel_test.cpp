@@ -29,9 +29,7 @@ public:
 // The probes' one action; the payload tells the widgets apart.
 enum class ProbeAction { probe };
 
-WidgetAction act(const char* name) {
-    return WidgetAction(ProbeAction::probe, std::string(name));
-}
+WidgetAction act(const char* name) { return WidgetAction(ProbeAction::probe, std::string(name)); }
 
 TEST(ModalPanel, MapsGuiPointsIntoDesignSpaceByTruncation) {
     struct Row {

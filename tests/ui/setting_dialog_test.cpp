@@ -24,9 +24,12 @@ TEST(SettingDialog, ActionTable) {
     const Row rows[] = {
         {"toggle on 2", 2, WidgetAction(SettingAction::toggle, std::string("n64_dz_en")), 0, true},
         {"toggle on 0", 0, WidgetAction(SettingAction::toggle, std::string("n64_dz_en")), 1, true},
-        {"toggle on true stores an integer", true, WidgetAction(SettingAction::toggle, std::string("n64_dz_en")), 0, true},
-        {"inverted false", false, WidgetAction(SettingAction::toggle_inverted, std::string("disable_update_check")), true, true},
-        {"inverted true", true, WidgetAction(SettingAction::toggle_inverted, std::string("disable_update_check")), false, true},
+        {"toggle on true stores an integer", true, WidgetAction(SettingAction::toggle, std::string("n64_dz_en")), 0,
+         true},
+        {"inverted false", false, WidgetAction(SettingAction::toggle_inverted, std::string("disable_update_check")),
+         true, true},
+        {"inverted true", true, WidgetAction(SettingAction::toggle_inverted, std::string("disable_update_check")),
+         false, true},
         {"plus at max", 127, step(SettingAction::inc, dz), 127, false},
         {"minus at max", 127, step(SettingAction::dec, dz), 126, true},
         {"minus at min", 0, step(SettingAction::dec, dz), 0, false},
@@ -35,8 +38,8 @@ TEST(SettingDialog, ActionTable) {
         {"text starts from the default", "abc", step(SettingAction::inc, dz), 9, true},
         {"unset starts from the default", nullptr, step(SettingAction::dec, dz), 7, true},
         {"largest integer saturates", Json(std::int64_t{9223372036854775807}), step(SettingAction::inc, dz), 127, true},
-        {"smallest integer saturates", Json(std::int64_t{-9223372036854775807 - 1}),
-         step(SettingAction::dec, dz, 5), 0, true},
+        {"smallest integer saturates", Json(std::int64_t{-9223372036854775807 - 1}), step(SettingAction::dec, dz, 5), 0,
+         true},
         {"huge real starts from the default", 1e300, step(SettingAction::inc, dz), 9, true},
     };
     for (const Row& r : rows) {
@@ -63,7 +66,8 @@ TEST(SettingDialog, MalformedPayloadsAreNoAction) {
     auto m = open_setting(rig.dialogs, "deadzones");
     EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(SettingAction::inc, std::string("n64_dz"))));
     EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(SettingAction::toggle, std::int64_t{3})));
-    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(SettingAction::dec, ActionTuple{{std::string("n64_dz")}})));
+    EXPECT_FALSE(
+        setting_action(rig.dialogs, m, WidgetAction(SettingAction::dec, ActionTuple{{std::string("n64_dz")}})));
     EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(FwCheckAction::ok)));
     EXPECT_TRUE(rig.host.posted.empty());
 }

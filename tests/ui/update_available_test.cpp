@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/fake_host.h"
-#include "ui/dialogs/fw_update_available_dialog.h"
 #include "ui/dialogs/actions.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
 #include "ui/dialogs/update_available_dialog.h"
 
 namespace korvi::ui {

@@ -120,11 +120,11 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     EXPECT_EQ(rt->_main_mouse_pos, std::pair(150, 60));
     // A dispatcher that carries the action out keeps the press from the callback.
     std::vector<ui::ActionId> actions;
-    rt->_dialogs.set_action_handler([&](ui::Dialogs&, const std::shared_ptr<ui::DialogRecord>&,
-                                        const std::optional<ui::WidgetAction>& a) {
-        if (a) actions.push_back(a->id);
-        return a.has_value();
-    });
+    rt->_dialogs.set_action_handler(
+        [&](ui::Dialogs&, const std::shared_ptr<ui::DialogRecord>&, const std::optional<ui::WidgetAction>& a) {
+            if (a) actions.push_back(a->id);
+            return a.has_value();
+        });
     route(press(150, 60));
     EXPECT_EQ(actions, std::vector<ui::ActionId>{TestAction::ok});
     EXPECT_EQ(clicks, 1);

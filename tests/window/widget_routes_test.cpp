@@ -9,19 +9,19 @@
 
 #include "maintenance/site.h"
 #include "render_fixture.h"
-#include "ui/kit/copy_feedback.h"
 #include "ui/dialogs/first_run_skins_dialog.h"
-#include "ui/dialogs/menu_combo_dialog.h"
-#include "ui/dialogs/setting_dialog.h"
 #include "ui/dialogs/fw_check_dialog.h"
 #include "ui/dialogs/fw_update_available_dialog.h"
 #include "ui/dialogs/hint_dialogs.h"
 #include "ui/dialogs/keybind_edit_dialog.h"
 #include "ui/dialogs/keybinds_dialog.h"
-#include "ui/kit/modal_draw.h"
-#include "ui/kit/panel.h"
+#include "ui/dialogs/menu_combo_dialog.h"
+#include "ui/dialogs/setting_dialog.h"
 #include "ui/dialogs/startup_help_dialog.h"
 #include "ui/dialogs/update_available_dialog.h"
+#include "ui/kit/copy_feedback.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
 
 namespace korvi::testing {
 namespace {
@@ -100,13 +100,14 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
              EXPECT_EQ(settings->get("skip_fw_update_versions"), (Json{{"Bridge", "V2.0.0"}}));
              EXPECT_FALSE(rt->_dialogs.is_open());
          }},
-        {"firmware offer Update Now", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::yes, std::nullopt,
+        {"firmware offer Update Now", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::yes,
+         std::nullopt,
          [&] {
              EXPECT_TRUE(posted(UiEventKind::fw_update_download));
              EXPECT_FALSE(rt->_dialogs.is_open());
          }},
-        {"firmware offer page link", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::CommonAction::open_url, std::nullopt,
-         [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/fw"}); }},
+        {"firmware offer page link", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::CommonAction::open_url,
+         std::nullopt, [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/fw"}); }},
         {"firmware check Check", [&] { rt->_open_fw_check_modal(); }, ui::FwCheckAction::start, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::fw_manual_check)); }},
         {"firmware check From File", [&] { rt->_open_fw_check_modal(); }, ui::FwCheckAction::file, std::nullopt,
@@ -136,8 +137,8 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
              settings->set("keybinds_enabled", true);  // Add works while the master switch is on
              rt->pass();
          }},
-        {"binding editor Save",
-         [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::save, std::nullopt,
+        {"binding editor Save", [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::save,
+         std::nullopt,
          [&] {
              EXPECT_EQ(settings->get("keybindings").size(), 1u);
              EXPECT_EQ(open_kind(), ui::ModalKind::keybinds);
@@ -148,8 +149,8 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
              m->key = "a";
              rt->pass();  // Save is enabled once there is something to save
          }},
-        {"binding editor Cancel", [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::cancel, std::nullopt,
-         [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybinds); }},
+        {"binding editor Cancel", [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::cancel,
+         std::nullopt, [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybinds); }},
         {"menu combo Save", [&] { rt->_open_menu_combo_modal(); }, ui::MenuComboAction::save, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::menu_combo_save)); }},
         {"menu combo Cancel", [&] { rt->_open_menu_combo_modal(); }, ui::MenuComboAction::cancel, std::nullopt,
@@ -171,8 +172,8 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
         {"port error OK",
          [&] { rt->_open_port_error_modal("/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'"); },
          ui::CommonAction::close_modal, std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"keybindings unavailable OK", [&] { rt->_open_keybinds_unavailable_modal(); }, ui::CommonAction::close_modal, std::nullopt,
-         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"keybindings unavailable OK", [&] { rt->_open_keybinds_unavailable_modal(); }, ui::CommonAction::close_modal,
+         std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

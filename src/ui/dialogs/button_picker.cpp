@@ -153,8 +153,8 @@ void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect
             continue;
         }
         const Rect r{trunc_int(cx - art->w * 0.5), trunc_int(cy - art->h * 0.5), art->w, art->h};
-        scene.emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), ctrl_type, name,
-                                         _keybind_hit_test, WidgetAction(toggle, name));
+        scene.emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), ctrl_type, name, _keybind_hit_test,
+                                         WidgetAction(toggle, name));
     }
     TTF_Font* font = host.fonts()._mb_font;
     for (const Chip& c : chips) {

@@ -187,11 +187,13 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
     f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 34, BTN_W, BTN_H}, "Edit", btn_col, btn_hover, Rgb{255, 255, 255},
                                 Rgb{65, 65, 65}, has_sel, WidgetAction(KeybindsAction::edit, sel));
     f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 68, BTN_W, BTN_H}, "Remove", btn_col, btn_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel, WidgetAction(KeybindsAction::remove, sel));
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel,
+                                WidgetAction(KeybindsAction::remove, sel));
     f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + list_h - BTN_H, BTN_W, BTN_H}, "OK", btn_col, btn_hover,
                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
     const Rect master{MARGIN, LIST_Y + list_h + 6, panel_w - 24, 20};
-    f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now, WidgetAction(KeybindsAction::enable_toggle));
+    f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now,
+                                  WidgetAction(KeybindsAction::enable_toggle));
 
     f.ui->draw_widgets(panel, host, mouse.x, mouse.y);
 

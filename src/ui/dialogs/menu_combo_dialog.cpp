@@ -179,8 +179,7 @@ void _draw_menu_combo_modal(Dialogs& dialogs, MenuComboRecord& m) {
             ++fallback_i;
         }
         const Rect r{trunc_int(cx - art->w * 0.5), trunc_int(cy - art->h * 0.5), art->w, art->h};
-        f.ui->emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), active, name,
-                                         _menu_combo_hit_test,
+        f.ui->emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), active, name, _menu_combo_hit_test,
                                          WidgetAction(MenuComboAction::button_toggle, ActionTuple{{active, name}}));
     }
 

@@ -149,8 +149,8 @@ bool setting_action(Dialogs& dialogs, const std::shared_ptr<SettingRecord>& m, c
         const auto* hi = std::get_if<std::int64_t>(&t->items[3]);
         if (!key || key->empty() || !step || !lo || !hi) return false;
         const std::int64_t cur = setting_number(settings, *key);
-        const std::int64_t nv = action.id == SettingAction::inc ? std::min(*hi, sat_add(cur, *step))
-                                                      : std::max(*lo, sat_sub(cur, *step));
+        const std::int64_t nv =
+            action.id == SettingAction::inc ? std::min(*hi, sat_add(cur, *step)) : std::max(*lo, sat_sub(cur, *step));
         if (nv != cur) {
             settings.set(*key, nv);
             post_change(host, *key, nv);
@@ -204,8 +204,9 @@ void _draw_setting_modal(Dialogs& dialogs, SettingRecord& m) {
             stepper(row.value_setting(), step_enabled, step_enabled ? LABEL_COL : LABEL_DIS);
         } else if (row.kind == SettingRowKind::toggle) {
             const bool on = settings.get_bool(row.key, false) != row.invert;
-            ui.emplace<ToggleButtonWidget>(Rect{col2_x, y, col2_w, BTN_H}, on, enabled,
-                                           WidgetAction(row.invert ? SettingAction::toggle_inverted : SettingAction::toggle, row.key));
+            ui.emplace<ToggleButtonWidget>(
+                Rect{col2_x, y, col2_w, BTN_H}, on, enabled,
+                WidgetAction(row.invert ? SettingAction::toggle_inverted : SettingAction::toggle, row.key));
         } else {
             stepper(row.key, true, LABEL_COL);
         }

@@ -28,14 +28,13 @@ class ActionId {
 public:
     ActionId() = default;
     template <class E>
-        requires std::is_enum_v<E>
-    ActionId(E value)  // NOLINT(google-explicit-constructor): an enum value is an action
+    requires std::is_enum_v<E> ActionId(E value)  // NOLINT(google-explicit-constructor): an enum value is an action
         : _enum(&detail::action_enum_tag<E>), _value(static_cast<int>(value)) {}
 
     // The value when it is one of E's, else none.
     template <class E>
-        requires std::is_enum_v<E>
-    std::optional<E> as() const {
+    requires std::is_enum_v<E> std::optional<E> as()
+    const {
         if (_enum != &detail::action_enum_tag<E>) return std::nullopt;
         return static_cast<E>(_value);
     }
