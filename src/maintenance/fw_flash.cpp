@@ -110,7 +110,8 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
     const std::string target_ver = "V" + std::to_string(footer->fwfn[0]) + "." + std::to_string(footer->fwfn[1]) +
                                    "." + std::to_string(footer->fwfn[2]);
     constexpr auto total = static_cast<std::int64_t>(FW_TOTAL_SIZE);
-    set_progress(ch, ProgressInfo{"Flashing " + target_ver + " - preparing bootloader…", 0, total, false, ProgressKind::firmware_flash});
+    set_progress(ch, ProgressInfo{"Flashing " + target_ver + " - preparing bootloader…", 0, total, false,
+                                  ProgressKind::firmware_flash});
 
     if (!request_bootloader(ch, target_ver)) {
         _dbg("RequestBootloader not ACKed after " + fmt("%.1f", FW_BOOT_DEADLINE) + "s");

@@ -89,7 +89,8 @@ TEST_F(MemPak, ReadSavesTheWholeImage) {
         EXPECT_EQ(*log[0].progress, (ProgressInfo{"Reading", 0, 32768, false, ProgressKind::mempak_read}));
         // The last value a host call saw before the save.
         ASSERT_TRUE(log[log.size() - 2].progress);
-        EXPECT_EQ(*log[log.size() - 2].progress, (ProgressInfo{"Reading", 32768, 32768, false, ProgressKind::mempak_read}));
+        EXPECT_EQ(*log[log.size() - 2].progress,
+                  (ProgressInfo{"Reading", 32768, 32768, false, ProgressKind::mempak_read}));
     }
 }
 
@@ -173,7 +174,8 @@ TEST_F(MemPak, WriteSendsEveryBlock) {
         ASSERT_TRUE(log[0].progress);
         EXPECT_EQ(*log[0].progress, (ProgressInfo{"Writing", 0, 32768, false, ProgressKind::mempak_write}));
         ASSERT_TRUE(log[log.size() - 2].progress);
-        EXPECT_EQ(*log[log.size() - 2].progress, (ProgressInfo{"Writing", 32768, 32768, false, ProgressKind::mempak_write}));
+        EXPECT_EQ(*log[log.size() - 2].progress,
+                  (ProgressInfo{"Writing", 32768, 32768, false, ProgressKind::mempak_write}));
     }
 }
 
