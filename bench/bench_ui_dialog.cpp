@@ -15,35 +15,40 @@
 namespace korvi::ui {
 namespace {
 
+// The sample's own actions: the frame only draws, nothing carries them out.
+enum class SampleAction { tab, select, toggle, chip, add, remove, close };
+
 void draw_sample(Dialogs& d, DialogRecord& m, ModalLook look) {
     ModalFrame f = begin_modal_frame(d, m, look, {600, 900, 420, 640}, "Key bindings");
     ModalPanel& ui = *f.ui;
     const char* tabs[] = {"NES", "SNES", "N64", "GameCube", "Wii Classic"};
     for (int i = 0; i < 5; ++i)
-        ui.emplace<TabWidget>(Rect{16 + i * 110, 46, 104, 26}, tabs[i], i == 2, WidgetAction("tab", tabs[i]));
+        ui.emplace<TabWidget>(Rect{16 + i * 110, 46, 104, 26}, tabs[i], i == 2,
+                              WidgetAction(SampleAction::tab, tabs[i]));
     for (int row = 0; row < 8; ++row) {
         const int y = 86 + row * 34;
         ui.emplace<CheckBoxWidget>(Rect{16, y, 240, 24}, "Binding " + std::to_string(row + 1), row % 2 == 0,
-                                   WidgetAction("select", std::int64_t{row}));
-        ui.emplace<ToggleButtonWidget>(Rect{300, y, 60, 24}, row % 3 != 0, row != 5, WidgetAction("toggle"));
+                                   WidgetAction(SampleAction::select, std::int64_t{row}));
+        ui.emplace<ToggleButtonWidget>(Rect{300, y, 60, 24}, row % 3 != 0, row != 5,
+                                       WidgetAction(SampleAction::toggle));
         for (int c = 0; c < 4; ++c)
             ui.emplace<ChipWidget>(Rect{380 + c * 60, y, 54, 22}, "B" + std::to_string(c), c == row % 4, c != 3,
-                                   WidgetAction("chip"), c == 2);
+                                   WidgetAction(SampleAction::chip), c == 2);
     }
     const int cmd_w = f.design.w - 32;
     ui.emplace<TerminalCommandWidget>(Rect{16, 370, cmd_w, 30}, "sudo usermod -aG input $USER && newgrp input",
-                                      "copied", WidgetAction("copy_command", "a"));
+                                      "copied", WidgetAction(CommonAction::copy_command, "a"));
     ui.emplace<TerminalCommandWidget>(Rect{16, 408, cmd_w, 30}, "echo 'KERNEL==\"uinput\", GROUP=\"input\"'", "",
-                                      WidgetAction("copy_command", "b"));
+                                      WidgetAction(CommonAction::copy_command, "b"));
     ui.emplace<LinkWidget>(Rect{16, 452, 200, 16}, "Open the product page", Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                           WidgetAction("open_url"));
+                           WidgetAction(CommonAction::open_url));
     const int by = f.design.h - 50;
     ui.emplace<ButtonWidget>(Rect{16, by, 110, 32}, "Add", Rgb{60, 120, 200}, Rgb{80, 140, 220}, Rgb{255, 255, 255},
-                             Rgb{65, 65, 65}, true, WidgetAction("add"));
+                             Rgb{65, 65, 65}, true, WidgetAction(SampleAction::add));
     ui.emplace<ButtonWidget>(Rect{136, by, 110, 32}, "Remove", Rgb{170, 60, 60}, Rgb{200, 80, 80}, Rgb{255, 255, 255},
-                             Rgb{65, 65, 65}, false, WidgetAction("remove"));
+                             Rgb{65, 65, 65}, false, WidgetAction(SampleAction::remove));
     ui.emplace<ButtonWidget>(Rect{f.design.w - 126, by, 110, 32}, "Close", Rgb{70, 70, 80}, Rgb{90, 90, 100},
-                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("close"));
+                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(SampleAction::close));
     finish_modal_frame(d, m, f);
 }
 

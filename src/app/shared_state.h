@@ -28,11 +28,16 @@ struct StatusMessage {
     bool operator==(const StatusMessage&) const = default;
 };
 
+// What a long operation is, set by the worker that publishes it; the window
+// decides by it, not by the label's wording.
+enum class ProgressKind { other, mempak_read, mempak_write, firmware_flash };
+
 struct ProgressInfo {
     std::string label;
     std::int64_t done = 0;
     std::int64_t total = 0;
     bool error = false;
+    ProgressKind kind = ProgressKind::other;
     bool operator==(const ProgressInfo&) const = default;
 };
 

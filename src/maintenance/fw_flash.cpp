@@ -110,7 +110,8 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
     const std::string target_ver = "V" + std::to_string(footer->fwfn[0]) + "." + std::to_string(footer->fwfn[1]) +
                                    "." + std::to_string(footer->fwfn[2]);
     constexpr auto total = static_cast<std::int64_t>(FW_TOTAL_SIZE);
-    set_progress(ch, ProgressInfo{"Flashing " + target_ver + " - preparing bootloader…", 0, total, false});
+    set_progress(ch, ProgressInfo{"Flashing " + target_ver + " - preparing bootloader…", 0, total, false,
+                                  ProgressKind::firmware_flash});
 
     if (!request_bootloader(ch, target_ver)) {
         _dbg("RequestBootloader not ACKed after " + fmt("%.1f", FW_BOOT_DEADLINE) + "s");
@@ -151,7 +152,7 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
         }
         if (!ok) {
             set_progress(ch, ProgressInfo{"Flashing " + fw_name, static_cast<std::int64_t>(i * FW_PAGE_SIZE), total,
-                                          true});
+                                          true, ProgressKind::firmware_flash});
             ch.sleep_for(FW_ERROR_HOLD);
             set_progress(ch, std::nullopt);
             // One status only (a second would replace it): the device may now sit in its
@@ -162,7 +163,7 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
             return FwUpdateOutcome::page_failed;
         }
         const auto done = std::min<std::int64_t>(static_cast<std::int64_t>((i + 1) * FW_PAGE_SIZE), total);
-        set_progress(ch, ProgressInfo{"Flashing " + fw_name, done, total, false});
+        set_progress(ch, ProgressInfo{"Flashing " + fw_name, done, total, false, ProgressKind::firmware_flash});
         char line[64];
         std::snprintf(line, sizeof line, "[%5.1f%%] page %3zu", 100.0 * static_cast<double>(i + 1) / FW_TOTAL_PAGES,
                       p);

@@ -45,15 +45,15 @@ std::string strip_ascii(const Bytes& payload) {
 
 std::string wrong_size_text(std::uintmax_t found) { return "Wrong file size: " + std::to_string(found) + " bytes"; }
 
-void fail_block(DeviceChannel& ch, const char* label, int a, const char* status) {
-    set_progress(ch, ProgressInfo{label + hex_addr(a), a, TOTAL, true});
+void fail_block(DeviceChannel& ch, ProgressKind kind, const char* label, int a, const char* status) {
+    set_progress(ch, ProgressInfo{label + hex_addr(a), a, TOTAL, true, kind});
     ch.sleep_for(MEMPAK_ERROR_HOLD);
     set_progress(ch, std::nullopt);
     ch._set_status(status, FAIL_COLOR, 4.0);
 }
 
 void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, const std::atomic<bool>& cancel) {
-    set_progress(ch, ProgressInfo{"Reading", 0, TOTAL, false});
+    set_progress(ch, ProgressInfo{"Reading", 0, TOTAL, false, ProgressKind::mempak_read});
     Bytes image;
     image.reserve(MEMPAK_TOTAL);
     for (int a = 0; a < MEMPAK_TOTAL; a += MEMPAK_CHUNK) {
@@ -68,8 +68,8 @@ void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, c
             ok = true;
         }
         if (cancel.load()) return;
-        if (!ok) return fail_block(ch, "Read failed at ", a, "MemPak read failed.");
-        set_progress(ch, ProgressInfo{"Reading", a + MEMPAK_CHUNK, TOTAL, false});
+        if (!ok) return fail_block(ch, ProgressKind::mempak_read, "Read failed at ", a, "MemPak read failed.");
+        set_progress(ch, ProgressInfo{"Reading", a + MEMPAK_CHUNK, TOTAL, false, ProgressKind::mempak_read});
     }
     // Through a temporary file and a rename: a failed save never truncates the user's file.
     const util::FileResult w = util::write_file_atomic(path, image);
@@ -87,7 +87,7 @@ void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, 
     if (!file.data) return ch._set_status("Cannot open file: " + file.open_error, FAIL_COLOR, 4.0);
     const auto& data = file.data;
 
-    set_progress(ch, ProgressInfo{"Writing", 0, TOTAL, false});
+    set_progress(ch, ProgressInfo{"Writing", 0, TOTAL, false, ProgressKind::mempak_write});
     for (int a = 0; a < MEMPAK_TOTAL; a += MEMPAK_CHUNK) {
         if (cancel.load()) return;
         const ByteView block(data->data() + a, MEMPAK_CHUNK);
@@ -103,8 +103,8 @@ void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, 
             ok = reply && reply->payload.size() == 1 && reply->payload[0] == want;
         }
         if (cancel.load()) return;
-        if (!ok) return fail_block(ch, "Write failed at ", a, "MemPak write failed.");
-        set_progress(ch, ProgressInfo{"Writing", a + MEMPAK_CHUNK, TOTAL, false});
+        if (!ok) return fail_block(ch, ProgressKind::mempak_write, "Write failed at ", a, "MemPak write failed.");
+        set_progress(ch, ProgressInfo{"Writing", a + MEMPAK_CHUNK, TOTAL, false, ProgressKind::mempak_write});
     }
     ch._set_status("MemPak write complete!", DONE_COLOR, 4.0);
 }

@@ -9,7 +9,6 @@
 #include "render/constants.h"
 #include "render/progress.h"
 #include "ui/kit/text.h"
-#include "util/text.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -18,13 +17,15 @@ using namespace render;  // MB_H
 
 namespace {
 
-// Work a close would cut short: a firmware flash, or a MemPak write between
-// blocks (a half-written pak loses saves). A read, or a failure snapshot, is closable.
+// Work a close would cut short: a firmware flash (told by its label, as the
+// overlay tells it), or a MemPak write between blocks (a half-written pak loses
+// saves). A read, or a failed write's snapshot, is closable.
 const char* close_refusal(const std::optional<ProgressInfo>& progress) {
     if (!progress) return nullptr;
     if (render::is_firmware_label(progress->label))
         return "Firmware update in progress - close is temporarily disabled.";
-    if (util::ascii_lower(progress->label).rfind("writing", 0) == 0) return "MemPak write in progress - close is temporarily disabled.";
+    if (progress->kind == ProgressKind::mempak_write && !progress->error)
+        return "MemPak write in progress - close is temporarily disabled.";
     return nullptr;
 }
 

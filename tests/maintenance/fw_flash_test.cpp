@@ -51,12 +51,15 @@ TEST_F(Flash, CompleteFlashWritesEveryPageTopDownAndZeroLast) {
     const auto log = host.progress_log();
     ASSERT_GE(log.size(), 4u);
     ASSERT_TRUE(log[1].progress);
-    EXPECT_EQ(*log[1].progress, (ProgressInfo{"Flashing V2.1.0 - preparing bootloader…", 0, 124928, false}));
+    EXPECT_EQ(*log[1].progress, (ProgressInfo{"Flashing V2.1.0 - preparing bootloader…", 0, 124928, false,
+                                              ProgressKind::firmware_flash}));
     ASSERT_TRUE(log[2].progress);
-    EXPECT_EQ(*log[2].progress, (ProgressInfo{"Flashing fw_2.1.0.bin", 1024, 124928, false}));
+    EXPECT_EQ(*log[2].progress,
+              (ProgressInfo{"Flashing fw_2.1.0.bin", 1024, 124928, false, ProgressKind::firmware_flash}));
     // The host sees progress between its calls; page 0's own value is replaced before the next one.
     ASSERT_TRUE(log[log.size() - 2].progress);
-    EXPECT_EQ(*log[log.size() - 2].progress, (ProgressInfo{"Flashing fw_2.1.0.bin", 123904, 124928, false}));
+    EXPECT_EQ(*log[log.size() - 2].progress,
+              (ProgressInfo{"Flashing fw_2.1.0.bin", 123904, 124928, false, ProgressKind::firmware_flash}));
     EXPECT_FALSE(log.back().progress);
     std::lock_guard lk(host.state.lock);
     EXPECT_EQ(host.state.baud_rate, 115200);
@@ -183,7 +186,9 @@ TEST_F(Flash, PageFailuresAfterFiveAttempts) {
         ASSERT_GE(log.size(), 3u);
         const auto& err = log[log.size() - 2];
         ASSERT_TRUE(err.progress);
-        EXPECT_EQ(*err.progress, (ProgressInfo{"Flashing fw_2.1.0.bin", c.done, 124928, true})) << c.page;
+        EXPECT_EQ(*err.progress,
+                  (ProgressInfo{"Flashing fw_2.1.0.bin", c.done, 124928, true, ProgressKind::firmware_flash}))
+            << c.page;
         EXPECT_FALSE(log.back().progress);
         EXPECT_EQ(log.back().at_ns - err.at_ns, 2'000'000'000);  // the error stays up for 2 s
         const auto status = h.last_status();

@@ -86,10 +86,11 @@ TEST_F(MemPak, ReadSavesTheWholeImage) {
         EXPECT_FALSE(h.progress_now());
         const auto log = h.progress_log();
         ASSERT_TRUE(log[0].progress);  // nothing was seen before the read set its progress
-        EXPECT_EQ(*log[0].progress, (ProgressInfo{"Reading", 0, 32768, false}));
+        EXPECT_EQ(*log[0].progress, (ProgressInfo{"Reading", 0, 32768, false, ProgressKind::mempak_read}));
         // The last value a host call saw before the save.
         ASSERT_TRUE(log[log.size() - 2].progress);
-        EXPECT_EQ(*log[log.size() - 2].progress, (ProgressInfo{"Reading", 32768, 32768, false}));
+        EXPECT_EQ(*log[log.size() - 2].progress,
+                  (ProgressInfo{"Reading", 32768, 32768, false, ProgressKind::mempak_read}));
     }
 }
 
@@ -122,7 +123,7 @@ TEST_F(MemPak, ReadRetriesThenFailsWithoutTouchingTheFile) {
         ASSERT_TRUE(err.progress);
         char label[32];
         std::snprintf(label, sizeof label, "Read failed at 0x%04x", c.addr);
-        EXPECT_EQ(*err.progress, (ProgressInfo{label, c.addr, 32768, true}));
+        EXPECT_EQ(*err.progress, (ProgressInfo{label, c.addr, 32768, true, ProgressKind::mempak_read}));
         EXPECT_EQ(log.back().at_ns - err.at_ns, 2'000'000'000);
         EXPECT_FALSE(log.back().progress);
         EXPECT_EQ(h.sent_count(CMD_READ_N64PAK), static_cast<std::size_t>(c.addr / 32 + 3));
@@ -168,6 +169,13 @@ TEST_F(MemPak, WriteSendsEveryBlock) {
         EXPECT_EQ(h.sent_count(cmd), 1024u);
         EXPECT_EQ(h.sent().back().params.size(), 34u);
         EXPECT_FALSE(h.progress_now());
+        // The window refuses a close by this kind while the blocks go out.
+        const auto log = h.progress_log();
+        ASSERT_TRUE(log[0].progress);
+        EXPECT_EQ(*log[0].progress, (ProgressInfo{"Writing", 0, 32768, false, ProgressKind::mempak_write}));
+        ASSERT_TRUE(log[log.size() - 2].progress);
+        EXPECT_EQ(*log[log.size() - 2].progress,
+                  (ProgressInfo{"Writing", 32768, 32768, false, ProgressKind::mempak_write}));
     }
 }
 
@@ -230,7 +238,7 @@ TEST_F(MemPak, WriteRetriesAndFails) {
         ASSERT_TRUE(err.progress);
         char label[32];
         std::snprintf(label, sizeof label, "Write failed at 0x%04x", c.addr);
-        EXPECT_EQ(*err.progress, (ProgressInfo{label, c.addr, 32768, true}));
+        EXPECT_EQ(*err.progress, (ProgressInfo{label, c.addr, 32768, true, ProgressKind::mempak_write}));
         EXPECT_FALSE(h.progress_now());
         // The blocks below stay written.
         const Bytes got = h.pak.virtual_pak();

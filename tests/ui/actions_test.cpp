@@ -1,3 +1,5 @@
+#include "ui/dialogs/actions.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,10 @@
 
 #include "maintenance/site.h"
 #include "support/fake_host.h"
-#include "ui/dialogs/actions.h"
+#include "ui/dialogs/first_run_skins_dialog.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/dialogs/skin_dirs_dialog.h"
+#include "ui/dialogs/update_available_dialog.h"
 #include "ui/kit/copy_feedback.h"
 #include "ui/kit/modal.h"
 
@@ -62,7 +67,7 @@ TEST_F(Dispatcher, OpenUrlOpensOnlyWebPagesAndFallsBackToTheProductPage) {
         SCOPED_TRACE(i);
         host.desktop_seam.opened_urls.clear();
         auto rec = open<PlainRecord>(ModalKind::update_available);
-        EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction("open_url", rows[i].payload)));
+        EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction(CommonAction::open_url, rows[i].payload)));
         EXPECT_EQ(host.desktop_seam.opened_urls, rows[i].opened);
         EXPECT_TRUE(dialogs.is_open()) << "following a link leaves the dialog open";
     }
@@ -71,14 +76,15 @@ TEST_F(Dispatcher, OpenUrlOpensOnlyWebPagesAndFallsBackToTheProductPage) {
 TEST_F(Dispatcher, OpenUrlAnswersTrueWhenTheBrowserFails) {
     host.desktop_seam.answer = false;
     auto rec = open<PlainRecord>(ModalKind::about);
-    EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction("open_url", std::string("https://example.org"))));
+    EXPECT_TRUE(
+        handle_widget_action(dialogs, rec, WidgetAction(CommonAction::open_url, std::string("https://example.org"))));
 }
 
 TEST_F(Dispatcher, CloseModalClosesEveryKindAlsoThoseKeepingOutsidePresses) {
     for (const ModalKindInfo& info : modal_kinds()) {
         SCOPED_TRACE(std::string(info.name));
         auto rec = open<PlainRecord>(info.kind);
-        EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction("close_modal")));
+        EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction(CommonAction::close_modal)));
         EXPECT_FALSE(dialogs.is_open());
     }
 }
@@ -100,14 +106,14 @@ TEST_F(Dispatcher, CopyCommandStoresTheResultOnRecordsWithCommandBoxes) {
         host.clipboard_answer = rows[i].clipboard_ok;
         host.copied.clear();
         auto rec = open<HintRecord>(ModalKind::port_error);
-        EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction("copy_command", rows[i].payload)));
+        EXPECT_TRUE(handle_widget_action(dialogs, rec, WidgetAction(CommonAction::copy_command, rows[i].payload)));
         EXPECT_EQ(rec->copy_result, rows[i].expected);
         EXPECT_EQ(host.copied, std::vector<std::string>{rows[i].expected.command});
         EXPECT_TRUE(dialogs.is_open());
     }
     // A kind without command boxes still copies; there is nowhere to store the result.
     auto plain = open<PlainRecord>(ModalKind::about);
-    EXPECT_TRUE(handle_widget_action(dialogs, plain, WidgetAction("copy_command", std::string("ls"))));
+    EXPECT_TRUE(handle_widget_action(dialogs, plain, WidgetAction(CommonAction::copy_command, std::string("ls"))));
     EXPECT_EQ(host.copied.back(), "ls");
 }
 
@@ -119,13 +125,13 @@ TEST_F(Dispatcher, NoneUnknownNamesAndOtherKindsNamesAnswerFalse) {
     const std::vector<Row> rows = {
         {ModalKind::port_error, std::nullopt},
         {ModalKind::update_available, std::nullopt},
-        {ModalKind::port_error, WidgetAction("update_ok")},
-        {ModalKind::keybinds_unavailable, WidgetAction("skin_dirs_add")},
-        {ModalKind::startup_help, WidgetAction("first_run_skip")},
-        {ModalKind::about, WidgetAction("")},
-        {ModalKind::setting, WidgetAction("update_ok")},
-        {ModalKind::update_available, WidgetAction("no_such_action")},
-        {ModalKind::update_available, WidgetAction("fw_update_yes")},
+        {ModalKind::port_error, WidgetAction(UpdateAction::ok)},
+        {ModalKind::keybinds_unavailable, WidgetAction(SkinDirsAction::add)},
+        {ModalKind::startup_help, WidgetAction(FirstRunAction::skip)},
+        {ModalKind::about, WidgetAction()},
+        {ModalKind::setting, WidgetAction(UpdateAction::ok)},
+        {ModalKind::update_available, WidgetAction(static_cast<UpdateAction>(99))},
+        {ModalKind::update_available, WidgetAction(FwUpdateAction::yes)},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
@@ -133,7 +139,7 @@ TEST_F(Dispatcher, NoneUnknownNamesAndOtherKindsNamesAnswerFalse) {
         EXPECT_FALSE(handle_widget_action(dialogs, rec, rows[i].action));
         EXPECT_TRUE(dialogs.is_open());
     }
-    EXPECT_FALSE(handle_widget_action(dialogs, nullptr, WidgetAction("close_modal")));
+    EXPECT_FALSE(handle_widget_action(dialogs, nullptr, WidgetAction(CommonAction::close_modal)));
     EXPECT_TRUE(host.posted.empty());
     EXPECT_TRUE(host.desktop_seam.opened_urls.empty());
 }
@@ -141,7 +147,7 @@ TEST_F(Dispatcher, NoneUnknownNamesAndOtherKindsNamesAnswerFalse) {
 TEST_F(Dispatcher, InstalledOnTheSlotItTakesWidgetPresses) {
     dialogs.set_action_handler(handle_widget_action);
     auto rec = open<PlainRecord>(ModalKind::port_error);
-    EXPECT_TRUE(dialogs._handle_modal_widget_action(rec, WidgetAction("close_modal")));
+    EXPECT_TRUE(dialogs._handle_modal_widget_action(rec, WidgetAction(CommonAction::close_modal)));
     EXPECT_FALSE(dialogs.is_open());
 }
 

@@ -1,3 +1,5 @@
+#include "ui/dialogs/button_picker.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +8,8 @@
 
 #include "editors_fixture.h"
 #include "keys/buttons.h"
+#include "ui/dialogs/keybind_edit_dialog.h"
 #include "ui/kit/button_art.h"
-#include "ui/dialogs/button_picker.h"
 
 namespace korvi::ui {
 namespace {
@@ -21,7 +23,7 @@ struct Picker : EditorsRig {
     // Places the picker of a type in a fresh scene.
     void place(const std::string& type, const Rect& layout, const std::set<std::string>& selected = {}) {
         scene = ModalPanel{Rect{0, 0, 420, 355}, {}};
-        place_keybind_picker(host, scene, layout, type, selected);
+        place_keybind_picker(host, scene, layout, type, selected, KeybindEditAction::button);
     }
     const ModalWidget* widget_for(const std::string& button) {
         for (const auto& w : scene.widgets())
@@ -92,7 +94,7 @@ TEST_F(Picker, ArtIsCentredAtItsOwnSizeAndImagesComeBeforeChips) {
     EXPECT_FALSE(a->is_selected);
     EXPECT_EQ(cup->btn_name, "cup");
     EXPECT_TRUE(cup->is_selected);
-    EXPECT_EQ(cup->action, WidgetAction("keybind_btn", std::string("cup")));
+    EXPECT_EQ(cup->action, WidgetAction(KeybindEditAction::button, std::string("cup")));
     for (std::size_t i = 2; i < ws.size(); ++i) EXPECT_TRUE(dynamic_cast<const ChipWidget*>(ws[i].get()));
     // Loaded art is kept; a frame later nothing is decoded again.
     const int decodes = host.art_cache.decodes();
@@ -111,7 +113,7 @@ TEST_F(Picker, AliasesBorrowAPictureButKeepTheirOwnName) {
     EXPECT_EQ(b->btn_name, "b");
     EXPECT_TRUE(b->is_selected);
     EXPECT_FALSE(a->is_selected);
-    EXPECT_EQ(b->action, WidgetAction("keybind_btn", std::string("b")));
+    EXPECT_EQ(b->action, WidgetAction(KeybindEditAction::button, std::string("b")));
     // b is a circle button: a corner of its picture misses.
     EXPECT_FALSE(b->contains(b->rect.x, b->rect.y));
     EXPECT_TRUE(b->contains(b->rect.x + 14, b->rect.y + 14));
@@ -178,8 +180,8 @@ TEST_F(Picker, OverlappingPicturesLightAndToggleOnlyTheEarlierButton) {
     for (const char* stem : {"d_up", "d_down"}) write_art(art.path(), std::string("images/buttons/N64/") + stem + ".png", 60, 60);
     open_keybind_edit(dialogs, "n64", -1);
     draw();
-    const ModalWidget* up = find("keybind_btn", std::string("up"));
-    const ModalWidget* down = find("keybind_btn", std::string("down"));
+    const ModalWidget* up = find(KeybindEditAction::button, std::string("up"));
+    const ModalWidget* down = find(KeybindEditAction::button, std::string("down"));
     ASSERT_TRUE(dynamic_cast<const ImageButtonWidget*>(up) && dynamic_cast<const ImageButtonWidget*>(down));
     const Point both{up->rect.x + up->rect.w / 2, down->rect.y + 2};
     ASSERT_TRUE(up->contains(both.x, both.y) && down->contains(both.x, both.y));
@@ -235,7 +237,7 @@ TEST_F(ShippedArt, PicturesOfOnePadNeverOverlap) {
     for (std::string_view type : CTRL_TYPES) {
         for (const int width : {392, 388}) {
             ModalPanel scene(Rect{0, 0, 420, 355}, {});
-            place_keybind_picker(host, scene, {14, 65, width, 144}, std::string(type), {});
+            place_keybind_picker(host, scene, {14, 65, width, 144}, std::string(type), {}, KeybindEditAction::button);
             const auto& ws = scene.widgets();
             for (std::size_t i = 0; i < ws.size(); ++i) {
                 const Rect& a = ws[i]->rect;

@@ -27,7 +27,7 @@ namespace korvi::ui::editors_testing {
 // The editors' part of the widget dispatcher, with close_modal.
 inline bool dispatch(Dialogs& d, const std::shared_ptr<DialogRecord>& m, const std::optional<WidgetAction>& a) {
     if (!a || !m) return false;
-    if (a->name == "close_modal") {
+    if (a->id == CommonAction::close_modal) {
         d.close();
         return true;
     }
@@ -77,10 +77,9 @@ struct EditorsRig : ::testing::Test {
     }
 
     // The first widget of the last frame whose action has this name (and payload, when given).
-    const ModalWidget* find(const std::string& action, const std::optional<ActionPayload>& payload = std::nullopt) {
+    const ModalWidget* find(ActionId action, const std::optional<ActionPayload>& payload = std::nullopt) {
         for (const auto& w : widgets())
-            if (w->action && w->action->name == action && (!payload || w->action->payload == *payload))
-                return w.get();
+            if (w->action && w->action->id == action && (!payload || w->action->payload == *payload)) return w.get();
         return nullptr;
     }
 
@@ -98,9 +97,9 @@ struct EditorsRig : ::testing::Test {
         return dialogs.handle_click(g.x, g.y, button);
     }
     // Presses the centre of the widget with this action; false when there is none.
-    bool press(const std::string& action, const std::optional<ActionPayload>& payload = std::nullopt) {
+    bool press(ActionId action, const std::optional<ActionPayload>& payload = std::nullopt) {
         const ModalWidget* w = find(action, payload);
-        EXPECT_NE(w, nullptr) << action;
+        EXPECT_NE(w, nullptr) << "action " << action.value();
         if (!w) return false;
         return press_design(centre_of(w->rect));
     }

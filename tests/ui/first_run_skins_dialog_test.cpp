@@ -1,13 +1,13 @@
 #include "ui/dialogs/first_run_skins_dialog.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "support/fake_host.h"
+#include "ui/dialogs/skin_dirs_dialog.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/panel.h"
 
@@ -22,10 +22,10 @@ struct Wizard : ::testing::Test {
     Dialogs dialogs{host};
 
     // The actions of the widgets drawn in the last frame, in order.
-    std::vector<std::string> button_actions(FirstRunSkinsRecord& m) {
-        std::vector<std::string> out;
+    std::vector<ActionId> button_actions(FirstRunSkinsRecord& m) {
+        std::vector<ActionId> out;
         for (const auto& w : m._ui_panel->widgets())
-            if (auto a = w->get_action()) out.push_back(a->name);
+            if (auto a = w->get_action()) out.push_back(a->id);
         return out;
     }
     void save(const char* name) {
@@ -37,14 +37,14 @@ TEST_F(Wizard, ScreensFollowTheJobState) {
     auto m = open_first_run_skins(dialogs);
     struct Row {
         std::optional<State> state;
-        std::vector<std::string> actions;
+        std::vector<ActionId> actions;
     };
     const std::vector<Row> rows = {
-        {std::nullopt, {"first_run_browse", "first_run_download", "first_run_skip"}},
-        {State::downloading, {"first_run_cancel"}},
-        {State::extracting, {"first_run_cancel"}},
-        {State::error, {"first_run_retry", "first_run_browse", "first_run_skip"}},
-        {State::done, {"first_run_browse", "first_run_download", "first_run_skip"}},
+        {std::nullopt, {FirstRunAction::browse, FirstRunAction::download, FirstRunAction::skip}},
+        {State::downloading, {FirstRunAction::cancel}},
+        {State::extracting, {FirstRunAction::cancel}},
+        {State::error, {FirstRunAction::retry, FirstRunAction::browse, FirstRunAction::skip}},
+        {State::done, {FirstRunAction::browse, FirstRunAction::download, FirstRunAction::skip}},
     };
     for (const auto& row : rows) {
         m->job.reset();
@@ -70,33 +70,33 @@ TEST_F(Wizard, ScreensFollowTheJobState) {
 TEST_F(Wizard, ActionsAndTheirGuards) {
     auto m = open_first_run_skins(dialogs);
     // Cancel and retry mean nothing before a download.
-    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction("first_run_cancel")));
-    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction("first_run_retry")));
-    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction("nonsense")));
+    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::cancel)));
+    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::retry)));
+    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction(SkinDirsAction::add)));
 
-    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction("first_run_download")));
+    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::download)));
     const SkinsJobPtr first = m->job;
     ASSERT_TRUE(first);
     first->begin_phase(State::downloading);
     // One download at a time.
-    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction("first_run_download")));
-    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction("first_run_retry")));
+    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::download)));
+    EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::retry)));
     EXPECT_EQ(host.download_starts, 1u);
 
-    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction("first_run_cancel")));
+    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::cancel)));
     EXPECT_TRUE(first->cancelled());
     EXPECT_EQ(first->view().state, State::none);
     EXPECT_FALSE(first->begin_phase(State::extracting));  // the cancelled worker writes nothing
 
-    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction("first_run_download")));
+    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::download)));
     const SkinsJobPtr second = m->job;
     EXPECT_NE(second, first);
     EXPECT_GT(second->generation(), first->generation());
     second->fail("no route");
-    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction("first_run_retry")));
+    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::retry)));
     EXPECT_EQ(host.download_starts, 3u);
 
-    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction("first_run_browse")));
+    ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::browse)));
     ASSERT_EQ(host.posted.size(), 1u);
     EXPECT_EQ(host.posted[0].kind, UiEventKind::skin_dirs_add);
 }
@@ -106,7 +106,7 @@ TEST_F(Wizard, SkipClosesAndOpensTheGuideOnlyWhenWanted) {
         host.settings().set("show_startup_help", help);
         const int before = host.startup_help_opened;
         auto m = open_first_run_skins(dialogs);
-        ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction("first_run_skip")));
+        ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::skip)));
         EXPECT_FALSE(dialogs.is_open());
         EXPECT_EQ(host.startup_help_opened - before, help ? 1 : 0);
     }

@@ -47,7 +47,7 @@ TEST(FwCheck, ResultTable) {
         DialogRig rig;
         rig.host.device = {"Bridge", "V1.2.0", true};
         auto m = open_fw_check(rig.dialogs);
-        ASSERT_TRUE(fw_check_action(rig.dialogs, m, WidgetAction("fw_check_start")));
+        ASSERT_TRUE(fw_check_action(rig.dialogs, m, WidgetAction(FwCheckAction::start)));
         EXPECT_EQ(m->state, S::checking);
         EXPECT_TRUE(apply_fw_check_result(rig.dialogs, r.result, r.streaming));
         rig.draw();
@@ -76,27 +76,27 @@ TEST(FwCheck, ResultWithoutCheckDialogIsDropped) {
 
 TEST(FwCheck, ActionsOnlyInTheirState) {
     struct Row {
-        const char* action;
+        ActionId action;
         S state;
         bool handled;
         bool open_after;
         std::optional<UiEventKind> posted;
     };
     const Row rows[] = {
-        {"fw_check_start", S::idle, true, true, UiEventKind::fw_manual_check},
-        {"fw_check_start", S::checking, false, true, std::nullopt},
-        {"fw_check_file", S::idle, true, false, UiEventKind::fw_dialog},
-        {"fw_check_file", S::up_to_date, false, true, std::nullopt},
-        {"fw_check_cancel", S::checking, true, false, std::nullopt},
-        {"fw_check_cancel", S::idle, false, true, std::nullopt},
-        {"fw_check_ok", S::up_to_date, true, false, std::nullopt},
-        {"fw_check_ok", S::failed, true, false, std::nullopt},
-        {"fw_check_ok", S::no_device, true, false, std::nullopt},
-        {"fw_check_ok", S::checking, false, true, std::nullopt},
-        {"fw_update_yes", S::idle, false, true, std::nullopt},
+        {FwCheckAction::start, S::idle, true, true, UiEventKind::fw_manual_check},
+        {FwCheckAction::start, S::checking, false, true, std::nullopt},
+        {FwCheckAction::file, S::idle, true, false, UiEventKind::fw_dialog},
+        {FwCheckAction::file, S::up_to_date, false, true, std::nullopt},
+        {FwCheckAction::cancel, S::checking, true, false, std::nullopt},
+        {FwCheckAction::cancel, S::idle, false, true, std::nullopt},
+        {FwCheckAction::ok, S::up_to_date, true, false, std::nullopt},
+        {FwCheckAction::ok, S::failed, true, false, std::nullopt},
+        {FwCheckAction::ok, S::no_device, true, false, std::nullopt},
+        {FwCheckAction::ok, S::checking, false, true, std::nullopt},
+        {FwUpdateAction::yes, S::idle, false, true, std::nullopt},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.action) + " in state " + std::to_string(static_cast<int>(r.state)));
+        SCOPED_TRACE(std::to_string(r.action.value()) + " in state " + std::to_string(static_cast<int>(r.state)));
         DialogRig rig;
         rig.host.device = {"Bridge", "V1", true};
         auto m = open_fw_check(rig.dialogs);

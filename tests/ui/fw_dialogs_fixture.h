@@ -24,11 +24,11 @@ namespace korvi::testing {
 inline bool fw_kinds_dispatch(ui::Dialogs& d, const std::shared_ptr<ui::DialogRecord>& m,
                               const std::optional<ui::WidgetAction>& a) {
     if (!a || !m) return false;
-    if (a->name == "close_modal") {
+    if (a->id == ui::CommonAction::close_modal) {
         d.close();
         return true;
     }
-    if (a->name == "open_url") {
+    if (a->id == ui::CommonAction::open_url) {
         const auto* url = std::get_if<std::string>(&a->payload);
         d.host().desktop().open_url(url && !url->empty() ? *url : PRODUCT_PAGE_URL);
         return true;

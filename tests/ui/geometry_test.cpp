@@ -3,6 +3,7 @@
 #include "render/draw.h"
 #include "render/surface.h"
 #include "support/fake_host.h"
+#include "ui/dialogs/setting_dialog.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/text.h"
 
@@ -105,12 +106,12 @@ TEST_F(ModalBlit, AFrameRecordsWhereItWentAndAnswersClicks) {
     auto rec = std::make_shared<DialogRecord>(ModalKind::setting);
     dialogs.open(_make_modal(rec, [](Dialogs& d, DialogRecord& m) {
         ModalFrame f = begin_modal_frame(d, m, ModalLook::second, {460, 660, 320, 400}, "Settings");
-        f.ui->emplace<ToggleButtonWidget>(Rect{20, 50, 60, 24}, true, true, WidgetAction("setting_toggle", "x"));
+        f.ui->emplace<ToggleButtonWidget>(Rect{20, 50, 60, 24}, true, true, WidgetAction(SettingAction::toggle, "x"));
         finish_modal_frame(d, m, f);
     }));
     dialogs._draw_modal();
     EXPECT_EQ(rec->rect, (Rect{170, 150, 660, 400}));
-    EXPECT_EQ(rec->_ui_panel->click(170 + 25, 150 + 55), WidgetAction("setting_toggle", "x"));
+    EXPECT_EQ(rec->_ui_panel->click(170 + 25, 150 + 55), WidgetAction(SettingAction::toggle, "x"));
     // Dimmed outside, panel fill inside, border at the edge.
     // (10, 20, 30) under black at 175 of 255, give or take the blender's rounding.
     const Rgba dimmed = testing::pixel_at(host.gui.get(), 5, 5);

@@ -97,7 +97,7 @@ TEST(HintBlocks, HeightsAddUpAndDrawingEndsWhereTheHeightSays) {
     const auto* box = dynamic_cast<const TerminalCommandWidget*>(ui.widgets()[0].get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->rect, (Rect{16, 50 + 56 + 15, 368, 38}));
-    EXPECT_EQ(box->action, WidgetAction("copy_command", std::string("x y")));
+    EXPECT_EQ(box->action, WidgetAction(CommonAction::copy_command, std::string("x y")));
 }
 
 TEST(HintBlocks, CopyFeedbackGoesToEveryBoxOfTheCopiedCommandOnly) {

@@ -21,12 +21,10 @@ struct KeybindEditor : EditorsRig {
         draw();
         return open_record<KeybindEditRecord>();
     }
-    bool act(const std::shared_ptr<KeybindEditRecord>& m, const std::string& name, ActionPayload payload = {}) {
+    bool act(const std::shared_ptr<KeybindEditRecord>& m, ActionId name, ActionPayload payload = {}) {
         return keybind_edit_action(dialogs, m, WidgetAction(name, std::move(payload)));
     }
-    const ButtonWidget* button(const std::string& action) {
-        return dynamic_cast<const ButtonWidget*>(find(action));
-    }
+    const ButtonWidget* button(ActionId action) { return dynamic_cast<const ButtonWidget*>(find(action)); }
 };
 
 TEST_F(KeybindEditor, OpeningCopiesTheStoredBindingOrStartsANewOne) {
@@ -63,10 +61,10 @@ TEST_F(KeybindEditor, OpeningCopiesTheStoredBindingOrStartsANewOne) {
 
 TEST_F(KeybindEditor, ANewBindingStartsWithSaveDisabled) {
     open_editor("n64", -1);
-    EXPECT_EQ(button("keybind_name")->text, "(optional) Click to name\u2026");
-    EXPECT_EQ(button("keybind_capture")->text, "Click to set\u2026");
-    EXPECT_FALSE(button("keybind_save")->enabled);
-    EXPECT_TRUE(button("keybind_cancel")->enabled);
+    EXPECT_EQ(button(KeybindEditAction::name)->text, "(optional) Click to name\u2026");
+    EXPECT_EQ(button(KeybindEditAction::capture)->text, "Click to set\u2026");
+    EXPECT_FALSE(button(KeybindEditAction::save)->enabled);
+    EXPECT_TRUE(button(KeybindEditAction::cancel)->enabled);
 }
 
 // Events in the editor and the state they leave.
@@ -112,13 +110,13 @@ TEST_F(KeybindEditor, StateTable) {
         for (const Step& s : r.steps) {
             SCOPED_TRACE(s.event);
             if (s.event == "capture") {
-                EXPECT_TRUE(act(m, "keybind_capture"));
+                EXPECT_TRUE(act(m, KeybindEditAction::capture));
             } else if (s.event == "name") {
-                EXPECT_TRUE(act(m, "keybind_name"));
+                EXPECT_TRUE(act(m, KeybindEditAction::name));
             } else if (s.event == "answer") {
                 EXPECT_TRUE(keybind_name_answer(dialogs, KeybindNameResult{true, "Reset", m->name_token}));
             } else if (s.event.starts_with("btn:")) {
-                EXPECT_TRUE(act(m, "keybind_btn", s.event.substr(4)));
+                EXPECT_TRUE(act(m, KeybindEditAction::button, s.event.substr(4)));
             } else {
                 EXPECT_TRUE(key(static_cast<SDL_Keycode>(std::stol(s.event.substr(4)))));
             }
@@ -133,20 +131,20 @@ TEST_F(KeybindEditor, StateTable) {
 
 TEST_F(KeybindEditor, UnbindableKeyToast) {
     const auto m = open_editor("n64", -1);
-    act(m, "keybind_capture");
+    act(m, KeybindEditAction::capture);
     key(SDLK_AUDIOPLAY);
     ASSERT_EQ(host.toasts.size(), 1u);
     EXPECT_EQ(host.toasts[0].text, "That key cannot be used for a binding.");
     EXPECT_EQ(host.toasts[0].color, (Rgb{220, 140, 80}));
     EXPECT_DOUBLE_EQ(host.toasts[0].seconds, 2.5);
     draw();
-    EXPECT_EQ(button("keybind_capture")->text, "Press a key\u2026");
+    EXPECT_EQ(button(KeybindEditAction::capture)->text, "Press a key\u2026");
 }
 
 TEST_F(KeybindEditor, EscapeWhileIdleGoesBackToTheListUnchanged) {
     const auto m = open_editor("n64", 2);
-    act(m, "keybind_btn", std::string("r"));
-    act(m, "keybind_capture");
+    act(m, KeybindEditAction::button, std::string("r"));
+    act(m, KeybindEditAction::capture);
     EXPECT_TRUE(key(SDLK_ESCAPE));
     EXPECT_EQ(open_kind(), ModalKind::keybind_edit);
     EXPECT_TRUE(key(SDLK_ESCAPE));
@@ -181,7 +179,7 @@ TEST_F(KeybindEditor, ButtonsKeepTheOrderOfChoice) {
         const auto m = open_editor("n64", -1);
         for (const std::string& b : r.clicks) {
             draw();
-            press("keybind_btn", b);
+            press(KeybindEditAction::button, b);
         }
         EXPECT_EQ(m->buttons, r.buttons);
     }
@@ -211,8 +209,8 @@ TEST_F(KeybindEditor, SaveTable) {
         m->buttons = r.buttons;
         m->key = r.key;
         draw();
-        EXPECT_EQ(button("keybind_save")->enabled, r.saves);
-        EXPECT_TRUE(act(m, "keybind_save"));
+        EXPECT_EQ(button(KeybindEditAction::save)->enabled, r.saves);
+        EXPECT_TRUE(act(m, KeybindEditAction::save));
         if (!r.saves) {
             EXPECT_EQ(open_kind(), ModalKind::keybind_edit);
             EXPECT_EQ(binds().size(), 3u);
@@ -239,7 +237,7 @@ TEST_F(KeybindEditor, SaveWritesTheFiveKeysInOrder) {
     m->buttons = {"start", "select"};
     m->key = "f12";
     m->name = "Reset";
-    act(m, "keybind_save");
+    act(m, KeybindEditAction::save);
     const Json stored = binds();
     std::vector<std::string> keys;
     for (const auto& item : stored[3].items()) keys.push_back(item.key());
@@ -249,19 +247,19 @@ TEST_F(KeybindEditor, SaveWritesTheFiveKeysInOrder) {
 TEST_F(KeybindEditor, ANonCanonicalStoredKeyIsShownUntilReplaced) {
     set_binds(Json::array({bind("n64", {"a"}, "hyper")}));
     const auto m = open_editor("n64", 0);
-    EXPECT_EQ(button("keybind_capture")->text, "hyper");
-    EXPECT_FALSE(button("keybind_save")->enabled);
-    act(m, "keybind_capture");
+    EXPECT_EQ(button(KeybindEditAction::capture)->text, "hyper");
+    EXPECT_FALSE(button(KeybindEditAction::save)->enabled);
+    act(m, KeybindEditAction::capture);
     key(SDLK_F4);
     draw();
-    EXPECT_EQ(button("keybind_capture")->text, "F4");
-    EXPECT_TRUE(button("keybind_save")->enabled);
+    EXPECT_EQ(button(KeybindEditAction::capture)->text, "F4");
+    EXPECT_TRUE(button(KeybindEditAction::save)->enabled);
 }
 
 TEST_F(KeybindEditor, CancelReturnsToTheListOnTheEditedRow) {
     const auto m = open_editor("n64", -1);
-    act(m, "keybind_btn", std::string("a"));
-    EXPECT_TRUE(press("keybind_cancel"));
+    act(m, KeybindEditAction::button, std::string("a"));
+    EXPECT_TRUE(press(KeybindEditAction::cancel));
     ASSERT_EQ(open_kind(), ModalKind::keybinds);
     EXPECT_EQ(binds().size(), 3u);
     draw();
@@ -307,7 +305,7 @@ TEST_F(KeybindEditor, TitleAndHint) {
 
 TEST_F(KeybindEditor, NameRequestCarriesATokenAndOnlyItsAnswerLands) {
     const auto a = open_editor("n64", 0);
-    EXPECT_TRUE(press("keybind_name"));
+    EXPECT_TRUE(press(KeybindEditAction::name));
     ASSERT_EQ(host.posted.size(), 1u);
     const auto* req = std::get_if<UiKeybindNameRequest>(&host.posted[0].payload);
     ASSERT_TRUE(req);
@@ -316,14 +314,14 @@ TEST_F(KeybindEditor, NameRequestCarriesATokenAndOnlyItsAnswerLands) {
     EXPECT_EQ(req->token, a->name_token);
     EXPECT_NE(a->name_token, 0u);
     draw();
-    EXPECT_EQ(button("keybind_name")->text, "Waiting for dialog\u2026");
-    EXPECT_FALSE(button("keybind_name")->enabled);
+    EXPECT_EQ(button(KeybindEditAction::name)->text, "Waiting for dialog\u2026");
+    EXPECT_FALSE(button(KeybindEditAction::name)->enabled);
 
     // The user leaves A by mouse and opens B, which asks for its own name.
-    EXPECT_TRUE(press("keybind_cancel"));
+    EXPECT_TRUE(press(KeybindEditAction::cancel));
     open_editor("n64", 2);
     const auto b = open_record<KeybindEditRecord>();
-    act(b, "keybind_name");
+    act(b, KeybindEditAction::name);
     ASSERT_NE(b->name_token, a->name_token);
 
     struct Row {
@@ -360,7 +358,7 @@ TEST_F(KeybindEditor, NameAnswers) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const auto m = open_editor("n64", 0);
-        act(m, "keybind_name");
+        act(m, KeybindEditAction::name);
         EXPECT_TRUE(keybind_name_answer(dialogs, {r.accepted, r.text, m->name_token}));
         EXPECT_EQ(m->name, r.name_after);
         EXPECT_FALSE(m->awaiting_name);
@@ -375,7 +373,7 @@ TEST_F(KeybindEditor, ALongNameIsShortenedOnTheButtonOnly) {
     const std::string longest(32, 'W');
     set_binds(Json::array({bind("n64", {"a"}, "f1", longest)}));
     const auto m = open_editor("n64", 0);
-    const std::string shown = button("keybind_name")->text;
+    const std::string shown = button(KeybindEditAction::name)->text;
     EXPECT_TRUE(shown.ends_with("...")) << shown;
     EXPECT_LT(shown.size(), longest.size());
     EXPECT_EQ(m->name, longest);
@@ -387,7 +385,7 @@ TEST_F(KeybindEditor, ASmallWindowScalesTheSameLayoutDown) {
     ASSERT_TRUE(m->rect && m->_design_size);
     EXPECT_EQ(*m->_design_size, (Size{420, 355}));
     EXPECT_LT(m->rect->w, 420);
-    EXPECT_TRUE(press("keybind_capture"));  // presses still land on the scaled widgets
+    EXPECT_TRUE(press(KeybindEditAction::capture));  // presses still land on the scaled widgets
     EXPECT_TRUE(m->capturing);
 }
 

@@ -83,8 +83,8 @@ TEST_F(KeybindsList, SelectionFallsToTheFirstRowOfTheShownType) {
     EXPECT_EQ(open_list("gamecube", 2)->sel_idx, -1);
     EXPECT_EQ(open_list("nes")->sel_idx, 1);
     const auto m = open_list("n64", 2);
-    EXPECT_EQ(find("keybinds_edit")->action->payload, ActionPayload(std::int64_t{2}));
-    EXPECT_EQ(find("keybinds_remove")->action->payload, ActionPayload(std::int64_t{2}));
+    EXPECT_EQ(find(KeybindsAction::edit)->action->payload, ActionPayload(std::int64_t{2}));
+    EXPECT_EQ(find(KeybindsAction::remove)->action->payload, ActionPayload(std::int64_t{2}));
     // Hit lists hold positions in the whole list.
     ASSERT_EQ(m->row_hitboxes.size(), 3u);
     EXPECT_EQ(m->row_hitboxes[1].first, 2);
@@ -156,17 +156,17 @@ TEST_F(KeybindsList, ButtonsFollowTheMasterSwitch) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type + (r.master ? " on" : " off"));
         open_list(r.type, -1, r.master);
-        EXPECT_EQ(find("keybinds_add")->enabled, r.add);
-        EXPECT_EQ(find("keybinds_edit")->enabled, r.edit);
-        EXPECT_EQ(find("keybinds_remove")->enabled, r.remove);
-        EXPECT_TRUE(find("close_modal")->enabled);
-        EXPECT_TRUE(find("keybinds_enable_toggle")->enabled);
+        EXPECT_EQ(find(KeybindsAction::add)->enabled, r.add);
+        EXPECT_EQ(find(KeybindsAction::edit)->enabled, r.edit);
+        EXPECT_EQ(find(KeybindsAction::remove)->enabled, r.remove);
+        EXPECT_TRUE(find(CommonAction::close_modal)->enabled);
+        EXPECT_TRUE(find(KeybindsAction::enable_toggle)->enabled);
     }
 }
 
 TEST_F(KeybindsList, RemoveThenTheNextSelection) {
     auto m = open_list("n64", 2);
-    EXPECT_TRUE(press("keybinds_remove"));
+    EXPECT_TRUE(press(KeybindsAction::remove));
     EXPECT_EQ(binds().size(), 4u);
     EXPECT_EQ(binds()[2]["key"], "f4");  // later bindings moved up
     EXPECT_EQ(m->sel_idx, -1);
@@ -175,7 +175,7 @@ TEST_F(KeybindsList, RemoveThenTheNextSelection) {
     EXPECT_EQ(m->sel_idx, 0);
 
     m = open_list("nes");
-    EXPECT_TRUE(press("keybinds_remove"));
+    EXPECT_TRUE(press(KeybindsAction::remove));
     draw();
     EXPECT_EQ(m->sel_idx, -1);
     EXPECT_TRUE(_keybinds_for_type(host.settings(), "nes").empty());
@@ -192,14 +192,14 @@ TEST_F(KeybindsList, ActionTable) {
     };
     using A = WidgetAction;
     const Row rows[] = {
-        {"add", A("keybinds_add"), true, ModalKind::keybind_edit, -1, 5},
-        {"edit the payload", A("keybinds_edit", std::int64_t{3}), true, ModalKind::keybind_edit, 3, 5},
-        {"edit the selection", A("keybinds_edit"), true, ModalKind::keybind_edit, 2, 5},
-        {"edit -1", A("keybinds_edit", std::int64_t{-1}), true, ModalKind::keybinds, 0, 5},
-        {"edit past the end", A("keybinds_edit", std::int64_t{5}), true, ModalKind::keybinds, 0, 5},
-        {"remove past the end", A("keybinds_remove", std::int64_t{9}), true, ModalKind::keybinds, 0, 5},
-        {"remove the selection", A("keybinds_remove"), true, ModalKind::keybinds, 0, 4},
-        {"another kind's name", A("keybind_save"), false, ModalKind::keybinds, 0, 5},
+        {"add", A(KeybindsAction::add), true, ModalKind::keybind_edit, -1, 5},
+        {"edit the payload", A(KeybindsAction::edit, std::int64_t{3}), true, ModalKind::keybind_edit, 3, 5},
+        {"edit the selection", A(KeybindsAction::edit), true, ModalKind::keybind_edit, 2, 5},
+        {"edit -1", A(KeybindsAction::edit, std::int64_t{-1}), true, ModalKind::keybinds, 0, 5},
+        {"edit past the end", A(KeybindsAction::edit, std::int64_t{5}), true, ModalKind::keybinds, 0, 5},
+        {"remove past the end", A(KeybindsAction::remove, std::int64_t{9}), true, ModalKind::keybinds, 0, 5},
+        {"remove the selection", A(KeybindsAction::remove), true, ModalKind::keybinds, 0, 4},
+        {"another kind's name", A(KeybindEditAction::save), false, ModalKind::keybinds, 0, 5},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -221,10 +221,10 @@ TEST_F(KeybindsList, ActionTable) {
 TEST_F(KeybindsList, TabSwitchResetsSelectionAndScrollOnlyForAnotherTab) {
     const auto m = open_list("n64", 3);
     m->scroll = 1;
-    EXPECT_TRUE(keybinds_action(dialogs, m, WidgetAction("keybinds_tab", std::string("n64"))));
+    EXPECT_TRUE(keybinds_action(dialogs, m, WidgetAction(KeybindsAction::tab, std::string("n64"))));
     EXPECT_EQ(m->sel_idx, 3);
     EXPECT_EQ(m->scroll, 1);
-    EXPECT_TRUE(press("keybinds_tab", std::string("snes")));
+    EXPECT_TRUE(press(KeybindsAction::tab, std::string("snes")));
     EXPECT_EQ(m->ctrl_type, "snes");
     EXPECT_EQ(m->sel_idx, -1);
     EXPECT_EQ(m->scroll, 0);
@@ -232,17 +232,17 @@ TEST_F(KeybindsList, TabSwitchResetsSelectionAndScrollOnlyForAnotherTab) {
 
 TEST_F(KeybindsList, MasterSwitchTogglesTheSettingAndTheEngine) {
     open_list("n64", -1, false);
-    EXPECT_TRUE(press("keybinds_enable_toggle"));
+    EXPECT_TRUE(press(KeybindsAction::enable_toggle));
     ASSERT_TRUE(host.settle_keybinds());  // the engine answers on its worker; a pass shows it
     EXPECT_TRUE(host.settings().get_bool("keybinds_enabled"));
     EXPECT_TRUE(engine.is_enabled());
     draw();
-    EXPECT_TRUE(press("keybinds_enable_toggle"));
+    EXPECT_TRUE(press(KeybindsAction::enable_toggle));
     ASSERT_TRUE(host.settle_keybinds());
     EXPECT_FALSE(host.settings().get_bool("keybinds_enabled"));
     EXPECT_FALSE(engine.is_enabled());
     EXPECT_EQ(open_kind(), ModalKind::keybinds);
-    EXPECT_TRUE(press("close_modal"));
+    EXPECT_TRUE(press(CommonAction::close_modal));
     EXPECT_FALSE(dialogs.is_open());
 }
 

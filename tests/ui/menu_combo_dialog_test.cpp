@@ -22,7 +22,7 @@ struct MenuComboEditor : EditorsRig {
         return open_record<MenuComboRecord>();
     }
     bool toggle(const std::shared_ptr<MenuComboRecord>& m, const std::string& tag, const std::string& button) {
-        return menu_combo_action(dialogs, m, WidgetAction("menu_combo_btn_toggle", ActionTuple{{tag, button}}));
+        return menu_combo_action(dialogs, m, WidgetAction(MenuComboAction::button_toggle, ActionTuple{{tag, button}}));
     }
     std::vector<std::string> list(const std::shared_ptr<MenuComboRecord>& m, const std::string& tag) {
         const auto* l = m->draft.find(tag);
@@ -92,7 +92,8 @@ TEST_F(MenuComboEditor, GameCubePickerShowsTheDeviceButtonsSelected) {
         if (!img) continue;
         ++pictures;
         EXPECT_EQ(img->is_selected, img->btn_name == "A" || img->btn_name == "B") << img->btn_name;
-        EXPECT_EQ(img->action, WidgetAction("menu_combo_btn_toggle", ActionTuple{{std::string("GC"), img->btn_name}}));
+        EXPECT_EQ(img->action,
+                  WidgetAction(MenuComboAction::button_toggle, ActionTuple{{std::string("GC"), img->btn_name}}));
     }
     EXPECT_EQ(pictures, 12u);  // every button of the tab has its picture
     // Worked positions: A of each tab on a 388-wide picker area at (16, 82).
@@ -102,7 +103,7 @@ TEST_F(MenuComboEditor, GameCubePickerShowsTheDeviceButtonsSelected) {
     };
     for (const Row& r : {Row{"N64", {303, 202}}, Row{"GC", {334, 179}}, Row{"WCC", {378, 165}}}) {
         const auto mm = open_editor(combo({{r.tag, {"A"}}}));
-        const ModalWidget* a = find("menu_combo_btn_toggle", ActionTuple{{r.tag, std::string("A")}});
+        const ModalWidget* a = find(MenuComboAction::button_toggle, ActionTuple{{r.tag, std::string("A")}});
         ASSERT_TRUE(a) << r.tag;
         EXPECT_EQ(a->rect.x + a->rect.w / 2, r.centre.x) << r.tag;
         EXPECT_EQ(a->rect.y + a->rect.h / 2, r.centre.y) << r.tag;
@@ -140,24 +141,24 @@ TEST_F(MenuComboEditor, ToggleTable) {
 
 TEST_F(MenuComboEditor, PressingAPictureTogglesThroughTheDispatcher) {
     const auto m = open_editor(combo({{"N64", {"A"}}}));
-    EXPECT_TRUE(press("menu_combo_btn_toggle", ActionTuple{{std::string("N64"), std::string("L")}}));
+    EXPECT_TRUE(press(MenuComboAction::button_toggle, ActionTuple{{std::string("N64"), std::string("L")}}));
     EXPECT_EQ(list(m, "N64"), (std::vector<std::string>{"A", "L"}));
 }
 
 TEST_F(MenuComboEditor, TabSwitchKeepsTheDraftOfEveryTab) {
     const auto m = open_editor(combo({{"N64", {"A"}}, {"GC", {"B"}}}));
     toggle(m, "GC", "X");
-    EXPECT_TRUE(press("menu_combo_tab_switch", std::string("N64")));
+    EXPECT_TRUE(press(MenuComboAction::tab_switch, std::string("N64")));
     EXPECT_EQ(m->active_ctrl_type, "N64");
     draw();
-    EXPECT_TRUE(press("menu_combo_tab_switch", std::string("N64")));
+    EXPECT_TRUE(press(MenuComboAction::tab_switch, std::string("N64")));
     EXPECT_EQ(m->active_ctrl_type, "N64");
     EXPECT_EQ(list(m, "GC"), (std::vector<std::string>{"B", "X"}));
 }
 
 TEST_F(MenuComboEditor, SaveChecksForEmptyTabsThenPostsACopy) {
     auto m = open_editor(combo({{"N64", {}}, {"GC", {"A"}}}));
-    EXPECT_TRUE(press("menu_combo_save"));
+    EXPECT_TRUE(press(MenuComboAction::save));
     EXPECT_TRUE(host.posted.empty());
     ASSERT_EQ(host.toasts.size(), 1u);
     EXPECT_EQ(host.toasts[0].text, "N64 must have at least one button selected.");
@@ -166,7 +167,7 @@ TEST_F(MenuComboEditor, SaveChecksForEmptyTabsThenPostsACopy) {
     EXPECT_TRUE(dialogs.is_open());
 
     toggle(m, "N64", "Z");
-    EXPECT_TRUE(press("menu_combo_save"));
+    EXPECT_TRUE(press(MenuComboAction::save));
     ASSERT_EQ(host.posted.size(), 1u);
     EXPECT_EQ(host.posted[0].kind, UiEventKind::menu_combo_save);
     const auto* sent = std::get_if<UiMenuComboSave>(&host.posted[0].payload);
@@ -179,7 +180,7 @@ TEST_F(MenuComboEditor, SaveChecksForEmptyTabsThenPostsACopy) {
     // An unchanged draft is sent as it is.
     m = open_editor(combo({{"WCC", {"Minus", "Plus"}}, {"GC", {"Start"}}}));
     host.posted.clear();
-    press("menu_combo_save");
+    press(MenuComboAction::save);
     ASSERT_EQ(host.posted.size(), 1u);
     EXPECT_EQ(std::get<UiMenuComboSave>(host.posted[0].payload).combo,
               combo({{"GC", {"Start"}}, {"WCC", {"Minus", "Plus"}}}));
@@ -191,7 +192,7 @@ TEST_F(MenuComboEditor, AnEmptyDraftIsNeverSent) {
     m->draft.entries.clear();
     host.posted.clear();
     host.toasts.clear();
-    EXPECT_TRUE(menu_combo_action(dialogs, m, WidgetAction("menu_combo_save")));
+    EXPECT_TRUE(menu_combo_action(dialogs, m, WidgetAction(MenuComboAction::save)));
     EXPECT_TRUE(host.posted.empty());
     ASSERT_EQ(host.toasts.size(), 1u);
     EXPECT_EQ(host.toasts[0].text, "Failed to update menu combo.");
@@ -202,7 +203,7 @@ TEST_F(MenuComboEditor, AnEmptyDraftIsNeverSent) {
 TEST_F(MenuComboEditor, CancelDropsTheDraftAndAClickOutsideCloses) {
     auto m = open_editor(combo({{"N64", {"A"}}}));
     toggle(m, "N64", "B");
-    EXPECT_TRUE(press("menu_combo_cancel"));
+    EXPECT_TRUE(press(MenuComboAction::cancel));
     EXPECT_FALSE(dialogs.is_open());
     m = open_editor(combo({{"N64", {"A"}}}));
     EXPECT_EQ(list(m, "N64"), (std::vector<std::string>{"A"}));
@@ -214,11 +215,11 @@ TEST_F(MenuComboEditor, ButtonsWithoutAPictureAreNotOffered) {
     host.art_root = art.path().string();  // no art at all
     const auto m = open_editor(combo({{"N64", {"A"}}}));
     ASSERT_TRUE(m);
-    EXPECT_EQ(find("menu_combo_btn_toggle"), nullptr);
-    EXPECT_TRUE(find("menu_combo_save"));
+    EXPECT_EQ(find(MenuComboAction::button_toggle), nullptr);
+    EXPECT_TRUE(find(MenuComboAction::save));
     editors_testing::write_art(art.path(), "images/buttons/N64/c_left.png", 22, 22);
     draw();  // looked for again every frame
-    EXPECT_TRUE(find("menu_combo_btn_toggle", ActionTuple{{std::string("N64"), std::string("C-left")}}));
+    EXPECT_TRUE(find(MenuComboAction::button_toggle, ActionTuple{{std::string("N64"), std::string("C-left")}}));
 }
 
 TEST(MenuComboArt, PathsAndHitTest) {

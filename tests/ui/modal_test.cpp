@@ -44,11 +44,13 @@ struct Fixture : ::testing::Test {
                 return e.y > 0;
             };
         dialogs.open(make_typed_modal(rec, std::move(cb), modal_kind_info(kind).outside_dismiss));
-        dialogs.set_action_handler([this](Dialogs&, const std::shared_ptr<DialogRecord>&,
-                                          const std::optional<WidgetAction>& a) {
-            calls.push_back("dispatch:" + (a ? a->name : std::string("none")));
-            return a.has_value();
-        });
+        dialogs.set_action_handler(
+            [this](Dialogs&, const std::shared_ptr<DialogRecord>&, const std::optional<WidgetAction>& a) {
+                calls.push_back(std::string("dispatch:") + (!a                                    ? "none"
+                                                            : a->id == CommonAction::copy_command ? "copy_command"
+                                                                                                  : "other"));
+                return a.has_value();
+            });
         return rec;
     }
 };
@@ -95,9 +97,9 @@ TEST_F(DialogSlot, AWidgetHitGoesToTheDispatcherAndStopsThere) {
     auto rec = open(ModalKind::skin_dirs, true);
     rec->rect = Rect{0, 0, 400, 200};
     rec->_ui_panel = std::make_shared<ModalPanel>(*rec->rect, std::function<void()>{});
-    rec->_ui_panel->emplace<NullWidget>(Rect{10, 10, 50, 20}, true, WidgetAction("skin_dirs_add"));
+    rec->_ui_panel->emplace<NullWidget>(Rect{10, 10, 50, 20}, true, WidgetAction(CommonAction::copy_command));
     EXPECT_TRUE(dialogs.handle_click(20, 15, 1));
-    EXPECT_EQ(calls, (std::vector<std::string>{"dispatch:skin_dirs_add"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"dispatch:copy_command"}));
 }
 
 TEST_F(DialogSlot, ScrollAlphaAndTypedRecords) {
@@ -169,7 +171,7 @@ TEST_F(SelfClosing, AWidgetActionThatClosesTheDialog) {
     std::weak_ptr<TestRecord> weak = rec;
     rec->rect = Rect{0, 0, 400, 200};
     rec->_ui_panel = std::make_shared<ModalPanel>(*rec->rect, std::function<void()>{});
-    rec->_ui_panel->emplace<NullWidget>(Rect{0, 0, 400, 200}, true, WidgetAction("close"));
+    rec->_ui_panel->emplace<NullWidget>(Rect{0, 0, 400, 200}, true, WidgetAction(CommonAction::close_modal));
     rec.reset();
     dialogs.set_action_handler(
         [](Dialogs& d, const std::shared_ptr<DialogRecord>& m, const std::optional<WidgetAction>&) {

@@ -26,9 +26,10 @@ public:
     mutable int contains_calls = 0;
 };
 
-WidgetAction act(const char* name) {
-    return WidgetAction(name);
-}
+// The probes' one action; the payload tells the widgets apart.
+enum class ProbeAction { probe };
+
+WidgetAction act(const char* name) { return WidgetAction(ProbeAction::probe, std::string(name)); }
 
 TEST(ModalPanel, MapsGuiPointsIntoDesignSpaceByTruncation) {
     struct Row {
@@ -159,10 +160,14 @@ TEST(WidgetBase, ContainsIsHalfOpenAndActionsFollowEnabled) {
     EXPECT_EQ(w.get_action(), act("go"));
     EXPECT_EQ(ProbeWidget({0, 0, 5, 5}, false, act("go")).get_action(), std::nullopt);
     EXPECT_EQ(ProbeWidget({0, 0, 5, 5}, true, std::nullopt).get_action(), std::nullopt);
-    EXPECT_EQ(WidgetAction("close"), WidgetAction("close", std::monostate{}));
-    EXPECT_NE(WidgetAction("open_url", "a"), WidgetAction("open_url", "b"));
-    EXPECT_EQ(WidgetAction("setting_inc", ActionTuple{{std::string("gc_dz"), std::int64_t{1}}}),
-              WidgetAction("setting_inc", ActionTuple{{std::string("gc_dz"), std::int64_t{1}}}));
+    EXPECT_EQ(WidgetAction(CommonAction::close_modal), WidgetAction(CommonAction::close_modal, std::monostate{}));
+    EXPECT_NE(WidgetAction(CommonAction::open_url, "a"), WidgetAction(CommonAction::open_url, "b"));
+    EXPECT_EQ(WidgetAction(ProbeAction::probe, ActionTuple{{std::string("gc_dz"), std::int64_t{1}}}),
+              WidgetAction(ProbeAction::probe, ActionTuple{{std::string("gc_dz"), std::int64_t{1}}}));
+    // The same value in two enums is two actions.
+    EXPECT_NE(WidgetAction(CommonAction::open_url), WidgetAction(ProbeAction::probe));
+    EXPECT_EQ(WidgetAction(ProbeAction::probe).as<ProbeAction>(), ProbeAction::probe);
+    EXPECT_FALSE(WidgetAction(ProbeAction::probe).as<CommonAction>());
 }
 
 }  // namespace

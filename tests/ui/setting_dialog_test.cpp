@@ -8,7 +8,7 @@ namespace {
 
 using testing::DialogRig;
 
-WidgetAction step(const char* name, const std::string& key, std::int64_t s = 1) {
+WidgetAction step(ActionId name, const std::string& key, std::int64_t s = 1) {
     return WidgetAction(name, ActionTuple{{key, s, std::int64_t{0}, std::int64_t{127}}});
 }
 
@@ -22,28 +22,31 @@ TEST(SettingDialog, ActionTable) {
     };
     const std::string dz = "n64_dz";
     const Row rows[] = {
-        {"toggle on 2", 2, WidgetAction("setting_toggle", std::string("n64_dz_en")), 0, true},
-        {"toggle on 0", 0, WidgetAction("setting_toggle", std::string("n64_dz_en")), 1, true},
-        {"toggle on true stores an integer", true, WidgetAction("setting_toggle", std::string("n64_dz_en")), 0, true},
-        {"inverted false", false, WidgetAction("setting_toggle_inv", std::string("disable_update_check")), true, true},
-        {"inverted true", true, WidgetAction("setting_toggle_inv", std::string("disable_update_check")), false, true},
-        {"plus at max", 127, step("setting_inc", dz), 127, false},
-        {"minus at max", 127, step("setting_dec", dz), 126, true},
-        {"minus at min", 0, step("setting_dec", dz), 0, false},
-        {"plus above max falls to max", 200, step("setting_inc", dz), 127, true},
-        {"minus above max steps down", 200, step("setting_dec", dz), 199, true},
-        {"text starts from the default", "abc", step("setting_inc", dz), 9, true},
-        {"unset starts from the default", nullptr, step("setting_dec", dz), 7, true},
-        {"largest integer saturates", Json(std::int64_t{9223372036854775807}), step("setting_inc", dz), 127, true},
-        {"smallest integer saturates", Json(std::int64_t{-9223372036854775807 - 1}),
-         step("setting_dec", dz, 5), 0, true},
-        {"huge real starts from the default", 1e300, step("setting_inc", dz), 9, true},
+        {"toggle on 2", 2, WidgetAction(SettingAction::toggle, std::string("n64_dz_en")), 0, true},
+        {"toggle on 0", 0, WidgetAction(SettingAction::toggle, std::string("n64_dz_en")), 1, true},
+        {"toggle on true stores an integer", true, WidgetAction(SettingAction::toggle, std::string("n64_dz_en")), 0,
+         true},
+        {"inverted false", false, WidgetAction(SettingAction::toggle_inverted, std::string("disable_update_check")),
+         true, true},
+        {"inverted true", true, WidgetAction(SettingAction::toggle_inverted, std::string("disable_update_check")),
+         false, true},
+        {"plus at max", 127, step(SettingAction::inc, dz), 127, false},
+        {"minus at max", 127, step(SettingAction::dec, dz), 126, true},
+        {"minus at min", 0, step(SettingAction::dec, dz), 0, false},
+        {"plus above max falls to max", 200, step(SettingAction::inc, dz), 127, true},
+        {"minus above max steps down", 200, step(SettingAction::dec, dz), 199, true},
+        {"text starts from the default", "abc", step(SettingAction::inc, dz), 9, true},
+        {"unset starts from the default", nullptr, step(SettingAction::dec, dz), 7, true},
+        {"largest integer saturates", Json(std::int64_t{9223372036854775807}), step(SettingAction::inc, dz), 127, true},
+        {"smallest integer saturates", Json(std::int64_t{-9223372036854775807 - 1}), step(SettingAction::dec, dz, 5), 0,
+         true},
+        {"huge real starts from the default", 1e300, step(SettingAction::inc, dz), 9, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         DialogRig rig;
         auto m = open_setting(rig.dialogs, "deadzones");
-        const std::string key = r.action.name.starts_with("setting_toggle")
+        const std::string key = (r.action.id == SettingAction::toggle || r.action.id == SettingAction::toggle_inverted)
                                     ? std::get<std::string>(r.action.payload)
                                     : std::get<std::string>(std::get<ActionTuple>(r.action.payload).items[0]);
         if (!r.stored.is_null()) rig.host.settings().set(key, r.stored);
@@ -61,10 +64,11 @@ TEST(SettingDialog, ActionTable) {
 TEST(SettingDialog, MalformedPayloadsAreNoAction) {
     DialogRig rig;
     auto m = open_setting(rig.dialogs, "deadzones");
-    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction("setting_inc", std::string("n64_dz"))));
-    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction("setting_toggle", std::int64_t{3})));
-    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction("setting_dec", ActionTuple{{std::string("n64_dz")}})));
-    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction("fw_check_ok")));
+    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(SettingAction::inc, std::string("n64_dz"))));
+    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(SettingAction::toggle, std::int64_t{3})));
+    EXPECT_FALSE(
+        setting_action(rig.dialogs, m, WidgetAction(SettingAction::dec, ActionTuple{{std::string("n64_dz")}})));
+    EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(FwCheckAction::ok)));
     EXPECT_TRUE(rig.host.posted.empty());
 }
 
@@ -117,7 +121,7 @@ TEST(SettingDialog, AdvancedRowsAndTheirEnabledRules) {
     const auto* app = dynamic_cast<const ToggleButtonWidget*>(w[3].get());
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->is_on);  // checks on while disable_update_check is false
-    EXPECT_EQ(app->action->name, "setting_toggle_inv");
+    EXPECT_EQ(app->action->id, ActionId(SettingAction::toggle_inverted));
     EXPECT_EQ(w[5]->rect.y, 216);
     EXPECT_TRUE(rig.click(*w[3]));
     EXPECT_EQ(rig.host.settings().get("disable_update_check"), true);

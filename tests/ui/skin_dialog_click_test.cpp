@@ -75,8 +75,8 @@ TEST_F(ChooserClicks, FirstRowClickAfterOpeningOrATabSwitchIsSingle) {
     click(*m, SKIN_X, row_y(0));
     EXPECT_TRUE(is_open(m));
     at_ms(200);
-    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction("skin_tab_switch", std::string("nes"))));
-    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction("skin_tab_switch", std::string("n64"))));
+    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction(SkinAction::tab_switch, std::string("nes"))));
+    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction(SkinAction::tab_switch, std::string("n64"))));
     dialogs._draw_modal();
     at_ms(250);
     click(*m, SKIN_X, row_y(0));

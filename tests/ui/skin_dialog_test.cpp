@@ -98,7 +98,7 @@ TEST_F(ChooserTest, LayoutAtBothEndsOfTheSizeRange) {
         const Rect ok = widgets[5]->rect;
         EXPECT_EQ(ok.y + ok.h, row.design.h - 8);
         EXPECT_EQ(ok.x + ok.w, row.design.w - 8);
-        EXPECT_EQ(widgets[5]->get_action(), WidgetAction("close_modal"));
+        EXPECT_EQ(widgets[5]->get_action(), WidgetAction(CommonAction::close_modal));
         // Swatch and reset of the transparent background, on its row.
         ASSERT_EQ(m->_bg_color_btn_rects.size(), 1u);
         const BgColorButton& b = m->_bg_color_btn_rects[0];
@@ -164,7 +164,7 @@ TEST_F(ChooserTest, ScrollOffsetsFollowTheListBox) {
     EXPECT_EQ(m->scroll_s, 30 * 20 - 492);
     EXPECT_EQ(m->scroll_b, 40 * 20 - 492);
     // A list that fits keeps offset 0.
-    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction("skin_tab_switch", std::string("snes"))));
+    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction(SkinAction::tab_switch, std::string("snes"))));
     m->scroll_s = 60;
     dialogs._draw_modal();
     EXPECT_EQ(m->scroll_s, 0);
@@ -342,8 +342,8 @@ TEST_F(ChooserTest, ACatalogRefreshLeavesTheShownListsAlive) {
     EXPECT_EQ(m->skins.size(), 2u);
     EXPECT_EQ(highlighted_rows(*m, 300 - 8), std::vector<int>{73});
     // The next tab switch takes the new catalog.
-    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction("skin_tab_switch", std::string("snes"))));
-    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction("skin_tab_switch", std::string("n64"))));
+    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction(SkinAction::tab_switch, std::string("snes"))));
+    ASSERT_TRUE(skin_action(dialogs, m, WidgetAction(SkinAction::tab_switch, std::string("n64"))));
     EXPECT_TRUE(m->skins.empty());
     EXPECT_FALSE(m->sel_skin);
     EXPECT_TRUE(first.expired());

@@ -11,6 +11,7 @@
 #include "render/constants.h"
 #include "support/fake_host.h"
 #include "ui/dialogs/actions.h"
+#include "ui/dialogs/skin_dialog.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/text.h"
@@ -117,7 +118,7 @@ TEST_F(SkinDirs, EmptyListState) {
     const Rect r = *m->list_rect;
     EXPECT_TRUE(dialogs.handle_scroll(e, r.x + 5, r.y + 5));
     EXPECT_EQ(m->scroll, 0);
-    for (const char* name : {"skin_dirs_edit", "skin_dirs_remove", "skin_dirs_reveal"})
+    for (const SkinDirsAction name : {SkinDirsAction::edit, SkinDirsAction::remove, SkinDirsAction::reveal})
         EXPECT_TRUE(skin_dirs_action(dialogs, m, WidgetAction(name)));
     EXPECT_TRUE(host.posted.empty());
     save_png("skin_dirs_empty.png");
@@ -229,23 +230,23 @@ TEST_F(SkinDirs, ActionsPostForTheLogicThread) {
         std::optional<UiEvent> posted;
     };
     const std::vector<Row> rows = {
-        {WidgetAction("skin_dirs_add"), UiEvent{UiEventKind::skin_dirs_add, {}}},
-        {WidgetAction("skin_dirs_edit", std::int64_t{1}), UiEvent{UiEventKind::skin_dirs_edit, UiIndex{1}}},
-        {WidgetAction("skin_dirs_edit"), UiEvent{UiEventKind::skin_dirs_edit, UiIndex{2}}},
-        {WidgetAction("skin_dirs_remove", std::int64_t{0}), UiEvent{UiEventKind::skin_dirs_remove, UiIndex{0}}},
-        {WidgetAction("skin_dirs_remove", std::int64_t{3}), std::nullopt},
-        {WidgetAction("skin_dirs_edit", std::int64_t{-1}), std::nullopt},
+        {WidgetAction(SkinDirsAction::add), UiEvent{UiEventKind::skin_dirs_add, {}}},
+        {WidgetAction(SkinDirsAction::edit, std::int64_t{1}), UiEvent{UiEventKind::skin_dirs_edit, UiIndex{1}}},
+        {WidgetAction(SkinDirsAction::edit), UiEvent{UiEventKind::skin_dirs_edit, UiIndex{2}}},
+        {WidgetAction(SkinDirsAction::remove, std::int64_t{0}), UiEvent{UiEventKind::skin_dirs_remove, UiIndex{0}}},
+        {WidgetAction(SkinDirsAction::remove, std::int64_t{3}), std::nullopt},
+        {WidgetAction(SkinDirsAction::edit, std::int64_t{-1}), std::nullopt},
     };
     for (const Row& row : rows) {
         host.posted.clear();
-        EXPECT_TRUE(skin_dirs_action(dialogs, m, row.action)) << row.action.name;
+        EXPECT_TRUE(skin_dirs_action(dialogs, m, row.action)) << row.action.id.value();
         if (row.posted)
-            EXPECT_EQ(host.posted, std::vector<UiEvent>{*row.posted}) << row.action.name;
+            EXPECT_EQ(host.posted, std::vector<UiEvent>{*row.posted}) << row.action.id.value();
         else
-            EXPECT_TRUE(host.posted.empty()) << row.action.name;
+            EXPECT_TRUE(host.posted.empty()) << row.action.id.value();
         EXPECT_TRUE(is_open(m));
     }
-    EXPECT_FALSE(skin_dirs_action(dialogs, m, WidgetAction("skin_tab_switch", std::string("n64"))));
+    EXPECT_FALSE(skin_dirs_action(dialogs, m, WidgetAction(SkinAction::tab_switch, std::string("n64"))));
     // Through the buttons: Remove names the selection of the frame that drew it.
     host.posted.clear();
     m->sel_idx = 1;
@@ -313,7 +314,7 @@ TEST_F(SkinDirs, ShowInFilesOnlyOpensExistingFolders) {
         auto m = open();
         host.desktop_seam.shown_dirs.clear();
         host.toasts.clear();
-        EXPECT_TRUE(skin_dirs_action(dialogs, m, WidgetAction("skin_dirs_reveal", std::int64_t{0}))) << row.what;
+        EXPECT_TRUE(skin_dirs_action(dialogs, m, WidgetAction(SkinDirsAction::reveal, std::int64_t{0}))) << row.what;
         EXPECT_EQ(host.desktop_seam.shown_dirs, row.shown) << row.what;
         EXPECT_TRUE(host.toasts.empty()) << row.what;  // failures are silent
         EXPECT_TRUE(is_open(m));

@@ -6,6 +6,7 @@
 
 #include "support/fake_host.h"
 #include "ui/dialogs/actions.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
 #include "ui/dialogs/update_available_dialog.h"
 
 namespace korvi::ui {
@@ -55,7 +56,7 @@ TEST_F(UpdateOffer, OpenerBuildsTheRecordAndReplacesAnOpenDialog) {
 
 TEST_F(UpdateOffer, ActionTable) {
     struct Row {
-        const char* name;
+        ActionId name;
         bool ticked;                 // the box before the press
         bool setting_before;         // disable_update_check before
         std::string version;         // the offered version
@@ -66,21 +67,21 @@ TEST_F(UpdateOffer, ActionTable) {
         bool ticked_after;
     };
     const std::vector<Row> rows = {
-        {"update_toggle_disable", false, false, "V2.2.0", true, false, false, "", true},
-        {"update_toggle_disable", true, false, "V2.2.0", true, false, false, "", false},
-        {"update_ok", false, false, "V2.2.0", true, true, false, "", false},
-        {"update_ok", true, false, "V2.2.0", true, true, true, "", true},
+        {UpdateAction::toggle_disable, false, false, "V2.2.0", true, false, false, "", true},
+        {UpdateAction::toggle_disable, true, false, "V2.2.0", true, false, false, "", false},
+        {UpdateAction::ok, false, false, "V2.2.0", true, true, false, "", false},
+        {UpdateAction::ok, true, false, "V2.2.0", true, true, true, "", true},
         // Unticking a box that started ticked never switches the check back on.
-        {"update_ok", false, true, "V2.2.0", true, true, true, "", false},
-        {"update_skip", false, false, "V2.2.0", true, true, false, "V2.2.0", false},
-        {"update_skip", true, false, "V2.2.0", true, true, true, "V2.2.0", true},
-        {"update_skip", true, false, "", true, true, true, "", true},
-        {"update_skip", false, false, "", true, true, false, "", false},
-        {"fw_update_skip", true, false, "V2.2.0", false, false, false, "", true},
+        {UpdateAction::ok, false, true, "V2.2.0", true, true, true, "", false},
+        {UpdateAction::skip, false, false, "V2.2.0", true, true, false, "V2.2.0", false},
+        {UpdateAction::skip, true, false, "V2.2.0", true, true, true, "V2.2.0", true},
+        {UpdateAction::skip, true, false, "", true, true, true, "", true},
+        {UpdateAction::skip, false, false, "", true, true, false, "", false},
+        {FwUpdateAction::skip, true, false, "V2.2.0", false, false, false, "", true},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        SCOPED_TRACE(std::to_string(i) + " " + row.name);
+        SCOPED_TRACE(std::to_string(i));
         testing::FakeHost h{800, 560};
         Dialogs d{h};
         h.settings().set("disable_update_check", row.setting_before);
@@ -101,7 +102,7 @@ TEST_F(UpdateOffer, ActionTable) {
 
 TEST_F(UpdateOffer, ClosingWithoutAnAnswerStoresNothing) {
     auto rec = open(offer());
-    ASSERT_TRUE(handle_widget_action(dialogs, rec, WidgetAction("update_toggle_disable")));
+    ASSERT_TRUE(handle_widget_action(dialogs, rec, WidgetAction(UpdateAction::toggle_disable)));
     dialogs.close();  // what Escape does
     EXPECT_FALSE(host.settings().get_bool("disable_update_check"));
     EXPECT_EQ(host.settings().get_string("skip_app_update_version"), "");

@@ -45,7 +45,7 @@ TEST_F(Widgets, ButtonColoursByState) {
     };
     for (const Row& r : rows) {
         ButtonWidget b({10, 10, 120, 40}, "MMMM", {10, 60, 110}, {20, 80, 140}, {255, 255, 255}, {65, 65, 65},
-                       r.enabled, WidgetAction("go"));
+                       r.enabled, WidgetAction(CommonAction::close_modal));
         b.draw(panel.get(), host, r.hovered);
         EXPECT_EQ(px(panel, 12, 30), opaque(r.fill));
         EXPECT_TRUE(any_pixel(panel, {10, 10, 120, 40}, r.label));
@@ -92,7 +92,7 @@ TEST_F(Widgets, ToggleColours) {
                         {true, true, true, {90, 180, 90}},   {false, true, true, {120, 120, 120}},
                         {true, false, true, {55, 55, 55}},   {false, false, false, {55, 55, 55}}};
     for (const Row& r : rows) {
-        ToggleButtonWidget t({10, 10, 60, 24}, r.on, r.enabled, WidgetAction("setting_toggle"));
+        ToggleButtonWidget t({10, 10, 60, 24}, r.on, r.enabled, WidgetAction(CommonAction::copy_command));
         t.draw(panel.get(), host, r.hovered);
         EXPECT_EQ(px(panel, 12, 30), opaque(r.fill));
         if (!r.enabled) {
@@ -121,7 +121,7 @@ TEST_F(Widgets, ChipFadesOnlyWhenDimEnabledAndUnselected) {
                         {false, false, true, false, 255}, {false, true, false, false, 255}};
     for (const Row& r : rows) {
         panel = render::make_argb_surface(200, 100);  // transparent, so the layer's alpha shows
-        ChipWidget c({20, 20, 60, 22}, "Z", r.selected, r.enabled, WidgetAction("toggle"), r.dim);
+        ChipWidget c({20, 20, 60, 22}, "Z", r.selected, r.enabled, WidgetAction(CommonAction::copy_command), r.dim);
         EXPECT_EQ(chip_alpha(c, r.hovered), r.alpha);
         c.draw(panel.get(), host, r.hovered);
         EXPECT_NEAR(px(panel, 50, 22).a, r.alpha, 1);
@@ -172,7 +172,7 @@ TEST_F(Widgets, TerminalCommandLabelByStatus) {
         SCOPED_TRACE(r.status);
         panel = render::make_argb_surface(400, 100);
         TerminalCommandWidget t({0, 0, 400, 30}, "sudo usermod -aG dialout $USER", r.status,
-                                WidgetAction("copy_command", "x"));
+                                WidgetAction(CommonAction::copy_command, "x"));
         t.draw(panel.get(), host, r.hovered);
         EXPECT_EQ(px(panel, 200, 0), opaque(r.outline));
         EXPECT_EQ(px(panel, 200, 1), (Rgba{14, 15, 18, 255}));

@@ -18,13 +18,16 @@ SDL_Event press(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     return e;
 }
 
+// The test dialog's one action, which no kind's dispatcher knows.
+enum class TestAction { ok };
+
 // A dialog drawn at a fixed rectangle with one button in its top-left quarter.
 ui::DrawCb fixed_dialog(ui::Rect at) {
     return [at](ui::Dialogs& d, ui::DialogRecord& m) {
         auto panel = render::make_argb_surface(at.w, at.h);
         ui::ModalPanel& widgets = ui::_begin_modal_panel(d, m, at.x, at.y, at.w, at.h);
         widgets.emplace<ui::ButtonWidget>(ui::Rect{0, 0, at.w / 2, at.h / 2}, "OK", Rgb{1, 2, 3}, Rgb{4, 5, 6},
-                                          Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, ui::WidgetAction("ok"));
+                                          Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, ui::WidgetAction(TestAction::ok));
         ui::_blit_modal_panel(d, m, panel.get(), at.x, at.y, at.w, at.h);
     };
 }
@@ -116,14 +119,14 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     EXPECT_EQ(at, std::pair(150, 60));
     EXPECT_EQ(rt->_main_mouse_pos, std::pair(150, 60));
     // A dispatcher that carries the action out keeps the press from the callback.
-    std::vector<std::string> actions;
-    rt->_dialogs.set_action_handler([&](ui::Dialogs&, const std::shared_ptr<ui::DialogRecord>&,
-                                        const std::optional<ui::WidgetAction>& a) {
-        if (a) actions.push_back(a->name);
-        return a.has_value();
-    });
+    std::vector<ui::ActionId> actions;
+    rt->_dialogs.set_action_handler(
+        [&](ui::Dialogs&, const std::shared_ptr<ui::DialogRecord>&, const std::optional<ui::WidgetAction>& a) {
+            if (a) actions.push_back(a->id);
+            return a.has_value();
+        });
     route(press(150, 60));
-    EXPECT_EQ(actions, std::vector<std::string>{"ok"});
+    EXPECT_EQ(actions, std::vector<ui::ActionId>{TestAction::ok});
     EXPECT_EQ(clicks, 1);
     // Right press inside: swallowed. A release is no press.
     route(press(400, 200, SDL_BUTTON_RIGHT));

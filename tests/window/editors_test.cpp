@@ -34,7 +34,7 @@ TEST_F(Editors, NameAnswerReachesOnlyTheEditorThatAsked) {
     rt->_open_keybind_edit_modal("n64", 0);
     const auto m = rt->_dialogs.modal()->record_as<ui::KeybindEditRecord>();
     ASSERT_TRUE(m);
-    EXPECT_TRUE(ui::keybind_edit_action(rt->_dialogs, m, ui::WidgetAction("keybind_name")));
+    EXPECT_TRUE(ui::keybind_edit_action(rt->_dialogs, m, ui::WidgetAction(ui::KeybindEditAction::name)));
     const std::optional<UiEvent> request = ui_q.get_nowait();
     ASSERT_TRUE(request);
     const auto* req = std::get_if<UiKeybindNameRequest>(&request->payload);

@@ -160,7 +160,7 @@ TEST_F(Frame, ProgressFrameShowsNothingElse) {
     open_dialog(ui::ModalKind::about, [&](ui::Dialogs&, ui::DialogRecord&) { ++drawn; });
     {
         std::lock_guard lk(shared.lock);
-        shared.progress = ProgressInfo{"Writing", 1, 2, false};
+        shared.progress = ProgressInfo{"Writing", 1, 2, false, ProgressKind::mempak_write};
     }
     const long renders = rt->_view.renders;
     rt->_draw_frame();

@@ -175,23 +175,31 @@ TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
 }
 
 TEST_F(Input, CloseTable) {
+    using K = ProgressKind;
     struct Row {
-        std::optional<std::string> label;
+        std::optional<ProgressInfo> progress;
         bool quits;
         const char* toast;
     };
+    const char* const flashing = "Firmware update in progress - close is temporarily disabled.";
+    const char* const writing = "MemPak write in progress - close is temporarily disabled.";
     const Row rows[] = {
         {std::nullopt, true, ""},
-        {"Flashing page 3", false, "Firmware update in progress - close is temporarily disabled."},
-        {"Entering BOOTLOADER", false, "Firmware update in progress - close is temporarily disabled."},
-        {"Writing", false, "MemPak write in progress - close is temporarily disabled."},
-        {"Reading", true, ""},
-        {"Write failed at 0x0100", true, ""},
+        // A flash is told by its label, whatever the kind.
+        {ProgressInfo{"Flashing page 3", 1, 2, false, K::firmware_flash}, false, flashing},
+        {ProgressInfo{"Flashing page 3", 1, 2, true, K::firmware_flash}, false, flashing},
+        {ProgressInfo{"Entering BOOTLOADER", 1, 2, false}, false, flashing},
+        // A MemPak write is told by its kind, not by the wording.
+        {ProgressInfo{"Writing", 1, 2, false, K::mempak_write}, false, writing},
+        {ProgressInfo{"Saving block 3", 1, 2, false, K::mempak_write}, false, writing},
+        {ProgressInfo{"Writing", 1, 2, false, K::other}, true, ""},
+        {ProgressInfo{"Reading", 1, 2, false, K::mempak_read}, true, ""},
+        {ProgressInfo{"Write failed at 0x0100", 1, 2, true, K::mempak_write}, true, ""},
     };
     for (const Row& r : rows)
         for (bool window_close : {false, true}) {
             begin();
-            if (r.label) progress(ProgressInfo{*r.label, 1, 2, false});
+            if (r.progress) progress(*r.progress);
             if (window_close)
                 window_event(SDL_WINDOWEVENT_CLOSE);
             else {
@@ -200,7 +208,7 @@ TEST_F(Input, CloseTable) {
                 push(q);
             }
             pump();
-            EXPECT_EQ(rt->quit_event.is_set(), r.quits) << r.label.value_or("none");
+            EXPECT_EQ(rt->quit_event.is_set(), r.quits) << (r.progress ? r.progress->label : "none");
             EXPECT_EQ(rt->_status_msg, r.toast);
             if (!r.quits) {
                 EXPECT_EQ(rt->_status_color, (Rgb{235, 120, 120}));
@@ -525,7 +533,7 @@ TEST_F(Input, NothingButCloseIsRoutedUnderTheProgressOverlay) {
     rt->_menubar._port_dd_open = true;
     frame();
     const ui::Rect drop = *rt->_menubar._port_dd_drop_rect;
-    progress(ProgressInfo{"Writing", 1, 2, false});
+    progress(ProgressInfo{"Writing", 1, 2, false, ProgressKind::mempak_write});
     EXPECT_FALSE(rt->_mb_should_show());
     click(drop.x + 5, drop.y + drop.h - 3);  // where Disconnect was drawn
     key(SDLK_ESCAPE);

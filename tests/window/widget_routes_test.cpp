@@ -9,16 +9,19 @@
 
 #include "maintenance/site.h"
 #include "render_fixture.h"
-#include "ui/kit/copy_feedback.h"
+#include "ui/dialogs/first_run_skins_dialog.h"
 #include "ui/dialogs/fw_check_dialog.h"
 #include "ui/dialogs/fw_update_available_dialog.h"
 #include "ui/dialogs/hint_dialogs.h"
 #include "ui/dialogs/keybind_edit_dialog.h"
 #include "ui/dialogs/keybinds_dialog.h"
-#include "ui/kit/modal_draw.h"
-#include "ui/kit/panel.h"
+#include "ui/dialogs/menu_combo_dialog.h"
+#include "ui/dialogs/setting_dialog.h"
 #include "ui/dialogs/startup_help_dialog.h"
 #include "ui/dialogs/update_available_dialog.h"
+#include "ui/kit/copy_feedback.h"
+#include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
 
 namespace korvi::testing {
 namespace {
@@ -26,14 +29,14 @@ namespace {
 class WidgetRoutes : public RenderCore {
 protected:
     // The GUI-space centre of the drawn widget with this action (and payload, when given).
-    std::optional<ui::Point> widget_centre(const std::string& name,
+    std::optional<ui::Point> widget_centre(ui::ActionId name,
                                            const std::optional<ui::ActionPayload>& payload = std::nullopt) {
         const auto modal = rt->_dialogs.modal();
         if (!modal) return std::nullopt;
         const auto rec = modal->record();
         if (!rec->_ui_panel) return std::nullopt;
         for (const auto& w : rec->_ui_panel->widgets()) {
-            if (!w->enabled || !w->action || w->action->name != name) continue;
+            if (!w->enabled || !w->action || w->action->id != name) continue;
             if (payload && w->action->payload != *payload) continue;
             const ui::Rect r = ui::_modal_abs_rect(*rec, w->rect);
             return ui::Point{r.x + r.w / 2, r.y + r.h / 2};
@@ -75,66 +78,67 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
     struct Row {
         const char* what;
         std::function<void()> open;
-        std::string action;
+        ui::ActionId action;
         std::optional<ui::ActionPayload> payload;
         std::function<void()> check;
         std::function<void()> before_press = {};
     };
     const std::vector<Row> rows = {
-        {"about link", [&] { rt->_open_about_modal(); }, "open_url", std::nullopt,
+        {"about link", [&] { rt->_open_about_modal(); }, ui::CommonAction::open_url, std::nullopt,
          [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{PRODUCT_PAGE_URL}); }},
-        {"about OK", [&] { rt->_open_about_modal(); }, "close_modal", std::nullopt,
+        {"about OK", [&] { rt->_open_about_modal(); }, ui::CommonAction::close_modal, std::nullopt,
          [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"update offer Skip", [&] { rt->_open_update_modal(app_offer()); }, "update_skip", std::nullopt,
+        {"update offer Skip", [&] { rt->_open_update_modal(app_offer()); }, ui::UpdateAction::skip, std::nullopt,
          [&] {
              EXPECT_EQ(settings->get_string("skip_app_update_version"), "V3.0.0");
              EXPECT_FALSE(rt->_dialogs.is_open());
          }},
-        {"update offer link", [&] { rt->_open_update_modal(app_offer()); }, "open_url", std::nullopt,
+        {"update offer link", [&] { rt->_open_update_modal(app_offer()); }, ui::CommonAction::open_url, std::nullopt,
          [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/korvi/v3"}); }},
-        {"firmware offer Skip", [&] { rt->_open_fw_update_modal(fw_offer()); }, "fw_update_skip", std::nullopt,
+        {"firmware offer Skip", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::skip, std::nullopt,
          [&] {
              EXPECT_EQ(settings->get("skip_fw_update_versions"), (Json{{"Bridge", "V2.0.0"}}));
              EXPECT_FALSE(rt->_dialogs.is_open());
          }},
-        {"firmware offer Update Now", [&] { rt->_open_fw_update_modal(fw_offer()); }, "fw_update_yes", std::nullopt,
+        {"firmware offer Update Now", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::yes,
+         std::nullopt,
          [&] {
              EXPECT_TRUE(posted(UiEventKind::fw_update_download));
              EXPECT_FALSE(rt->_dialogs.is_open());
          }},
-        {"firmware offer page link", [&] { rt->_open_fw_update_modal(fw_offer()); }, "open_url", std::nullopt,
-         [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/fw"}); }},
-        {"firmware check Check", [&] { rt->_open_fw_check_modal(); }, "fw_check_start", std::nullopt,
+        {"firmware offer page link", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::CommonAction::open_url,
+         std::nullopt, [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/fw"}); }},
+        {"firmware check Check", [&] { rt->_open_fw_check_modal(); }, ui::FwCheckAction::start, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::fw_manual_check)); }},
-        {"firmware check From File", [&] { rt->_open_fw_check_modal(); }, "fw_check_file", std::nullopt,
+        {"firmware check From File", [&] { rt->_open_fw_check_modal(); }, ui::FwCheckAction::file, std::nullopt,
          [&] {
              EXPECT_TRUE(posted(UiEventKind::fw_dialog));
              EXPECT_FALSE(rt->_dialogs.is_open());
          }},
-        {"deadzones +", [&] { rt->_open_setting_modal("deadzones"); }, "setting_inc", std::nullopt,
+        {"deadzones +", [&] { rt->_open_setting_modal("deadzones"); }, ui::SettingAction::inc, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::settings_changed)); },
          [&] {
              settings->set("n64_dz_en", 1);  // the steppers work while their deadzone is on
              rt->pass();
          }},
-        {"advanced toggle", [&] { rt->_open_setting_modal("advanced"); }, "setting_toggle", std::nullopt,
+        {"advanced toggle", [&] { rt->_open_setting_modal("advanced"); }, ui::SettingAction::toggle, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::settings_changed)); }},
-        {"settings Close", [&] { rt->_open_setting_modal("advanced"); }, "close_modal", std::nullopt,
+        {"settings Close", [&] { rt->_open_setting_modal("advanced"); }, ui::CommonAction::close_modal, std::nullopt,
          [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"first run Browse", [&] { rt->_open_first_run_skins_modal(); }, "first_run_browse", std::nullopt,
+        {"first run Browse", [&] { rt->_open_first_run_skins_modal(); }, ui::FirstRunAction::browse, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::skin_dirs_add)); }},
-        {"first run Skip", [&] { rt->_open_first_run_skins_modal(); }, "first_run_skip", std::nullopt,
+        {"first run Skip", [&] { rt->_open_first_run_skins_modal(); }, ui::FirstRunAction::skip, std::nullopt,
          [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"key bindings master switch", [&] { rt->_open_keybinds_modal("N64"); }, "keybinds_enable_toggle",
+        {"key bindings master switch", [&] { rt->_open_keybinds_modal("N64"); }, ui::KeybindsAction::enable_toggle,
          std::nullopt, [&] { EXPECT_TRUE(settings->get_bool("keybinds_enabled", false)); }},
-        {"key bindings Add", [&] { rt->_open_keybinds_modal("N64"); }, "keybinds_add", std::nullopt,
+        {"key bindings Add", [&] { rt->_open_keybinds_modal("N64"); }, ui::KeybindsAction::add, std::nullopt,
          [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybind_edit); },
          [&] {
              settings->set("keybinds_enabled", true);  // Add works while the master switch is on
              rt->pass();
          }},
-        {"binding editor Save",
-         [&] { rt->_open_keybind_edit_modal("N64", -1); }, "keybind_save", std::nullopt,
+        {"binding editor Save", [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::save,
+         std::nullopt,
          [&] {
              EXPECT_EQ(settings->get("keybindings").size(), 1u);
              EXPECT_EQ(open_kind(), ui::ModalKind::keybinds);
@@ -145,11 +149,11 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
              m->key = "a";
              rt->pass();  // Save is enabled once there is something to save
          }},
-        {"binding editor Cancel", [&] { rt->_open_keybind_edit_modal("N64", -1); }, "keybind_cancel", std::nullopt,
-         [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybinds); }},
-        {"menu combo Save", [&] { rt->_open_menu_combo_modal(); }, "menu_combo_save", std::nullopt,
+        {"binding editor Cancel", [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::cancel,
+         std::nullopt, [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybinds); }},
+        {"menu combo Save", [&] { rt->_open_menu_combo_modal(); }, ui::MenuComboAction::save, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::menu_combo_save)); }},
-        {"menu combo Cancel", [&] { rt->_open_menu_combo_modal(); }, "menu_combo_cancel", std::nullopt,
+        {"menu combo Cancel", [&] { rt->_open_menu_combo_modal(); }, ui::MenuComboAction::cancel, std::nullopt,
          [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
         {"port error copy",
          [&] {
@@ -157,7 +161,7 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
                                  {{HintLine::Kind::text, "Add your user to the 'dialout' group:"},
                                   {HintLine::Kind::cmd, "sudo usermod -aG dialout $USER"}});
          },
-         "copy_command", std::nullopt,
+         ui::CommonAction::copy_command, std::nullopt,
          [&] {
              const auto m = rt->_dialogs.modal();
              ASSERT_TRUE(m);
@@ -167,9 +171,9 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
          }},
         {"port error OK",
          [&] { rt->_open_port_error_modal("/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'"); },
-         "close_modal", std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"keybindings unavailable OK", [&] { rt->_open_keybinds_unavailable_modal(); }, "close_modal", std::nullopt,
-         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+         ui::CommonAction::close_modal, std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"keybindings unavailable OK", [&] { rt->_open_keybinds_unavailable_modal(); }, ui::CommonAction::close_modal,
+         std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -184,7 +188,7 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
         rt->pass();
         if (r.before_press) r.before_press();
         const auto at = widget_centre(r.action, r.payload);
-        ASSERT_TRUE(at) << "no drawn widget for " << r.action;
+        ASSERT_TRUE(at) << "no drawn widget for " << r.what;
         rt->_dialogs.handle_click(at->x, at->y, SDL_BUTTON_LEFT);
         events = ui_q.drain();
         r.check();

@@ -1,7 +1,7 @@
 #pragma once
 // The About dialog ("About Korvi"): the program logo, name and version, the
 // maker line, the product page link and OK. Its widgets carry only the generic
-// actions (open_url, close_modal). Render thread only.
+// actions (the link, close). Render thread only.
 #include <memory>
 #include <string>
 

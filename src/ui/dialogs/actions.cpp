@@ -36,7 +36,7 @@ std::string payload_text(const ActionPayload& payload) {
 std::optional<bool> generic_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>& m,
                                           const WidgetAction& action) {
     Host& host = dialogs.host();
-    if (action.name == "open_url") {
+    if (action.id == CommonAction::open_url) {
         // Addresses come from the update manifest: only web pages are opened.
         const std::string url = payload_text(action.payload);
         if (url.empty()) {
@@ -48,11 +48,11 @@ std::optional<bool> generic_widget_action(Dialogs& dialogs, const std::shared_pt
         }
         return true;
     }
-    if (action.name == "close_modal") {
+    if (action.id == CommonAction::close_modal) {
         dialogs.close();
         return true;
     }
-    if (action.name == "copy_command") {
+    if (action.id == CommonAction::copy_command) {
         const std::string cmd = payload_text(action.payload);
         const bool ok = host.copy_to_clipboard(cmd);
         if (auto* feedback = dynamic_cast<HasCopyResult*>(m.get()))

@@ -1,13 +1,13 @@
 #pragma once
 // The widget action dispatcher. A press on a dialog widget yields a
 // WidgetAction; this carries it out against the open dialog's record: the
-// generic actions (open_url, close_modal, copy_command) in any kind, then the
-// names of the record's own kind, each in that kind's file as <kind>_action.
+// common actions (CommonAction) in any kind, then the actions of the record's
+// own kind, each kind's enum and its <kind>_action beside the kind's drawer.
 //
 // The answer is true when the action was carried out (also when it found
-// nothing to do), false for none, a name the kind does not know, a payload of
-// the wrong shape, or an unmet guard; on false the press goes on to the
-// dialog's click callback.
+// nothing to do), false for none, another kind's action, a payload of the
+// wrong shape, or an unmet guard; on false the press goes on to the dialog's
+// click callback.
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ namespace korvi::ui {
 bool handle_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>& m,
                           const std::optional<WidgetAction>& action);
 
-// The generic actions alone; none when the name is not one of them.
+// The common actions alone; none when the action is not one of them.
 std::optional<bool> generic_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>& m,
                                           const WidgetAction& action);
 

@@ -133,7 +133,7 @@ bool _keybind_hit_test(const Rect& rect, const std::string& ctrl_type, const std
 }
 
 void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect, const std::string& ctrl_type,
-                          const std::set<std::string>& selected) {
+                          const std::set<std::string>& selected, ActionId toggle) {
     const double layout_scale = layout_rect.w / 100.0;
     const std::string_view img_dir = kb_img_dir(ctrl_type);
     struct Chip {
@@ -153,15 +153,15 @@ void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect
             continue;
         }
         const Rect r{trunc_int(cx - art->w * 0.5), trunc_int(cy - art->h * 0.5), art->w, art->h};
-        scene.emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), ctrl_type, name,
-                                         _keybind_hit_test, WidgetAction("keybind_btn", name));
+        scene.emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), ctrl_type, name, _keybind_hit_test,
+                                         WidgetAction(toggle, name));
     }
     TTF_Font* font = host.fonts()._mb_font;
     for (const Chip& c : chips) {
         const std::string label = button_label(ctrl_type, c.name);
         const int w = text_width(font, label) + 18;
         const Rect r{trunc_int(c.cx - w * 0.5), c.cy - 11, w, 22};
-        scene.emplace<ChipWidget>(r, label, selected.contains(c.name), true, WidgetAction("keybind_btn", c.name), true);
+        scene.emplace<ChipWidget>(r, label, selected.contains(c.name), true, WidgetAction(toggle, c.name), true);
     }
 }
 

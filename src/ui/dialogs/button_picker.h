@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "ui/kit/geometry.h"
+#include "ui/kit/widget_action.h"
 
 namespace korvi::ui {
 
@@ -52,8 +53,8 @@ bool _keybind_hit_test(const Rect& rect, const std::string& ctrl_type, const std
 
 // Adds the picker's widgets to the frame's scene: image toggles first, then the
 // chips of buttons without art, each group in the type's button order. Every
-// toggle yields `keybind_btn` with its button's name.
+// toggle yields `toggle` (the editor's button action) with its button's name.
 void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect, const std::string& ctrl_type,
-                          const std::set<std::string>& selected);
+                          const std::set<std::string>& selected, ActionId toggle);
 
 }  // namespace korvi::ui

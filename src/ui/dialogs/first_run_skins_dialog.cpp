@@ -50,7 +50,7 @@ void draw_progress(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
     y += 34;
     centred(panel, fonts._mb_font, "This may take a moment...", {160, 160, 175}, y);
     f.ui->emplace<ButtonWidget>(Rect{W / 2 - 50, H - 46, 100, 28}, "Cancel", Rgb{80, 50, 50}, Rgb{100, 65, 65},
-                                Rgb{255, 180, 180}, Rgb{65, 65, 65}, true, WidgetAction("first_run_cancel"), 4);
+                                Rgb{255, 180, 180}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::cancel), 4);
 }
 
 void draw_error(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
@@ -65,11 +65,11 @@ void draw_error(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
             {175, 175, 190}, y);
     const int bx = (W - 2 * 200 - 16) / 2;
     f.ui->emplace<ButtonWidget>(Rect{bx, H - 88, 200, 30}, "Try Again", Rgb{60, 100, 60}, Rgb{90, 130, 90},
-                                Rgb{230, 230, 230}, Rgb{65, 65, 65}, true, WidgetAction("first_run_retry"), 4);
+                                Rgb{230, 230, 230}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::retry), 4);
     f.ui->emplace<ButtonWidget>(Rect{bx + 216, H - 88, 200, 30}, "Browse", Rgb{70, 90, 130}, Rgb{100, 120, 160},
-                                Rgb{230, 230, 230}, Rgb{65, 65, 65}, true, WidgetAction("first_run_browse"), 4);
+                                Rgb{230, 230, 230}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::browse), 4);
     f.ui->emplace<ButtonWidget>(Rect{W / 2 - 50, H - 46, 100, 24}, "Skip for now", Rgb{50, 50, 60}, Rgb{70, 70, 80},
-                                Rgb{160, 160, 175}, Rgb{65, 65, 65}, true, WidgetAction("first_run_skip"), 4);
+                                Rgb{160, 160, 175}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::skip), 4);
 }
 
 void draw_choice(Dialogs& d, ModalFrame& f) {
@@ -102,14 +102,14 @@ void draw_choice(Dialogs& d, ModalFrame& f) {
     const int bw = W - 80, bx = (W - bw) / 2;
     f.ui->emplace<ButtonWidget>(Rect{bx, y, bw, 36}, "Browse for an Existing Skins Directory", Rgb{55, 85, 145},
                                 Rgb{85, 115, 175}, Rgb{235, 235, 245}, Rgb{65, 65, 65}, true,
-                                WidgetAction("first_run_browse"), 5);
+                                WidgetAction(FirstRunAction::browse), 5);
     y += 46;
     f.ui->emplace<ButtonWidget>(Rect{bx, y, bw, 36}, "Download the Example Skins Collection", Rgb{45, 95, 65},
                                 Rgb{75, 125, 95}, Rgb{235, 235, 245}, Rgb{65, 65, 65}, true,
-                                WidgetAction("first_run_download"), 5);
+                                WidgetAction(FirstRunAction::download), 5);
     y += 50;
     f.ui->emplace<ButtonWidget>(Rect{W / 2 - 55, y, 110, 24}, "Skip for now", Rgb{40, 40, 50}, Rgb{55, 55, 65},
-                                Rgb{140, 140, 155}, Rgb{65, 65, 65}, true, WidgetAction("first_run_skip"), 4);
+                                Rgb{140, 140, 155}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::skip), 4);
 }
 
 }  // namespace
@@ -159,26 +159,26 @@ bool first_run_skins_action(Dialogs& dialogs, const std::shared_ptr<FirstRunSkin
     Host& host = dialogs.host();
     const SkinsDownloadState state = m->job ? m->job->view().state : SkinsDownloadState::none;
     const bool running = state == SkinsDownloadState::downloading || state == SkinsDownloadState::extracting;
-    if (action.name == "first_run_download") {
+    if (action.id == FirstRunAction::download) {
         if (running) return false;  // one download at a time
         m->job = host.start_skins_download();
         return true;
     }
-    if (action.name == "first_run_retry") {
+    if (action.id == FirstRunAction::retry) {
         if (state != SkinsDownloadState::error) return false;
         m->job = host.start_skins_download();
         return true;
     }
-    if (action.name == "first_run_cancel") {
+    if (action.id == FirstRunAction::cancel) {
         if (!running) return false;
         m->job->cancel();
         return true;
     }
-    if (action.name == "first_run_browse") {
+    if (action.id == FirstRunAction::browse) {
         host.post(UiEvent{UiEventKind::skin_dirs_add, {}});
         return true;
     }
-    if (action.name == "first_run_skip") {
+    if (action.id == FirstRunAction::skip) {
         if (auto open = dialogs.modal(); open && open->record() == m) dialogs.close();
         if (host.settings().get_bool("show_startup_help", true)) host.open_startup_help_modal();
         return true;

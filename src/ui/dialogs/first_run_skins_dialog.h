@@ -22,7 +22,9 @@ std::shared_ptr<FirstRunSkinsRecord> open_first_run_skins(Dialogs& dialogs);
 
 void draw_first_run_skins(Dialogs& dialogs, FirstRunSkinsRecord& m);
 
-// first_run_download, first_run_retry, first_run_cancel, first_run_browse, first_run_skip.
+// The wizard's buttons.
+enum class FirstRunAction { download, retry, cancel, browse, skip };
+
 bool first_run_skins_action(Dialogs& dialogs, const std::shared_ptr<FirstRunSkinsRecord>& m,
                             const WidgetAction& action);
 

@@ -60,26 +60,25 @@ std::shared_ptr<FwCheckRecord> open_fw_check(Dialogs& dialogs) {
 
 bool fw_check_action(Dialogs& dialogs, const std::shared_ptr<FwCheckRecord>& m, const WidgetAction& action) {
     if (!m) return false;
-    const std::string& name = action.name;
     const FwCheckState state = m->state;
-    if (name == "fw_check_cancel") {
+    if (action.id == FwCheckAction::cancel) {
         if (state != FwCheckState::checking) return false;
         close_record(dialogs, m.get());
         return true;
     }
-    if (name == "fw_check_ok") {
+    if (action.id == FwCheckAction::ok) {
         if (state != FwCheckState::up_to_date && state != FwCheckState::failed && state != FwCheckState::no_device)
             return false;
         close_record(dialogs, m.get());
         return true;
     }
-    if (name == "fw_check_file") {
+    if (action.id == FwCheckAction::file) {
         if (state != FwCheckState::idle) return false;
         close_record(dialogs, m.get());
         dialogs.host().post(UiEvent{UiEventKind::fw_dialog, {}});
         return true;
     }
-    if (name == "fw_check_start") {
+    if (action.id == FwCheckAction::start) {
         if (state != FwCheckState::idle) return false;
         m->state = FwCheckState::checking;
         dialogs.host().post(UiEvent{UiEventKind::fw_manual_check, {}});
@@ -147,7 +146,7 @@ void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m) {
         render::draw_text(panel, mb, text, color, PAD, ty);
         ty += L + 4;
         if (device_line) render::draw_text(panel, mb, fw_check_device_line(m), DEVICE_COL, PAD, ty);
-        right_button("OK", 4, {70, 110, 180}, {100, 140, 210}, true, WidgetAction("fw_check_ok"));
+        right_button("OK", 4, {70, 110, 180}, {100, 140, 210}, true, WidgetAction(FwCheckAction::ok));
     };
 
     switch (state) {
@@ -165,10 +164,10 @@ void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m) {
             const std::string file_label = "Update from file";
             const int fw = text_width(mb, file_label) + 20;
             ui.emplace<ButtonWidget>(Rect{PAD, by, fw, BTN_H}, file_label, Rgb{58, 58, 76}, Rgb{80, 80, 100},
-                                     Rgb{200, 200, 215}, DISABLED, true, WidgetAction("fw_check_file"));
+                                     Rgb{200, 200, 215}, DISABLED, true, WidgetAction(FwCheckAction::file));
             if (!blank(m.device))
                 right_button("Check for Updates", 0, {70, 110, 180}, {100, 140, 210}, true,
-                             WidgetAction("fw_check_start"));
+                             WidgetAction(FwCheckAction::start));
             else
                 right_button("No device connected", 0, {70, 110, 180}, {100, 140, 210}, false, std::nullopt);
             break;
@@ -176,7 +175,7 @@ void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m) {
         case FwCheckState::checking: {
             const std::string dots(static_cast<std::size_t>(fw_check_dots(host.clock().now_ns())), '.');
             render::draw_text(panel, mb, "Checking for updates" + dots, BODY_COL, PAD, _TITLE_H + PAD);
-            right_button("Cancel", 0, {80, 40, 40}, {110, 55, 55}, true, WidgetAction("fw_check_cancel"));
+            right_button("Cancel", 0, {80, 40, 40}, {110, 55, 55}, true, WidgetAction(FwCheckAction::cancel));
             break;
         }
         case FwCheckState::up_to_date:

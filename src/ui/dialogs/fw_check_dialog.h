@@ -29,6 +29,9 @@ std::shared_ptr<FwCheckRecord> open_fw_check(Dialogs& dialogs);
 
 void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m);
 
+// The check's buttons.
+enum class FwCheckAction { ok, file, start, cancel };
+
 bool fw_check_action(Dialogs& dialogs, const std::shared_ptr<FwCheckRecord>& m, const WidgetAction& action);
 
 // A check result taken from the shared state: used only while a check dialog is

@@ -172,7 +172,6 @@ bool fw_update_available_action(Dialogs& dialogs, const std::shared_ptr<FwUpdate
                                 const WidgetAction& action) {
     if (!m) return false;
     Host& host = dialogs.host();
-    const std::string& name = action.name;
     // What the actions need of the record, taken before it closes.
     const bool ticked = m->disable_checked;
     const std::string url = m->url, device = m->device, version = m->version;
@@ -183,27 +182,27 @@ bool fw_update_available_action(Dialogs& dialogs, const std::shared_ptr<FwUpdate
         host.clear_pending_fw_update();
         close_record(dialogs, m);
     };
-    if (name == "fw_update_toggle_disable") {
+    if (action.id == FwUpdateAction::toggle_disable) {
         m->disable_checked = !m->disable_checked;
         return true;
     }
-    if (name == "fw_update_from_file") {
+    if (action.id == FwUpdateAction::from_file) {
         withdraw();
         host.post(UiEvent{UiEventKind::fw_dialog, {}});
         return true;
     }
-    if (name == "fw_update_yes") {
+    if (action.id == FwUpdateAction::yes) {
         apply_tick();
         withdraw();
         host.post(UiEvent{UiEventKind::fw_update_download, UiFwUpdateDownload{url, device}});
         return true;
     }
-    if (name == "fw_update_no") {
+    if (action.id == FwUpdateAction::no) {
         apply_tick();
         withdraw();
         return true;
     }
-    if (name == "fw_update_skip") {
+    if (action.id == FwUpdateAction::skip) {
         apply_tick();
         if (!version.empty()) {
             // One atomic change: the logic thread writes the same store meanwhile.
@@ -297,7 +296,7 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
             const render::TextSize d = render::text_size(mb, "Go to downloads page");
             ui.emplace<LinkWidget>(Rect{panel_w - PAD - d.w, y + half(static_cast<long long>(L) - d.h), d.w, d.h},
                                    "Go to downloads page", Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                                   WidgetAction("open_url", m.page_url));
+                                   WidgetAction(CommonAction::open_url, m.page_url));
         }
         y += L + 6;
         const int cl_h = cl_vis * L + 8;
@@ -337,23 +336,23 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
         const int yes_x = panel_w - yes_w - BTN_RIGHT;
         const int file_x = yes_x - file_w - BTN_GAP;
         ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, Rgb{45, 115, 45}, Rgb{60, 150, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("fw_update_yes"));
+                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::yes));
         ui.emplace<ButtonWidget>(Rect{file_x, by, file_w, BTN_H}, "From File", Rgb{58, 58, 90}, Rgb{78, 78, 120},
-                                 Rgb{190, 200, 220}, Rgb{65, 65, 65}, true, WidgetAction("fw_update_from_file"));
+                                 Rgb{190, 200, 220}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::from_file));
     } else {
         const int no_x = panel_w - no_w - BTN_RIGHT;
         const int yes_x = no_x - yes_w - BTN_GAP;
         const int skip_x = yes_x - skip_w - BTN_GAP;
         ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, Rgb{45, 115, 45}, Rgb{60, 150, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("fw_update_yes"));
+                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::yes));
         ui.emplace<ButtonWidget>(Rect{no_x, by, no_w, BTN_H}, "Not Now", Rgb{90, 45, 45}, Rgb{120, 60, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("fw_update_no"));
+                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::no));
         ui.emplace<ButtonWidget>(Rect{skip_x, by, skip_w, BTN_H}, "Skip This Version", Rgb{58, 58, 90},
                                  Rgb{78, 78, 120}, Rgb{190, 200, 220}, Rgb{65, 65, 65}, true,
-                                 WidgetAction("fw_update_skip"));
+                                 WidgetAction(FwUpdateAction::skip));
         ui.emplace<CheckBoxWidget>(Rect{PAD, by - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ},
                                    "Don't check for firmware updates", m.disable_checked,
-                                   WidgetAction("fw_update_toggle_disable"));
+                                   WidgetAction(FwUpdateAction::toggle_disable));
     }
 
     // Widgets drawn and the panel blitted; the changelog's hit area then follows the panel's place.

@@ -69,6 +69,9 @@ bool _modal_scroll_fw_changelog(FwUpdateAvailableRecord& m, int wheel_y, int mx_
 // Escape closes the offer unless it is forced; either way the key is taken.
 bool fw_update_available_key(Dialogs& dialogs, FwUpdateAvailableRecord& m, const SDL_KeyboardEvent& event);
 
+// The offer's buttons and the "don't check" box.
+enum class FwUpdateAction { yes, no, skip, from_file, toggle_disable };
+
 bool fw_update_available_action(Dialogs& dialogs, const std::shared_ptr<FwUpdateAvailableRecord>& m,
                                 const WidgetAction& action);
 

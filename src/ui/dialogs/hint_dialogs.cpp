@@ -63,7 +63,8 @@ void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int prov
     _draw_blocks(host, panel, ui, blocks, 34 + 16, design.w, PAD, lh, cmd_lh, m.copy_result);
     const int ok_w = render::text_width(mb, "OK") + 32;
     ui.emplace<ButtonWidget>(Rect{design.w - ok_w - 16, design.h - BTN_H - 8, ok_w, BTN_H}, "OK", Rgb{58, 58, 76},
-                             Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true, WidgetAction("close_modal"));
+                             Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
+                             WidgetAction(CommonAction::close_modal));
     const Point mouse = host.mouse_gui();
     ui.draw_widgets(panel, host, mouse.x, mouse.y);
     _blit_modal_panel(dialogs, m, panel, px, py, size.target_w, size.target_h);

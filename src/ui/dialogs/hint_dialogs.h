@@ -2,7 +2,7 @@
 // The two hint dialogs: "Could not open port" (kind port_error) and
 // "Keybindings unavailable" (kind keybinds_unavailable). Each explains a
 // problem in a column of hint blocks with copyable commands and one OK button;
-// both have only the generic actions (close_modal, copy_command).
+// both have only the common actions (close, copy).
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -120,7 +120,7 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
     const int layout_top = lbl_y + lbl.h + 5;
     const Rect layout_rect{PAD, layout_top, panel_w - 2 * PAD, std::max(40, name_y - 12 - layout_top)};
     const std::set<std::string> selected(m.buttons.begin(), m.buttons.end());
-    place_keybind_picker(host, *f.ui, layout_rect, type, selected);
+    place_keybind_picker(host, *f.ui, layout_rect, type, selected, KeybindEditAction::button);
 
     const int lbl_col_w = std::max(text_width(font, "Binds to:"), text_width(font, "Name:")) + 10;
     for (const auto& [text, row_y] : {std::pair{"Name:", name_y}, std::pair{"Binds to:", key_y}}) {
@@ -141,7 +141,7 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
     }
     f.ui->emplace<ButtonWidget>(Rect{row_btn_x, name_y, row_btn_w, ROW_H}, _ellipsize(font, name_text, row_btn_w - 14),
                                 name_col, name_hover, Rgb{255, 255, 255}, Rgb{65, 65, 65}, !m.awaiting_name,
-                                WidgetAction("keybind_name"));
+                                WidgetAction(KeybindEditAction::name));
 
     std::string key_text = "Click to set\u2026";
     Rgb key_col{80, 80, 92}, key_hover{105, 105, 120};
@@ -153,16 +153,16 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
         key_col = {70, 110, 180}, key_hover = {100, 140, 210};
     }
     f.ui->emplace<ButtonWidget>(Rect{row_btn_x, key_y, row_btn_w, ROW_H}, key_text, key_col, key_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("keybind_capture"));
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(KeybindEditAction::capture));
 
     const int save_w = text_width(font, "Save") + 32;
     const int cancel_w = text_width(font, "Cancel") + 32;
     f.ui->emplace<ButtonWidget>(Rect{panel_w - save_w - cancel_w - 12 - PAD, btn_y, save_w, ROW_H}, "Save",
                                 Rgb{58, 90, 58}, Rgb{80, 120, 80}, Rgb{200, 220, 200}, Rgb{65, 65, 65}, can_save(m),
-                                WidgetAction("keybind_save"));
+                                WidgetAction(KeybindEditAction::save));
     f.ui->emplace<ButtonWidget>(Rect{panel_w - PAD - cancel_w, btn_y, cancel_w, ROW_H}, "Cancel", Rgb{90, 58, 58},
                                 Rgb{120, 80, 80}, Rgb{220, 180, 180}, Rgb{65, 65, 65}, true,
-                                WidgetAction("keybind_cancel"));
+                                WidgetAction(KeybindEditAction::cancel));
 
     const Point mouse = host.mouse_gui();
     f.ui->draw_widgets(panel, host, mouse.x, mouse.y);
@@ -195,8 +195,7 @@ bool _keybind_edit_key(Dialogs& dialogs, KeybindEditRecord& m, const SDL_Keyboar
 
 bool keybind_edit_action(Dialogs& dialogs, const std::shared_ptr<KeybindEditRecord>& m, const WidgetAction& action) {
     if (!m) return false;
-    const std::string& name = action.name;
-    if (name == "keybind_btn") {
+    if (action.id == KeybindEditAction::button) {
         if (const auto* button = std::get_if<std::string>(&action.payload)) {
             std::vector<std::string> buttons = m->buttons;
             const auto it = std::find(buttons.begin(), buttons.end(), *button);
@@ -208,22 +207,22 @@ bool keybind_edit_action(Dialogs& dialogs, const std::shared_ptr<KeybindEditReco
         }
         return true;
     }
-    if (name == "keybind_capture") {
+    if (action.id == KeybindEditAction::capture) {
         m->capturing = true;
         return true;
     }
-    if (name == "keybind_name") {
+    if (action.id == KeybindEditAction::name) {
         m->capturing = false;
         m->awaiting_name = true;
         m->name_token = next_name_token();
         dialogs.host().post(UiEvent{UiEventKind::keybind_name_dialog, UiKeybindNameRequest{m->name, m->name_token}});
         return true;
     }
-    if (name == "keybind_save") {
+    if (action.id == KeybindEditAction::save) {
         save(dialogs, *m);
         return true;
     }
-    if (name == "keybind_cancel") {
+    if (action.id == KeybindEditAction::cancel) {
         back_to_list(dialogs, *m);
         return true;
     }

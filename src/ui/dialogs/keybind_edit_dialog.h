@@ -42,7 +42,9 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m);
 // Every key press while the editor is open; it goes nowhere else.
 bool _keybind_edit_key(Dialogs& dialogs, KeybindEditRecord& m, const SDL_KeyboardEvent& event);
 
-// keybind_btn, keybind_capture, keybind_name, keybind_save, keybind_cancel.
+// A button chip (its name), the key capture, the name field, Save, Cancel.
+enum class KeybindEditAction { button, capture, name, save, cancel };
+
 bool keybind_edit_action(Dialogs& dialogs, const std::shared_ptr<KeybindEditRecord>& m, const WidgetAction& action);
 
 // A name answer taken by the frame intake: applied only to the open editor that

@@ -95,7 +95,7 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
         if (n > 0) label += " (" + std::to_string(n) + ")";
         const int w = std::max(46, text_width(font, label) + 14);
         f.ui->emplace<TabWidget>(Rect{x, TAB_Y, w, TAB_H}, label, type == shown,
-                                 WidgetAction("keybinds_tab", std::string(type)));
+                                 WidgetAction(KeybindsAction::tab, std::string(type)));
         x += w + 5;
     }
 
@@ -179,15 +179,17 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
     const bool has_sel = enabled_now && sel >= 0;
     const Rgb btn_col{70, 110, 180}, btn_hover{100, 140, 210};
     f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y, BTN_W, BTN_H}, "Add", btn_col, btn_hover, Rgb{255, 255, 255},
-                                Rgb{65, 65, 65}, enabled_now, WidgetAction("keybinds_add"));
+                                Rgb{65, 65, 65}, enabled_now, WidgetAction(KeybindsAction::add));
     f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 34, BTN_W, BTN_H}, "Edit", btn_col, btn_hover, Rgb{255, 255, 255},
-                                Rgb{65, 65, 65}, has_sel, WidgetAction("keybinds_edit", sel));
+                                Rgb{65, 65, 65}, has_sel, WidgetAction(KeybindsAction::edit, sel));
     f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 68, BTN_W, BTN_H}, "Remove", btn_col, btn_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel, WidgetAction("keybinds_remove", sel));
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel,
+                                WidgetAction(KeybindsAction::remove, sel));
     f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + list_h - BTN_H, BTN_W, BTN_H}, "OK", btn_col, btn_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("close_modal"));
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
     const Rect master{MARGIN, LIST_Y + list_h + 6, panel_w - 24, 20};
-    f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now, WidgetAction("keybinds_enable_toggle"));
+    f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now,
+                                  WidgetAction(KeybindsAction::enable_toggle));
 
     f.ui->draw_widgets(panel, host, mouse.x, mouse.y);
 
@@ -242,8 +244,7 @@ bool _modal_scroll_keybinds(Dialogs& dialogs, KeybindsRecord& m, const SDL_Mouse
 bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m, const WidgetAction& action) {
     if (!m) return false;
     Host& host = dialogs.host();
-    const std::string& name = action.name;
-    if (name == "keybinds_tab") {
+    if (action.id == KeybindsAction::tab) {
         if (const auto* type = std::get_if<std::string>(&action.payload); type && *type != m->ctrl_type) {
             m->ctrl_type = *type;
             m->sel_idx = -1;
@@ -251,15 +252,15 @@ bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m,
         }
         return true;
     }
-    if (name == "keybinds_add") {
+    if (action.id == KeybindsAction::add) {
         open_keybind_edit(dialogs, m->ctrl_type, -1);
         return true;
     }
-    if (name == "keybinds_edit" || name == "keybinds_remove") {
+    if (action.id == KeybindsAction::edit || action.id == KeybindsAction::remove) {
         const std::optional<std::int64_t> idx = action_index(*m, action);
         BindingJson binds = stored_keybinds(host.settings());
         if (!idx || !in_range(*idx, binds)) return true;
-        if (name == "keybinds_edit") {
+        if (action.id == KeybindsAction::edit) {
             open_keybind_edit(dialogs, m->ctrl_type, *idx);
         } else {
             binds.erase(binds.begin() + static_cast<std::ptrdiff_t>(*idx));
@@ -268,7 +269,7 @@ bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m,
         }
         return true;
     }
-    if (name == "keybinds_enable_toggle") {
+    if (action.id == KeybindsAction::enable_toggle) {
         host._set_keybinds_enabled(!host.settings().get_bool("keybinds_enabled", false));
         return true;
     }

@@ -45,7 +45,9 @@ bool _modal_scroll_keybinds(Dialogs& dialogs, KeybindsRecord& m, const SDL_Mouse
 // The line under the master switch.
 std::string _keybinds_summary(bool enabled_now, std::int64_t n_on, const std::string& ctrl_type);
 
-// keybinds_tab, keybinds_add, keybinds_edit, keybinds_remove, keybinds_enable_toggle.
+// A controller tab, the list's buttons, the master switch.
+enum class KeybindsAction { tab, add, edit, remove, enable_toggle };
+
 bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m, const WidgetAction& action);
 
 }  // namespace korvi::ui

@@ -162,7 +162,7 @@ void _draw_menu_combo_modal(Dialogs& dialogs, MenuComboRecord& m) {
         const std::string label = it != m.tab_labels.end() ? it->second : tag;
         const int w = std::max(60, text_width(font, label) + TAB_PAD_H);
         f.ui->emplace<TabWidget>(Rect{x, tab_y, w, TAB_H}, label, tag == active,
-                                 WidgetAction("menu_combo_tab_switch", tag));
+                                 WidgetAction(MenuComboAction::tab_switch, tag));
         x += w + TAB_GAP;
     }
 
@@ -185,19 +185,18 @@ void _draw_menu_combo_modal(Dialogs& dialogs, MenuComboRecord& m) {
             ++fallback_i;
         }
         const Rect r{trunc_int(cx - art->w * 0.5), trunc_int(cy - art->h * 0.5), art->w, art->h};
-        f.ui->emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), active, name,
-                                         _menu_combo_hit_test,
-                                         WidgetAction("menu_combo_btn_toggle", ActionTuple{{active, name}}));
+        f.ui->emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), active, name, _menu_combo_hit_test,
+                                         WidgetAction(MenuComboAction::button_toggle, ActionTuple{{active, name}}));
     }
 
     const int save_w = text_width(font, "Save To Device") + BTN_TEXT_PAD;
     const int cancel_w = text_width(font, "Cancel") + BTN_TEXT_PAD;
     f.ui->emplace<ButtonWidget>(Rect{panel_w - save_w - cancel_w - BTN_GAP - PAD, btn_y, save_w, BTN_H},
                                 "Save To Device", Rgb{58, 90, 58}, Rgb{80, 120, 80}, Rgb{200, 220, 200},
-                                Rgb{65, 65, 65}, true, WidgetAction("menu_combo_save"));
+                                Rgb{65, 65, 65}, true, WidgetAction(MenuComboAction::save));
     f.ui->emplace<ButtonWidget>(Rect{panel_w - cancel_w - PAD, btn_y, cancel_w, BTN_H}, "Cancel", Rgb{90, 58, 58},
                                 Rgb{120, 80, 80}, Rgb{220, 180, 180}, Rgb{65, 65, 65}, true,
-                                WidgetAction("menu_combo_cancel"));
+                                WidgetAction(MenuComboAction::cancel));
     finish_modal_frame(dialogs, m, f);
 }
 
@@ -215,13 +214,12 @@ std::string _get_button_image_path(const std::string& ctrl_type, const std::stri
 
 bool menu_combo_action(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>& m, const WidgetAction& action) {
     if (!m) return false;
-    const std::string& name = action.name;
-    if (name == "menu_combo_tab_switch") {
+    if (action.id == MenuComboAction::tab_switch) {
         if (const auto* tag = std::get_if<std::string>(&action.payload); tag && *tag != m->active_ctrl_type)
             m->active_ctrl_type = *tag;
         return true;
     }
-    if (name == "menu_combo_btn_toggle") {
+    if (action.id == MenuComboAction::button_toggle) {
         const auto* t = std::get_if<ActionTuple>(&action.payload);
         if (!t || t->items.size() != 2) return true;
         const auto* tag = std::get_if<std::string>(&t->items[0]);
@@ -240,11 +238,11 @@ bool menu_combo_action(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>&
         buttons->push_back(*btn);
         return true;
     }
-    if (name == "menu_combo_cancel") {
+    if (action.id == MenuComboAction::cancel) {
         close_own(dialogs, m);
         return true;
     }
-    if (name == "menu_combo_save") {
+    if (action.id == MenuComboAction::save) {
         // The device would never answer an empty combination; the dialog would wait for ever.
         if (m->draft.entries.empty()) {
             dialogs.host().show_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);

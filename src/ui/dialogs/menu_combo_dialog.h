@@ -40,7 +40,9 @@ bool _menu_combo_hit_test(const Rect& rect, const std::string& ctrl_type, const 
 // "images/buttons/<tag>/<name lower-cased, '-' as '_'>.png"; "" without a tag.
 std::string _get_button_image_path(const std::string& ctrl_type, const std::string& btn_name);
 
-// menu_combo_tab_switch, menu_combo_btn_toggle, menu_combo_save, menu_combo_cancel.
+// A controller tab, a button chip (tab and button), Save, Cancel.
+enum class MenuComboAction { tab_switch, button_toggle, save, cancel };
+
 bool menu_combo_action(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>& m, const WidgetAction& action);
 
 }  // namespace korvi::ui

@@ -57,7 +57,7 @@ void post_change(Host& host, const std::string& key, Json value) {
 
 SettingRow combo(std::string label, std::string toggle_key, std::string value_key) {
     SettingRow r;
-    r.kind = "combo";
+    r.kind = SettingRowKind::combo;
     r.label = std::move(label);
     r.toggle_key = std::move(toggle_key);
     r.value_key = std::move(value_key);
@@ -69,7 +69,7 @@ SettingRow combo(std::string label, std::string toggle_key, std::string value_ke
 
 SettingRow toggle(std::string label, std::string key, bool invert = false, std::function<bool()> enabled = {}) {
     SettingRow r;
-    r.kind = "toggle";
+    r.kind = SettingRowKind::toggle;
     r.label = std::move(label);
     r.key = std::move(key);
     r.invert = invert;
@@ -131,17 +131,16 @@ bool setting_action(Dialogs& dialogs, const std::shared_ptr<SettingRecord>& m, c
     if (!m) return false;
     Host& host = dialogs.host();
     Settings& settings = host.settings();
-    const std::string& name = action.name;
-    if (name == "setting_toggle" || name == "setting_toggle_inv") {
+    if (action.id == SettingAction::toggle || action.id == SettingAction::toggle_inverted) {
         const auto* key = std::get_if<std::string>(&action.payload);
         if (!key || key->empty()) return false;
         const bool cur = settings.get_bool(*key, false);
-        const Json nv = name == "setting_toggle" ? Json(cur ? 0 : 1) : Json(!cur);
+        const Json nv = action.id == SettingAction::toggle ? Json(cur ? 0 : 1) : Json(!cur);
         settings.set(*key, nv);
         post_change(host, *key, nv);
         return true;
     }
-    if (name == "setting_inc" || name == "setting_dec") {
+    if (action.id == SettingAction::inc || action.id == SettingAction::dec) {
         const auto* t = std::get_if<ActionTuple>(&action.payload);
         if (!t || t->items.size() != 4) return false;
         const auto* key = std::get_if<std::string>(&t->items[0]);
@@ -150,8 +149,8 @@ bool setting_action(Dialogs& dialogs, const std::shared_ptr<SettingRecord>& m, c
         const auto* hi = std::get_if<std::int64_t>(&t->items[3]);
         if (!key || key->empty() || !step || !lo || !hi) return false;
         const std::int64_t cur = setting_number(settings, *key);
-        const std::int64_t nv = name == "setting_inc" ? std::min(*hi, sat_add(cur, *step))
-                                                      : std::max(*lo, sat_sub(cur, *step));
+        const std::int64_t nv =
+            action.id == SettingAction::inc ? std::min(*hi, sat_add(cur, *step)) : std::max(*lo, sat_sub(cur, *step));
         if (nv != cur) {
             settings.set(*key, nv);
             post_change(host, *key, nv);
@@ -188,32 +187,33 @@ void _draw_setting_modal(Dialogs& dialogs, SettingRecord& m) {
         const Rect plus_r{col3_x + col3_w - STEP_W, y, STEP_W, BTN_H};
         const auto stepper = [&](const std::string& key, bool step_enabled, Rgb value_col) {
             ui.emplace<ButtonWidget>(minus_r, MINUS, STEP_FILL, STEP_HOVER, LABEL_COL, STEP_DIS, step_enabled,
-                                     WidgetAction("setting_dec", step_payload(key, row)));
+                                     WidgetAction(SettingAction::dec, step_payload(key, row)));
             ui.emplace<ButtonWidget>(plus_r, "+", STEP_FILL, STEP_HOVER, LABEL_COL, STEP_DIS, step_enabled,
-                                     WidgetAction("setting_inc", step_payload(key, row)));
+                                     WidgetAction(SettingAction::inc, step_payload(key, row)));
             const std::string value = std::to_string(setting_number(settings, key));
             const int minus_right = minus_r.x + minus_r.w;
             const int val_cx = minus_right + half(static_cast<long long>(plus_r.x) - minus_right);
             band_text(panel, mb, value, value_col, val_cx - half(render::text_width(mb, value)), y);
         };
-        if (row.kind == "combo") {
+        if (row.kind == SettingRowKind::combo) {
             const std::string& tkey = row.toggle_setting();
             const bool on = settings.get_bool(tkey, false);
             ui.emplace<ToggleButtonWidget>(Rect{col2_x, y, col2_w, BTN_H}, on, enabled,
-                                           WidgetAction("setting_toggle", tkey));
+                                           WidgetAction(SettingAction::toggle, tkey));
             const bool step_enabled = on && enabled;
             stepper(row.value_setting(), step_enabled, step_enabled ? LABEL_COL : LABEL_DIS);
-        } else if (row.kind == "toggle") {
+        } else if (row.kind == SettingRowKind::toggle) {
             const bool on = settings.get_bool(row.key, false) != row.invert;
-            ui.emplace<ToggleButtonWidget>(Rect{col2_x, y, col2_w, BTN_H}, on, enabled,
-                                           WidgetAction(row.invert ? "setting_toggle_inv" : "setting_toggle", row.key));
+            ui.emplace<ToggleButtonWidget>(
+                Rect{col2_x, y, col2_w, BTN_H}, on, enabled,
+                WidgetAction(row.invert ? SettingAction::toggle_inverted : SettingAction::toggle, row.key));
         } else {
             stepper(row.key, true, LABEL_COL);
         }
         y += ROW_H;
     }
     ui.emplace<ButtonWidget>(Rect{pw - 96, ph - 32, 84, BTN_H}, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210},
-                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction("close_modal"));
+                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
     finish_modal_frame(dialogs, m, frame);
 }
 

@@ -22,8 +22,12 @@ class Settings;
 
 namespace korvi::ui {
 
+// combo: an ON/OFF switch and the number it enables; toggle: the switch alone;
+// number: the number alone.
+enum class SettingRowKind { number, combo, toggle };
+
 struct SettingRow {
-    std::string kind;  // "combo": toggle and number; "toggle"; anything else: number alone
+    SettingRowKind kind = SettingRowKind::number;
     std::string label;
     std::string key;         // toggle and number rows; the fallback of the two below
     std::string toggle_key;  // combo rows
@@ -50,6 +54,9 @@ struct SettingRecord : DialogRecord {
 std::shared_ptr<SettingRecord> open_setting(Dialogs& dialogs, std::string_view kind);
 
 void _draw_setting_modal(Dialogs& dialogs, SettingRecord& m);
+
+// The steppers (key, step, bounds) and the ON/OFF switches (key).
+enum class SettingAction { dec, inc, toggle, toggle_inverted };
 
 bool setting_action(Dialogs& dialogs, const std::shared_ptr<SettingRecord>& m, const WidgetAction& action);
 

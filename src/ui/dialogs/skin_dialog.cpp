@@ -167,7 +167,7 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
         }
         const int tab_w = std::max(68, text_width(font, label) + 20);
         f.ui->emplace<TabWidget>(Rect{tab_x, TAB_Y, tab_w, TAB_H}, label, t == m.ctrl_type,
-                                 WidgetAction("skin_tab_switch", t));
+                                 WidgetAction(SkinAction::tab_switch, t));
         tab_x += tab_w + TAB_GAP;
     }
 
@@ -268,7 +268,7 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
     const int ok_w = text_width(font, "OK") + 32;
     f.ui->emplace<ButtonWidget>(Rect{panel_w - ok_w - 8, panel_h - 26 - 8, ok_w, 26}, "OK", Rgb{58, 58, 76},
                                 Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
-                                WidgetAction("close_modal"));
+                                WidgetAction(CommonAction::close_modal));
 
     finish_modal_frame(dialogs, m, f);
     m.col_w = col_w;
@@ -301,7 +301,7 @@ bool _modal_scroll_skin(Dialogs&, SkinRecord& m, const SDL_MouseWheelEvent& even
 }
 
 bool skin_action(Dialogs& dialogs, const std::shared_ptr<SkinRecord>& m, const WidgetAction& action) {
-    if (action.name != "skin_tab_switch") return false;
+    if (action.id != SkinAction::tab_switch) return false;
     const auto* t = std::get_if<std::string>(&action.payload);
     if (!t) return false;
     if (*t != m->ctrl_type) _set_skin_modal_type(dialogs.host(), *m, *t);

@@ -72,7 +72,9 @@ bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g);
 void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry);
 bool _modal_scroll_skin(Dialogs& dialogs, SkinRecord& m, const SDL_MouseWheelEvent& event, int mx_g, int my_g);
 
-// skin_tab_switch.
+// A controller tab.
+enum class SkinAction { tab_switch };
+
 bool skin_action(Dialogs& dialogs, const std::shared_ptr<SkinRecord>& m, const WidgetAction& action);
 
 // A stored colour as three integers; none unless it is a list of exactly three

@@ -134,11 +134,11 @@ void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
         f.ui->emplace<ButtonWidget>(Rect{btn_x, y, btn_w, BTN_H}, label, BTN_NORMAL, BTN_HOVER, Rgb{255, 255, 255},
                                     Rgb{65, 65, 65}, enabled, std::move(action));
     };
-    button(list_y, "Add", true, WidgetAction("skin_dirs_add"));
-    button(list_y + BTN_PITCH, "Edit", has_sel, WidgetAction("skin_dirs_edit", sel));
-    button(list_y + 2 * BTN_PITCH, "Remove", has_sel, WidgetAction("skin_dirs_remove", sel));
-    button(list_y + 3 * BTN_PITCH, "Show in Files", has_sel, WidgetAction("skin_dirs_reveal", sel));
-    button(ok_y, "OK", true, WidgetAction("close_modal"));
+    button(list_y, "Add", true, WidgetAction(SkinDirsAction::add));
+    button(list_y + BTN_PITCH, "Edit", has_sel, WidgetAction(SkinDirsAction::edit, sel));
+    button(list_y + 2 * BTN_PITCH, "Remove", has_sel, WidgetAction(SkinDirsAction::remove, sel));
+    button(list_y + 3 * BTN_PITCH, "Show in Files", has_sel, WidgetAction(SkinDirsAction::reveal, sel));
+    button(ok_y, "OK", true, WidgetAction(CommonAction::close_modal));
 
     finish_modal_frame(dialogs, m, f);
     m.list_rect = _modal_abs_rect(m, list_box);
@@ -190,13 +190,13 @@ void _reveal_dir_in_files(Host& host, const std::string& rel_or_abs) {
 
 bool skin_dirs_action(Dialogs& dialogs, const std::shared_ptr<SkinDirsRecord>& m, const WidgetAction& action) {
     Host& host = dialogs.host();
-    if (action.name == "skin_dirs_add") {
+    if (action.id == SkinDirsAction::add) {
         host.post(UiEvent{UiEventKind::skin_dirs_add, {}});
         return true;
     }
-    const bool edit = action.name == "skin_dirs_edit";
-    const bool remove = action.name == "skin_dirs_remove";
-    const bool reveal = action.name == "skin_dirs_reveal";
+    const bool edit = action.id == SkinDirsAction::edit;
+    const bool remove = action.id == SkinDirsAction::remove;
+    const bool reveal = action.id == SkinDirsAction::reveal;
     if (!edit && !remove && !reveal) return false;
     const std::optional<std::int64_t> idx = action_index(*m, action);
     const std::vector<std::string> dirs = skin_dirs_entries(host.settings());

@@ -50,7 +50,9 @@ bool _modal_scroll_skin_dirs(Dialogs& dialogs, SkinDirsRecord& m, const SDL_Mous
 // desktop; anything else does nothing, silently.
 void _reveal_dir_in_files(Host& host, const std::string& rel_or_abs);
 
-// skin_dirs_add, skin_dirs_edit, skin_dirs_remove, skin_dirs_reveal.
+// The buttons beside the list; all but Add carry the selected row.
+enum class SkinDirsAction { add, edit, remove, reveal };
+
 bool skin_dirs_action(Dialogs& dialogs, const std::shared_ptr<SkinDirsRecord>& m, const WidgetAction& action);
 
 }  // namespace korvi::ui

@@ -28,14 +28,14 @@ bool update_available_action(Dialogs& dialogs, const std::shared_ptr<UpdateAvail
                              const WidgetAction& action) {
     Host& host = dialogs.host();
     const std::shared_ptr<UpdateAvailableRecord> rec = m;  // alive across the close
-    if (action.name == "update_toggle_disable") {
+    if (action.id == UpdateAction::toggle_disable) {
         rec->disable_checked = !rec->disable_checked;
         return true;
     }
-    if (action.name == "update_ok" || action.name == "update_skip") {
+    if (action.id == UpdateAction::ok || action.id == UpdateAction::skip) {
         // An unticked box never switches the check back on.
         if (rec->disable_checked) host.settings().set("disable_update_check", true);
-        if (action.name == "update_skip" && !rec->version.empty())
+        if (action.id == UpdateAction::skip && !rec->version.empty())
             host.settings().set("skip_app_update_version", rec->version);
         host.pending_update_info().reset();
         dialogs.close();

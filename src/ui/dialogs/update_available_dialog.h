@@ -61,7 +61,9 @@ struct UpdateAvailableRecord : DialogRecord {
 // The opener: replaces any open dialog.
 void open_update_available(Dialogs& dialogs, const UpdateInfo& info);
 
-// The actions update_toggle_disable, update_ok, update_skip.
+// OK, Skip this version, and the "don't check" box.
+enum class UpdateAction { ok, skip, toggle_disable };
+
 bool update_available_action(Dialogs& dialogs, const std::shared_ptr<UpdateAvailableRecord>& m,
                              const WidgetAction& action);
 

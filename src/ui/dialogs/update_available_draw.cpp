@@ -175,13 +175,14 @@ void _draw_update_available_modal(Dialogs& dialogs, UpdateAvailableRecord& m) {
     const Rect skip{ok.x - skip_w - 8, ok.y, skip_w, 26};
     const Rect check{PAD, ok.y - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ};
 
-    ui.emplace<LinkWidget>(link_rect, page, Rgb{120, 180, 255}, Rgb{160, 210, 255}, WidgetAction("open_url", page));
-    ui.emplace<ButtonWidget>(ok, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210}, Rgb{255, 255, 255}, Rgb{65, 65, 65},
-                             true, WidgetAction("update_ok"));
+    ui.emplace<LinkWidget>(link_rect, page, Rgb{120, 180, 255}, Rgb{160, 210, 255},
+                           WidgetAction(CommonAction::open_url, page));
+    ui.emplace<ButtonWidget>(ok, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210}, Rgb{255, 255, 255}, Rgb{65, 65, 65}, true,
+                             WidgetAction(UpdateAction::ok));
     ui.emplace<ButtonWidget>(skip, "Skip This Version", Rgb{58, 58, 90}, Rgb{78, 78, 120}, Rgb{190, 200, 220},
-                             Rgb{65, 65, 65}, true, WidgetAction("update_skip"));
+                             Rgb{65, 65, 65}, true, WidgetAction(UpdateAction::skip));
     ui.emplace<CheckBoxWidget>(check, "Don't check for updates on startup", m.disable_checked,
-                               WidgetAction("update_toggle_disable"));
+                               WidgetAction(UpdateAction::toggle_disable));
     const Point mouse = host.mouse_gui();
     ui.draw_widgets(panel, host, mouse.x, mouse.y);
     _blit_modal_panel(dialogs, m, panel, x, y, size.target_w, size.target_h);

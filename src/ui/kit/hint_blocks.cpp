@@ -121,7 +121,7 @@ int _draw_blocks(Host& host, SDL_Surface* panel, ModalPanel& panel_ui, const Hin
                 const int box_h = static_cast<int>(b.lines.size()) * cmd_lh + 14;
                 const std::string status = copy_result.command == b.command ? copy_result.status : std::string();
                 panel_ui.emplace<TerminalCommandWidget>(Rect{pad, y, panel_w - 2 * pad, box_h}, b.command, status,
-                                                        WidgetAction("copy_command", b.command));
+                                                        WidgetAction(CommonAction::copy_command, b.command));
                 y += box_h + 8;
                 break;
             }
