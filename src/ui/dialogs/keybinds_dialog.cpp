@@ -54,6 +54,137 @@ bool in_range(std::int64_t idx, const BindingJson& binds) {
     return idx >= 0 && idx < static_cast<std::int64_t>(binds.size());
 }
 
+using BindingRows = std::vector<std::pair<std::int64_t, BindingJson>>;
+using HitBoxes = std::vector<std::pair<std::int64_t, Rect>>;
+
+// One tab per controller type, each with its count of bindings.
+void add_type_tabs(ModalFrame& f, const Settings& settings, TTF_Font* font, const std::string& shown) {
+    int x = MARGIN;
+    for (std::string_view type : CTRL_TYPES) {
+        std::string label = ctrl_label(type);
+        const std::size_t n = _keybinds_for_type(settings, type).size();
+        if (n > 0) label += " (" + std::to_string(n) + ")";
+        const int w = std::max(46, text_width(font, label) + 14);
+        f.ui->emplace<TabWidget>(Rect{x, TAB_Y, w, TAB_H}, label, type == shown,
+                                 WidgetAction(KeybindsAction::tab, std::string(type)));
+        x += w + 5;
+    }
+}
+
+// The list box on the left, the button column at its right.
+struct ListLayout {
+    int btn_x;
+    int list_w;
+    int list_h;
+    int visible_rows;
+};
+
+ListLayout lay_out_list(TTF_Font* font, int panel_w, int panel_h) {
+    const int btn_x = panel_w - MARGIN - BTN_W;
+    const int list_w = std::max(120, btn_x - 24);
+    const int hint_h = font_line_skip(font);
+    const int foot_h = 22 + hint_h;
+    const int list_h = std::max(ROW_H, panel_h - MARGIN - foot_h - 6 - LIST_Y);
+    const int visible_rows = std::max(1, list_h / ROW_H);
+    return {btn_x, list_w, list_h, visible_rows};
+}
+
+// The name column fits the widest name up to a third of the list; none when
+// no binding has a name.
+int name_column_width(TTF_Font* font, const BindingRows& rows, int list_w) {
+    int name_w = 0;
+    for (const auto& [pos, b] : rows) {
+        const std::string name = json_member_text(b, "name");
+        if (!name.empty()) name_w = std::max(name_w, text_width(font, name));
+    }
+    name_w = std::min(name_w, static_cast<int>(list_w * 0.34));
+    if (name_w > 0) name_w += 20;
+    return name_w;
+}
+
+// What every row is drawn against.
+struct RowView {
+    const RowColors& col;
+    bool enabled_now;
+    Point hover;
+    std::int64_t sel;
+    int name_w;
+};
+
+void draw_tick_box(SDL_Surface* panel, const Rect& box, bool on, const RowColors& col) {
+    render::fill_rounded_rect(panel, sdl(box), 2, opaque(col.box_fill), Blend::replace);
+    render::draw_rounded_rect(panel, sdl(box), 2, 1, opaque(col.box_outline), Blend::replace);
+    if (!on) return;
+    render::draw_line(panel, {box.x + 2, box.y + 6}, {box.x + 5, box.y + 10}, opaque(col.tick), Blend::replace, 2);
+    render::draw_line(panel, {box.x + 5, box.y + 10}, {box.x + 11, box.y + 2}, opaque(col.tick), Blend::replace, 2);
+}
+
+// One binding: its highlight, tick box, name and description; gives the tick box.
+Rect draw_binding_row(SDL_Surface* panel, TTF_Font* font, std::int64_t pos, const BindingJson& b, const Rect& rr,
+                      const RowView& v) {
+    const RowColors& col = v.col;
+    const bool hovered = v.enabled_now && rr.contains(v.hover.x, v.hover.y);
+    if (pos == v.sel)
+        render::fill_rounded_rect(panel, sdl(rr), 3, opaque(col.sel_fill), Blend::replace);
+    else if (hovered)
+        render::fill_rounded_rect(panel, sdl(rr), 3, {60, 60, 60, 255}, Blend::replace);
+
+    const bool on = binding_enabled(b);
+    const Rect box{rr.x + 5, rr.y + half(rr.h - 13), 13, 13};
+    draw_tick_box(panel, box, on, col);
+
+    const Rgb name_col = on ? col.name : col.disabled;
+    const Rgb desc_col = on ? col.desc : col.disabled;
+    int tx = rr.x + 30;
+    if (v.name_w > 0) {
+        const std::string name = json_member_text(b, "name");
+        if (!name.empty()) draw_in_row(panel, font, _ellipsize(font, name, v.name_w - 8), name_col, tx, rr);
+        tx += v.name_w;
+    }
+    const int desc_w = std::max(8, rr.x + rr.w - 8 - tx);
+    draw_in_row(panel, font, _ellipsize(font, describe(b), desc_w), desc_col, tx, rr);
+    return box;
+}
+
+// The rows in view, clipped to the list box, with their hit boxes.
+void draw_binding_rows(SDL_Surface* panel, TTF_Font* font, const KeybindsRecord& m, const BindingRows& rows,
+                       const ListLayout& l, const RowView& v, HitBoxes& row_hits, HitBoxes& chk_hits) {
+    SDL_Rect old_clip;
+    SDL_GetClipRect(panel, &old_clip);
+    const SDL_Rect clip{13, LIST_Y + 1, std::max(1, l.list_w - 2), std::max(1, l.list_h - 2)};
+    SDL_SetClipRect(panel, &clip);
+    for (int vr = 0; vr < l.visible_rows; ++vr) {
+        const std::int64_t di = m.scroll + vr;
+        if (di >= static_cast<std::int64_t>(rows.size())) break;
+        const auto& [pos, b] = rows[static_cast<std::size_t>(di)];
+        const Rect rr{16, LIST_Y + vr * ROW_H + 1, l.list_w - 8, 22};
+        chk_hits.emplace_back(pos, draw_binding_row(panel, font, pos, b, rr, v));
+        row_hits.emplace_back(pos, rr);
+    }
+    SDL_SetClipRect(panel, &old_clip);
+}
+
+// Add, Edit, Remove and OK down the right, the master switch under the list;
+// gives the master switch's rect.
+Rect add_side_widgets(ModalFrame& f, const ListLayout& l, bool enabled_now, std::int64_t sel, int panel_w) {
+    const int btn_x = l.btn_x;
+    const bool has_sel = enabled_now && sel >= 0;
+    const Rgb btn_col{70, 110, 180}, btn_hover{100, 140, 210};
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y, BTN_W, BTN_H}, "Add", btn_col, btn_hover, Rgb{255, 255, 255},
+                                Rgb{65, 65, 65}, enabled_now, WidgetAction(KeybindsAction::add));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 34, BTN_W, BTN_H}, "Edit", btn_col, btn_hover, Rgb{255, 255, 255},
+                                Rgb{65, 65, 65}, has_sel, WidgetAction(KeybindsAction::edit, sel));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 68, BTN_W, BTN_H}, "Remove", btn_col, btn_hover,
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel,
+                                WidgetAction(KeybindsAction::remove, sel));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + l.list_h - BTN_H, BTN_W, BTN_H}, "OK", btn_col, btn_hover,
+                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
+    const Rect master{MARGIN, LIST_Y + l.list_h + 6, panel_w - 24, 20};
+    f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now,
+                                  WidgetAction(KeybindsAction::enable_toggle));
+    return master;
+}
+
 }  // namespace
 
 std::string _keybinds_summary(bool enabled_now, std::int64_t n_on, const std::string& ctrl_type) {
@@ -87,110 +218,35 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
     const bool enabled_now = settings.get_bool("keybinds_enabled", false);
     if (!is_ctrl_type(m.ctrl_type)) m.ctrl_type = "n64";
     const std::string& shown = m.ctrl_type;
+    add_type_tabs(f, settings, font, shown);
 
-    int x = MARGIN;
-    for (std::string_view type : CTRL_TYPES) {
-        std::string label = ctrl_label(type);
-        const std::size_t n = _keybinds_for_type(settings, type).size();
-        if (n > 0) label += " (" + std::to_string(n) + ")";
-        const int w = std::max(46, text_width(font, label) + 14);
-        f.ui->emplace<TabWidget>(Rect{x, TAB_Y, w, TAB_H}, label, type == shown,
-                                 WidgetAction(KeybindsAction::tab, std::string(type)));
-        x += w + 5;
-    }
-
-    const auto rows = _keybinds_for_type(settings, shown);
+    const BindingRows rows = _keybinds_for_type(settings, shown);
     const bool sel_found = std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.first == m.sel_idx; });
     if (!sel_found) m.sel_idx = rows.empty() ? -1 : rows.front().first;
     const std::int64_t sel = m.sel_idx;
 
-    const int btn_x = panel_w - MARGIN - BTN_W;
-    const int list_w = std::max(120, btn_x - 24);
-    const int hint_h = font_line_skip(font);
-    const int foot_h = 22 + hint_h;
-    const int list_h = std::max(ROW_H, panel_h - MARGIN - foot_h - 6 - LIST_Y);
-    const int visible_rows = std::max(1, list_h / ROW_H);
-    const std::int64_t max_scroll = std::max<std::int64_t>(0, static_cast<std::int64_t>(rows.size()) - visible_rows);
+    const ListLayout l = lay_out_list(font, panel_w, panel_h);
+    const std::int64_t max_scroll = std::max<std::int64_t>(0, static_cast<std::int64_t>(rows.size()) - l.visible_rows);
     m.scroll = std::clamp<std::int64_t>(m.scroll, 0, max_scroll);
-    m.visible_rows = visible_rows;
+    m.visible_rows = l.visible_rows;
 
-    const Rect list_box{MARGIN, LIST_Y, list_w, list_h};
+    const Rect list_box{MARGIN, LIST_Y, l.list_w, l.list_h};
     render::fill_rounded_rect(panel, sdl(list_box), 4, {30, 30, 30, 255}, Blend::replace);
     render::draw_rounded_rect(panel, sdl(list_box), 4, 1, {85, 85, 85, 255}, Blend::replace);
 
     const Point mouse = host.mouse_gui();
     const Point hover = f.ui->_to_local_design(mouse.x, mouse.y);
-    const RowColors& col = enabled_now ? COLORS_ON : COLORS_OFF;
-
-    int name_w = 0;
-    for (const auto& [pos, b] : rows) {
-        const std::string name = json_member_text(b, "name");
-        if (!name.empty()) name_w = std::max(name_w, text_width(font, name));
-    }
-    name_w = std::min(name_w, static_cast<int>(list_w * 0.34));
-    if (name_w > 0) name_w += 20;
 
     std::vector<std::pair<std::int64_t, Rect>> row_hits, chk_hits;
     if (rows.empty()) {
         render::draw_text(panel, font, "No " + ctrl_label(shown) + " keybindings configured", TEXT_DIS, 20, LIST_Y + 5);
     } else {
-        SDL_Rect old_clip;
-        SDL_GetClipRect(panel, &old_clip);
-        const SDL_Rect clip{13, LIST_Y + 1, std::max(1, list_w - 2), std::max(1, list_h - 2)};
-        SDL_SetClipRect(panel, &clip);
-        for (int vr = 0; vr < visible_rows; ++vr) {
-            const std::int64_t di = m.scroll + vr;
-            if (di >= static_cast<std::int64_t>(rows.size())) break;
-            const auto& [pos, b] = rows[static_cast<std::size_t>(di)];
-            const Rect rr{16, LIST_Y + vr * ROW_H + 1, list_w - 8, 22};
-            const bool hovered = enabled_now && rr.contains(hover.x, hover.y);
-            if (pos == sel)
-                render::fill_rounded_rect(panel, sdl(rr), 3, opaque(col.sel_fill), Blend::replace);
-            else if (hovered)
-                render::fill_rounded_rect(panel, sdl(rr), 3, {60, 60, 60, 255}, Blend::replace);
-
-            const bool on = binding_enabled(b);
-            const Rect box{rr.x + 5, rr.y + half(rr.h - 13), 13, 13};
-            render::fill_rounded_rect(panel, sdl(box), 2, opaque(col.box_fill), Blend::replace);
-            render::draw_rounded_rect(panel, sdl(box), 2, 1, opaque(col.box_outline), Blend::replace);
-            if (on) {
-                render::draw_line(panel, {box.x + 2, box.y + 6}, {box.x + 5, box.y + 10}, opaque(col.tick),
-                                  Blend::replace, 2);
-                render::draw_line(panel, {box.x + 5, box.y + 10}, {box.x + 11, box.y + 2}, opaque(col.tick),
-                                  Blend::replace, 2);
-            }
-            chk_hits.emplace_back(pos, box);
-
-            const Rgb name_col = on ? col.name : col.disabled;
-            const Rgb desc_col = on ? col.desc : col.disabled;
-            int tx = rr.x + 30;
-            if (name_w > 0) {
-                const std::string name = json_member_text(b, "name");
-                if (!name.empty()) draw_in_row(panel, font, _ellipsize(font, name, name_w - 8), name_col, tx, rr);
-                tx += name_w;
-            }
-            const int desc_w = std::max(8, rr.x + rr.w - 8 - tx);
-            draw_in_row(panel, font, _ellipsize(font, describe(b), desc_w), desc_col, tx, rr);
-            row_hits.emplace_back(pos, rr);
-        }
-        SDL_SetClipRect(panel, &old_clip);
+        const RowView view{enabled_now ? COLORS_ON : COLORS_OFF, enabled_now, hover, sel,
+                           name_column_width(font, rows, l.list_w)};
+        draw_binding_rows(panel, font, m, rows, l, view, row_hits, chk_hits);
     }
 
-    const bool has_sel = enabled_now && sel >= 0;
-    const Rgb btn_col{70, 110, 180}, btn_hover{100, 140, 210};
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y, BTN_W, BTN_H}, "Add", btn_col, btn_hover, Rgb{255, 255, 255},
-                                Rgb{65, 65, 65}, enabled_now, WidgetAction(KeybindsAction::add));
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 34, BTN_W, BTN_H}, "Edit", btn_col, btn_hover, Rgb{255, 255, 255},
-                                Rgb{65, 65, 65}, has_sel, WidgetAction(KeybindsAction::edit, sel));
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 68, BTN_W, BTN_H}, "Remove", btn_col, btn_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel,
-                                WidgetAction(KeybindsAction::remove, sel));
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + list_h - BTN_H, BTN_W, BTN_H}, "OK", btn_col, btn_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
-    const Rect master{MARGIN, LIST_Y + list_h + 6, panel_w - 24, 20};
-    f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now,
-                                  WidgetAction(KeybindsAction::enable_toggle));
-
+    const Rect master = add_side_widgets(f, l, enabled_now, sel, panel_w);
     f.ui->draw_widgets(panel, host, mouse.x, mouse.y);
 
     const auto n_on = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return binding_enabled(r.second); });

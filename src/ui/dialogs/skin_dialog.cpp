@@ -63,6 +63,155 @@ void draw_color_buttons(SDL_Surface* panel, const Rect& swatch, Rgb colour, cons
     render::draw_line(panel, {left + 3, bottom - 4}, {right - 4, top + 3}, cross, Blend::replace, 2);
 }
 
+// The two list columns share one geometry, in design space.
+struct SkinListLayout {
+    int col_w;
+    int list_top;
+    int item_h;
+    int col_h;
+};
+
+// The mouse in design space; the widgets take theirs from the panel.
+Point design_hover_point(Host& host, const ModalFrame& f) {
+    if (f.size.target_w <= 0 || f.size.target_h <= 0) return {0, 0};
+    const Point mouse = host.mouse_gui();
+    return {static_cast<int>(std::trunc((static_cast<double>(mouse.x) - f.px) * f.design.w / f.size.target_w)),
+            static_cast<int>(std::trunc((static_cast<double>(mouse.y) - f.py) * f.design.h / f.size.target_h))};
+}
+
+// One tab per controller type; gives the x just past the last tab.
+int add_type_tabs(ModalFrame& f, const SkinRecord& m, TTF_Font* font) {
+    int tab_x = 8;
+    for (const std::string& t : m.tab_types) {
+        std::string label;
+        if (auto it = m.tab_labels.find(t); it != m.tab_labels.end()) {
+            label = it->second;
+        } else {
+            label = t;
+            for (char& c : label)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        const int tab_w = std::max(68, text_width(font, label) + 20);
+        f.ui->emplace<TabWidget>(Rect{tab_x, TAB_Y, tab_w, TAB_H}, label, t == m.ctrl_type,
+                                 WidgetAction(SkinAction::tab_switch, t));
+        tab_x += tab_w + TAB_GAP;
+    }
+    return tab_x;
+}
+
+// The selected skin's author, right-aligned in the room the tabs leave.
+void draw_author(SDL_Surface* panel, TTF_Font* font, const SkinPtr& sel_sk, int panel_w, int tab_x) {
+    if (!sel_sk || sel_sk->author.empty()) return;
+    const int available_w = panel_w - tab_x - 16;
+    if (available_w <= 0) return;
+    if (const auto line = render::_ellipsize_after(font, "By: ", sel_sk->author, available_w)) {
+        const Surface s = render_text(font, *line, AUTHOR_COL);
+        if (s && s->w <= available_w) blit_text(panel, s, panel_w - s->w - 10, TAB_Y + half(TAB_H - s->h));
+    }
+}
+
+int column_max_scroll(std::size_t rows, const SkinListLayout& l) {
+    const long long span = static_cast<long long>(rows) * l.item_h - l.col_h;
+    return static_cast<int>(std::clamp<long long>(span, 0, std::numeric_limits<int>::max()));
+}
+
+void clamp_list_scrolls(SkinRecord& m, const SkinListLayout& l) {
+    const int max_scroll_s = column_max_scroll(m.skins.size(), l);
+    const int max_scroll_b = m.sel_skin ? column_max_scroll(m.sel_skin->backgrounds.size(), l) : 0;
+    m.scroll_s = std::max(0, std::min(m.scroll_s, max_scroll_s));
+    m.scroll_b = std::max(0, std::min(m.scroll_b, max_scroll_b));
+}
+
+// Selected rows take the menu highlight, the hovered one a plain grey.
+void fill_row_back(SDL_Surface* panel, const Rect& item_r, bool selected, const Point& hover) {
+    if (selected)
+        render::fill_rect(panel, sdl(item_r), opaque(render::MB_COL_ITEM_HOV), Blend::replace);
+    else if (item_r.contains(hover.x, hover.y))
+        render::fill_rect(panel, sdl(item_r), opaque(ROW_HOVER), Blend::replace);
+}
+
+// The left column: the skins of the current type.
+void draw_skin_column(SDL_Surface* panel, TTF_Font* font, const SkinRecord& m, const SkinListLayout& l,
+                      const Point& hover) {
+    const SkinCatalog& skins = m.skins;
+    if (skins.empty()) {
+        blit_text(panel, render_text(font, "No skins found", render::MB_COL_TEXT_DIS), 8, l.list_top + 4);
+        return;
+    }
+    // Only rows inside the box are looked at, so a long list costs nothing extra.
+    const std::size_t first = static_cast<std::size_t>(m.scroll_s / l.item_h);
+    for (std::size_t i = first; i < skins.size(); ++i) {
+        const long long y_ll = l.list_top + static_cast<long long>(i) * l.item_h - m.scroll_s;
+        if (y_ll > l.list_top + l.col_h - l.item_h) break;
+        const int y = static_cast<int>(y_ll);
+        if (!row_visible(y, l.list_top, l.col_h, l.item_h)) continue;
+        const Rect item_r{5, y - 1, l.col_w - 10, l.item_h - 2};
+        fill_row_back(panel, item_r, skins[i] == m.sel_skin, hover);
+        blit_text(panel, render_text(font, skins[i]->name, render::MB_COL_TEXT), 8, y);
+    }
+}
+
+// The colour swatch (and reset, once changed) of a background with
+// transparency; records the buttons for the click handler.
+void add_background_colour(SDL_Surface* panel, SkinRecord& m, const Json& bg_col_map, const Skin& skin,
+                           const Background& bg, std::size_t i, const Rect& item_r) {
+    const int swatch_h = std::max(10, item_r.h - 4);
+    const Rect swatch{item_r.x + item_r.w - 35, item_r.y + 2, 18, swatch_h};
+    BgColorButton entry;
+    entry.idx = static_cast<std::int64_t>(i);
+    entry.combo_key = background_setting_key(skin, bg);
+    entry.default_rgb = {bg.color.r, bg.color.g, bg.color.b};
+    // Only the current key form: an older key shows the default here.
+    const auto stored = bg_col_map.find(entry.combo_key);
+    const Rgb shown =
+        stored != bg_col_map.end() ? stored_rgb(*stored, true).value_or(entry.default_rgb) : entry.default_rgb;
+    entry.swatch_rect = swatch;
+    if (shown != entry.default_rgb) entry.reset_rect = Rect{swatch.x + swatch.w + 4, item_r.y + 2, 14, swatch_h};
+    draw_color_buttons(panel, swatch, shown, entry.reset_rect);
+    m._bg_color_btn_rects.push_back(std::move(entry));
+}
+
+// The right column: the selected skin's backgrounds.
+void draw_background_column(SDL_Surface* panel, TTF_Font* font, Host& host, SkinRecord& m, const SkinListLayout& l,
+                            const Point& hover) {
+    const int col_w = l.col_w;
+    m._bg_color_btn_rects.clear();
+    const SkinPtr sel_sk = m.sel_skin;
+    if (!sel_sk) {
+        blit_text(panel, render_text(font, "No backgrounds", render::MB_COL_TEXT_DIS), col_w + 8, l.list_top + 4);
+        return;
+    }
+    Settings& settings = host.settings();
+    const Background* cur_bg = preferred_background(*sel_sk, background_map(settings["skin_backgrounds"]));
+    Json bg_col_map = settings.get("skin_bg_colors", Json::object());
+    if (!bg_col_map.is_object()) bg_col_map = Json::object();
+    const std::vector<Background>& bgs = sel_sk->backgrounds;
+    const std::size_t first = static_cast<std::size_t>(m.scroll_b / l.item_h);
+    for (std::size_t i = first; i < bgs.size(); ++i) {
+        const long long y_ll = l.list_top + static_cast<long long>(i) * l.item_h - m.scroll_b;
+        if (y_ll > l.list_top + l.col_h - l.item_h) break;
+        const int y = static_cast<int>(y_ll);
+        if (!row_visible(y, l.list_top, l.col_h, l.item_h)) continue;
+        const Background& bg = bgs[i];
+        const Rect item_r{col_w + 5, y - 1, col_w - 10, l.item_h - 2};
+        fill_row_back(panel, item_r, &bg == cur_bg, hover);
+
+        int max_lbl_w = item_r.w - 6;
+        if (bg.has_transparency) {
+            add_background_colour(panel, m, bg_col_map, *sel_sk, bg, i, item_r);
+            max_lbl_w -= 35;
+        }
+        blit_text(panel, render_text(font, _ellipsize(font, bg.name, max_lbl_w), render::MB_COL_TEXT), col_w + 8, y);
+    }
+}
+
+void add_ok_button(ModalFrame& f, TTF_Font* font, int panel_w, int panel_h) {
+    const int ok_w = text_width(font, "OK") + 32;
+    f.ui->emplace<ButtonWidget>(Rect{panel_w - ok_w - 8, panel_h - 26 - 8, ok_w, 26}, "OK", Rgb{58, 58, 76},
+                                Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
+                                WidgetAction(CommonAction::close_modal));
+}
+
 }  // namespace
 
 std::optional<Rgb> stored_rgb(const Json& value, bool clamp) {
@@ -146,135 +295,23 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
     SDL_Surface* panel = f.panel.get();
     const int panel_w = f.design.w, panel_h = f.design.h;
 
-    // Row hover in design space; the widgets take theirs from the panel.
-    int hover_rx = 0, hover_ry = 0;
-    if (f.size.target_w > 0 && f.size.target_h > 0) {
-        const Point mouse = host.mouse_gui();
-        hover_rx = static_cast<int>(std::trunc((static_cast<double>(mouse.x) - f.px) * panel_w / f.size.target_w));
-        hover_ry = static_cast<int>(std::trunc((static_cast<double>(mouse.y) - f.py) * panel_h / f.size.target_h));
-    }
-    auto hovered = [&](const Rect& r) { return r.contains(hover_rx, hover_ry); };
+    const Point hover = design_hover_point(host, f);
+    const int tab_x = add_type_tabs(f, m, font);
+    draw_author(panel, font, m.sel_skin, panel_w, tab_x);
 
-    int tab_x = 8;
-    for (const std::string& t : m.tab_types) {
-        std::string label;
-        if (auto it = m.tab_labels.find(t); it != m.tab_labels.end()) {
-            label = it->second;
-        } else {
-            label = t;
-            for (char& c : label)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        const int tab_w = std::max(68, text_width(font, label) + 20);
-        f.ui->emplace<TabWidget>(Rect{tab_x, TAB_Y, tab_w, TAB_H}, label, t == m.ctrl_type,
-                                 WidgetAction(SkinAction::tab_switch, t));
-        tab_x += tab_w + TAB_GAP;
-    }
-
-    const SkinPtr sel_sk = m.sel_skin;
-    if (sel_sk && !sel_sk->author.empty()) {
-        const int available_w = panel_w - tab_x - 16;
-        if (available_w > 0) {
-            if (const auto line = render::_ellipsize_after(font, "By: ", sel_sk->author, available_w)) {
-                const Surface s = render_text(font, *line, AUTHOR_COL);
-                if (s && s->w <= available_w) blit_text(panel, s, panel_w - s->w - 10, TAB_Y + half(TAB_H - s->h));
-            }
-        }
-    }
-
-    const int col_w = half(panel_w);
     const int list_top = TAB_Y + TAB_H + 8;
-    const int item_h = 20;
-    const int col_h = std::max(0, panel_h - list_top - 34);
-
-    const SkinCatalog& skins = m.skins;
-    const auto column_max = [&](std::size_t rows) {
-        const long long span = static_cast<long long>(rows) * item_h - col_h;
-        return static_cast<int>(std::clamp<long long>(span, 0, std::numeric_limits<int>::max()));
-    };
-    const int max_scroll_s = column_max(skins.size());
-    const int max_scroll_b = sel_sk ? column_max(sel_sk->backgrounds.size()) : 0;
-    m.scroll_s = std::max(0, std::min(m.scroll_s, max_scroll_s));
-    m.scroll_b = std::max(0, std::min(m.scroll_b, max_scroll_b));
-
-    if (skins.empty()) {
-        blit_text(panel, render_text(font, "No skins found", render::MB_COL_TEXT_DIS), 8, list_top + 4);
-    } else {
-        // Only rows inside the box are looked at, so a long list costs nothing extra.
-        const std::size_t first = static_cast<std::size_t>(m.scroll_s / item_h);
-        for (std::size_t i = first; i < skins.size(); ++i) {
-            const long long y_ll = list_top + static_cast<long long>(i) * item_h - m.scroll_s;
-            if (y_ll > list_top + col_h - item_h) break;
-            const int y = static_cast<int>(y_ll);
-            if (!row_visible(y, list_top, col_h, item_h)) continue;
-            const Rect item_r{5, y - 1, col_w - 10, item_h - 2};
-            if (skins[i] == sel_sk)
-                render::fill_rect(panel, sdl(item_r), opaque(render::MB_COL_ITEM_HOV), Blend::replace);
-            else if (hovered(item_r))
-                render::fill_rect(panel, sdl(item_r), opaque(ROW_HOVER), Blend::replace);
-            blit_text(panel, render_text(font, skins[i]->name, render::MB_COL_TEXT), 8, y);
-        }
-    }
-
-    render::draw_line(panel, {col_w, list_top}, {col_w, list_top + col_h}, DIVIDER, Blend::replace);
-
-    m._bg_color_btn_rects.clear();
-    if (!sel_sk) {
-        blit_text(panel, render_text(font, "No backgrounds", render::MB_COL_TEXT_DIS), col_w + 8, list_top + 4);
-    } else {
-        Settings& settings = host.settings();
-        const Background* cur_bg =
-            preferred_background(*sel_sk, background_map(settings["skin_backgrounds"]));
-        Json bg_col_map = settings.get("skin_bg_colors", Json::object());
-        if (!bg_col_map.is_object()) bg_col_map = Json::object();
-        const std::vector<Background>& bgs = sel_sk->backgrounds;
-        const std::size_t first = static_cast<std::size_t>(m.scroll_b / item_h);
-        for (std::size_t i = first; i < bgs.size(); ++i) {
-            const long long y_ll = list_top + static_cast<long long>(i) * item_h - m.scroll_b;
-            if (y_ll > list_top + col_h - item_h) break;
-            const int y = static_cast<int>(y_ll);
-            if (!row_visible(y, list_top, col_h, item_h)) continue;
-            const Background& bg = bgs[i];
-            const Rect item_r{col_w + 5, y - 1, col_w - 10, item_h - 2};
-            if (&bg == cur_bg)
-                render::fill_rect(panel, sdl(item_r), opaque(render::MB_COL_ITEM_HOV), Blend::replace);
-            else if (hovered(item_r))
-                render::fill_rect(panel, sdl(item_r), opaque(ROW_HOVER), Blend::replace);
-
-            int max_lbl_w = item_r.w - 6;
-            if (bg.has_transparency) {
-                const int swatch_h = std::max(10, item_r.h - 4);
-                const Rect swatch{item_r.x + item_r.w - 35, item_r.y + 2, 18, swatch_h};
-                BgColorButton entry;
-                entry.idx = static_cast<std::int64_t>(i);
-                entry.combo_key = background_setting_key(*sel_sk, bg);
-                entry.default_rgb = {bg.color.r, bg.color.g, bg.color.b};
-                // Only the current key form: an older key shows the default here.
-                const auto stored = bg_col_map.find(entry.combo_key);
-                const Rgb shown = stored != bg_col_map.end() ? stored_rgb(*stored, true).value_or(entry.default_rgb)
-                                                             : entry.default_rgb;
-                entry.swatch_rect = swatch;
-                if (shown != entry.default_rgb)
-                    entry.reset_rect = Rect{swatch.x + swatch.w + 4, item_r.y + 2, 14, swatch_h};
-                draw_color_buttons(panel, swatch, shown, entry.reset_rect);
-                m._bg_color_btn_rects.push_back(std::move(entry));
-                max_lbl_w -= 35;
-            }
-            blit_text(panel, render_text(font, _ellipsize(font, bg.name, max_lbl_w), render::MB_COL_TEXT), col_w + 8,
-                      y);
-        }
-    }
-
-    const int ok_w = text_width(font, "OK") + 32;
-    f.ui->emplace<ButtonWidget>(Rect{panel_w - ok_w - 8, panel_h - 26 - 8, ok_w, 26}, "OK", Rgb{58, 58, 76},
-                                Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
-                                WidgetAction(CommonAction::close_modal));
+    const SkinListLayout l{half(panel_w), list_top, 20, std::max(0, panel_h - list_top - 34)};
+    clamp_list_scrolls(m, l);
+    draw_skin_column(panel, font, m, l, hover);
+    render::draw_line(panel, {l.col_w, l.list_top}, {l.col_w, l.list_top + l.col_h}, DIVIDER, Blend::replace);
+    draw_background_column(panel, font, host, m, l, hover);
+    add_ok_button(f, font, panel_w, panel_h);
 
     finish_modal_frame(dialogs, m, f);
-    m.col_w = col_w;
-    m.item_h = item_h;
-    m.list_top = list_top;
-    m.col_h = col_h;
+    m.col_w = l.col_w;
+    m.item_h = l.item_h;
+    m.list_top = l.list_top;
+    m.col_h = l.col_h;
 }
 
 bool _modal_scroll_skin(Dialogs&, SkinRecord& m, const SDL_MouseWheelEvent& event, int mx_g, int my_g) {
