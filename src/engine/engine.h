@@ -106,7 +106,7 @@ private:
     std::unique_ptr<KeybindEngine> keybinds_;
     KeybindSink* keybind_sink_;
     SerialThread serial_;
-    SkinsCatalogLoader skin_loader_;
+    DiskSkinCatalogLoader skin_loader_;
     std::unique_ptr<SerialLink> link_;
     std::unique_ptr<UiDispatch> dispatch_;  // before the logic thread, gone after it
     std::unique_ptr<LogicContext> logic_context_;

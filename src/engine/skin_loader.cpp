@@ -4,7 +4,7 @@
 
 namespace korvi {
 
-LoadedCatalog SkinsCatalogLoader::load(const std::vector<std::string>& skins_dirs, const std::string& base_dir) {
+LoadedCatalog DiskSkinCatalogLoader::load(const std::vector<std::string>& skins_dirs, const std::string& base_dir) {
     LoadedCatalog out;
     out.skins = load_skins(skins_dirs, base_dir);
     out.names.reserve(out.skins.size());

@@ -7,7 +7,8 @@
 
 namespace korvi {
 
-class SkinsCatalogLoader final : public SkinCatalogLoader {
+// Reads every skin folder from disk through the skin engine.
+class DiskSkinCatalogLoader final : public SkinCatalogLoader {
 public:
     LoadedCatalog load(const std::vector<std::string>& skins_dirs, const std::string& base_dir) override;
 };

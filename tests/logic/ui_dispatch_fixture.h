@@ -131,7 +131,7 @@ struct DispatchRig {
     RecordingKeybinds keys;
     FakeRenderLink render;
     ScriptedMaintenance maint;
-    SkinsCatalogLoader skin_loader;
+    DiskSkinCatalogLoader skin_loader;
     UiDispatch dispatch;  // outlives the thread that calls it
     LogicContext ctx;
     LogicThread logic;
