@@ -43,6 +43,6 @@ void RenderThread::_open_fw_check_modal() { ui::open_fw_check(_dialogs); }
 
 void RenderThread::_open_setting_modal(const std::string& kind) { ui::open_setting(_dialogs, kind); }
 
-void RenderThread::_open_about_modal() { ui::open_about(_dialogs, _version); }
+void RenderThread::_open_about_modal() { ui::_open_about_modal(_dialogs, _version); }
 
 }  // namespace korvi

@@ -40,7 +40,7 @@ bool RenderThread::_needs_first_run_skins_wizard() {
     return ui::needs_first_run_skins_wizard(app_base_dir(), _settings);
 }
 
-void RenderThread::_open_first_run_skins_modal() { ui::open_first_run_skins(_dialogs); }
+void RenderThread::_open_first_run_skins_modal() { ui::_open_first_run_skins_modal(_dialogs); }
 
 void RenderThread::_open_skin_modal(const std::string& ctrl_type) { ui::_open_skin_modal(_dialogs, ctrl_type); }
 

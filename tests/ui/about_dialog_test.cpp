@@ -23,7 +23,7 @@ TEST(AboutDialog, GeometryTable) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
         DialogRig rig{r.w, r.h};
-        auto m = open_about(rig.dialogs, "V2.1.1");
+        auto m = _open_about_modal(rig.dialogs, "V2.1.1");
         rig.draw();
         ASSERT_TRUE(m->rect && m->_design_size);
         EXPECT_EQ(*m->rect, r.rect);
@@ -38,7 +38,7 @@ TEST(AboutDialog, GeometryTable) {
 
 TEST(AboutDialog, LinkOpensTheProductPageAndOkCloses) {
     DialogRig rig;
-    open_about(rig.dialogs, "V2.1.1");
+    _open_about_modal(rig.dialogs, "V2.1.1");
     rig.draw();
     const auto* link = dynamic_cast<const LinkWidget*>(rig.widgets()[0].get());
     ASSERT_NE(link, nullptr);
@@ -52,9 +52,9 @@ TEST(AboutDialog, LinkOpensTheProductPageAndOkCloses) {
 
 TEST(AboutDialog, LogoReadOnceAndScaledPerBox) {
     DialogRig rig;
-    open_about(rig.dialogs, "V2.1.1");
+    _open_about_modal(rig.dialogs, "V2.1.1");
     for (int i = 0; i < 3; ++i) rig.draw();
-    open_about(rig.dialogs, "V2.1.1");
+    _open_about_modal(rig.dialogs, "V2.1.1");
     rig.draw();
     EXPECT_EQ(rig.host.logo.file_reads(), 1);
     EXPECT_EQ(rig.host.logo.scalings(), 1);
@@ -72,7 +72,7 @@ TEST(AboutDialog, LogoReadOnceAndScaledPerBox) {
 TEST(AboutDialog, MissingLogoIsTriedOnce) {
     DialogRig rig;
     rig.host.logo = ProgramLogo((rig.host.tmp / "none.png").string());
-    open_about(rig.dialogs, "");
+    _open_about_modal(rig.dialogs, "");
     for (int i = 0; i < 3; ++i) rig.draw();
     EXPECT_EQ(rig.host.logo.file_reads(), 1);
     EXPECT_EQ(rig.host.logo.scaled(197, 190), nullptr);

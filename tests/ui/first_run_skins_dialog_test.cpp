@@ -34,7 +34,7 @@ struct Wizard : ::testing::Test {
 };
 
 TEST_F(Wizard, ScreensFollowTheJobState) {
-    auto m = open_first_run_skins(dialogs);
+    auto m = _open_first_run_skins_modal(dialogs);
     struct Row {
         std::optional<State> state;
         std::vector<ActionId> actions;
@@ -68,7 +68,7 @@ TEST_F(Wizard, ScreensFollowTheJobState) {
 }
 
 TEST_F(Wizard, ActionsAndTheirGuards) {
-    auto m = open_first_run_skins(dialogs);
+    auto m = _open_first_run_skins_modal(dialogs);
     // Cancel and retry mean nothing before a download.
     EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::cancel)));
     EXPECT_FALSE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::retry)));
@@ -105,7 +105,7 @@ TEST_F(Wizard, SkipClosesAndOpensTheGuideOnlyWhenWanted) {
     for (const bool help : {true, false}) {
         host.settings().set("show_startup_help", help);
         const int before = host.startup_help_opened;
-        auto m = open_first_run_skins(dialogs);
+        auto m = _open_first_run_skins_modal(dialogs);
         ASSERT_TRUE(first_run_skins_action(dialogs, m, WidgetAction(FirstRunAction::skip)));
         EXPECT_FALSE(dialogs.is_open());
         EXPECT_EQ(host.startup_help_opened - before, help ? 1 : 0);
@@ -124,7 +124,7 @@ TEST_F(Wizard, ErrorLineIsCutByCodePoints) {
 }
 
 TEST_F(Wizard, ProgressBarFill) {
-    auto m = open_first_run_skins(dialogs);
+    auto m = _open_first_run_skins_modal(dialogs);
     m->job = std::make_shared<SkinsDownloadJob>();
     m->job->begin_phase(State::downloading);
     struct Row {
@@ -160,7 +160,7 @@ TEST_F(Wizard, NeedsTheWizardOnlyWithoutAnySkinSource) {
 }
 
 TEST_F(Wizard, DrawsEveryScreen) {
-    auto m = open_first_run_skins(dialogs);
+    auto m = _open_first_run_skins_modal(dialogs);
     dialogs._draw_modal();
     save("first_run_choice.png");
     m->job = std::make_shared<SkinsDownloadJob>();

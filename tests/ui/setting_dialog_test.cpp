@@ -136,7 +136,7 @@ TEST(SettingDialog, AdvancedRowsAndTheirEnabledRules) {
 
 TEST(SettingDialog, UnknownPresetOpensNothing) {
     DialogRig rig;
-    open_about(rig.dialogs, "V1");
+    _open_about_modal(rig.dialogs, "V1");
     EXPECT_EQ(open_setting(rig.dialogs, "colours"), nullptr);
     EXPECT_TRUE(rig.dialogs.modal()->record_as<AboutRecord>());
 }

@@ -12,7 +12,7 @@
 
 namespace korvi::ui {
 
-std::shared_ptr<AboutRecord> open_about(Dialogs& dialogs, std::string version) {
+std::shared_ptr<AboutRecord> _open_about_modal(Dialogs& dialogs, std::string version) {
     auto rec = std::make_shared<AboutRecord>();
     rec->version = std::move(version);
     ModalCallbacks<AboutRecord> cb;

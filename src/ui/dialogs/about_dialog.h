@@ -16,7 +16,7 @@ struct AboutRecord : DialogRecord {
     std::string version;  // the program's version text, "" when none was given
 };
 
-std::shared_ptr<AboutRecord> open_about(Dialogs& dialogs, std::string version);
+std::shared_ptr<AboutRecord> _open_about_modal(Dialogs& dialogs, std::string version);
 
 void _draw_about_modal(Dialogs& dialogs, AboutRecord& m);
 

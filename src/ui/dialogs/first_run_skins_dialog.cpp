@@ -133,7 +133,7 @@ bool needs_first_run_skins_wizard(const std::string& app_base_dir, const Setting
     return true;
 }
 
-void draw_first_run_skins(Dialogs& d, FirstRunSkinsRecord& m) {
+void _draw_first_run_skins_modal(Dialogs& d, FirstRunSkinsRecord& m) {
     const SkinsJobView v = m.job ? m.job->view() : SkinsJobView{};
     ModalFrame f = begin_modal_frame(d, m, ModalLook::first, BOUNDS, "Welcome to Korvi");
     if (!f.panel) return;
@@ -146,10 +146,10 @@ void draw_first_run_skins(Dialogs& d, FirstRunSkinsRecord& m) {
     finish_modal_frame(d, m, f);
 }
 
-std::shared_ptr<FirstRunSkinsRecord> open_first_run_skins(Dialogs& dialogs) {
+std::shared_ptr<FirstRunSkinsRecord> _open_first_run_skins_modal(Dialogs& dialogs) {
     auto m = std::make_shared<FirstRunSkinsRecord>();
     ModalCallbacks<FirstRunSkinsRecord> cb;
-    cb.draw = draw_first_run_skins;
+    cb.draw = _draw_first_run_skins_modal;
     dialogs.open(make_typed_modal(m, std::move(cb), false));
     return m;
 }

@@ -18,9 +18,9 @@ struct FirstRunSkinsRecord : DialogRecord {
 };
 
 // Opens the wizard, replacing any open dialog (outside clicks do not close it).
-std::shared_ptr<FirstRunSkinsRecord> open_first_run_skins(Dialogs& dialogs);
+std::shared_ptr<FirstRunSkinsRecord> _open_first_run_skins_modal(Dialogs& dialogs);
 
-void draw_first_run_skins(Dialogs& dialogs, FirstRunSkinsRecord& m);
+void _draw_first_run_skins_modal(Dialogs& dialogs, FirstRunSkinsRecord& m);
 
 // The wizard's buttons.
 enum class FirstRunAction { download, retry, cancel, browse, skip };
