@@ -91,8 +91,9 @@ void BM_PassNewPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_PassNewPacket)->Unit(benchmark::kMillisecond);
 
-// One button pressed, then released: the pass a user's press costs.
-void BM_PassOneButtonChanged(benchmark::State& state) {
+// Passes that each apply one new packet, changed by `change` from the last.
+template <class Change>
+void run_changing_packets(benchmark::State& state, Change change) {
     Rig rig;
     rig.make();
     if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
@@ -100,32 +101,28 @@ void BM_PassOneButtonChanged(benchmark::State& state) {
     rig.packet_with(p);
     rig.rt->pass();
     for (auto _ : state) {
-        p[3] = p[3] == '1' ? '\0' : '1';  // the A button of the packet layout
+        change(p);
         rig.packet_with(p);
         rig.rt->pass();
     }
     state.counters["changed_passes"] = static_cast<double>(rig.rt->_changed_passes);
     rig.rt->shutdown();
 }
+
+// One button pressed, then released: the pass a user's press costs.
+void BM_PassOneButtonChanged(benchmark::State& state) {
+    // The A button of the packet layout.
+    run_changing_packets(state, [](std::string& p) { p[3] = p[3] == '1' ? '\0' : '1'; });
+}
 BENCHMARK(BM_PassOneButtonChanged)->Unit(benchmark::kMillisecond);
 
 // The main stick sweeping its x axis: every pass moves it.
 void BM_PassStickMoving(benchmark::State& state) {
-    Rig rig;
-    rig.make();
-    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
-    std::string p(64, '\0');
-    rig.packet_with(p);
-    rig.rt->pass();
     unsigned x = 0;
-    for (auto _ : state) {
+    run_changing_packets(state, [&x](std::string& p) {
         x = (x + 9) & 0xFF;
         for (int b = 0; b < 8; ++b) p[static_cast<std::size_t>(16 + b)] = (x >> (7 - b)) & 1 ? '1' : '\0';
-        rig.packet_with(p);
-        rig.rt->pass();
-    }
-    state.counters["changed_passes"] = static_cast<double>(rig.rt->_changed_passes);
-    rig.rt->shutdown();
+    });
 }
 BENCHMARK(BM_PassStickMoving)->Unit(benchmark::kMillisecond);
 
