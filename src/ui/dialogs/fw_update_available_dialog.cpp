@@ -337,20 +337,19 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
     if (forced) {
         const int yes_x = panel_w - yes_w - BTN_RIGHT;
         const int file_x = yes_x - file_w - BTN_GAP;
-        ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, Rgb{45, 115, 45}, Rgb{60, 150, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::yes));
-        ui.emplace<ButtonWidget>(Rect{file_x, by, file_w, BTN_H}, "From File", Rgb{58, 58, 90}, Rgb{78, 78, 120},
-                                 Rgb{190, 200, 220}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::from_file));
+        ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, ButtonStyle::accept, true,
+                                 WidgetAction(FwUpdateAction::yes));
+        ui.emplace<ButtonWidget>(Rect{file_x, by, file_w, BTN_H}, "From File", ButtonStyle::secondary, true,
+                                 WidgetAction(FwUpdateAction::from_file));
     } else {
         const int no_x = panel_w - no_w - BTN_RIGHT;
         const int yes_x = no_x - yes_w - BTN_GAP;
         const int skip_x = yes_x - skip_w - BTN_GAP;
-        ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, Rgb{45, 115, 45}, Rgb{60, 150, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::yes));
-        ui.emplace<ButtonWidget>(Rect{no_x, by, no_w, BTN_H}, "Not Now", Rgb{90, 45, 45}, Rgb{120, 60, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::no));
-        ui.emplace<ButtonWidget>(Rect{skip_x, by, skip_w, BTN_H}, "Skip This Version", Rgb{58, 58, 90},
-                                 Rgb{78, 78, 120}, Rgb{190, 200, 220}, Rgb{65, 65, 65}, true,
+        ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, ButtonStyle::accept, true,
+                                 WidgetAction(FwUpdateAction::yes));
+        ui.emplace<ButtonWidget>(Rect{no_x, by, no_w, BTN_H}, "Not Now", ButtonStyle::decline, true,
+                                 WidgetAction(FwUpdateAction::no));
+        ui.emplace<ButtonWidget>(Rect{skip_x, by, skip_w, BTN_H}, "Skip This Version", ButtonStyle::secondary, true,
                                  WidgetAction(FwUpdateAction::skip));
         ui.emplace<CheckBoxWidget>(Rect{PAD, by - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ},
                                    "Don't check for firmware updates", m.disable_checked,
