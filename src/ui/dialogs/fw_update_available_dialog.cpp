@@ -297,8 +297,7 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
         if (is_web_url(m.page_url)) {
             const render::TextSize d = render::text_size(mb, "Go to downloads page");
             ui.emplace<LinkWidget>(Rect{panel_w - PAD - d.w, y + half(static_cast<long long>(L) - d.h), d.w, d.h},
-                                   "Go to downloads page", Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                                   WidgetAction(CommonAction::open_url, m.page_url));
+                                   "Go to downloads page", WidgetAction(CommonAction::open_url, m.page_url));
         }
         y += L + 6;
         const int cl_h = cl_vis * L + 8;

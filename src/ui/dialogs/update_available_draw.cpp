@@ -199,8 +199,7 @@ void add_offer_widgets(ModalPanel& ui, TTF_Font* mb, const UpdateAvailableRecord
     const Rect skip{ok.x - skip_w - 8, ok.y, skip_w, 26};
     const Rect check{PAD, ok.y - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ};
 
-    ui.emplace<LinkWidget>(link_rect, page, Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                           WidgetAction(CommonAction::open_url, page));
+    ui.emplace<LinkWidget>(link_rect, page, WidgetAction(CommonAction::open_url, page));
     ui.emplace<ButtonWidget>(ok, "OK", ButtonStyle::primary, true, WidgetAction(UpdateAction::ok));
     ui.emplace<ButtonWidget>(skip, "Skip This Version", ButtonStyle::secondary, true, WidgetAction(UpdateAction::skip));
     ui.emplace<CheckBoxWidget>(check, "Don't check for updates on startup", m.disable_checked,

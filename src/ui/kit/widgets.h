@@ -59,14 +59,13 @@ public:
 
 class LinkWidget final : public ModalWidget {
 public:
-    LinkWidget(const Rect& rect, std::string text, Rgb normal_col = {120, 180, 255}, Rgb hover_col = {160, 210, 255},
-               std::optional<WidgetAction> action = std::nullopt)
-        : ModalWidget(rect, true, std::move(action), true), text(std::move(text)), normal_col(normal_col),
-          hover_col(hover_col) {}
+    LinkWidget(const Rect& rect, std::string text, std::optional<WidgetAction> action = std::nullopt)
+        : ModalWidget(rect, true, std::move(action), true), text(std::move(text)) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
 
     std::string text;
-    Rgb normal_col, hover_col;
+    // Every link has the one look.
+    static constexpr Rgb normal_col{120, 180, 255}, hover_col{160, 210, 255};
 };
 
 class CheckBoxWidget final : public ModalWidget {
