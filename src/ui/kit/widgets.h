@@ -40,7 +40,7 @@ public:
 
 class ButtonWidget final : public ModalWidget {
 public:
-    // The look is one of the ButtonStyle presets.
+    // Dialogs pass one of the ButtonStyle presets.
     ButtonWidget(const Rect& rect, std::string text, const ButtonStyle& style, bool enabled = true,
                  std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, enabled, std::move(action), false),
