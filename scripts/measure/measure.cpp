@@ -9,7 +9,8 @@
 // SDL baseline (--baseline), so the figures can be read against a floor.
 //
 //   DISPLAY=:N korvi_measure latency|cpu [--size 1080|native|360] [--runs 5]
-//       [--presses 400] [--seconds 10] [--input live|still] [--baseline]
+//       [--presses 400] [--seconds 10] [--input live|still] [--pointer] [--baseline]
+// --pointer moves the mouse over the window while the CPU is measured.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,6 +59,7 @@ struct Options {
     double seconds = 10.0;
     std::string input = "live";
     bool baseline = false;
+    bool pointer = false;
 };
 
 struct Geometry {
@@ -257,6 +259,12 @@ public:
         const Rgb c = rgb(img, XGetPixel(img, 0, 0));
         XDestroyImage(img);
         return c;
+    }
+
+    // Where a person's hand would put it: the events a moving mouse sends.
+    void move_pointer(Window w, int x, int y) {
+        XWarpPointer(dpy_, None, w, 0, 0, 0, 0, x, y);
+        XFlush(dpy_);
     }
 
     void close(Window w) {
@@ -499,7 +507,17 @@ double cpu_run(const Options& opt, const Geometry& g) {
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
     const Ticks a = ticks_of(t.pid());
     const auto t0 = Clock::now();
-    sleep_s(opt.seconds);
+    if (opt.pointer) {
+        // The pointer sweeps the middle of the window at 125 Hz, below the menu bar's hover band.
+        const auto end = Clock::now() + std::chrono::duration<double>(opt.seconds);
+        for (int i = 0; Clock::now() < end; ++i) {
+            const int span = std::max(1, g.win_w / 2);
+            t.screen().move_pointer(t.window(), g.win_w / 4 + (i * 7) % span, g.win_h / 2 + (i % 20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        }
+    } else {
+        sleep_s(opt.seconds);
+    }
     const Ticks b = ticks_of(t.pid());
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double pct = 100.0 * static_cast<double>(b.total - a.total) / hz / wall;
@@ -519,7 +537,7 @@ double cpu_run(const Options& opt, const Geometry& g) {
 void usage() {
     std::fprintf(stderr,
                  "usage: korvi_measure latency|cpu [--size 1080|native|360] [--runs N] [--presses N]\n"
-                 "                     [--seconds S] [--input live|still] [--baseline]\n"
+                 "                     [--seconds S] [--input live|still] [--pointer] [--baseline]\n"
                  "DISPLAY names the X server (an Xvfb at 1920x1080x24).\n");
 }
 
@@ -548,6 +566,8 @@ int run(int argc, char** argv) {
             opt.input = value();
         else if (a == "--baseline")
             opt.baseline = true;
+        else if (a == "--pointer")
+            opt.pointer = true;
         else {
             usage();
             return 2;
@@ -560,7 +580,8 @@ int run(int argc, char** argv) {
     const Geometry g = geometry_of(opt.size);
     const char* accel = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
     std::printf("%s %s, window %dx%d (skin %dx%d)%s%s, load %s\n", opt.baseline ? "baseline" : "korvi", opt.mode.c_str(),
-                g.win_w, g.win_h, g.skin_w, g.skin_h, opt.mode == "cpu" ? (", input " + opt.input).c_str() : "",
+                g.win_w, g.win_h, g.skin_w, g.skin_h,
+                opt.mode == "cpu" ? (", input " + opt.input + (opt.pointer ? ", pointer moving" : "")).c_str() : "",
                 accel ? (std::string(", SDL_FRAMEBUFFER_ACCELERATION=") + accel).c_str() : "", load_average().c_str());
     std::mt19937 rng(12345);
     std::vector<double> figures;
