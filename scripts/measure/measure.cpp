@@ -10,7 +10,8 @@
 //
 //   DISPLAY=:N korvi_measure latency|cpu [--size 1080|native|360] [--runs 5]
 //       [--presses 400] [--seconds 10] [--input live|still] [--pointer] [--baseline]
-// --pointer moves the mouse over the window while the CPU is measured.
+// --pointer moves the mouse over the window while the CPU is measured;
+// --korvi PATH measures another build of the program.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -60,6 +61,7 @@ struct Options {
     std::string input = "live";
     bool baseline = false;
     bool pointer = false;
+    std::string korvi = KORVI_BINARY;  // another build, to compare against
 };
 
 struct Geometry {
@@ -205,6 +207,11 @@ struct Rgb {
 class Screen {
 public:
     Screen() : dpy_(XOpenDisplay(nullptr)) {
+        // A busy server can refuse a connection for a moment.
+        for (int i = 0; i < 50 && !dpy_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dpy_ = XOpenDisplay(nullptr);
+        }
         if (!dpy_) throw std::runtime_error("no X server: set DISPLAY to an Xvfb at 1920x1080x24");
         XSetErrorHandler(ignore_x_errors);
     }
@@ -326,7 +333,7 @@ public:
                             "\"show_startup_help\": false, \"port\": \"" +
                                 dev_.port_name() + "\", \"skins_dirs\": [\"skins\"], \"skin_window_sizes\": {" + sizes +
                                 "}}");
-            argv = {KORVI_BINARY};
+            argv = {opt.korvi};
             env = environment_with({{"HOME", home_.path().string()},
                                     {"XDG_CONFIG_HOME", config.string()},
                                     {"KORVI_PORT_LIST", dev_.port_name()},
@@ -538,6 +545,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: korvi_measure latency|cpu [--size 1080|native|360] [--runs N] [--presses N]\n"
                  "                     [--seconds S] [--input live|still] [--pointer] [--baseline]\n"
+                 "                     [--korvi PATH]\n"
                  "DISPLAY names the X server (an Xvfb at 1920x1080x24).\n");
 }
 
@@ -568,6 +576,8 @@ int run(int argc, char** argv) {
             opt.baseline = true;
         else if (a == "--pointer")
             opt.pointer = true;
+        else if (a == "--korvi")
+            opt.korvi = value();
         else {
             usage();
             return 2;
