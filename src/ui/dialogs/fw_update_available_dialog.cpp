@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "render/draw.h"
+#include "ui/dialogs/offer_look.h"
 #include "ui/kit/desktop_launch.h"
 #include "ui/kit/draw_units.h"
 #include "ui/kit/modal_draw.h"
@@ -16,11 +17,8 @@ namespace {
 
 using render::Blend;
 
-constexpr int PAD = 16;
-constexpr int BTN_H = 26;
-constexpr int BTN_BOT = 8;
-constexpr int CB_SZ = 14;
-constexpr int CB_ROW = CB_SZ + 8;
+using namespace offer_look;
+
 constexpr int BTN_LABEL_MARGIN = 20;
 constexpr int BTN_GAP = 8;
 constexpr int BTN_RIGHT = 10;
@@ -30,11 +28,7 @@ constexpr int WIDTH_PASS_H = 260;
 // from being rendered as a huge surface.
 constexpr std::size_t MAX_ROW_CHARS = 400;
 
-constexpr Rgb HEADING_COL{255, 200, 80};
-constexpr Rgb LINE_COL{185, 185, 200};
-constexpr Rgb HEADER_COL{255, 220, 80};
 constexpr Rgb WARN_COL{220, 160, 80};
-constexpr Rgb WHATS_NEW_COL{160, 160, 180};
 
 const std::string WARNING = "Do NOT unplug the device during the update.";
 
@@ -105,7 +99,7 @@ int draw_lines(SDL_Surface* panel, TTF_Font* font, const std::vector<std::string
 int draw_text_column(SDL_Surface* panel, TTF_Font* mb, TTF_Font* prog, const OfferTexts& t, const FwOfferBudget& budget,
                      int L, int P) {
     int y = draw_lines(panel, prog, t.header, HEADER_COL, _TITLE_H + PAD, P) + 8;
-    if (budget.show_info) y = draw_lines(panel, mb, t.info, LINE_COL, y, L) + 6;
+    if (budget.show_info) y = draw_lines(panel, mb, t.info, CHANGE_ROW, y, L) + 6;
     if (budget.show_warn) y = draw_lines(panel, mb, t.warn, WARN_COL, y, L) + 8;
     return y;
 }
@@ -144,11 +138,11 @@ void draw_changelog_scroll_bar(SDL_Surface* panel, const Rect& box, std::int64_t
     const int sb_h = box.h - 4;
     const int track_x = box.x + box.w - 8;
     const int track_y = box.y + 2;
-    render::fill_rounded_rect(panel, {track_x, track_y, 6, sb_h}, 3, {70, 75, 95, 255}, Blend::replace);
+    render::fill_rounded_rect(panel, {track_x, track_y, 6, sb_h}, 3, CL_TRACK, Blend::replace);
     const int th = std::max(16, static_cast<int>(static_cast<double>(sb_h) * cl_vis / n));
     const int top =
         track_y + static_cast<int>(static_cast<double>(sb_h - th) * static_cast<double>(scroll) / (n - cl_vis));
-    render::fill_rounded_rect(panel, {track_x, top, 6, th}, 3, {120, 125, 155, 255}, Blend::replace);
+    render::fill_rounded_rect(panel, {track_x, top, 6, th}, 3, CL_THUMB, Blend::replace);
 }
 
 // The changelog section from y on: its heading row, the box with the rows and,
@@ -159,8 +153,8 @@ void draw_changelog(SDL_Surface* panel, ModalPanel& ui, TTF_Font* mb, FwUpdateAv
     draw_whats_new_row(panel, ui, mb, m, panel_w, y, L);
     y += L + 6;
     const Rect box{PAD, y, panel_w - 2 * PAD, cl_vis * L + 8};
-    render::fill_rounded_rect(panel, sdl(box), 4, {24, 24, 30, 230}, Blend::replace);
-    render::draw_rounded_rect(panel, sdl(box), 4, 1, {70, 70, 90, 255}, Blend::replace);
+    render::fill_rounded_rect(panel, sdl(box), 4, CL_BOX_FILL, Blend::replace);
+    render::draw_rounded_rect(panel, sdl(box), 4, 1, CL_BOX_BORDER, Blend::replace);
     m.cl_scroll = std::max<std::int64_t>(0, std::min<std::int64_t>(n - cl_vis, m.cl_scroll));
     draw_changelog_rows(panel, mb, *t.rows, box, m.cl_scroll, cl_vis, L);
     if (n > cl_vis) draw_changelog_scroll_bar(panel, box, m.cl_scroll, cl_vis, n);
@@ -227,10 +221,10 @@ std::vector<FwUpdateAvailableRecord::Row> fw_changelog_rows(const TextMeasure& m
                                                             const std::vector<ChangelogEntry>& changelog, int text_w) {
     std::vector<FwUpdateAvailableRecord::Row> rows;
     for (const ChangelogEntry& entry : changelog) {
-        rows.push_back({"Version " + entry.version, HEADING_COL});
+        rows.push_back({"Version " + entry.version, VERSION_ROW});
         for (const std::string& line : entry.lines)
             for (std::string& wrapped : _wrap_update_text(measure, "\u2022 " + line, text_w - 8))
-                rows.push_back({std::move(wrapped), LINE_COL});
+                rows.push_back({std::move(wrapped), CHANGE_ROW});
         rows.push_back({"", {0, 0, 0}});
     }
     return rows;
