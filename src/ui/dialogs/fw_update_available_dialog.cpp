@@ -7,6 +7,7 @@
 #include "ui/dialogs/offer_look.h"
 #include "ui/kit/desktop_launch.h"
 #include "ui/kit/draw_units.h"
+#include "ui/kit/hint_blocks.h"
 #include "ui/kit/modal_draw.h"
 #include "util/numeric.h"
 #include "util/text.h"
@@ -194,25 +195,17 @@ bool is_bridge_firmware(std::string_view device_version) {
 }
 
 std::vector<std::string> _wrap_update_text(const TextMeasure& measure, std::string_view text, int max_w) {
-    std::vector<std::string> lines;
-    std::string current;
+    // Words split at ASCII white space only, unlike the hint dialogs' wrap.
+    std::vector<std::string> words;
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && util::is_ascii_space(text[i])) ++i;
         std::size_t j = i;
         while (j < text.size() && !util::is_ascii_space(text[j])) ++j;
-        if (j == i) break;
-        const std::string_view word = text.substr(i, j - i);
+        if (j > i) words.emplace_back(text.substr(i, j - i));
         i = j;
-        std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
-        if (measure(candidate) <= max_w) {
-            current = std::move(candidate);
-        } else {
-            if (!current.empty()) lines.push_back(std::move(current));
-            current = std::string(word);
-        }
     }
-    if (!current.empty()) lines.push_back(std::move(current));
+    std::vector<std::string> lines = pack_words(measure, std::move(words), max_w);
     if (lines.empty()) lines.emplace_back();
     return lines;
 }

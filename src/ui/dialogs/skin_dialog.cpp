@@ -13,6 +13,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "util/numeric.h"
+#include "util/text.h"
 
 namespace korvi::ui {
 namespace {
@@ -74,14 +75,8 @@ struct SkinListLayout {
 int add_type_tabs(ModalFrame& f, const SkinRecord& m, TTF_Font* font) {
     int tab_x = 8;
     for (const std::string& t : m.tab_types) {
-        std::string label;
-        if (auto it = m.tab_labels.find(t); it != m.tab_labels.end()) {
-            label = it->second;
-        } else {
-            label = t;
-            for (char& c : label)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
+        const auto it = m.tab_labels.find(t);
+        const std::string label = it != m.tab_labels.end() ? it->second : util::ascii_upper(t);
         const int tab_w = std::max(68, text_width(font, label) + 20);
         f.ui->emplace<TabWidget>(Rect{tab_x, TAB_Y, tab_w, TAB_H}, label, t == m.ctrl_type,
                                  WidgetAction(SkinAction::tab_switch, t));
