@@ -199,6 +199,8 @@ public:
 
 private:
     void _note_failure(const std::shared_ptr<Modal>& modal, const char* where);
+    template <class Call>
+    bool _route_input(const char* what, Call&& call);
 
     Host& _host;
     std::shared_ptr<Modal> _modal;
