@@ -59,23 +59,23 @@ bool non_empty(const std::optional<Rect>& r) { return r && r->w > 0 && r->h > 0;
 // Puts the real GUI layer back when the scene was installed, however the frame ends.
 class LayerGuard {
 public:
-    LayerGuard(Host& host, const GuiLayer& real) : host_(host), real_(real) {}
+    LayerGuard(GuiContext& gui, const GuiLayer& real) : gui_(gui), real_(real) {}
     ~LayerGuard() {
-        if (armed_) host_.set_gui_layer(real_);
+        if (armed_) gui_.set_gui_layer(real_);
     }
     LayerGuard(const LayerGuard&) = delete;
     LayerGuard& operator=(const LayerGuard&) = delete;
     void install(const GuiLayer& scene) {
         armed_ = true;
-        host_.set_gui_layer(scene);
+        gui_.set_gui_layer(scene);
     }
     void restore() {
-        if (armed_) host_.set_gui_layer(real_);
+        if (armed_) gui_.set_gui_layer(real_);
         armed_ = false;
     }
 
 private:
-    Host& host_;
+    GuiContext& gui_;
     GuiLayer real_;
     bool armed_ = false;
 };
@@ -140,10 +140,10 @@ struct BubbleText {
     int bubble_h = 0;
 };
 
-BubbleText measure_bubble(Host& host, const HelpPage& page) {
+BubbleText measure_bubble(const GuiContext& gui, const HelpPage& page) {
     BubbleText t;
-    t.title_font = host.fonts()._prog_font;
-    t.body_font = host.fonts()._mb_font;
+    t.title_font = gui.fonts()._prog_font;
+    t.body_font = gui.fonts()._mb_font;
     t.title_lh = font_line_skip(t.title_font);
     t.lh = font_line_skip(t.body_font);
     t.lines = _wrap_update_text(measure_with(t.body_font), page.body, WRAP_W);
@@ -168,12 +168,12 @@ void draw_bar_with_page_tab(HelpMenuBar& bar, const std::vector<HelpMenuTab>& st
 }
 
 // The glow around what the page talks about, and an outline on each named item; gives the focus.
-std::optional<Rect> draw_focus(Host& host, SDL_Surface* target, HelpMenuBar& bar, const HelpPage& page,
+std::optional<Rect> draw_focus(const GuiContext& gui, SDL_Surface* target, HelpMenuBar& bar, const HelpPage& page,
                                const std::vector<HelpMenuTab>& structure, Blend shape_mode) {
     std::vector<Rect> matched;
     const std::optional<Rect> focus = focus_rect(bar, page, structure, matched);
     if (focus) {
-        draw_glow(target, *focus, help_pulse(host.clock().now_ns() / 1'000'000));
+        draw_glow(target, *focus, help_pulse(gui.clock().now_ns() / 1'000'000));
         if (page.focus == HelpFocus::menu_items)
             for (const Rect& r : matched)
                 render::draw_rounded_rect(target, sdl(grow(r, 2, 1)), 4, 1, with_alpha(ACCENT, 200), shape_mode);
@@ -345,26 +345,26 @@ std::optional<Rect> map_scene_rect(const std::optional<Rect>& r, double s) {
     return Rect{nearest(r->x * s), nearest(r->y * s), std::max(1, nearest(r->w * s)), std::max(1, nearest(r->h * s))};
 }
 
-std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span<const HelpPage> pages,
-                                                           std::int64_t& idx) {
+std::optional<HelpOverlayRects> _draw_startup_help_overlay(GuiContext& gui, HelpHost& help,
+                                                           std::span<const HelpPage> pages, std::int64_t& idx) {
     if (pages.empty()) return std::nullopt;
     const std::int64_t last = static_cast<std::int64_t>(pages.size()) - 1;
     idx = std::clamp<std::int64_t>(idx, 0, last);
     const HelpPage& page = pages[static_cast<std::size_t>(idx)];
     const bool last_page = idx == last;
-    const BubbleText text = measure_bubble(host, page);
+    const BubbleText text = measure_bubble(gui, page);
     const int bubble_h = text.bubble_h;
 
     // The scene: the real layer itself when it is large enough.
-    const GuiLayer real = host.gui_layer();
+    const GuiLayer real = gui.gui_layer();
     if (!real.target || real.gui_w < 1 || real.gui_h < 1) return std::nullopt;
     const HelpScene scene = help_scene(real.gui_w, real.gui_h, bubble_h);
     const bool scaled = scene.w != real.gui_w || scene.h != real.gui_h;
-    const Point real_mouse = host.mouse_gui();
+    const Point real_mouse = gui.mouse_gui();
     const Point mouse = scaled ? Point{static_cast<int>(real_mouse.x / scene.scale),
                                        static_cast<int>(real_mouse.y / scene.scale)}
                                : real_mouse;
-    LayerGuard guard(host, real);
+    LayerGuard guard(gui, real);
     render::SurfacePtr scene_surf;
     SDL_Surface* target = real.target;
     if (scaled) {
@@ -376,10 +376,10 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     // Shapes that are not opaque replace the scene's pixels, but blend over the real layer.
     const Blend shape_mode = scaled ? Blend::replace : Blend::blend;
 
-    HelpMenuBar& bar = host.help_menu_bar();
+    HelpMenuBar& bar = help.help_menu_bar();
     const std::vector<HelpMenuTab> structure = bar.menu_structure();
     draw_bar_with_page_tab(bar, structure, page);
-    const std::optional<Rect> focus = draw_focus(host, target, bar, page, structure, shape_mode);
+    const std::optional<Rect> focus = draw_focus(gui, target, bar, page, structure, shape_mode);
     const BubblePlace place = place_bubble(scene.w, scene.h, bubble_h, focus);
     draw_tail(target, place, bubble_h);
 

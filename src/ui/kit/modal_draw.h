@@ -30,7 +30,7 @@ struct ModalLookStyle {
 };
 ModalLookStyle modal_look_style(ModalLook look);
 
-void _draw_dialog_title(Host& host, SDL_Surface* panel, const std::string& title, int panel_w,
+void _draw_dialog_title(GuiContext& host, SDL_Surface* panel, const std::string& title, int panel_w,
                         int title_h = _TITLE_H);
 
 // A fresh widget panel for this frame, stored in the record.
@@ -65,6 +65,6 @@ ModalFrame begin_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalLook look, 
 void finish_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalFrame& frame);
 // The mouse in the frame's design space, (0, 0) for an empty target, for
 // drawing hover states by hand; the widgets take theirs from the panel.
-Point frame_hover_point(Host& host, const ModalFrame& frame);
+Point frame_hover_point(const GuiContext& gui, const ModalFrame& frame);
 
 }  // namespace korvi::ui
