@@ -134,8 +134,7 @@ void centred_label(SDL_Surface* dst, TTF_Font* font, const std::string& text, Rg
 struct BubbleText {
     TTF_Font* title_font = nullptr;
     TTF_Font* body_font = nullptr;
-    int title_lh = 0;
-    int lh = 0;
+    int title_lh = 0, lh = 0;  // line skips
     std::vector<std::string> lines;
     int bubble_h = 0;
 };
@@ -154,16 +153,11 @@ BubbleText measure_bubble(const GuiContext& gui, const HelpPage& page) {
 
 // Holds the page's menu tab open (a tab the bar lacks leaves it as it is) and draws the bar.
 void draw_bar_with_page_tab(HelpMenuBar& bar, const std::vector<HelpMenuTab>& structure, const HelpPage& page) {
-    if (page.menu_tab) {
-        for (std::size_t i = 0; i < structure.size(); ++i) {
-            if (structure[i].label == *page.menu_tab) {
-                bar.set_open_idx(static_cast<int>(i));
-                break;
-            }
-        }
-    } else {
+    const auto named = [&](const HelpMenuTab& tab) { return tab.label == *page.menu_tab; };
+    if (!page.menu_tab)
         bar.set_open_idx(std::nullopt);
-    }
+    else if (const auto it = std::find_if(structure.begin(), structure.end(), named); it != structure.end())
+        bar.set_open_idx(static_cast<int>(it - structure.begin()));
     bar.draw_menubar();
 }
 
@@ -185,11 +179,9 @@ enum class Tail { none, up, down, right };
 
 // Where the bubble goes on the scene, and the side its tail points from.
 struct BubblePlace {
-    int bx = 0;
-    int by = 0;
+    int bx = 0, by = 0;
     Tail tail = Tail::none;
-    int fcx = 0;  // the focus's centre
-    int fcy = 0;
+    int fcx = 0, fcy = 0;  // the focus's centre
 };
 
 // Below a focus in the upper part, above one in the lower part, left of one
@@ -281,10 +273,8 @@ void draw_page_dots(SDL_Surface* b, int bubble_h, std::int64_t idx, std::size_t 
     for (int i = 0; i < n; ++i) {
         const render::Point c{BUBBLE_W / 2 - fdiv(static_cast<long long>(n - 1) * DOT_SPACING, 2) + i * DOT_SPACING,
                               bubble_h - 45};
-        if (i == idx)
-            render::fill_circle(b, c, 4, opaque(ACCENT), Blend::replace);
-        else
-            render::fill_circle(b, c, 3, opaque(SEP_COL), Blend::replace);
+        const bool current = i == idx;
+        render::fill_circle(b, c, current ? 4 : 3, opaque(current ? ACCENT : SEP_COL), Blend::replace);
     }
 }
 
