@@ -169,7 +169,7 @@ void BM_IdleLoopCpu(benchmark::State& state) {
     for (auto _ : state) {
         rig.make();
         rig.rt->start();
-        rig.rt->ready_event.wait_seconds(10);
+        rig.rt->wait_ready(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const double cpu0 = process_cpu_seconds();
         const auto wall0 = std::chrono::steady_clock::now();

@@ -79,7 +79,7 @@ void RenderThread::_handle_events() {
                 _set_toast(refusal, {235, 120, 120}, 2.0);
                 continue;
             }
-            quit_event.set();
+            _quit_event.set();
             return;  // what is still queued is not routed
         }
         switch (e.type) {

@@ -60,7 +60,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
 
 RenderThread::~RenderThread() {
     if (_thread.joinable()) {
-        quit_event.set();
+        _quit_event.set();
         _thread.join();
     }
     if (_started) shutdown();
@@ -77,7 +77,7 @@ void RenderThread::start() {
 
 bool RenderThread::join(double timeout_seconds) {
     if (!_thread.joinable()) return true;
-    if (!finished_event.wait_seconds(timeout_seconds)) return false;
+    if (!_finished_event.wait_seconds(timeout_seconds)) return false;
     _thread.join();
     return true;
 }
@@ -89,12 +89,12 @@ void RenderThread::run() {
     } catch (...) {
         _dbg("start-up failed: " + util::current_exception_text());
         _note_startup_failure(util::current_exception_text());
-        ready_event.set();
-        quit_event.set();
+        _ready_event.set();
+        _quit_event.set();
     }
     if (ok) {
         _pacer.start();
-        while (!quit_event.is_set()) {
+        while (!_quit_event.is_set()) {
             pass();
             _pacer.wait();
         }
@@ -105,8 +105,8 @@ void RenderThread::run() {
         _dbg("shutdown: " + util::current_exception_text());
     }
     // However the thread ends, the dialog loop waiting on quit ends too.
-    quit_event.set();
-    finished_event.set();
+    _quit_event.set();
+    _finished_event.set();
 }
 
 bool RenderThread::_open_fonts() {
@@ -157,8 +157,8 @@ bool RenderThread::startup() {
         if (_window) SDL_DestroyWindow(_window);
         _window = nullptr;
         _display = nullptr;
-        ready_event.set();
-        quit_event.set();
+        _ready_event.set();
+        _quit_event.set();
         return false;
     };
     if (video != 0) return fail(std::string("SDL: ") + SDL_GetError());
@@ -209,7 +209,7 @@ bool RenderThread::startup() {
     else if (_settings.get_bool("show_startup_help", true))
         _open_startup_help_modal();
     _window_came_up.store(true, std::memory_order_release);
-    ready_event.set();
+    _ready_event.set();
     return true;
 }
 

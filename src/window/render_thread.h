@@ -87,18 +87,28 @@ public:
     // Waits up to timeout for the thread to finish; true when it did (and was joined).
     bool join(double timeout_seconds);
 
-    // The thread body: startup, the paced loop until quit_event, shutdown.
-    // Never throws; sets finished_event last.
+    // The thread body: startup, the paced loop until quit is asked, shutdown.
+    // Never throws; marks itself finished last.
     void run();
 
     // Steps of run(), callable from a test thread. startup() returns false when
-    // the window could not be made; ready_event and quit_event are then set.
+    // the window could not be made; it is then ready and quit is asked all the same.
     bool startup();
+
+    // Start-up has ended, well or not; waits up to timeout for it.
+    bool wait_ready(double timeout_seconds) const { return _ready_event.wait_seconds(timeout_seconds); }
+    bool ready() const { return _ready_event.is_set(); }
+    bool quit_requested() const { return _quit_event.is_set(); }
+    // run() has returned.
+    bool finished() const { return _finished_event.is_set(); }
+    // What the dialog loop watches to end with the window: it can wait on quit
+    // and be woken by it, but only the window (or set_quit) asks for it.
+    const util::Event& quit_signal() const { return _quit_event; }
     void pass();
     void shutdown();
 
     // RenderLink, for the logic thread.
-    void set_quit() override { quit_event.set(); }
+    void set_quit() override { _quit_event.set(); }
     void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override;
     void reset_shown_skin_counters() override { _counter_reset_requested.store(true, std::memory_order_release); }
 
@@ -148,11 +158,6 @@ public:
     void set_gui_layer(const ui::GuiLayer& layer) override;
     ui::HelpMenuBar& help_menu_bar() override;
     ui::ProgramLogo& program_logo() override;
-
-
-    util::Event ready_event;
-    util::Event quit_event;
-    util::Event finished_event;
 
     // For the program's start-up: whether the window came up, and why not.
     bool window_came_up() const { return _window_came_up.load(std::memory_order_acquire); }
@@ -390,6 +395,10 @@ public:
     SDL_Cursor* _arrow_cursor = nullptr;
 
 private:
+    util::Event _ready_event;
+    util::Event _quit_event;
+    util::Event _finished_event;
+
     // The hand-overs from the logic thread, each taken once by the intake.
     using CatalogRefresh = std::pair<SkinCatalog, std::string>;
     std::optional<CatalogRefresh> _take_catalog_refresh();

@@ -184,7 +184,7 @@ TEST_F(Frame, CloseIsRefusedDuringAFlash) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     rt->_handle_events();
-    EXPECT_FALSE(rt->quit_event.is_set());
+    EXPECT_FALSE(rt->quit_requested());
     EXPECT_EQ(rt->_status_msg, "Firmware update in progress - close is temporarily disabled.");
     {
         std::lock_guard lk(shared.lock);
@@ -192,7 +192,7 @@ TEST_F(Frame, CloseIsRefusedDuringAFlash) {
     }
     SDL_PushEvent(&quit);
     rt->_handle_events();
-    EXPECT_TRUE(rt->quit_event.is_set());
+    EXPECT_TRUE(rt->quit_requested());
 }
 
 }  // namespace

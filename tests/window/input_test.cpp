@@ -208,7 +208,7 @@ TEST_F(Input, CloseTable) {
                 push(q);
             }
             pump();
-            EXPECT_EQ(rt->quit_event.is_set(), r.quits) << (r.progress ? r.progress->label : "none");
+            EXPECT_EQ(rt->quit_requested(), r.quits) << (r.progress ? r.progress->label : "none");
             EXPECT_EQ(rt->_status_msg, r.toast);
             if (!r.quits) {
                 EXPECT_EQ(rt->_status_color, (Rgb{235, 120, 120}));
@@ -227,7 +227,7 @@ TEST_F(Input, AcceptedCloseLeavesTheRestUnrouted) {
     push(q);
     key(SDLK_UP);
     EXPECT_TRUE(pump().empty());
-    EXPECT_TRUE(rt->quit_event.is_set());
+    EXPECT_TRUE(rt->quit_requested());
 }
 
 TEST_F(Input, PointerTrackingLeaveAndSideButtons) {
