@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "skins/catalog.h"
+#include "support/render_thread_test_api.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "window/render_thread.h"
@@ -179,7 +180,7 @@ void BM_IdleLoopCpu(benchmark::State& state) {
         rig.rt->set_quit();
         rig.rt->join(10);
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-        state.counters["fps"] = rig.rt->_fps_display;
+        state.counters["fps"] = RenderThreadTestApi(*rig.rt).displays().fps();
         rig.rt.reset();
     }
 }

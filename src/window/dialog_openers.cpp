@@ -2,7 +2,6 @@
 // update offer, the port error, the quick start guide, and the action
 // dispatcher the dialog slot calls.
 #include "app/paths.h"
-#include "keys/keybinds.h"
 #include "ui/dialogs/actions.h"
 #include "ui/kit/desktop.h"
 #include "ui/dialogs/hint_dialogs.h"
@@ -31,7 +30,7 @@ HintLines RenderThread::_port_permission_hint(const std::string& port) { return 
 void RenderThread::_open_startup_help_modal() { ui::open_startup_help(_dialogs); }
 
 void RenderThread::_open_keybinds_unavailable_modal() {
-    ui::open_keybinds_unavailable(_dialogs, _keybinds ? _keybinds->injector() : platform_injector());
+    ui::open_keybinds_unavailable(_dialogs, _keybinds->injector());
 }
 
 }  // namespace korvi

@@ -11,11 +11,11 @@
 namespace korvi {
 
 void RenderThread::_apply_keybinds(const nlohmann::ordered_json& binds) {
-    ui::apply_keybinds(_settings, _keybinds, binds);
+    ui::apply_keybinds(_settings, _keybinds->engine(), binds);
 }
 
 void RenderThread::_set_keybinds_enabled(bool on) {
-    _keybind_switch.request(*this, _keybinds, on);
+    _keybind_switch.request(*this, _keybinds->engine(), on);
 }
 
 std::optional<MenuCombo> RenderThread::menu_combo() const {

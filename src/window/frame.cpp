@@ -65,19 +65,19 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.skin_scaled = _view._skin_scaled_surface.get();
     in.skin_state = _view.state_generation();
     if (_skin && _bg) in.sig = render::skin_view_inputs(_settings, *_skin, *_bg).sig;
-    in.ssd = _oled.surface();
-    in.terminal_feeds = _terminal_feeds;
+    in.ssd = _displays.oled().surface();
+    in.terminal_feeds = _displays.terminal_feeds();
     in.legacy_live = legacy_live;
     in.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
     in.terminal_font = _settings.get_int("adapter_menu_font_size", 16);
-    in.toast = _status_msg;
-    in.toast_color = _status_color;
-    in.toast_until_ns = _status_until_ns;
-    in.toast_visible = !_status_msg.empty() && _clock.now_ns() < _status_until_ns;
+    in.toast = _displays.toast()._status_msg;
+    in.toast_color = _displays.toast()._status_color;
+    in.toast_until_ns = _displays.toast()._status_until_ns;
+    in.toast_visible = _displays.toast_visible();
     in.mb_vis = mb_vis;
     in.offers_waiting = _pending_update_info.has_value() || _pending_fw_update_info.has_value();
     in.dialog_open = _dialogs.is_open();
-    in.fps = render::SHOW_RATE_COUNTERS ? _fps_display : 0;
+    in.fps = render::SHOW_RATE_COUNTERS ? _displays.fps() : 0;
     return in;
 }
 
@@ -111,14 +111,7 @@ void RenderThread::_draw_frame() {
         progress = _shared.progress;
     }
 
-    const std::int64_t now = _clock.now_ns();
-    ++_rate_frames;
-    if (now - _rate_last_t_ns >= 1'000'000'000) {
-        const double dt = std::max(0.000001, static_cast<double>(now - _rate_last_t_ns) / 1e9);
-        _fps_display = static_cast<int>(util::round_half_even_int(_rate_frames / dt).value_or(0));
-        _rate_frames = 0;
-        _rate_last_t_ns = now;
-    }
+    _displays.count_frame();
 
     _modal_font_scaler_reset();
     if (!_window) return;
@@ -195,7 +188,7 @@ void RenderThread::_draw_frame() {
         _dialog_under.reset();
 
     if (progress) {
-        _draw_progress(*progress);
+        _displays._draw_progress(gui_layer(), *progress);
         compose();
         present();
         return;
@@ -205,10 +198,10 @@ void RenderThread::_draw_frame() {
     // fills what its picture leaves.
     const auto draw_under = [&] {
         bool skin_drawn = false;
-        if (_oled.surface()) {
-            _draw_ssd1306();
+        if (_displays.oled().surface()) {
+            _displays._draw_ssd1306(_display, _win_w, _win_h);
         } else if (legacy_live && inputs.show_adapter_menu) {
-            _draw_ascii_terminal();
+            _displays._draw_ascii_terminal(_display);
         } else if (_skin && _bg) {
             _draw_skin();
             skin_drawn = true;
@@ -220,9 +213,9 @@ void RenderThread::_draw_frame() {
         // Only the skin, with nothing on it, lets the next pass change parts of it.
         _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
 
-        if (skin_drawn && mb_vis && _skin && _bg) _draw_skin_info_overlay();
-        if (mb_vis) _draw_keybinds_info_overlay();
-        _draw_toast();
+        if (skin_drawn && mb_vis && _skin && _bg) _displays._draw_skin_info_overlay(gui_layer(), _skin.get(), _bg);
+        if (mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _last_ctrl_type, _skin.get());
+        _displays._draw_toast(gui_layer());
         if (mb_vis) _draw_menubar();
     };
     _draw_modal(under_unchanged, draw_under);
@@ -238,7 +231,7 @@ void RenderThread::_draw_frame() {
         _open_fw_update_modal(offer);
     }
 
-    if (render::SHOW_RATE_COUNTERS) _draw_rate_counters();
+    if (render::SHOW_RATE_COUNTERS) _displays._draw_rate_counters(gui_layer());
     compose();
 
     if (_want_hand_cursor != _cursor_is_hand) {

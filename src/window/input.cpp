@@ -76,7 +76,7 @@ void RenderThread::_handle_events() {
             e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
         if (close_request) {
             if (refusal) {
-                _set_toast(refusal, {235, 120, 120}, 2.0);
+                _displays._set_toast(refusal, {235, 120, 120}, 2.0);
                 continue;
             }
             _quit_event.set();
@@ -170,9 +170,9 @@ void RenderThread::_handle_mouse_motion(const SDL_Event& event) {
         normal = _shared.normal_mode;
         commands = _shared.device_supports_cmds;
     }
-    if (!normal || !commands || !_oled.surface()) return;
-    if (!in_rect(_oled.render_rect(), mx, my)) return;
-    _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_oled.render_rect(), mx, my)));
+    if (!normal || !commands || !_displays.oled().surface()) return;
+    if (!in_rect(_displays.oled().render_rect(), mx, my)) return;
+    _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
 }
 
 void RenderThread::_handle_scroll(const SDL_Event& event) {
@@ -213,15 +213,15 @@ void RenderThread::_handle_click(const SDL_Event& event) {
             normal = _shared.normal_mode;
             commands = _shared.device_supports_cmds;
         }
-        return normal && commands && _oled.surface() && !mb._dev_info_open && !mb._port_dd_open && !_mb_open_idx &&
-               in_rect(_oled.render_rect(), mx, my);
+        return normal && commands && _displays.oled().surface() && !mb._dev_info_open && !mb._port_dd_open && !_mb_open_idx &&
+               in_rect(_displays.oled().render_rect(), mx, my);
     };
 
     if (button == SDL_BUTTON_RIGHT) {
         bool normal = false;
         if (oled_target(normal)) {
             _ui_q.put(menu_cmd("MenuCursorRClick"));
-            _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_oled.render_rect(), mx, my)));
+            _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
         }
         return;
     }
@@ -293,7 +293,7 @@ void RenderThread::_handle_click(const SDL_Event& event) {
     bool normal = false;
     if (oled_target(normal)) {
         _ui_q.put(menu_cmd("MenuCursorClick"));
-        _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_oled.render_rect(), mx, my)));
+        _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
     }
 }
 

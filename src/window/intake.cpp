@@ -40,9 +40,9 @@ void RenderThread::_apply_shared_state() {
         const std::string& r = *snap.menu_combo_save_result;
         if (r == "ok" || r == "fail") {
             if (r == "ok")
-                _set_toast("Menu combo updated.", {80, 200, 120}, 2.0);
+                _displays._set_toast("Menu combo updated.", {80, 200, 120}, 2.0);
             else
-                _set_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
+                _displays._set_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
             if (_modal_is(ui::ModalKind::menu_combo)) _dialogs.close();
         }
     }
@@ -60,9 +60,9 @@ void RenderThread::_apply_shared_state() {
     if (snap.manual_update_result) {
         if (const auto* up = std::get_if<UpToDate>(&*snap.manual_update_result)) {
             if (up->error)
-                _set_toast("Could not check for updates.", {220, 140, 80}, 3.0);
+                _displays._set_toast("Could not check for updates.", {220, 140, 80}, 3.0);
             else
-                _set_toast("Korvi is up to date.", {80, 200, 120}, 3.0);
+                _displays._set_toast("Korvi is up to date.", {80, 200, 120}, 3.0);
         } else if (const auto* info = std::get_if<UpdateInfo>(&*snap.manual_update_result)) {
             if (!_modal_is(ui::ModalKind::update_available)) _open_update_modal(*info);
         }
@@ -118,22 +118,18 @@ void RenderThread::_apply_shared_state() {
     // OLED picture.
     const bool show_menu = _settings.get_bool("show_adapter_menu", true);
     if (show_menu && snap.menu_pixels)
-        _build_ssd_surf(snap.menu_pixels);
+        _displays._build_ssd_surf(snap.menu_pixels);
     else
-        _oled.clear();
+        _displays.oled().clear();
 
     // Legacy terminal text: always fed, so the screen stays current.
     if (snap.legacy_ascii_pending) {
         if (snap.legacy_ascii_live && show_menu && _view._skin_surface) _view.drop_images();
-        _feed_terminal(*snap.legacy_ascii_pending);
+        _displays._feed_terminal(*snap.legacy_ascii_pending);
     }
 
     // Status, last: it wins over a toast of this pass.
-    if (snap.status) {
-        _status_msg = snap.status->text;
-        _status_color = snap.status->color;
-        _status_until_ns = snap.status->deadline_ns;
-    }
+    if (snap.status) _displays.show_status(*snap.status);
 }
 
 }  // namespace korvi

@@ -2,7 +2,6 @@
 // visibility, and its drawing from the fields copied for it.
 #include <SDL.h>
 
-#include "keys/keybinds.h"
 #include "keys/keyinject.h"
 #include "render/constants.h"
 #include "ui/dialogs/startup_help_dialog.h"
@@ -30,7 +29,7 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
         snap.ctrl_packet_present = _shared.ctrl_packet.has_value();
     }
     snap.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
-    snap.keybinds_present = _keybinds != nullptr;
+    snap.keybinds_present = _keybinds->present();
     snap.keyinject_supported = snap.keybinds_present && _mb_keyinject_supported();
     snap.backend_label = keyinject::backend_label();
 
@@ -48,16 +47,15 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
     cb.open_quick_start_guide = [this] { ui::_open_quick_start_guide(_dialogs); };
     cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
     cb.can_reset_size = [this] { return _skin && _bg && (_win_w != _bg->width || _win_h != _bg->height); };
-    cb.has_keybinds = [this] { return _keybinds != nullptr; };
+    cb.has_keybinds = [this] { return _keybinds->present(); };
     return ui::build_menu_structure(snap, cb);
 }
 
 bool RenderThread::_mb_keyinject_supported() {
-    if (!_keybinds) return false;
     // The check touches the file system (access on /dev/uinput); the bar is drawn every pass it shows.
     const std::int64_t now = _clock.now_ns();
     if (!_keyinject_checked_ns || now - *_keyinject_checked_ns >= 1'000'000'000) {
-        _keyinject_ok = _keybinds->injector().is_supported();
+        _keyinject_ok = _keybinds->can_send_keys();
         _keyinject_checked_ns = now;
     }
     return _keyinject_ok;

@@ -49,11 +49,12 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _ui_q(ui_event_queue),
       _all_skins(std::move(all_skins)),
       _version(std::move(version)),
-      _keybinds(keybinds),
+      _keybinds(window::window_keybinds(keybinds)),
       _clock(clock),
       _seams(std::move(seams)),
       _desktop(_seams.desktop ? _seams.desktop
                               : std::make_shared<ui::SystemDesktop>(ui::platform_open(_seams.launcher_spawn))),
+      _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {
     if (_seams.port_lister) _menubar.port_lister = _seams.port_lister;
 }
@@ -196,11 +197,11 @@ bool RenderThread::startup() {
 
     _main_mouse_pos = {_win_w / 2, _win_h / 2};
     _mb_launch_ms = static_cast<std::uint32_t>(_tick_ms());  // the same clock the bar reads
-    _rate_last_t_ns = _clock.now_ns();
+    _displays.start_rate_count();
     _hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);  // NULL on drivers without cursors
     _arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
 
-    _terminal.reset();
+    _displays.reset_terminal();
     _initial_skin_choice();
     _pending_update_info.reset();
     _pending_fw_update_info.reset();
@@ -246,8 +247,7 @@ void RenderThread::shutdown() {
     _view.drop_all();
     _gui_surf.reset();
     _gui_scaled.reset();
-    _oled.clear();
-    _terminal_view.reset();
+    _displays.drop_surfaces();
     _mb_bar_surf.reset();
     if (_hand_cursor) SDL_FreeCursor(_hand_cursor);
     if (_arrow_cursor) SDL_FreeCursor(_arrow_cursor);
@@ -273,12 +273,6 @@ std::optional<RenderThread::CatalogRefresh> RenderThread::_take_catalog_refresh(
     std::optional<CatalogRefresh> taken = std::move(_pending_catalog_refresh);
     _pending_catalog_refresh.reset();
     return taken;
-}
-
-void RenderThread::_set_toast(const std::string& text, Rgb color, double seconds) {
-    _status_msg = text;
-    _status_color = color;
-    _status_until_ns = _clock.now_ns() + util::seconds_to_ns(seconds);
 }
 
 }  // namespace korvi

@@ -28,9 +28,7 @@
 #include "keys/injector.h"
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
-#include "render/oled_mirror.h"
 #include "render/skin_view.h"
-#include "render/terminal.h"
 #include "render/text.h"
 #include "skins/catalog.h"
 #include "util/clock.h"
@@ -46,13 +44,16 @@
 #include "util/queue.h"
 #include "ui/menubar/menu.h"
 #include "ui/menubar/menubar.h"
+#include "window/displays.h"
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
+#include "window/window_keybinds.h"
 
 namespace korvi {
 
 class KeybindEngine;
 class SkinsDownloader;
+class RenderThreadTestApi;
 
 // What tests (and nothing else) change about start-up and pacing.
 struct RenderSeams {
@@ -74,6 +75,8 @@ struct RenderSeams {
 };
 
 class RenderThread final : public RenderLink, public ui::Host {
+    friend class RenderThreadTestApi;  // tests reach the parts through it
+
 public:
     RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue, SkinCatalog all_skins,
                  std::string version = {}, KeybindEngine* keybinds = nullptr,
@@ -120,7 +123,9 @@ public:
     TTF_Font* mono_font() override;
     Settings& settings() override { return _settings; }
     void post(UiEvent event) override { _ui_q.put(std::move(event)); }
-    void show_toast(const std::string& text, Rgb color, double seconds) override { _set_toast(text, color, seconds); }
+    void show_toast(const std::string& text, Rgb color, double seconds) override {
+        _displays._set_toast(text, color, seconds);
+    }
     ui::Desktop& desktop() override { return *_desktop; }
     SkinPtr shown_skin() const override { return _skin; }
     const Background* shown_background() const override { return _bg; }
@@ -240,17 +245,6 @@ public:
     // ---- Skin view ----
     void _draw_skin();
 
-    // ---- Displays besides the skin (displays.cpp) ----
-    void _build_ssd_surf(const Picture& pixels);
-    void _draw_ssd1306();
-    void _draw_ascii_terminal();
-    void _feed_terminal(const std::string& text);
-    void _draw_skin_info_overlay();
-    void _draw_keybinds_info_overlay();
-    void _draw_rate_counters();
-    void _draw_toast();
-    void _draw_progress(const ProgressInfo& progress);
-
     // ---- Menu bar, first run, input and the dialog openers (menubar.cpp, input.cpp,
     // skin_setup.cpp, editors.cpp, dialog_openers.cpp, fw_settings_dialogs.cpp) ----
     bool _mb_should_show();
@@ -298,8 +292,6 @@ public:
     // driver never reports focus). Default: SDL's answer.
     std::function<bool()> _mouse_focus;
 
-    // Posts a toast: text, colour and deadline together.
-    void _set_toast(const std::string& text, Rgb color, double seconds);
     // A dialog of this kind is open.
     bool _modal_is(ui::ModalKind kind) const {
         const std::shared_ptr<ui::Modal> m = _dialogs.modal();
@@ -312,7 +304,7 @@ public:
     util::Queue<UiEvent>& _ui_q;
     SkinCatalog _all_skins;
     std::string _version;
-    KeybindEngine* _keybinds;
+    std::unique_ptr<window::WindowKeybinds> _keybinds;  // never null: NoKeybinds without an engine
     const util::Clock& _clock;
     RenderSeams _seams;
 
@@ -345,11 +337,6 @@ public:
     PacketList _packet_shown;              // the controller state last applied,
     std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
 
-    // OLED mirror and terminal (drawn by their own module).
-    render::OledMirror _oled;
-    render::PyteTerminal _terminal{render::TERMINAL_COLS, render::TERMINAL_ROWS};
-    std::unique_ptr<render::TerminalView> _terminal_view;  // over the program font, made on first use
-
     // Menu bar (drawn by its own module).
     std::optional<int> _mb_open_idx;
     std::uint32_t _mb_launch_ms = 0;
@@ -362,9 +349,6 @@ public:
     // The example skins download (skin_setup.cpp): made on first use, its
     // workers joined when the render thread goes.
     std::unique_ptr<SkinsDownloader> _skins_downloader;
-    std::string _status_msg;
-    Rgb _status_color{255, 255, 255};
-    std::int64_t _status_until_ns = 0;
     std::optional<UpdateInfo> _pending_update_info;
     std::optional<FwUpdateInfo> _pending_fw_update_info;
     // The quick start guide's view of the menu bar, and the program logo.
@@ -383,12 +367,8 @@ public:
     bool _last_frame_plain_skin = false;
     bool _gui_has_content = false;  // the GUI layer's own surface holds last frame's drawing
     long _frames_skipped = 0;
-    std::uint64_t _terminal_feeds = 0;  // texts fed to the terminal
 
-    // Frame timing and cursor.
-    int _fps_display = 0;
-    int _rate_frames = 0;
-    std::int64_t _rate_last_t_ns = 0;
+    // Cursor.
     bool _cursor_is_hand = false;
     bool _want_hand_cursor = false;
     SDL_Cursor* _hand_cursor = nullptr;
@@ -409,6 +389,9 @@ private:
 
     bool _open_fonts();
     void _step(const char* what, const std::function<void()>& body);
+
+    // The OLED mirror, the terminal, the overlays, the toast and the rate box.
+    window::Displays _displays;
 
     window::FramePacer _pacer;
     std::thread _thread;

@@ -110,7 +110,7 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
     };
     const Case cases[] = {
         {"a packet", [] {}, RenderThread::PassKind::changed},
-        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThread::PassKind::full},
+        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThread::PassKind::full},
         {"while the toast shows", [] {}, RenderThread::PassKind::full},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, RenderThread::PassKind::full},
         {"after it", [] {}, RenderThread::PassKind::changed},

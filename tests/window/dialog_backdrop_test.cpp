@@ -80,7 +80,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         {"a taller panel", [&] { shown.h = 340; }, true},
         {"the skin's state under the dialog", [&] { report("gamecube", all_pressed(64), ++ts); }, false},
         {"another skin under the dialog", other_skin, false},
-        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }, false},
+        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }, false},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, false},
         {"a resize", [&] { user_resize(700, 500); }, false},
         {"another dim", [&] { shown.look = ui::ModalLook::second; }, false},

@@ -195,7 +195,9 @@ TEST_F(Openers, KeybindsUnavailableDescribesThePlatformBackend) {
     injector.note = "The test backend is switched off.";
     injector.hints = {{HintLine::Kind::text, "Switch it on with:"}, {HintLine::Kind::cmd, "test-backend --on"}};
     KeybindEngine engine(injector);
-    rt->_keybinds = &engine;
+    rt->shutdown();
+    keybinds = &engine;
+    start({});
     rt->_open_keybinds_unavailable_modal();
     rec = rt->_dialogs.modal()->record_as<ui::KeybindsUnavailableRecord>();
     ASSERT_TRUE(rec);
@@ -205,7 +207,8 @@ TEST_F(Openers, KeybindsUnavailableDescribesThePlatformBackend) {
                                           {HintLine::Kind::cmd, "test-backend --on"}}));
     rt->pass();
     EXPECT_TRUE(rec->rect);
-    rt->_keybinds = nullptr;
+    rt->shutdown();
+    rt.reset();  // before the engine goes
 }
 
 }  // namespace

@@ -74,9 +74,9 @@ TEST_F(Dialogs, PostToastAndHandCursor) {
 
     clock.set_ns(1'000'000'000);
     host.show_toast("Copied.", {1, 2, 3}, 2.5);
-    EXPECT_EQ(rt->_status_msg, "Copied.");
-    EXPECT_EQ(rt->_status_color, (Rgb{1, 2, 3}));
-    EXPECT_EQ(rt->_status_until_ns, 3'500'000'000);
+    EXPECT_EQ(displays().toast()._status_msg, "Copied.");
+    EXPECT_EQ(displays().toast()._status_color, (Rgb{1, 2, 3}));
+    EXPECT_EQ(displays().toast()._status_until_ns, 3'500'000'000);
 
     // The hand stays while some frame asks for it, and goes with the first frame that does not.
     bool want = true;

@@ -185,7 +185,7 @@ TEST_F(Frame, CloseIsRefusedDuringAFlash) {
     SDL_PushEvent(&quit);
     rt->_handle_events();
     EXPECT_FALSE(rt->quit_requested());
-    EXPECT_EQ(rt->_status_msg, "Firmware update in progress - close is temporarily disabled.");
+    EXPECT_EQ(displays().toast()._status_msg, "Firmware update in progress - close is temporarily disabled.");
     {
         std::lock_guard lk(shared.lock);
         shared.progress.reset();
@@ -224,7 +224,7 @@ TEST_F(Frame, OnlyNewsIsDrawn) {
              report("gamecube", was_pressed ? none_pressed(64) : all_pressed(64), ++ts);
          }},
         {"the same packet again", [&] { report("gamecube", *shared.ctrl_packet, ++ts); }},
-        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }},
+        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }},
         {"a deadzone switch", [&] { settings->set("gc_dz_en", 1); }},
         {"terminal text", [&] {

@@ -53,13 +53,13 @@ protected:
     // A 128 x 64 picture, placed as a win_w x win_h window would place it:
     // the default puts it at (4, 4, 512, 256).
     void oled(int win_w = 520, int win_h = 264) {
-        ASSERT_TRUE(rt->_oled.update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
+        ASSERT_TRUE(displays().oled().update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
         place_oled(win_w, win_h);
     }
     void place_oled(int win_w, int win_h) {
         oled_window = {win_w, win_h};
         const render::SurfacePtr scratch = render::make_argb_surface(win_w, win_h);
-        rt->_oled.draw(scratch.get(), win_w, win_h);
+        displays().oled().draw(scratch.get(), win_w, win_h);
     }
     std::pair<int, int> oled_window{0, 0};
     void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
@@ -107,7 +107,7 @@ protected:
     // keeps the place the test gave it).
     void frame() {
         rt->_draw_frame();
-        if (rt->_oled.surface()) place_oled(oled_window.first, oled_window.second);
+        if (displays().oled().surface()) place_oled(oled_window.first, oled_window.second);
     }
     ui::Rect tab(int i) {
         return ui::mb_tab_rects(rt->_mb_menu_structure(), ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(i)];
@@ -209,10 +209,10 @@ TEST_F(Input, CloseTable) {
             }
             pump();
             EXPECT_EQ(rt->quit_requested(), r.quits) << (r.progress ? r.progress->label : "none");
-            EXPECT_EQ(rt->_status_msg, r.toast);
+            EXPECT_EQ(displays().toast()._status_msg, r.toast);
             if (!r.quits) {
-                EXPECT_EQ(rt->_status_color, (Rgb{235, 120, 120}));
-                EXPECT_EQ(rt->_status_until_ns, clock.now_ns() + 2'000'000'000);
+                EXPECT_EQ(displays().toast()._status_color, (Rgb{235, 120, 120}));
+                EXPECT_EQ(displays().toast()._status_until_ns, clock.now_ns() + 2'000'000'000);
             }
             rt->shutdown();
             rt.reset();
@@ -352,7 +352,7 @@ TEST_F(Input, MotionMapsOntoTheOledPicture) {
         rt->_menubar._port_dd_open = blocker == 0;
         rt->_menubar._dev_info_open = blocker == 1;
         if (blocker == 2) rt->_mb_open_idx = 0;
-        if (blocker == 3) rt->_oled.clear();
+        if (blocker == 3) displays().oled().clear();
         motion(100, 50);
         EXPECT_TRUE(pump().empty()) << blocker;
     }

@@ -8,6 +8,7 @@
 
 #include "skins/catalog.h"
 #include "support/fake_host.h"  // RecordingDesktop
+#include "support/render_thread_test_api.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "window/render_thread.h"
@@ -50,6 +51,8 @@ protected:
         rt->_handle_window_resized(w, h);
     }
     std::string caption() const { return SDL_GetWindowTitle(rt->_window); }
+    // The render thread's parts.
+    window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).
     std::shared_ptr<ui::DialogRecord> open_dialog(ui::ModalKind kind, ui::DrawCb draw = {}) {
         auto record = std::make_shared<ui::DialogRecord>(kind);

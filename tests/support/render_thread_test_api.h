@@ -1,0 +1,18 @@
+#pragma once
+// Tests reach the render thread's parts through this, and only tests: the
+// thread itself keeps them private and conducts them.
+#include "window/render_thread.h"
+
+namespace korvi {
+
+class RenderThreadTestApi {
+public:
+    explicit RenderThreadTestApi(RenderThread& rt) : _rt(rt) {}
+
+    window::Displays& displays() { return _rt._displays; }
+
+private:
+    RenderThread& _rt;
+};
+
+}  // namespace korvi
