@@ -73,7 +73,7 @@ void BM_PassNothingNew(benchmark::State& state) {
     rig.rt->pass();
     rig.rt->pass();
     for (auto _ : state) rig.rt->pass();
-    state.counters["window_w"] = rig.rt->_win_w;
+    state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().win_w();
     rig.rt->shutdown();
 }
 BENCHMARK(BM_PassNothingNew)->Unit(benchmark::kMillisecond);
@@ -139,7 +139,7 @@ void BM_PassWhole1080(benchmark::State& state) {
         rig.rt->_frame_dirty = true;
         rig.rt->pass();
     }
-    state.counters["window_w"] = rig.rt->_win_w;
+    state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().win_w();
     state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     rig.rt->shutdown();
 }
@@ -152,7 +152,7 @@ void BM_PlainPresent1080(benchmark::State& state) {
     if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
     rig.packet();
     rig.rt->pass();
-    for (auto _ : state) SDL_UpdateWindowSurface(rig.rt->_window);
+    for (auto _ : state) SDL_UpdateWindowSurface(RenderThreadTestApi(*rig.rt).screen().window());
     state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     rig.rt->shutdown();
 }

@@ -18,10 +18,7 @@ ui::DeviceIdentity RenderThread::device_facts() const {
 void RenderThread::clear_pending_fw_update() { _pending_fw_update_info.reset(); }
 
 void RenderThread::set_gui_layer(const ui::GuiLayer& layer) {
-    _gui_target = layer.target;
-    _gui_w = layer.gui_w;
-    _gui_h = layer.gui_h;
-    _gui_scale = layer.gui_scale;
+    _screen.set_layer(layer);
 }
 
 ui::HelpMenuBar& RenderThread::help_menu_bar() { return _help_menu_bar; }

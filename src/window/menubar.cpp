@@ -46,7 +46,7 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
     cb.open_about = [this] { _open_about_modal(); };
     cb.open_quick_start_guide = [this] { ui::_open_quick_start_guide(_dialogs); };
     cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
-    cb.can_reset_size = [this] { return _skin && _bg && (_win_w != _bg->width || _win_h != _bg->height); };
+    cb.can_reset_size = [this] { return _skin && _bg && (_screen.win_w() != _bg->width || _screen.win_h() != _bg->height); };
     cb.has_keybinds = [this] { return _keybinds->present(); };
     return ui::build_menu_structure(snap, cb);
 }
@@ -67,7 +67,7 @@ bool RenderThread::_mb_should_show() {
     v.tab_open = _mb_open_idx.has_value();
     v.port_dd_open = _menubar._port_dd_open;
     v.dev_info_open = _menubar._dev_info_open;
-    v.mouse_focus = _mouse_focus ? _mouse_focus() : (_window && SDL_GetMouseFocus() == _window);
+    v.mouse_focus = _mouse_focus ? _mouse_focus() : _screen.has_mouse_focus();
     {
         std::lock_guard lk(_shared.lock);
         v.progress_shown = _shared.progress.has_value();
@@ -75,17 +75,18 @@ bool RenderThread::_mb_should_show() {
     }
     // 32-bit tick counts, as the launch time is kept: the difference wraps correctly.
     v.elapsed_ms = static_cast<std::uint32_t>(static_cast<std::uint32_t>(_tick_ms()) - _mb_launch_ms);
-    v.mouse_win_y = _main_mouse_pos.second;
+    v.mouse_win_y = _screen.mouse_pos().second;
     return ui::mb_should_show(v);
 }
 
 void RenderThread::_draw_menubar() {
     const ui::MenuStructure structure = _mb_menu_structure();
     ui::MenuBarFrame f;
-    f.target = _gui_target;
-    f.gui_w = _gui_w;
-    f.gui_h = _gui_h;
-    const auto [mx, my] = _to_gui_pos(_main_mouse_pos);
+    const ui::GuiLayer gui = _screen.layer();
+    f.target = gui.target;
+    f.gui_w = gui.gui_w;
+    f.gui_h = gui.gui_h;
+    const auto [mx, my] = _screen._to_gui_pos(_screen.mouse_pos());
     f.mouse = {mx, my};
     f.font = _dialog_fonts._mb_font;
     f.title_font = _dialog_fonts._dlg_title_font;

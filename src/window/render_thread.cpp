@@ -155,9 +155,7 @@ bool RenderThread::startup() {
     auto fail = [this](const std::string& why) {
         _dbg("start-up failed: " + why);
         _note_startup_failure(why);
-        if (_window) SDL_DestroyWindow(_window);
-        _window = nullptr;
-        _display = nullptr;
+        _screen.destroy();
         _ready_event.set();
         _quit_event.set();
         return false;
@@ -173,33 +171,24 @@ bool RenderThread::startup() {
     });
 
     choose_presentation_path();
-    _win_w = render::DEFAULT_WIN_W;
-    _win_h = render::DEFAULT_WIN_H;
-    _window = SDL_CreateWindow(("Korvi " + _version).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, _win_w,
-                               _win_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!_window) return fail(std::string("window: ") + SDL_GetError());
+    _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
+    std::string why;
+    if (!_screen.create_window("Korvi " + _version, why)) return fail(why);
     // The icon is there from the first appearance; without one we go on.
     try {
         const std::string icon = _seams.icon_path ? *_seams.icon_path : resource_path("images/icon.png");
         if (skins::path_exists(icon)) {
             auto img = skins::loadImage(icon);
-            SDL_SetWindowIcon(_window, img.get());
+            _screen.set_icon(img.get());
         }
     } catch (...) {
         _dbg("no window icon: " + util::current_exception_text());
     }
-    SDL_ShowWindow(_window);
-    _display = SDL_GetWindowSurface(_window);
-    if (!_display) return fail(std::string("window surface: ") + SDL_GetError());
-    _gui_target = _display;
-    _gui_w = _win_w;
-    _gui_h = _win_h;
+    if (!_screen.show(why)) return fail(why);
 
-    _main_mouse_pos = {_win_w / 2, _win_h / 2};
     _mb_launch_ms = static_cast<std::uint32_t>(_tick_ms());  // the same clock the bar reads
     _displays.start_rate_count();
-    _hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);  // NULL on drivers without cursors
-    _arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    _screen.create_cursors();
 
     _displays.reset_terminal();
     _initial_skin_choice();
@@ -245,21 +234,13 @@ void RenderThread::shutdown() {
     _keybind_switch.poll(*this);
     _dialogs.drop();  // the window goes, the dialog was not closed by the user
     _view.drop_all();
-    _gui_surf.reset();
-    _gui_scaled.reset();
     _displays.drop_surfaces();
     _mb_bar_surf.reset();
-    if (_hand_cursor) SDL_FreeCursor(_hand_cursor);
-    if (_arrow_cursor) SDL_FreeCursor(_arrow_cursor);
-    _hand_cursor = _arrow_cursor = nullptr;
     // Fonts close here; TTF itself stays up, the skins' counters use it too.
     _dialog_fonts = {};
     _mono = {};
     _modal_font_scaler.reset();
-    if (_window) SDL_DestroyWindow(_window);
-    _window = nullptr;
-    _display = nullptr;
-    _gui_target = nullptr;
+    _screen.destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

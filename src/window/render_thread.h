@@ -47,6 +47,7 @@
 #include "window/displays.h"
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
+#include "window/screen.h"
 #include "window/window_keybinds.h"
 
 namespace korvi {
@@ -118,7 +119,7 @@ public:
     // ui::Host, for the dialogs and the rest of the in-window UI (host_impl.cpp).
     ui::GuiLayer gui_layer() const override;
     ui::Point mouse_gui() const override;
-    void request_hand_cursor() override { _want_hand_cursor = true; }
+    void request_hand_cursor() override { _screen.request_hand_cursor(); }
     const ui::DialogFonts& fonts() const override { return _dialog_fonts; }
     TTF_Font* mono_font() override;
     Settings& settings() override { return _settings; }
@@ -181,8 +182,6 @@ public:
     enum class PassKind { skipped, changed, full };
     PassKind _last_pass = PassKind::skipped;
     long _changed_passes = 0;
-    double _compute_gui_scale() const;
-    std::pair<int, int> _to_gui_pos(std::pair<int, int> pos) const;
     // The open dialog, through the dialog slot, over what draw_under draws.
     void _draw_modal(bool under_unchanged = false, const std::function<void()>& draw_under = {});
     // The event pump offers presses, wheel turns and keys to the open dialog
@@ -308,25 +307,12 @@ public:
     const util::Clock& _clock;
     RenderSeams _seams;
 
-    // Window and fonts.
-    SDL_Window* _window = nullptr;
-    SDL_Surface* _display = nullptr;
+    // Fonts.
     std::string _font_path;
     std::unique_ptr<ui::ModalFontScaler> _modal_font_scaler;  // over _font_path, from start-up on
     ui::DialogFonts _dialog_fonts;                             // _mb_font, _toast_font, ... of this frame
     render::MonoFont _mono;
-    int _win_w = 800;
-    int _win_h = 560;
-    std::pair<int, int> _main_mouse_pos{400, 280};
     bool _started = false;
-
-    // GUI layer.
-    skins::SurfacePtr _gui_surf;
-    skins::SurfacePtr _gui_scaled;  // _gui_surf brought to the window's size, reused
-    SDL_Surface* _gui_target = nullptr;
-    int _gui_w = 800;
-    int _gui_h = 560;
-    double _gui_scale = 1.0;
 
     // Skin view and controller data.
     SkinPtr _skin;
@@ -365,14 +351,7 @@ public:
     // The last picture presented was the skin alone (nothing on top of it): a
     // pass may then bring just the changed elements onto it.
     bool _last_frame_plain_skin = false;
-    bool _gui_has_content = false;  // the GUI layer's own surface holds last frame's drawing
     long _frames_skipped = 0;
-
-    // Cursor.
-    bool _cursor_is_hand = false;
-    bool _want_hand_cursor = false;
-    SDL_Cursor* _hand_cursor = nullptr;
-    SDL_Cursor* _arrow_cursor = nullptr;
 
 private:
     util::Event _ready_event;
@@ -390,6 +369,8 @@ private:
     bool _open_fonts();
     void _step(const char* what, const std::function<void()>& body);
 
+    // The window, its surface, the GUI layer over it and the pointer.
+    window::Screen _screen;
     // The OLED mirror, the terminal, the overlays, the toast and the rate box.
     window::Displays _displays;
 

@@ -100,10 +100,9 @@ void RenderThread::_clear_skin_selection() {
     _bg = nullptr;
     _view.drop_all();
     _mb_bar_surf.reset();
-    _win_w = render::DEFAULT_WIN_W;
-    _win_h = render::DEFAULT_WIN_H;
+    _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
     _resize_window();
-    _gui_surf.reset();
+    _screen.drop_layer_surface();
     _set_caption("Korvi " + _version);
 }
 

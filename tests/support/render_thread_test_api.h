@@ -10,6 +10,7 @@ public:
     explicit RenderThreadTestApi(RenderThread& rt) : _rt(rt) {}
 
     window::Displays& displays() { return _rt._displays; }
+    window::Screen& screen() { return _rt._screen; }
 
 private:
     RenderThread& _rt;

@@ -64,7 +64,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
     };
     const auto over_button = [&] {
         const ui::Rect r = ui::_modal_abs_rect(*record, button);
-        rt->_main_mouse_pos = {r.x + r.w / 2, r.y + r.h / 2};
+        screen().set_mouse_pos({r.x + r.w / 2, r.y + r.h / 2});
     };
     const auto other_skin = [&] {
         const SkinPtr now = rt->_skin;
@@ -74,7 +74,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
     const Case cases[] = {
         {"nothing", [] {}, true},
         {"hover", over_button, true},
-        {"hover ends", [&] { rt->_main_mouse_pos = {1, 1}; }, true},
+        {"hover ends", [&] { screen().set_mouse_pos({1, 1}); }, true},
         {"progress", [&] { shown.progress += 30; }, true},
         {"a smaller panel", [&] { shown.h = 200; }, true},
         {"a taller panel", [&] { shown.h = 340; }, true},
@@ -94,13 +94,13 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         const long reuses = rt->_dialogs.backdrop_reuses();
         rt->pass();
         EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
-        const skins::SurfacePtr seen = copy_of(rt->_display);
+        const skins::SurfacePtr seen = copy_of(screen().display());
 
         // The same state composed in full.
         rt->_dialog_under.reset();
         rt->pass();
         EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
-        EXPECT_TRUE(same_pixels(seen.get(), rt->_display));
+        EXPECT_TRUE(same_pixels(seen.get(), screen().display()));
     }
 }
 

@@ -39,9 +39,9 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
     user_resize(800, 560);
     rt->_draw_frame();
     const ui::GuiLayer layer = host.gui_layer();
-    EXPECT_EQ(layer.target, rt->_display);
+    EXPECT_EQ(layer.target, screen().display());
     EXPECT_EQ(std::tuple(layer.gui_w, layer.gui_h, layer.win_w, layer.win_h, layer.gui_scale),
-              std::tuple(rt->_win_w, rt->_win_h, rt->_win_w, rt->_win_h, 1.0));
+              std::tuple(screen().win_w(), screen().win_h(), screen().win_w(), screen().win_h(), 1.0));
     EXPECT_EQ(host.shown_skin(), rt->_skin);
     EXPECT_EQ(host.shown_background(), rt->_bg);
     EXPECT_EQ(host.catalog().size(), 1u);
@@ -58,8 +58,8 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
     // A small window: the layer is the scaled one, the pointer mapped into it.
     user_resize(400, 300);
     rt->_draw_frame();
-    rt->_main_mouse_pos = {399, 299};
-    EXPECT_EQ(host.gui_layer().target, rt->_gui_surf.get());
+    screen().set_mouse_pos({399, 299});
+    EXPECT_EQ(host.gui_layer().target, screen().gui_surface());
     EXPECT_EQ(std::pair(host.gui_layer().gui_w, host.gui_layer().gui_h), std::pair(570, 428));
     EXPECT_EQ(host.mouse_gui(), (ui::Point{568, 426}));
 }
@@ -84,12 +84,12 @@ TEST_F(Dialogs, PostToastAndHandCursor) {
         if (want) d.host().request_hand_cursor();
     });
     rt->_draw_frame();
-    EXPECT_TRUE(rt->_cursor_is_hand);
+    EXPECT_TRUE(screen().cursor_is_hand());
     rt->_draw_frame();
-    EXPECT_TRUE(rt->_cursor_is_hand);
+    EXPECT_TRUE(screen().cursor_is_hand());
     want = false;
     rt->_draw_frame();
-    EXPECT_FALSE(rt->_cursor_is_hand);
+    EXPECT_FALSE(screen().cursor_is_hand());
 }
 
 TEST_F(Dialogs, PressesGoToTheOpenDialog) {
@@ -117,7 +117,7 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     route(press(150, 60));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(at, std::pair(150, 60));
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(150, 60));
+    EXPECT_EQ(screen().mouse_pos(), std::pair(150, 60));
     // A dispatcher that carries the action out keeps the press from the callback.
     std::vector<ui::ActionId> actions;
     rt->_dialogs.set_action_handler(
@@ -184,7 +184,7 @@ TEST_F(Dialogs, WheelAndKeysGoToTheDialogFirst) {
         return take;
     });
     rt->_dialogs.open(modal);
-    rt->_main_mouse_pos = {30, 40};
+    screen().set_mouse_pos({30, 40});
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.y = -2;
@@ -198,7 +198,7 @@ TEST_F(Dialogs, WheelAndKeysGoToTheDialogFirst) {
         rt->_handle_events();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"wheel -2 at 30,40", "key 27", "wheel -2 at 30,40", "key 27"}));
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(30, 40));  // a wheel turn does not move the pointer
+    EXPECT_EQ(screen().mouse_pos(), std::pair(30, 40));  // a wheel turn does not move the pointer
 }
 
 TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
@@ -213,8 +213,8 @@ TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
     const ui::Rect r = *record->rect;
     EXPECT_GT(r.w, 300);
     // Dimmed beside the panel, the panel's own fill inside it.
-    EXPECT_LT(pixel_at(rt->_display, 2, 2).r, 20);
-    const Rgba inside = pixel_at(rt->_display, r.x + r.w / 2, r.y + r.h - 6);
+    EXPECT_LT(pixel_at(screen().display(), 2, 2).r, 20);
+    const Rgba inside = pixel_at(screen().display(), r.x + r.w / 2, r.y + r.h - 6);
     EXPECT_NEAR(inside.r, 34, 3);  // (34, 34, 40) at alpha 248 over the dimmed window
     EXPECT_NEAR(inside.b, 40, 3);
     // Other port errors open nothing and leave the open dialog.

@@ -24,22 +24,22 @@ TEST_F(Frame, GuiScaleTable) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         user_resize(c.w, c.h);
         rt->_draw_frame();
-        EXPECT_NEAR(rt->_gui_scale, c.scale, 1e-6);
-        EXPECT_EQ(std::pair(rt->_gui_w, rt->_gui_h), std::pair(c.gui_w, c.gui_h));
-        EXPECT_EQ(rt->_gui_surf != nullptr, c.scale < 1.0);
+        EXPECT_NEAR(screen().gui_scale(), c.scale, 1e-6);
+        EXPECT_EQ(std::pair(screen().gui_w(), screen().gui_h()), std::pair(c.gui_w, c.gui_h));
+        EXPECT_EQ(screen().gui_surface() != nullptr, c.scale < 1.0);
     }
     // The pointer conversions at 400 x 300, truncated toward zero.
     user_resize(400, 300);
     rt->_draw_frame();
-    EXPECT_EQ(rt->_to_gui_pos({399, 299}), std::pair(568, 426));
-    EXPECT_EQ(rt->_to_gui_pos({200, 150}), std::pair(285, 213));
-    EXPECT_EQ(rt->_to_gui_pos({-5, 10}), std::pair(-7, 14));
+    EXPECT_EQ(screen()._to_gui_pos({399, 299}), std::pair(568, 426));
+    EXPECT_EQ(screen()._to_gui_pos({200, 150}), std::pair(285, 213));
+    EXPECT_EQ(screen()._to_gui_pos({-5, 10}), std::pair(-7, 14));
     // With a dialog open the layer is the window itself.
     open_dialog(ui::ModalKind::about);
     rt->_draw_frame();
-    EXPECT_EQ(rt->_gui_scale, 1.0);
-    EXPECT_EQ(rt->_gui_surf, nullptr);
-    EXPECT_EQ(rt->_to_gui_pos({399, 299}), std::pair(399, 299));
+    EXPECT_EQ(screen().gui_scale(), 1.0);
+    EXPECT_EQ(screen().gui_surface(), nullptr);
+    EXPECT_EQ(screen()._to_gui_pos({399, 299}), std::pair(399, 299));
 }
 
 TEST_F(Frame, DegenerateWindowsDrawNothingAndStayBounded) {
@@ -48,10 +48,10 @@ TEST_F(Frame, DegenerateWindowsDrawNothingAndStayBounded) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         user_resize(w, h);
         rt->_draw_frame();
-        EXPECT_TRUE(std::isfinite(rt->_gui_scale));
-        EXPECT_GT(rt->_gui_scale, 0.0);
-        EXPECT_LE(static_cast<double>(rt->_gui_w) * rt->_gui_h, 9.0 * 1024 * 1024);
-        const auto p = rt->_to_gui_pos({5, 5});
+        EXPECT_TRUE(std::isfinite(screen().gui_scale()));
+        EXPECT_GT(screen().gui_scale(), 0.0);
+        EXPECT_LE(static_cast<double>(screen().gui_w()) * screen().gui_h(), 9.0 * 1024 * 1024);
+        const auto p = screen()._to_gui_pos({5, 5});
         EXPECT_GE(p.first, 0);
     }
 }
@@ -128,9 +128,9 @@ TEST_F(Frame, SkinSitsTopLeftWithTheBackgroundColourBeside) {
     user_resize(400, 100);                      // a 200-pixel band at the right
     settings->set("skin_bg_colors", {{"gc:Night", {1, 2, 3}}});
     rt->_draw_frame();
-    EXPECT_EQ(pixel_at(rt->_display, 100, 50), (Rgba{0, 0, 40, 255}));
+    EXPECT_EQ(pixel_at(screen().display(), 100, 50), (Rgba{0, 0, 40, 255}));
     const Rgba own = rt->_bg->color;
-    EXPECT_EQ(pixel_at(rt->_display, 300, 50), (Rgba{own.r, own.g, own.b, 255}));  // not the under-colour
+    EXPECT_EQ(pixel_at(screen().display(), 300, 50), (Rgba{own.r, own.g, own.b, 255}));  // not the under-colour
 }
 
 TEST_F(Frame, DialogThatKeepsThrowingIsClosedAndThePassGoesOn) {

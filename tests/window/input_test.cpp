@@ -113,7 +113,7 @@ protected:
         return ui::mb_tab_rects(rt->_mb_menu_structure(), ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(i)];
     }
     ui::Rect item(int tab_idx, int entry) {
-        return ui::mb_item_rects(rt->_mb_menu_structure(), tab_idx, rt->_gui_w,
+        return ui::mb_item_rects(rt->_mb_menu_structure(), tab_idx, screen().gui_w(),
                                  ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(entry)];
     }
 
@@ -234,12 +234,12 @@ TEST_F(Input, PointerTrackingLeaveAndSideButtons) {
     begin();
     window_event(SDL_WINDOWEVENT_LEAVE);
     pump();
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(400, 2560));
+    EXPECT_EQ(screen().mouse_pos(), std::pair(400, 2560));
     device(true, true);
     oled();
     click(100, 50, 4);
     EXPECT_TRUE(pump().empty());
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(100, 50));
+    EXPECT_EQ(screen().mouse_pos(), std::pair(100, 50));
 }
 
 TEST_F(Input, ResizeLastSizeWinsAndNothingBelowOneIsStored) {
@@ -252,11 +252,11 @@ TEST_F(Input, ResizeLastSizeWinsAndNothingBelowOneIsStored) {
     window_event(SDL_WINDOWEVENT_RESIZED, 640, 400);
     window_event(SDL_WINDOWEVENT_RESIZED, 0, 0);
     pump();
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(640, 400));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(640, 400));
     EXPECT_EQ(settings->get("skin_window_sizes")[key], Json::array({640, 400}));
     EXPECT_EQ(rt->_mb_bar_surf, nullptr);
     int w = 0, h = 0;
-    SDL_GetWindowSize(rt->_window, &w, &h);
+    SDL_GetWindowSize(screen().window(), &w, &h);
     EXPECT_NE(std::pair(w, h), std::pair(640, 400));  // the window is never sized in answer
 }
 
@@ -401,14 +401,14 @@ TEST_F(Input, WheelScrollsTheOpenPortList) {
     frame();
     rt->_menubar._port_dd_visible_rows = 4;  // as a lower window would show
     const ui::Rect drop = *rt->_menubar._port_dd_drop_rect;
-    rt->_main_mouse_pos = {drop.x + 5, drop.y + 10};
+    screen().set_mouse_pos({drop.x + 5, drop.y + 10});
     const std::pair<Sint32, int> rows[] = {{-1, 1}, {-6, 6}, {-1, 6}, {1, 5}, {INT32_MAX, 0}, {INT32_MIN, 6}, {0, 6}};
     for (const auto& [y, scroll] : rows) {
         wheel(y);
         EXPECT_TRUE(pump().empty());
         EXPECT_EQ(rt->_menubar._port_dd_scroll, scroll) << y;
     }
-    rt->_main_mouse_pos = {5, 400};  // outside the panel: neither scrolls nor reaches the device
+    screen().set_mouse_pos({5, 400});  // outside the panel: neither scrolls nor reaches the device
     wheel(1);
     EXPECT_TRUE(pump().empty());
     EXPECT_EQ(rt->_menubar._port_dd_scroll, 6);

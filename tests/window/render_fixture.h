@@ -47,12 +47,14 @@ protected:
     }
     // The user drags the window to w x h (the window system's side, then its event).
     void user_resize(int w, int h) {
-        if (w > 0 && h > 0) SDL_SetWindowSize(rt->_window, w, h);
+        if (w > 0 && h > 0) SDL_SetWindowSize(screen().window(), w, h);
         rt->_handle_window_resized(w, h);
     }
-    std::string caption() const { return SDL_GetWindowTitle(rt->_window); }
+    std::string caption() const { return SDL_GetWindowTitle(screen().window()); }
     // The render thread's parts.
     window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }
+    window::Screen& screen() { return RenderThreadTestApi(*rt).screen(); }
+    const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).
     std::shared_ptr<ui::DialogRecord> open_dialog(ui::ModalKind kind, ui::DrawCb draw = {}) {
         auto record = std::make_shared<ui::DialogRecord>(kind);

@@ -49,7 +49,7 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     rt->pass();
     ASSERT_TRUE(m->rect);
     if (const char* dir = std::getenv("KORVI_PNG_DIR"))
-        IMG_SavePNG(rt->_display, (std::string(dir) + "/window_skin_chooser.png").c_str());
+        IMG_SavePNG(screen().display(), (std::string(dir) + "/window_skin_chooser.png").c_str());
 
     // No device: a click on "Beta" shows it at once, at its background's own size.
     const ui::Rect row = ui::_modal_abs_rect(*m, ui::Rect{50, 74 + 20 + 5, 1, 1});
@@ -58,7 +58,7 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     rt->_handle_events();
     ASSERT_TRUE(rt->_skin);
     EXPECT_EQ(rt->_skin->rel_dir, "beta");
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(200, 100));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
     EXPECT_EQ(settings->get_string("skin_snes"), "beta");
     EXPECT_FALSE(settings->get("skin_window_sizes", Json::object()).contains("beta:Default"));
     EXPECT_EQ(open_kind(), ui::ModalKind::skin);

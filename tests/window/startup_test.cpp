@@ -15,12 +15,12 @@ TEST_F(Startup, EmptyCatalogGivesDefaultWindowAndBareCaption) {
     EXPECT_TRUE(rt->ready());
     EXPECT_FALSE(rt->quit_requested());
     EXPECT_EQ(rt->_skin, nullptr);
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 560));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 560));
     EXPECT_EQ(caption(), "Korvi V2.1.1");
     EXPECT_EQ(util::stderr_silencer_count(), 0);
     EXPECT_FALSE(util::stderr_silenced());
     rt->pass();  // a pass with nothing to show draws the plain fill
-    EXPECT_EQ(pixel_at(rt->_display, 10, 10), (Rgba{20, 20, 20, 255}));
+    EXPECT_EQ(pixel_at(screen().display(), 10, 10), (Rgba{20, 20, 20, 255}));
 }
 
 TEST_F(Startup, EmptyVersionKeepsTheTrailingBlank) {
@@ -55,7 +55,7 @@ TEST_F(Startup, InitialSkinChoice) {
         ASSERT_NE(rt->_skin, nullptr);
         EXPECT_EQ(rt->_skin->type, c.shown_type);
         EXPECT_EQ(rt->_last_ctrl_type, c.shown_type);
-        EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(200, 100));  // the background's own size
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));  // the background's own size
         rt->shutdown();
         rt.reset();
     }
@@ -71,7 +71,7 @@ TEST_F(Startup, QuitBeforeReadyStillCompletesStartupAndMakesNoPass) {
     EXPECT_TRUE(rt->ready());
     EXPECT_TRUE(rt->finished());
     EXPECT_EQ(sleeps, 0);
-    EXPECT_EQ(rt->_window, nullptr);  // the window system is closed again
+    EXPECT_EQ(screen().window(), nullptr);  // the window system is closed again
 }
 
 TEST_F(Startup, FailedStartupSetsReadyAndQuitInsteadOfHanging) {
