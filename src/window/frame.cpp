@@ -87,96 +87,108 @@ void RenderThread::_draw_modal(bool under_unchanged, const std::function<void()>
 }
 
 void RenderThread::_draw_frame() {
-    bool legacy_live = false;
-    std::optional<ProgressInfo> progress;
-    {
-        std::lock_guard lk(_shared.lock);
-        legacy_live = _shared.legacy_ascii_live;
-        progress = _shared.progress;
-    }
-
+    const FrameShared from_shared = _read_frame_shared();
+    const std::optional<ProgressInfo>& progress = from_shared.progress;
     _displays.count_frame();
-
     _modal_font_scaler_reset();
-    if (!_screen.window()) return;
-    SDL_Surface* const display = _screen.refresh_display();  // valid again after any size change
-    // A window dragged shut has nothing to draw on.
-    if (!display || _screen.win_w() < 1 || _screen.win_h() < 1 || display->w < 1 || display->h < 1) return;
+    if (!_window_drawable()) return;
 
-    // Nothing the frame shows has changed since the last one presented: the
-    // window keeps it. Dialogs, the menu bar and progress are drawn every pass
-    // (hover, their own timers, the dimming).
+    // Dialogs, the menu bar and progress are drawn every pass (hover, their own
+    // timers, the dimming); otherwise an unchanged frame is kept.
     const bool mb_vis = _mb_should_show();
-    const FrameInputs inputs = _frame_inputs(legacy_live, mb_vis);
+    const FrameInputs inputs = _frame_inputs(from_shared.legacy_live, mb_vis);
     const bool live = progress || mb_vis || _dialogs.is_open() || _frame_dirty;
-    if (!live && _last_frame_inputs && *_last_frame_inputs == inputs) {
-        ++_frames_skipped;
-        _last_pass = PassKind::skipped;
-        return;
-    }
-    if (!live && _draw_changed_skin(inputs)) {
-        ++_changed_passes;
-        _last_pass = PassKind::changed;
-        return;
-    }
+    if (!live && _keep_or_update_last_frame(inputs)) return;
     _frame_dirty = false;
     _last_pass = PassKind::full;
 
     // Whether anything goes on the GUI layer this frame: without, its own
     // surface is neither cleared nor scaled onto the window.
     const bool gui_used = progress || mb_vis || _dialogs.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
-
     _screen.prepare_layer(_dialogs.is_open(), gui_used);
-    auto compose = [this, gui_used] { _screen.compose(gui_used); };
-
-    auto present = [this] {
-        _screen.present();
-        _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
-    };
     _last_frame_plain_skin = false;
-    _last_legacy_live = legacy_live;
+    _last_legacy_live = from_shared.legacy_live;
     _last_mb_vis = mb_vis;
-
-    // What lies under a dialog is the same as last frame's (both dialog frames).
-    const bool under_unchanged = !progress && _dialog_under && *_dialog_under == inputs;
-    if (!progress && _dialogs.is_open())
-        _dialog_under = inputs;
-    else
-        _dialog_under.reset();
+    const bool under_unchanged = _note_dialog_under(inputs, progress.has_value());
 
     if (progress) {
         _displays._draw_progress(gui_layer(), *progress);
-        compose();
-        present();
-        return;
+        _screen.compose(gui_used);
+    } else {
+        _draw_modal(under_unchanged, [&] { _draw_under_dialog(inputs, gui_used); });
+        _open_deferred_offers();
+        if (render::SHOW_RATE_COUNTERS) _displays._draw_rate_counters(gui_layer());
+        _screen.compose(gui_used);
+        _screen.update_cursor();
     }
+    _present_frame();
+}
 
+RenderThread::FrameShared RenderThread::_read_frame_shared() const {
+    std::lock_guard lk(_shared.lock);
+    return {_shared.legacy_ascii_live, _shared.progress};
+}
+
+bool RenderThread::_window_drawable() {
+    if (!_screen.window()) return false;
+    SDL_Surface* const display = _screen.refresh_display();  // valid again after any size change
+    // A window dragged shut has nothing to draw on.
+    return display && _screen.win_w() >= 1 && _screen.win_h() >= 1 && display->w >= 1 && display->h >= 1;
+}
+
+bool RenderThread::_keep_or_update_last_frame(const FrameInputs& inputs) {
+    // Nothing the frame shows has changed since the last one presented: the window keeps it.
+    if (_last_frame_inputs && *_last_frame_inputs == inputs) {
+        ++_frames_skipped;
+        _last_pass = PassKind::skipped;
+        return true;
+    }
+    if (_draw_changed_skin(inputs)) {
+        ++_changed_passes;
+        _last_pass = PassKind::changed;
+        return true;
+    }
+    return false;
+}
+
+bool RenderThread::_note_dialog_under(const FrameInputs& inputs, bool progress_shown) {
+    // What lies under a dialog is the same as last frame's (both dialog frames).
+    const bool under_unchanged = !progress_shown && _dialog_under && *_dialog_under == inputs;
+    if (!progress_shown && _dialogs.is_open())
+        _dialog_under = inputs;
+    else
+        _dialog_under.reset();
+    return under_unchanged;
+}
+
+void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) {
     // The OLED mirror and the terminal paint the whole window; the skin view
     // fills what its picture leaves.
-    const auto draw_under = [&] {
-        bool skin_drawn = false;
-        if (_displays.oled().surface()) {
-            _displays._draw_ssd1306(display, _screen.win_w(), _screen.win_h());
-        } else if (legacy_live && inputs.show_adapter_menu) {
-            _displays._draw_ascii_terminal(display);
-        } else if (_skin && _bg) {
-            _draw_skin();
-            skin_drawn = true;
-        } else {
-            const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
-            SDL_FillRect(display, nullptr, map_rgb(display, fill));
-        }
+    SDL_Surface* const display = _screen.display();
+    bool skin_drawn = false;
+    if (_displays.oled().surface()) {
+        _displays._draw_ssd1306(display, _screen.win_w(), _screen.win_h());
+    } else if (inputs.legacy_live && inputs.show_adapter_menu) {
+        _displays._draw_ascii_terminal(display);
+    } else if (_skin && _bg) {
+        _draw_skin();
+        skin_drawn = true;
+    } else {
+        const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
+        SDL_FillRect(display, nullptr, map_rgb(display, fill));
+    }
 
-        // Only the skin, with nothing on it, lets the next pass change parts of it.
-        _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
+    // Only the skin, with nothing on it, lets the next pass change parts of it.
+    _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
 
-        if (skin_drawn && mb_vis && _skin && _bg) _displays._draw_skin_info_overlay(gui_layer(), _skin.get(), _bg);
-        if (mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _last_ctrl_type, _skin.get());
-        _displays._draw_toast(gui_layer());
-        if (mb_vis) _draw_menubar();
-    };
-    _draw_modal(under_unchanged, draw_under);
+    if (skin_drawn && inputs.mb_vis && _skin && _bg) _displays._draw_skin_info_overlay(gui_layer(), _skin.get(), _bg);
+    if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _last_ctrl_type, _skin.get());
+    _displays._draw_toast(gui_layer());
+    if (inputs.mb_vis) _draw_menubar();
+}
 
+void RenderThread::_open_deferred_offers() {
+    // An offer parked by the intake waits for a frame without a dialog.
     if (!_dialogs.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
         UpdateInfo offer = std::move(*_pending_update_info);
         _pending_update_info.reset();
@@ -187,13 +199,11 @@ void RenderThread::_draw_frame() {
         _pending_fw_update_info.reset();
         _open_fw_update_modal(offer);
     }
+}
 
-    if (render::SHOW_RATE_COUNTERS) _displays._draw_rate_counters(gui_layer());
-    compose();
-
-    _screen.update_cursor();
-
-    present();
+void RenderThread::_present_frame() {
+    _screen.present();
+    _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
 }
 
 bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {

@@ -13,6 +13,16 @@
 namespace korvi {
 
 void RenderThread::_apply_shared_state() {
+    _take_hand_overs();
+    // One copy of the shared fields; the rest of the pass reads only the copy.
+    SharedSnapshot snap = take_intake(_shared);
+    _apply_dialog_answers(snap);
+    _apply_update_offers(snap);
+    _apply_controller_state(snap);
+    _apply_display_state(snap);
+}
+
+void RenderThread::_take_hand_overs() {
     // A counter reset asked for by the logic thread, done here between frames.
     if (_take_counter_reset() && _skin) {
         _skin->resetCounters();
@@ -22,10 +32,9 @@ void RenderThread::_apply_shared_state() {
     // Catalog hand-over (its lock is never held with SharedState's).
     std::optional<CatalogRefresh> refresh = _take_catalog_refresh();
     if (refresh) _apply_catalog_refresh(std::move(refresh->first), refresh->second);
+}
 
-    // One copy of the shared fields; the rest of the pass reads only the copy.
-    SharedSnapshot snap = take_intake(_shared);
-
+void RenderThread::_apply_dialog_answers(const SharedSnapshot& snap) {
     // A name answer, for the binding editor (it takes one only while it waits for one).
     if (snap.keybind_name_result && _modal_is(ui::ModalKind::keybind_edit))
         _apply_keybind_name_result(*snap.keybind_name_result);
@@ -50,7 +59,9 @@ void RenderThread::_apply_shared_state() {
     // Port-open error: its dialog comes only over none or another port error.
     if (snap.port_open_error && (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
         _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
+}
 
+void RenderThread::_apply_update_offers(SharedSnapshot& snap) {
     // Automatic application offer: parked for the frame to offer.
     if (snap.update_info && !_pending_update_info && !_settings.get_bool("disable_update_check", false) &&
         !_is_skipped_app_update(*snap.update_info))
@@ -83,7 +94,9 @@ void RenderThread::_apply_shared_state() {
             _apply_fw_check_result(r);  // "error" or "up_to_date" in the dialog's own record
         }
     }
+}
 
+void RenderThread::_apply_controller_state(const SharedSnapshot& snap) {
     // Controller type: a new one chooses a skin; none puts the shown skin at rest.
     if (!snap.ctrl_type.empty() && snap.ctrl_type != _last_ctrl_type) {
         _last_ctrl_type = snap.ctrl_type;
@@ -114,7 +127,9 @@ void RenderThread::_apply_shared_state() {
             _packet_shown_on = _skin;
         }
     }
+}
 
+void RenderThread::_apply_display_state(const SharedSnapshot& snap) {
     // OLED picture.
     const bool show_menu = _settings.get_bool("show_adapter_menu", true);
     if (show_menu && snap.menu_pixels)

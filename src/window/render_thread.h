@@ -354,6 +354,30 @@ public:
     long _frames_skipped = 0;
 
 private:
+    // Steps of the intake, in their order.
+    void _take_hand_overs();
+    void _apply_dialog_answers(const SharedSnapshot& snap);
+    void _apply_update_offers(SharedSnapshot& snap);  // takes the offers out of the snapshot
+    void _apply_controller_state(const SharedSnapshot& snap);
+    void _apply_display_state(const SharedSnapshot& snap);
+
+    // Steps of a frame.
+    struct FrameShared {  // what the frame reads of SharedState, in one hold
+        bool legacy_live = false;
+        std::optional<ProgressInfo> progress;
+    };
+    FrameShared _read_frame_shared() const;
+    bool _window_drawable();
+    // Keeps the last frame, or brings only its changed skin elements up to date;
+    // false when this pass needs a full frame.
+    bool _keep_or_update_last_frame(const FrameInputs& inputs);
+    // Notes what lies under the open dialog; true when it is what lay there last frame.
+    bool _note_dialog_under(const FrameInputs& inputs, bool progress_shown);
+    // The display mode, the overlays, the toast and the bar: what a dialog dims.
+    void _draw_under_dialog(const FrameInputs& inputs, bool gui_used);
+    void _open_deferred_offers();
+    void _present_frame();
+
     util::Event _ready_event;
     util::Event _quit_event;
     util::Event _finished_event;
