@@ -60,30 +60,9 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.toast_visible = _displays.toast_visible();
     in.mb_vis = mb_vis;
     in.offers_waiting = _pending_update_info.has_value() || _pending_fw_update_info.has_value();
-    in.dialog_open = _dialogs.is_open();
+    in.dialog_open = _dialog_host.is_open();
     in.fps = render::SHOW_RATE_COUNTERS ? _displays.fps() : 0;
     return in;
-}
-
-void RenderThread::_draw_modal(bool under_unchanged, const std::function<void()>& draw_under) {
-    using Backdrop = ui::Dialogs::Backdrop;
-    // The dimmed picture under a dialog is drawn and blended again only when
-    // what it shows changed since the last frame; kept from the second frame
-    // that shows the same, so a skin that changes every frame costs no copy.
-    Backdrop mode = Backdrop::draw;
-    if (_dialogs.is_open() && under_unchanged && !render::SHOW_RATE_COUNTERS)
-        mode = _dialogs.has_backdrop(_screen.display()) ? Backdrop::reuse : Backdrop::keep;
-    if (mode != Backdrop::reuse && draw_under) draw_under();
-    _dialogs.set_backdrop(mode);
-    _dialogs._draw_open_dialog();
-    if (mode == Backdrop::reuse && !_dialogs.backdrop_reused()) {
-        // The dialog did not dim as the kept backdrop was: the whole frame again.
-        if (draw_under) draw_under();
-        _dialogs.set_backdrop(Backdrop::draw);
-        _dialogs._draw_open_dialog();
-    }
-    // Also without a dialog: a pass ends the failure count of one that closed.
-    _dialogs._end_draw_pass();
 }
 
 void RenderThread::_draw_frame() {
@@ -97,15 +76,15 @@ void RenderThread::_draw_frame() {
     // timers, the dimming); otherwise an unchanged frame is kept.
     const bool mb_vis = _mb_should_show();
     const FrameInputs inputs = _frame_inputs(from_shared.legacy_live, mb_vis);
-    const bool live = progress || mb_vis || _dialogs.is_open() || _frame_dirty;
+    const bool live = progress || mb_vis || _dialog_host.is_open() || _frame_dirty;
     if (!live && _keep_or_update_last_frame(inputs)) return;
     _frame_dirty = false;
     _last_pass = PassKind::full;
 
     // Whether anything goes on the GUI layer this frame: without, its own
     // surface is neither cleared nor scaled onto the window.
-    const bool gui_used = progress || mb_vis || _dialogs.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
-    _screen.prepare_layer(_dialogs.is_open(), gui_used);
+    const bool gui_used = progress || mb_vis || _dialog_host.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
+    _screen.prepare_layer(_dialog_host.is_open(), gui_used);
     _last_frame_plain_skin = false;
     _last_legacy_live = from_shared.legacy_live;
     _last_mb_vis = mb_vis;
@@ -115,7 +94,7 @@ void RenderThread::_draw_frame() {
         _displays._draw_progress(gui_layer(), *progress);
         _screen.compose(gui_used);
     } else {
-        _draw_modal(under_unchanged, [&] { _draw_under_dialog(inputs, gui_used); });
+        _dialog_host._draw_modal(under_unchanged, [&] { _draw_under_dialog(inputs, gui_used); });
         _open_deferred_offers();
         if (render::SHOW_RATE_COUNTERS) _displays._draw_rate_counters(gui_layer());
         _screen.compose(gui_used);
@@ -154,7 +133,7 @@ bool RenderThread::_keep_or_update_last_frame(const FrameInputs& inputs) {
 bool RenderThread::_note_dialog_under(const FrameInputs& inputs, bool progress_shown) {
     // What lies under a dialog is the same as last frame's (both dialog frames).
     const bool under_unchanged = !progress_shown && _dialog_under && *_dialog_under == inputs;
-    if (!progress_shown && _dialogs.is_open())
+    if (!progress_shown && _dialog_host.is_open())
         _dialog_under = inputs;
     else
         _dialog_under.reset();
@@ -179,7 +158,7 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) 
     }
 
     // Only the skin, with nothing on it, lets the next pass change parts of it.
-    _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
+    _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialog_host.is_open();
 
     if (skin_drawn && inputs.mb_vis && _skin && _bg) _displays._draw_skin_info_overlay(gui_layer(), _skin.get(), _bg);
     if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _last_ctrl_type, _skin.get());
@@ -189,15 +168,15 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) 
 
 void RenderThread::_open_deferred_offers() {
     // An offer parked by the intake waits for a frame without a dialog.
-    if (!_dialogs.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
+    if (!_dialog_host.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
         UpdateInfo offer = std::move(*_pending_update_info);
         _pending_update_info.reset();
-        _open_update_modal(offer);
+        _dialog_host._open_update_modal(offer);
     }
-    if (!_dialogs.is_open() && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
+    if (!_dialog_host.is_open() && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
         FwUpdateInfo offer = std::move(*_pending_fw_update_info);
         _pending_fw_update_info.reset();
-        _open_fw_update_modal(offer);
+        _dialog_host._open_fw_update_modal(offer);
     }
 }
 

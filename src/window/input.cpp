@@ -99,19 +99,19 @@ void RenderThread::_handle_events() {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!overlay && !_dialog_key(e.key)) _handle_key(e);
+                if (!overlay && !_dialog_host._dialog_key(e.key)) _handle_key(e);
                 break;
             case SDL_MOUSEMOTION:
                 _screen.set_mouse_pos({e.motion.x, e.motion.y});
                 if (!overlay) _handle_mouse_motion(e);
                 break;
             case SDL_MOUSEWHEEL:
-                if (!overlay && !_dialog_scroll(e.wheel)) _handle_scroll(e);
+                if (!overlay && !_dialog_host._dialog_scroll(e.wheel)) _handle_scroll(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 _screen.set_mouse_pos({e.button.x, e.button.y});
                 // Buttons 4 and 5 are no wheel here; the wheel comes as its own event.
-                if (!overlay && e.button.button != 4 && e.button.button != 5 && !_dialog_click(e.button))
+                if (!overlay && e.button.button != 4 && e.button.button != 5 && !_dialog_host._dialog_click(e.button))
                     _handle_click(e);
                 break;
             default:
@@ -128,10 +128,10 @@ void RenderThread::_handle_key(const SDL_Event& event) {
         normal = _shared.normal_mode;
         commands = _shared.device_supports_cmds;
     }
-    if (_dialog_open()) {
+    if (_dialog_host.is_open()) {
         // The dialog's own key callback had the key first (the pump); Escape
         // closes a dialog that left it (a dialog that must stay takes it itself).
-        if (k == SDLK_ESCAPE) _dialogs.close();
+        if (k == SDLK_ESCAPE) _dialog_host.close();
         return;
     }
     if (k == SDLK_ESCAPE) {
@@ -153,7 +153,7 @@ void RenderThread::_handle_key(const SDL_Event& event) {
 void RenderThread::_handle_mouse_motion(const SDL_Event& event) {
     const int mx = event.motion.x, my = event.motion.y;
     const auto [mx_g, my_g] = _screen._to_gui_pos({mx, my});
-    if (_dialog_open() || _menubar._dev_info_open || _menubar._port_dd_open) return;
+    if (_dialog_host.is_open() || _menubar._dev_info_open || _menubar._port_dd_open) return;
     if (_mb_open_idx) {
         if (my_g >= MB_H) return;
         const auto rects = ui::mb_tab_rects(_mb_menu_structure(), ui::measure_with(_dialog_fonts._mb_font));
@@ -204,7 +204,7 @@ void RenderThread::_handle_click(const SDL_Event& event) {
     const int mx = event.button.x, my = event.button.y;
     const auto [mx_g, my_g] = _screen._to_gui_pos({mx, my});
     const int button = event.button.button;
-    if (_dialog_open()) return;  // the dialog alone decides what a press does (the pump gave it the press)
+    if (_dialog_host.is_open()) return;  // the dialog alone decides what a press does (the pump gave it the press)
     ui::MenuBarState& mb = _menubar;
     auto oled_target = [&](bool& normal) {
         bool commands = false;

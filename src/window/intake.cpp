@@ -36,11 +36,11 @@ void RenderThread::_take_hand_overs() {
 
 void RenderThread::_apply_dialog_answers(const SharedSnapshot& snap) {
     // A name answer, for the binding editor (it takes one only while it waits for one).
-    if (snap.keybind_name_result && _modal_is(ui::ModalKind::keybind_edit))
-        _apply_keybind_name_result(*snap.keybind_name_result);
+    if (snap.keybind_name_result && _dialog_host._modal_is(ui::ModalKind::keybind_edit))
+        _dialog_host._apply_keybind_name_result(*snap.keybind_name_result);
 
     // The combination editor needs a connected device; the link state is kept for the frame.
-    if (_modal_is(ui::ModalKind::menu_combo) && !snap.connected) _dialogs.close();
+    if (_dialog_host._modal_is(ui::ModalKind::menu_combo) && !snap.connected) _dialog_host.close();
     _snap_connected = snap.connected;
     _snap_port_open = snap.port_open;
 
@@ -52,19 +52,19 @@ void RenderThread::_apply_dialog_answers(const SharedSnapshot& snap) {
                 _displays._set_toast("Menu combo updated.", {80, 200, 120}, 2.0);
             else
                 _displays._set_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
-            if (_modal_is(ui::ModalKind::menu_combo)) _dialogs.close();
+            if (_dialog_host._modal_is(ui::ModalKind::menu_combo)) _dialog_host.close();
         }
     }
 
     // Port-open error: its dialog comes only over none or another port error.
-    if (snap.port_open_error && (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
-        _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
+    if (snap.port_open_error && (!_dialog_host.is_open() || _dialog_host._modal_is(ui::ModalKind::port_error)))
+        _dialog_host._open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
 }
 
 void RenderThread::_apply_update_offers(SharedSnapshot& snap) {
     // Automatic application offer: parked for the frame to offer.
     if (snap.update_info && !_pending_update_info && !_settings.get_bool("disable_update_check", false) &&
-        !_is_skipped_app_update(*snap.update_info))
+        !_dialog_host._is_skipped_app_update(*snap.update_info))
         _pending_update_info = std::move(snap.update_info);
 
     // Manual application check.
@@ -75,23 +75,23 @@ void RenderThread::_apply_update_offers(SharedSnapshot& snap) {
             else
                 _displays._set_toast("Korvi is up to date.", {80, 200, 120}, 3.0);
         } else if (const auto* info = std::get_if<UpdateInfo>(&*snap.manual_update_result)) {
-            if (!_modal_is(ui::ModalKind::update_available)) _open_update_modal(*info);
+            if (!_dialog_host._modal_is(ui::ModalKind::update_available)) _dialog_host._open_update_modal(*info);
         }
     }
 
     // Automatic firmware offer.
     if (snap.fw_update_info && !_pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false) &&
-        !_is_skipped_fw_update(*snap.fw_update_info))
+        !_dialog_host._is_skipped_fw_update(*snap.fw_update_info))
         _pending_fw_update_info = std::move(snap.fw_update_info);
 
     // Manual firmware check; one that failed or never ran is not "up to date".
-    if (snap.fw_manual_check_result && _modal_is(ui::ModalKind::fw_check)) {
+    if (snap.fw_manual_check_result && _dialog_host._modal_is(ui::ModalKind::fw_check)) {
         const FwCheckResult& r = *snap.fw_manual_check_result;
         if (!r.error && r.found && r.info) {
-            _dialogs.close();
-            _open_fw_update_modal(*r.info);
+            _dialog_host.close();
+            _dialog_host._open_fw_update_modal(*r.info);
         } else {
-            _apply_fw_check_result(r);  // "error" or "up_to_date" in the dialog's own record
+            _dialog_host._apply_fw_check_result(r, _snap_connected);  // "error" or "up_to_date" in the dialog's own record
         }
     }
 }

@@ -13,8 +13,6 @@ namespace korvi {
 
 std::int64_t RenderThread::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
 
-bool RenderThread::_dialog_open() const { return _dialogs.is_open(); }
-
 ui::MenuStructure RenderThread::_mb_menu_structure() {
     ui::MenuSnapshot snap;
     {
@@ -35,16 +33,16 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
 
     ui::MenuCallbacks cb;
     cb.post = [this](UiEvent e) { _ui_q.put(std::move(e)); };
-    cb.open_menu_combo = [this] { _open_menu_combo_modal(); };
-    cb.open_fw_check = [this] { _open_fw_check_modal(); };
-    cb.open_skin = [this] { _open_skin_modal(); };
+    cb.open_menu_combo = [this] { _dialog_host._open_menu_combo_modal(); };
+    cb.open_fw_check = [this] { _dialog_host._open_fw_check_modal(); };
+    cb.open_skin = [this] { _dialog_host._open_skin_modal(); };
     cb.reset_window_size = [this] { _reset_window_size(); };
-    cb.open_skin_dirs = [this] { _open_skin_dirs_modal(); };
-    cb.open_keybinds = [this] { _open_keybinds_modal(); };
-    cb.open_keybinds_unavailable = [this] { _open_keybinds_unavailable_modal(); };
-    cb.open_setting = [this](const std::string& kind) { _open_setting_modal(kind); };
-    cb.open_about = [this] { _open_about_modal(); };
-    cb.open_quick_start_guide = [this] { ui::_open_quick_start_guide(_dialogs); };
+    cb.open_skin_dirs = [this] { _dialog_host._open_skin_dirs_modal(); };
+    cb.open_keybinds = [this] { _dialog_host._open_keybinds_modal(); };
+    cb.open_keybinds_unavailable = [this] { _dialog_host._open_keybinds_unavailable_modal(); };
+    cb.open_setting = [this](const std::string& kind) { _dialog_host._open_setting_modal(kind); };
+    cb.open_about = [this] { _dialog_host._open_about_modal(); };
+    cb.open_quick_start_guide = [this] { _dialog_host._open_quick_start_guide(); };
     cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
     cb.can_reset_size = [this] { return _skin && _bg && (_screen.win_w() != _bg->width || _screen.win_h() != _bg->height); };
     cb.has_keybinds = [this] { return _keybinds->present(); };
@@ -63,7 +61,7 @@ bool RenderThread::_mb_keyinject_supported() {
 
 bool RenderThread::_mb_should_show() {
     ui::BarVisibility v;
-    v.dialog_open = _dialog_open();
+    v.dialog_open = _dialog_host.is_open();
     v.tab_open = _mb_open_idx.has_value();
     v.port_dd_open = _menubar._port_dd_open;
     v.dev_info_open = _menubar._dev_info_open;

@@ -54,6 +54,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _seams(std::move(seams)),
       _desktop(_seams.desktop ? _seams.desktop
                               : std::make_shared<ui::SystemDesktop>(ui::platform_open(_seams.launcher_spawn))),
+      _dialog_host(*this, _screen, *_keybinds),
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {
     if (_seams.port_lister) _menubar.port_lister = _seams.port_lister;
@@ -165,10 +166,7 @@ bool RenderThread::startup() {
     if (!_open_fonts()) return fail("no font could be opened");
     _modal_font_scaler = std::make_unique<ui::ModalFontScaler>(_font_path);
     _modal_font_scaler_reset();
-    _dialogs.set_action_handler([this](ui::Dialogs& d, const std::shared_ptr<ui::DialogRecord>& m,
-                                       const std::optional<ui::WidgetAction>& a) {
-        return _handle_modal_widget_action(d, m, a);
-    });
+    _dialog_host.install_action_handler();
 
     choose_presentation_path();
     _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
@@ -194,10 +192,10 @@ bool RenderThread::startup() {
     _initial_skin_choice();
     _pending_update_info.reset();
     _pending_fw_update_info.reset();
-    if (_needs_first_run_skins_wizard())
-        _open_first_run_skins_modal();
+    if (_dialog_host._needs_first_run_skins_wizard())
+        _dialog_host._open_first_run_skins_modal();
     else if (_settings.get_bool("show_startup_help", true))
-        _open_startup_help_modal();
+        _dialog_host._open_startup_help_modal();
     _window_came_up.store(true, std::memory_order_release);
     _ready_event.set();
     return true;
@@ -232,7 +230,7 @@ void RenderThread::shutdown() {
     _started = false;
     _keybind_switch.stop();
     _keybind_switch.poll(*this);
-    _dialogs.drop();  // the window goes, the dialog was not closed by the user
+    _dialog_host.drop();  // the window goes, the dialog was not closed by the user
     _view.drop_all();
     _displays.drop_surfaces();
     _mb_bar_surf.reset();

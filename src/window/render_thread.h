@@ -44,6 +44,7 @@
 #include "util/queue.h"
 #include "ui/menubar/menu.h"
 #include "ui/menubar/menubar.h"
+#include "window/dialog_host.h"
 #include "window/displays.h"
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
@@ -143,15 +144,12 @@ public:
     std::string last_ctrl_type() const override { return _last_ctrl_type; }
     std::optional<MenuCombo> menu_combo() const override;
     std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) override;
-    void _open_keybinds_modal(const std::string& ctrl_type = {}, std::int64_t sel_idx = -1);
-    void _open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx);
-    void _open_menu_combo_modal();
     std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
     ui::KeybindSwitch _keybind_switch;  // arms the engine off this thread
     // ui::Host for the skin dialogs and the first-run wizard (skin_setup.cpp).
     std::string app_base_dir() const override;
     SkinsJobPtr start_skins_download() override;
-    void open_startup_help_modal() override { _open_startup_help_modal(); }
+    void open_startup_help_modal() override { _dialog_host._open_startup_help_modal(); }
     SDL_Surface* wizard_logo() override;
     void apply_skin(const SkinPtr& skin, const Background* background) override { _apply_skin(skin, background); }
     bool device_idle() const override { return !_snap_port_open || !_snap_connected; }
@@ -171,9 +169,6 @@ public:
 
     // ---- Intake (intake.cpp) ----
     void _apply_shared_state();
-    // The port-error dialog, for a refused access only (dialog_openers.cpp).
-    void _open_port_error_modal(const std::string& port, const std::string& error);
-    HintLines _port_permission_hint(const std::string& port);
 
     // ---- Frame (frame.cpp) ----
     void _draw_frame();
@@ -182,15 +177,10 @@ public:
     enum class PassKind { skipped, changed, full };
     PassKind _last_pass = PassKind::skipped;
     long _changed_passes = 0;
-    // The open dialog, through the dialog slot, over what draw_under draws.
-    void _draw_modal(bool under_unchanged = false, const std::function<void()>& draw_under = {});
     // The event pump offers presses, wheel turns and keys to the open dialog
-    // first (host_impl.cpp); _handle_click, _handle_scroll and _handle_key see a
+    // first (the dialog host); _handle_click, _handle_scroll and _handle_key see a
     // press only without a dialog, a wheel turn or key only when the dialog left it.
     void _handle_events();
-    bool _dialog_click(const SDL_MouseButtonEvent& event);
-    bool _dialog_scroll(const SDL_MouseWheelEvent& event);
-    bool _dialog_key(const SDL_KeyboardEvent& event);
     void _handle_window_resized(int w, int h);
 
     // What a frame shows, as far as it can change without an event: a pass whose
@@ -244,37 +234,15 @@ public:
     // ---- Skin view ----
     void _draw_skin();
 
-    // ---- Menu bar, first run, input and the dialog openers (menubar.cpp, input.cpp,
-    // skin_setup.cpp, editors.cpp, dialog_openers.cpp, fw_settings_dialogs.cpp) ----
+    // ---- Menu bar and input (menubar.cpp, input.cpp) ----
     bool _mb_should_show();
     void _draw_menubar();
-    bool _needs_first_run_skins_wizard();
-    void _open_first_run_skins_modal();
-    void _open_startup_help_modal();
-    void _open_update_modal(const UpdateInfo& info);
-    void _open_fw_update_modal(const FwUpdateInfo& info);
-    bool _is_skipped_app_update(const UpdateInfo& info);
-    bool _is_skipped_fw_update(const FwUpdateInfo& info);
-    // A binding-name answer and a manual firmware-check answer, for the open
-    // dialog of their kind (the intake has checked the kind).
-    void _apply_keybind_name_result(const KeybindNameResult& result);
-    void _apply_fw_check_result(const FwCheckResult& result);
-    // The widget action dispatcher the dialog slot calls.
-    bool _handle_modal_widget_action(ui::Dialogs& dialogs, const std::shared_ptr<ui::DialogRecord>& m,
-                                     const std::optional<ui::WidgetAction>& action);
     void _handle_key(const SDL_Event& event);
     // Both build the menu structure only when the press or hover reaches the bar.
     void _handle_mouse_motion(const SDL_Event& event);
     void _handle_click(const SDL_Event& event);
     void _handle_scroll(const SDL_Event& event);
     void _modal_font_scaler_reset();
-    // Dialog openers the menu calls; each kind's owner fills its own in.
-    void _open_skin_modal(const std::string& ctrl_type = {});
-    void _open_skin_dirs_modal();
-    void _open_setting_modal(const std::string& kind);
-    void _open_about_modal();
-    void _open_fw_check_modal();
-    void _open_keybinds_unavailable_modal();
 
     // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
     // Built anew for each drawing of the bar and each press or hover that reaches it.
@@ -284,18 +252,12 @@ public:
     std::optional<std::int64_t> _keyinject_checked_ns;
     bool _keyinject_ok = false;
     void _handle_port_dd_item_click(int mx_g, int my_g);
-    bool _dialog_open() const;
     std::int64_t _tick_ms() const;  // the clock in milliseconds
     ui::MenuBarState _menubar;
     // Whether the window holds the mouse focus; tests inject it (the dummy
     // driver never reports focus). Default: SDL's answer.
     std::function<bool()> _mouse_focus;
 
-    // A dialog of this kind is open.
-    bool _modal_is(ui::ModalKind kind) const {
-        const std::shared_ptr<ui::Modal> m = _dialogs.modal();
-        return m && m->type() == kind;
-    }
 
     // ---- State (names as the rest of the window knows them) ----
     SharedState& _shared;
@@ -330,7 +292,6 @@ public:
     int _mb_bar_surf_w = 0;
 
     // Dialogs, toast, offers.
-    ui::Dialogs _dialogs{*this};  // the dialog slot
     std::shared_ptr<ui::Desktop> _desktop;
     // The example skins download (skin_setup.cpp): made on first use, its
     // workers joined when the render thread goes.
@@ -395,6 +356,8 @@ private:
 
     // The window, its surface, the GUI layer over it and the pointer.
     window::Screen _screen;
+    // The dialog slot, the openers and the open dialog's share of drawing and input.
+    window::DialogHost _dialog_host;
     // The OLED mirror, the terminal, the overlays, the toast and the rate box.
     window::Displays _displays;
 

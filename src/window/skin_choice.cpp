@@ -89,9 +89,9 @@ void RenderThread::_apply_catalog_refresh(SkinCatalog skins, const std::string& 
         _clear_skin_selection();
     }
 
-    if (_modal_is(ui::ModalKind::first_run_skins) && !_all_skins.empty()) {
-        _dialogs.close();
-        if (_settings.get_bool("show_startup_help", true)) _open_startup_help_modal();
+    if (_dialog_host._modal_is(ui::ModalKind::first_run_skins) && !_all_skins.empty()) {
+        _dialog_host.close();
+        if (_settings.get_bool("show_startup_help", true)) _dialog_host._open_startup_help_modal();
     }
 }
 

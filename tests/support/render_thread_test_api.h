@@ -11,6 +11,7 @@ public:
 
     window::Displays& displays() { return _rt._displays; }
     window::Screen& screen() { return _rt._screen; }
+    window::DialogHost& dialog_host() { return _rt._dialog_host; }
 
 private:
     RenderThread& _rt;

@@ -123,7 +123,7 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
              SDL_PushEvent(&e);
          }, RenderThread::PassKind::full},
         {"a dialog", [&] { open_dialog(ui::ModalKind::about); }, RenderThread::PassKind::full},
-        {"the dialog closed", [&] { rt->_dialogs.close(); }, RenderThread::PassKind::full},
+        {"the dialog closed", [&] { dialog_host().slot().close(); }, RenderThread::PassKind::full},
         {"then a packet", [] {}, RenderThread::PassKind::changed},
     };
     std::mt19937 rng(3);

@@ -91,15 +91,15 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 3; ++i) rt->pass();  // the backdrop is kept from the second frame on
         c.change();
-        const long reuses = rt->_dialogs.backdrop_reuses();
+        const long reuses = dialog_host().slot().backdrop_reuses();
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
+        EXPECT_EQ(dialog_host().slot().backdrop_reuses() - reuses, c.reused ? 1 : 0);
         const skins::SurfacePtr seen = copy_of(screen().display());
 
         // The same state composed in full.
         rt->_dialog_under.reset();
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
+        EXPECT_EQ(dialog_host().slot().backdrop_reuses() - reuses, c.reused ? 1 : 0);
         EXPECT_TRUE(same_pixels(seen.get(), screen().display()));
     }
 }

@@ -97,7 +97,7 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     int clicks = 0;
     std::optional<std::pair<int, int>> at;
     auto open = [&](ui::ModalKind kind, bool outside_dismiss) {
-        rt->_dialogs.open(ui::_make_modal(
+        dialog_host().slot().open(ui::_make_modal(
             std::make_shared<ui::DialogRecord>(kind), fixed_dialog({100, 50, 400, 200}),
             [&](ui::Dialogs&, ui::DialogRecord&, int x, int y) {
                 ++clicks;
@@ -120,7 +120,7 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     EXPECT_EQ(screen().mouse_pos(), std::pair(150, 60));
     // A dispatcher that carries the action out keeps the press from the callback.
     std::vector<ui::ActionId> actions;
-    rt->_dialogs.set_action_handler(
+    dialog_host().slot().set_action_handler(
         [&](ui::Dialogs&, const std::shared_ptr<ui::DialogRecord>&, const std::optional<ui::WidgetAction>& a) {
             if (a) actions.push_back(a->id);
             return a.has_value();
@@ -134,20 +134,20 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     up.type = SDL_MOUSEBUTTONUP;
     route(up);
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(rt->_dialogs.is_open());
+    EXPECT_TRUE(dialog_host().slot().is_open());
     // Outside: closes the kinds that allow it, keeps the others.
     route(press(500, 120));
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(dialog_host().slot().is_open());
     open(ui::ModalKind::keybinds, false);
     route(press(99, 120));
-    EXPECT_TRUE(rt->_dialogs.is_open());
+    EXPECT_TRUE(dialog_host().slot().is_open());
 }
 
 TEST_F(Dialogs, DialogThatClosesItselfInItsOwnCallbacks) {
     start({});
     auto record = std::make_shared<ui::DialogRecord>(ui::ModalKind::skin_dirs);
     std::weak_ptr<ui::DialogRecord> watch = record;
-    rt->_dialogs.open(ui::_make_modal(
+    dialog_host().slot().open(ui::_make_modal(
         std::move(record), fixed_dialog({0, 0, 200, 100}),
         [this](ui::Dialogs& d, ui::DialogRecord& m, int, int) {
             d.close();
@@ -183,7 +183,7 @@ TEST_F(Dialogs, WheelAndKeysGoToTheDialogFirst) {
         seen.push_back("key " + std::to_string(k.keysym.sym));
         return take;
     });
-    rt->_dialogs.open(modal);
+    dialog_host().slot().open(modal);
     screen().set_mouse_pos({30, 40});
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
@@ -203,9 +203,9 @@ TEST_F(Dialogs, WheelAndKeysGoToTheDialogFirst) {
 
 TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
     start({});
-    rt->_open_port_error_modal("/dev/ttyUSB3", "[Errno 13] Permission denied");
+    dialog_host()._open_port_error_modal("/dev/ttyUSB3", "[Errno 13] Permission denied");
     ASSERT_EQ(open_kind(), ui::ModalKind::port_error);
-    const auto record = rt->_dialogs.modal()->record_as<ui::PortErrorRecord>();
+    const auto record = dialog_host().slot().modal()->record_as<ui::PortErrorRecord>();
     ASSERT_NE(record, nullptr);
     EXPECT_FALSE(record->hint_lines.empty());
     rt->pass();
@@ -218,8 +218,8 @@ TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
     EXPECT_NEAR(inside.r, 34, 3);  // (34, 34, 40) at alpha 248 over the dimmed window
     EXPECT_NEAR(inside.b, 40, 3);
     // Other port errors open nothing and leave the open dialog.
-    rt->_open_port_error_modal("/dev/ttyUSB3", "no such device");
-    EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::PortErrorRecord>(), record);
+    dialog_host()._open_port_error_modal("/dev/ttyUSB3", "no such device");
+    EXPECT_EQ(dialog_host().slot().modal()->record_as<ui::PortErrorRecord>(), record);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(Frame, DialogThatKeepsThrowingIsClosedAndThePassGoesOn) {
     });
     for (int i = 0; i < 5; ++i) rt->pass();
     EXPECT_EQ(draws, 3);
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(dialog_host().slot().is_open());
 
     // A drawer that fails now and then stays open.
     int n = 0;
@@ -150,7 +150,7 @@ TEST_F(Frame, DialogThatKeepsThrowingIsClosedAndThePassGoesOn) {
         if (++n % 2) throw std::runtime_error("flaky");
     });
     for (int i = 0; i < 10; ++i) rt->pass();
-    EXPECT_TRUE(rt->_dialogs.is_open());
+    EXPECT_TRUE(dialog_host().slot().is_open());
 }
 
 TEST_F(Frame, ProgressFrameShowsNothingElse) {

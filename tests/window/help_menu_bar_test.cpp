@@ -20,7 +20,7 @@ class GuideMenuBar : public RenderCore {
 protected:
     ui::TextMeasure measure() const { return ui::measure_with(rt->_dialog_fonts._mb_font); }
     std::shared_ptr<ui::StartupHelpRecord> guide() const {
-        const auto m = rt->_dialogs.modal();
+        const auto m = dialog_host().slot().modal();
         return m ? m->record_as<ui::StartupHelpRecord>() : nullptr;
     }
     // The window's pixel at (x, y), as RGB.
@@ -70,7 +70,7 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
     start({});
     settings->set("show_startup_help", true);
     rt->_mb_open_idx = 4;  // the tab that was open before the guide
-    rt->_open_startup_help_modal();
+    dialog_host()._open_startup_help_modal();
     const auto m = guide();
     ASSERT_TRUE(m);
     const std::vector<ui::HelpMenuTab> s = rt->help_menu_bar().menu_structure();
@@ -79,7 +79,7 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
         SCOPED_TRACE(m->pages[page].title);
         m->idx = static_cast<long long>(page);
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+        EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
         ASSERT_TRUE(m->_prev_r);
         const ui::HelpPage& p = m->pages[page];
         if (!p.menu_tab) {
@@ -103,7 +103,7 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
             EXPECT_LE(std::abs(m->_prev_r->x - (centred_x + 14)), 16);
         }
     }
-    ui::_dismiss_startup_help(rt->_dialogs);
+    ui::_dismiss_startup_help(dialog_host().slot());
     EXPECT_EQ(rt->_mb_open_idx, std::nullopt) << "the guide ends with no menu open";
 }
 
@@ -150,11 +150,11 @@ TEST_F(GuideMenuBar, HelpQuickStartGuideThenSkipLeavesEveryMenuShut) {
 TEST_F(GuideMenuBar, ASmallWindowDrawsTheBarOnTheSceneAndGetsItsLayerBack) {
     start({});
     user_resize(400, 150);
-    rt->_open_startup_help_modal();
+    dialog_host()._open_startup_help_modal();
     for (int page = 0; page < 3; ++page) {
         guide()->idx = page;
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+        EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
         EXPECT_EQ(rt->gui_layer().gui_w, 400);
         EXPECT_EQ(rt->gui_layer().gui_h, 150);
         EXPECT_EQ(rt->gui_layer().target, screen().display());

@@ -307,7 +307,7 @@ TEST_F(Input, KeyRoutingTable) {
                 modal->set_key_cb([](ui::Dialogs&, ui::DialogRecord&, const SDL_KeyboardEvent& k) {
                     return k.keysym.sym == SDLK_ESCAPE;
                 });
-                rt->_dialogs.open(modal);
+                dialog_host().slot().open(modal);
                 break;
             }
             case nothing: break;
@@ -315,7 +315,7 @@ TEST_F(Input, KeyRoutingTable) {
         key(r.key);
         EXPECT_EQ(pump(), r.posted) << SDL_GetKeyName(r.key) << " open " << r.open;
         const bool open = rt->_menubar._dev_info_open || rt->_menubar._port_dd_open || rt->_mb_open_idx ||
-                          rt->_dialogs.is_open();
+                          dialog_host().slot().is_open();
         EXPECT_EQ(open, r.still_open) << SDL_GetKeyName(r.key) << " open " << r.open;
         rt->shutdown();
         rt.reset();

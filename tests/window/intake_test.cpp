@@ -65,7 +65,7 @@ TEST_F(Intake, MailboxTable) {
     for (const MailboxCase& c : cases) {
         SCOPED_TRACE(c.name);
         displays()._set_toast("", {}, 0.0);  // no toast before the case
-        rt->_dialogs.close();
+        dialog_host().slot().close();
         if (c.open_before) open_dialog(*c.open_before);
         {
             std::lock_guard lk(shared.lock);
@@ -78,7 +78,7 @@ TEST_F(Intake, MailboxTable) {
             EXPECT_EQ(displays().toast()._status_color, c.toast_color);
         }
         EXPECT_EQ(open_kind(), c.kind_after);
-        if (c.check && rt->_dialogs.modal()) c.check(*rt->_dialogs.modal());
+        if (c.check && dialog_host().slot().modal()) c.check(*dialog_host().slot().modal());
         // Each value is delivered once.
         std::lock_guard lk(shared.lock);
         EXPECT_FALSE(shared.menu_combo_save_result || shared.port_open_error || shared.keybind_name_result ||
@@ -115,7 +115,7 @@ TEST_F(Intake, ComboEditorClosesWhenTheDeviceIsGone) {
     start({});
     open_dialog(ui::ModalKind::menu_combo);
     rt->_apply_shared_state();  // connected is false
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(dialog_host().slot().is_open());
 }
 
 TEST_F(Intake, OffersAreParkedUnlessDisabledOrOneWaits) {
@@ -270,12 +270,12 @@ TEST_F(Intake, LinuxPortHintNeverPastesThePortIntoACommand) {
     write_text_file(hostile, "");
     for (const std::string& port : {hostile, std::string("/dev/null"), std::string("/no/such/port")}) {
         SCOPED_TRACE(port);
-        for (const HintLine& line : rt->_port_permission_hint(port)) {
+        for (const HintLine& line : dialog_host()._port_permission_hint(port)) {
             if (line.kind != HintLine::Kind::cmd) continue;
             EXPECT_EQ(line.text.find(port), std::string::npos);
             EXPECT_EQ(line.text.find(" root"), std::string::npos);  // gid 0 is never offered
         }
-        EXPECT_FALSE(rt->_port_permission_hint(port).empty());
+        EXPECT_FALSE(dialog_host()._port_permission_hint(port).empty());
     }
 }
 #endif

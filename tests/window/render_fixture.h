@@ -54,15 +54,17 @@ protected:
     // The render thread's parts.
     window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }
     window::Screen& screen() { return RenderThreadTestApi(*rt).screen(); }
+    window::DialogHost& dialog_host() { return RenderThreadTestApi(*rt).dialog_host(); }
+    const window::DialogHost& dialog_host() const { return RenderThreadTestApi(*rt).dialog_host(); }
     const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).
     std::shared_ptr<ui::DialogRecord> open_dialog(ui::ModalKind kind, ui::DrawCb draw = {}) {
         auto record = std::make_shared<ui::DialogRecord>(kind);
-        rt->_dialogs.open(ui::_make_modal(record, std::move(draw)));
+        dialog_host().slot().open(ui::_make_modal(record, std::move(draw)));
         return record;
     }
     std::optional<ui::ModalKind> open_kind() const {
-        const auto m = rt->_dialogs.modal();
+        const auto m = dialog_host().slot().modal();
         return m ? std::optional(m->type()) : std::nullopt;
     }
 

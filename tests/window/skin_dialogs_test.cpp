@@ -44,7 +44,7 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     user_resize(720, 600);
     run_menu_item(*rt, "Skin", "Select Skin");
     ASSERT_EQ(open_kind(), ui::ModalKind::skin);
-    auto m = rt->_dialogs.modal()->record_as<ui::SkinRecord>();
+    auto m = dialog_host().slot().modal()->record_as<ui::SkinRecord>();
     EXPECT_EQ(m->ctrl_type, "snes");  // the shown skin's type
     rt->pass();
     ASSERT_TRUE(m->rect);
@@ -63,7 +63,7 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     EXPECT_FALSE(settings->get("skin_window_sizes", Json::object()).contains("beta:Default"));
     EXPECT_EQ(open_kind(), ui::ModalKind::skin);
     rt->pass();
-    EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+    EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
 
     // Escape closes it.
     SDL_Event key{};
@@ -80,7 +80,7 @@ TEST_F(SkinDialogs, SearchDirsStayOpenAndShowTheFolder) {
     user_resize(800, 560);
     run_menu_item(*rt, "Settings", "Skin Search Dirs");
     ASSERT_EQ(open_kind(), ui::ModalKind::skin_dirs);
-    auto m = rt->_dialogs.modal()->record_as<ui::SkinDirsRecord>();
+    auto m = dialog_host().slot().modal()->record_as<ui::SkinDirsRecord>();
     rt->pass();
     ASSERT_TRUE(m->rect);
     auto click_design = [&](int x, int y) {
