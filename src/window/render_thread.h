@@ -139,11 +139,11 @@ public:
     std::optional<int>& mb_open_idx() override { return _mb_open_idx; }
 
     // ---- Binding and menu-combination editors (editors.cpp) ----
-    void _apply_keybinds(const nlohmann::ordered_json& binds) override;
-    void _set_keybinds_enabled(bool on) override;
+    void apply_keybinds(const nlohmann::ordered_json& binds) override;
+    void set_keybinds_enabled(bool on) override;
     std::string last_ctrl_type() const override { return _last_ctrl_type; }
     std::optional<MenuCombo> menu_combo() const override;
-    std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) override;
+    std::shared_ptr<SDL_Surface> load_button_image(const std::string& rel_path) override;
     std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
     ui::KeybindSwitch _keybind_switch;  // arms the engine off this thread
     // ui::Host for the skin dialogs and the first-run wizard (skin_setup.cpp).
