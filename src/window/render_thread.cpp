@@ -44,10 +44,10 @@ const char* choose_presentation_path() {
 RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
                            SkinCatalog all_skins, std::string version,
                            KeybindEngine* keybinds, const util::Clock& clock, RenderSeams seams)
-    : _shared(shared),
+    : _all_skins(std::move(all_skins)),
+      _shared(shared),
       _settings(settings),
       _ui_q(ui_event_queue),
-      _all_skins(std::move(all_skins)),
       _version(std::move(version)),
       _keybinds(window::window_keybinds(keybinds)),
       _clock(clock),

@@ -167,21 +167,56 @@ public:
     bool window_came_up() const { return _window_came_up.load(std::memory_order_acquire); }
     std::string startup_failure() const;
 
-    // ---- Intake (intake.cpp) ----
+    // ---- Still reached by tests directly; each goes private with the part it belongs to ----
+    // The intake (intake.cpp) and the frame (frame.cpp).
     void _apply_shared_state();
-
-    // ---- Frame (frame.cpp) ----
     void _draw_frame();
     // What a pass did: nothing (the window keeps its picture), the changed
     // elements only, or everything.
     enum class PassKind { skipped, changed, full };
     PassKind _last_pass = PassKind::skipped;
     long _changed_passes = 0;
+    long _frames_skipped = 0;
+    bool _frame_dirty = true;  // a redraw asked for
     // The event pump offers presses, wheel turns and keys to the open dialog
     // first (the dialog host); _handle_click, _handle_scroll and _handle_key see a
     // press only without a dialog, a wheel turn or key only when the dialog left it.
     void _handle_events();
     void _handle_window_resized(int w, int h);
+    // Skin choice and window size (skin_choice.cpp, window_size.cpp).
+    void _auto_apply_default_skins(const SkinCatalog& skins);
+    void _apply_skin(const SkinPtr& skin, const Background* bg);
+    void _reset_window_size();
+    std::string _skin_caption() const;
+    // The menu bar (menubar.cpp): built anew for each drawing of the bar and
+    // each press or hover that reaches it.
+    bool _mb_should_show();
+    ui::MenuStructure _mb_menu_structure();
+    std::int64_t _tick_ms() const;  // the clock in milliseconds
+    ui::MenuBarState _menubar;
+    std::optional<int> _mb_open_idx;
+    skins::SurfacePtr _mb_bar_surf;
+    // Whether the window holds the mouse focus; tests inject it (the dummy
+    // driver never reports focus). Default: SDL's answer.
+    std::function<bool()> _mouse_focus;
+
+    SkinCatalog _all_skins;
+    std::string _font_path;
+    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
+    // Skin view and controller data.
+    SkinPtr _skin;
+    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
+    render::SkinView _view;
+    std::int64_t _last_ctrl_ts = 0;
+    std::string _last_ctrl_type;
+    PacketList _packet_shown;              // the controller state last applied,
+    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
+    // Offers parked by the intake for a frame without a dialog.
+    std::optional<UpdateInfo> _pending_update_info;
+    std::optional<FwUpdateInfo> _pending_fw_update_info;
+
+private:
+    friend class WindowHelpMenuBar;  // the guide's view of the bar draws and lays it out as the window does
 
     // What a frame shows, as far as it can change without an event: a pass whose
     // inputs equal those of the last frame presented draws and presents nothing.
@@ -217,14 +252,10 @@ public:
     // ---- Skin choice (skin_choice.cpp) ----
     void _auto_select_skin(const std::string& ctrl_type);
     void _apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl);
-    void _auto_apply_default_skins(const SkinCatalog& skins);
     void _clear_skin_selection();
     void _initial_skin_choice();
 
     // ---- Window size and caption (window_size.cpp) ----
-    void _apply_skin(const SkinPtr& skin, const Background* bg);
-    void _reset_window_size();
-    std::string _skin_caption() const;
     void _resize_window();
     // The usable area of the window's display, and its width and height, when known.
     std::optional<SDL_Rect> _usable_rect() const;
@@ -234,87 +265,55 @@ public:
     // ---- Skin view ----
     void _draw_skin();
 
-    // ---- Menu bar and input (menubar.cpp, input.cpp) ----
-    bool _mb_should_show();
+    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
     void _draw_menubar();
     void _handle_key(const SDL_Event& event);
     // Both build the menu structure only when the press or hover reaches the bar.
     void _handle_mouse_motion(const SDL_Event& event);
     void _handle_click(const SDL_Event& event);
     void _handle_scroll(const SDL_Event& event);
-    void _modal_font_scaler_reset();
-
-    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
-    // Built anew for each drawing of the bar and each press or hover that reaches it.
-    ui::MenuStructure _mb_menu_structure();
+    void _handle_port_dd_item_click(int mx_g, int my_g);
     // Whether the engine's backend can send keys, asked of the system at most once a second.
     bool _mb_keyinject_supported();
     std::optional<std::int64_t> _keyinject_checked_ns;
     bool _keyinject_ok = false;
-    void _handle_port_dd_item_click(int mx_g, int my_g);
-    std::int64_t _tick_ms() const;  // the clock in milliseconds
-    ui::MenuBarState _menubar;
-    // Whether the window holds the mouse focus; tests inject it (the dummy
-    // driver never reports focus). Default: SDL's answer.
-    std::function<bool()> _mouse_focus;
+    std::uint32_t _mb_launch_ms = 0;
+    int _mb_bar_surf_w = 0;
 
+    void _modal_font_scaler_reset();
 
     // ---- State (names as the rest of the window knows them) ----
     SharedState& _shared;
     Settings& _settings;
     util::Queue<UiEvent>& _ui_q;
-    SkinCatalog _all_skins;
     std::string _version;
     std::unique_ptr<window::WindowKeybinds> _keybinds;  // never null: NoKeybinds without an engine
     const util::Clock& _clock;
     RenderSeams _seams;
 
     // Fonts.
-    std::string _font_path;
     std::unique_ptr<ui::ModalFontScaler> _modal_font_scaler;  // over _font_path, from start-up on
-    ui::DialogFonts _dialog_fonts;                             // _mb_font, _toast_font, ... of this frame
     render::MonoFont _mono;
     bool _started = false;
 
-    // Skin view and controller data.
-    SkinPtr _skin;
-    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
-    render::SkinView _view;
-    std::int64_t _last_ctrl_ts = 0;
-    std::string _last_ctrl_type;
-    PacketList _packet_shown;              // the controller state last applied,
-    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
-
-    // Menu bar (drawn by its own module).
-    std::optional<int> _mb_open_idx;
-    std::uint32_t _mb_launch_ms = 0;
-    skins::SurfacePtr _mb_bar_surf;
-    int _mb_bar_surf_w = 0;
-
-    // Dialogs, toast, offers.
     std::shared_ptr<ui::Desktop> _desktop;
     // The example skins download (skin_setup.cpp): made on first use, its
     // workers joined when the render thread goes.
     std::unique_ptr<SkinsDownloader> _skins_downloader;
-    std::optional<UpdateInfo> _pending_update_info;
-    std::optional<FwUpdateInfo> _pending_fw_update_info;
     // The quick start guide's view of the menu bar, and the program logo.
     WindowHelpMenuBar _help_menu_bar{*this};
     ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
     bool _snap_connected = false;
     bool _snap_port_open = false;
 
-    // Frame skipping: what the last frame presented showed, and a redraw asked for.
+    // Frame skipping: what the last frame presented showed.
     std::optional<FrameInputs> _last_frame_inputs;
     std::optional<FrameInputs> _dialog_under;  // what lay under the dialog of the last frame
     bool _last_legacy_live = false, _last_mb_vis = false;
-    bool _frame_dirty = true;
     // The last picture presented was the skin alone (nothing on top of it): a
     // pass may then bring just the changed elements onto it.
     bool _last_frame_plain_skin = false;
-    long _frames_skipped = 0;
 
-private:
     // Steps of the intake, in their order.
     void _take_hand_overs();
     void _apply_dialog_answers(const SharedSnapshot& snap);

@@ -97,7 +97,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         const skins::SurfacePtr seen = copy_of(screen().display());
 
         // The same state composed in full.
-        rt->_dialog_under.reset();
+        RenderThreadTestApi(*rt).forget_dialog_under();
         rt->pass();
         EXPECT_EQ(dialog_host().slot().backdrop_reuses() - reuses, c.reused ? 1 : 0);
         EXPECT_TRUE(same_pixels(seen.get(), screen().display()));
