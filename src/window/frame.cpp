@@ -83,7 +83,8 @@ void RenderThread::_draw_frame() {
 
     // Whether anything goes on the GUI layer this frame: without, its own
     // surface is neither cleared nor scaled onto the window.
-    const bool gui_used = progress || mb_vis || _dialog_host.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
+    const bool gui_used =
+        progress || mb_vis || _dialog_host.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
     _screen.prepare_layer(_dialog_host.is_open(), gui_used);
     _last_frame_plain_skin = false;
     _last_legacy_live = from_shared.legacy_live;

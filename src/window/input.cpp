@@ -95,7 +95,8 @@ void RenderThread::_handle_events() {
                         _mb_bar_surf.reset();
                     }
                 } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
-                    _screen.set_mouse_pos({_screen.win_w() / 2, _screen.win_h() + 2000});  // below every drawn rectangle
+                    // Below every drawn rectangle.
+                    _screen.set_mouse_pos({_screen.win_w() / 2, _screen.win_h() + 2000});
                 }
                 break;
             case SDL_KEYDOWN:
@@ -213,8 +214,8 @@ void RenderThread::_handle_click(const SDL_Event& event) {
             normal = _shared.normal_mode;
             commands = _shared.device_supports_cmds;
         }
-        return normal && commands && _displays.oled().surface() && !mb._dev_info_open && !mb._port_dd_open && !_mb_open_idx &&
-               in_rect(_displays.oled().render_rect(), mx, my);
+        return normal && commands && _displays.oled().surface() && !mb._dev_info_open && !mb._port_dd_open &&
+               !_mb_open_idx && in_rect(_displays.oled().render_rect(), mx, my);
     };
 
     if (button == SDL_BUTTON_RIGHT) {
@@ -275,7 +276,8 @@ void RenderThread::_handle_click(const SDL_Event& event) {
         // Built for this press: the items' callbacks see the state of now.
         const ui::MenuStructure structure = _mb_menu_structure();
         if (idx >= 0 && idx < static_cast<int>(structure.size())) {
-            const auto rects = ui::mb_item_rects(structure, idx, _screen.gui_w(), ui::measure_with(_dialog_fonts._mb_font));
+            const auto rects =
+                ui::mb_item_rects(structure, idx, _screen.gui_w(), ui::measure_with(_dialog_fonts._mb_font));
             const auto& entries = structure[static_cast<std::size_t>(idx)].entries;
             for (std::size_t k = 0; k < rects.size() && k < entries.size(); ++k) {
                 if (!rects[k].contains(mx_g, my_g)) continue;

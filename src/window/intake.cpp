@@ -91,7 +91,8 @@ void RenderThread::_apply_update_offers(SharedSnapshot& snap) {
             _dialog_host.close();
             _dialog_host._open_fw_update_modal(*r.info);
         } else {
-            _dialog_host._apply_fw_check_result(r, _snap_connected);  // "error" or "up_to_date" in the dialog's own record
+            // "error" or "up_to_date" in the dialog's own record.
+            _dialog_host._apply_fw_check_result(r, _snap_connected);
         }
     }
 }

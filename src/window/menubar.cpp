@@ -44,7 +44,9 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
     cb.open_about = [this] { _dialog_host._open_about_modal(); };
     cb.open_quick_start_guide = [this] { _dialog_host._open_quick_start_guide(); };
     cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
-    cb.can_reset_size = [this] { return _skin && _bg && (_screen.win_w() != _bg->width || _screen.win_h() != _bg->height); };
+    cb.can_reset_size = [this] {
+        return _skin && _bg && (_screen.win_w() != _bg->width || _screen.win_h() != _bg->height);
+    };
     cb.has_keybinds = [this] { return _keybinds->present(); };
     return ui::build_menu_structure(snap, cb);
 }

@@ -8,6 +8,10 @@
 // calling thread; run() (the thread body behind start()) strings them together
 // with the pacing wait. Everything here but the three events, the catalog
 // hand-over and the counter-reset request belongs to the thread that runs it.
+//
+// The thread conducts parts, each with its own state: the screen (window, GUI
+// layer, pointer), the dialog host and the displays besides the skin; it keeps
+// the order of a pass and what no part owns yet.
 #include <SDL.h>
 #include <SDL_ttf.h>
 

@@ -118,8 +118,8 @@ std::string RenderThread::_skin_caption() const {
     std::string info = _skin->name;
     if (_bg) info += " \u00B7 " + _bg->name;
     if (!_skin->author.empty()) info += " \u00B7 " + _skin->author;
-    return "Korvi " + _version + " \u2014 " + info + " (" + std::to_string(_screen.win_w()) + "\u00D7" + std::to_string(_screen.win_h()) +
-           ")";
+    return "Korvi " + _version + " \u2014 " + info + " (" + std::to_string(_screen.win_w()) + "\u00D7" +
+           std::to_string(_screen.win_h()) + ")";
 }
 
 }  // namespace korvi
