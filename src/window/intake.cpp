@@ -24,14 +24,11 @@ void RenderThread::_apply_shared_state() {
 
 void RenderThread::_take_hand_overs() {
     // A counter reset asked for by the logic thread, done here between frames.
-    if (_take_counter_reset() && _skin) {
-        _skin->resetCounters();
-        if (_skin->apply_pending_reset()) _view.drop_images();
-    }
+    if (_take_counter_reset()) _presenter.reset_counters();
 
     // Catalog hand-over (its lock is never held with SharedState's).
     std::optional<CatalogRefresh> refresh = _take_catalog_refresh();
-    if (refresh) _apply_catalog_refresh(std::move(refresh->first), refresh->second);
+    if (refresh) _presenter._apply_catalog_refresh(std::move(refresh->first), refresh->second);
 }
 
 void RenderThread::_apply_dialog_answers(const SharedSnapshot& snap) {
@@ -97,38 +94,7 @@ void RenderThread::_apply_update_offers(SharedSnapshot& snap) {
     }
 }
 
-void RenderThread::_apply_controller_state(const SharedSnapshot& snap) {
-    // Controller type: a new one chooses a skin; none puts the shown skin at rest.
-    if (!snap.ctrl_type.empty() && snap.ctrl_type != _last_ctrl_type) {
-        _last_ctrl_type = snap.ctrl_type;
-        _auto_select_skin(snap.ctrl_type);
-    } else if (snap.ctrl_type.empty() && !_last_ctrl_type.empty()) {
-        if (_skin) {
-            if (const CtrlTypeRow* row = find_ctrl_type(_skin->type)) {
-                _skin->parse_binary(std::span<const std::uint8_t>(row->neutral_report.data(),
-                                                                  static_cast<std::size_t>(row->binary_bytes)),
-                                    _skin->type);
-                _view.drop_images();
-            }
-        }
-        _last_ctrl_type.clear();
-        _packet_shown_on.reset();
-    }
-
-    // Controller packet, applied only to a skin of its type. The state the
-    // skin already shows is not drawn again (parsing it again changes nothing,
-    // counters included); a skin put on show since gets it at once.
-    const bool other_skin = !_skin || _packet_shown_on.lock() != _skin;
-    if (snap.ctrl_packet && (snap.ctrl_timestamp != _last_ctrl_ts || other_skin)) {
-        _last_ctrl_ts = snap.ctrl_timestamp;
-        if (_skin && _skin->type == snap.ctrl_type && (other_skin || *snap.ctrl_packet != _packet_shown)) {
-            _skin->parsePacket(*snap.ctrl_packet);
-            _view.drop_images();
-            _packet_shown = *snap.ctrl_packet;
-            _packet_shown_on = _skin;
-        }
-    }
-}
+void RenderThread::_apply_controller_state(const SharedSnapshot& snap) { _presenter._apply_controller_state(snap); }
 
 void RenderThread::_apply_display_state(const SharedSnapshot& snap) {
     // OLED picture.
@@ -140,7 +106,7 @@ void RenderThread::_apply_display_state(const SharedSnapshot& snap) {
 
     // Legacy terminal text: always fed, so the screen stays current.
     if (snap.legacy_ascii_pending) {
-        if (snap.legacy_ascii_live && show_menu && _view._skin_surface) _view.drop_images();
+        if (snap.legacy_ascii_live && show_menu && _presenter.view()._skin_surface) _presenter.drop_images();
         _displays._feed_terminal(*snap.legacy_ascii_pending);
     }
 

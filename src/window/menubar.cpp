@@ -36,16 +36,17 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
     cb.open_menu_combo = [this] { _dialog_host._open_menu_combo_modal(); };
     cb.open_fw_check = [this] { _dialog_host._open_fw_check_modal(); };
     cb.open_skin = [this] { _dialog_host._open_skin_modal(); };
-    cb.reset_window_size = [this] { _reset_window_size(); };
+    cb.reset_window_size = [this] { _presenter._reset_window_size(); };
     cb.open_skin_dirs = [this] { _dialog_host._open_skin_dirs_modal(); };
     cb.open_keybinds = [this] { _dialog_host._open_keybinds_modal(); };
     cb.open_keybinds_unavailable = [this] { _dialog_host._open_keybinds_unavailable_modal(); };
     cb.open_setting = [this](const std::string& kind) { _dialog_host._open_setting_modal(kind); };
     cb.open_about = [this] { _dialog_host._open_about_modal(); };
     cb.open_quick_start_guide = [this] { _dialog_host._open_quick_start_guide(); };
-    cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
+    cb.can_reset_counters = [this] { return _presenter.skin() && _presenter.skin()->hasCounters(); };
     cb.can_reset_size = [this] {
-        return _skin && _bg && (_screen.win_w() != _bg->width || _screen.win_h() != _bg->height);
+        const Background* const bg = _presenter.bg();
+        return _presenter.skin() && bg && (_screen.win_w() != bg->width || _screen.win_h() != bg->height);
     };
     cb.has_keybinds = [this] { return _keybinds->present(); };
     return ui::build_menu_structure(snap, cb);

@@ -44,8 +44,7 @@ const char* choose_presentation_path() {
 RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
                            SkinCatalog all_skins, std::string version,
                            KeybindEngine* keybinds, const util::Clock& clock, RenderSeams seams)
-    : _all_skins(std::move(all_skins)),
-      _shared(shared),
+    : _shared(shared),
       _settings(settings),
       _ui_q(ui_event_queue),
       _version(std::move(version)),
@@ -56,6 +55,8 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
                               : std::make_shared<ui::SystemDesktop>(ui::platform_open(_seams.launcher_spawn))),
       _dialog_host(*this, _screen, *_keybinds),
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
+      _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, _seams.usable_bounds,
+                 [this] { _mb_bar_surf.reset(); }),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {
     if (_seams.port_lister) _menubar.port_lister = _seams.port_lister;
 }
@@ -189,7 +190,7 @@ bool RenderThread::startup() {
     _screen.create_cursors();
 
     _displays.reset_terminal();
-    _initial_skin_choice();
+    _presenter._initial_skin_choice();
     _pending_update_info.reset();
     _pending_fw_update_info.reset();
     if (_dialog_host._needs_first_run_skins_wizard())
@@ -231,7 +232,7 @@ void RenderThread::shutdown() {
     _keybind_switch.stop();
     _keybind_switch.poll(*this);
     _dialog_host.drop();  // the window goes, the dialog was not closed by the user
-    _view.drop_all();
+    _presenter.drop_view();
     _displays.drop_surfaces();
     _mb_bar_surf.reset();
     // Fonts close here; TTF itself stays up, the skins' counters use it too.

@@ -10,8 +10,8 @@
 // hand-over and the counter-reset request belongs to the thread that runs it.
 //
 // The thread conducts parts, each with its own state: the screen (window, GUI
-// layer, pointer), the dialog host and the displays besides the skin; it keeps
-// the order of a pass and what no part owns yet.
+// layer, pointer), the dialog host, the displays and the skin presenter; it
+// keeps the order of a pass and what no part owns yet.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -32,7 +32,6 @@
 #include "keys/injector.h"
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
-#include "render/skin_view.h"
 #include "render/text.h"
 #include "skins/catalog.h"
 #include "util/clock.h"
@@ -53,6 +52,7 @@
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
 #include "window/screen.h"
+#include "window/skin_presenter.h"
 #include "window/window_keybinds.h"
 
 namespace korvi {
@@ -133,9 +133,9 @@ public:
         _displays._set_toast(text, color, seconds);
     }
     ui::Desktop& desktop() override { return *_desktop; }
-    SkinPtr shown_skin() const override { return _skin; }
-    const Background* shown_background() const override { return _bg; }
-    const SkinCatalog& catalog() const override { return _all_skins; }
+    SkinPtr shown_skin() const override { return _presenter.skin(); }
+    const Background* shown_background() const override { return _presenter.bg(); }
+    const SkinCatalog& catalog() const override { return _presenter.catalog(); }
     const util::Clock& clock() const override { return _clock; }
     bool copy_to_clipboard(const std::string& text) override { return render::_copy_to_clipboard(text); }
     std::optional<UpdateInfo>& pending_update_info() override { return _pending_update_info; }
@@ -145,7 +145,7 @@ public:
     // ---- Binding and menu-combination editors (editors.cpp) ----
     void apply_keybinds(const nlohmann::ordered_json& binds) override;
     void set_keybinds_enabled(bool on) override;
-    std::string last_ctrl_type() const override { return _last_ctrl_type; }
+    std::string last_ctrl_type() const override { return _presenter.last_ctrl_type(); }
     std::optional<MenuCombo> menu_combo() const override;
     std::shared_ptr<SDL_Surface> load_button_image(const std::string& rel_path) override;
     std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
@@ -155,9 +155,11 @@ public:
     SkinsJobPtr start_skins_download() override;
     void open_startup_help_modal() override { _dialog_host._open_startup_help_modal(); }
     SDL_Surface* wizard_logo() override;
-    void apply_skin(const SkinPtr& skin, const Background* background) override { _apply_skin(skin, background); }
+    void apply_skin(const SkinPtr& skin, const Background* background) override {
+        _presenter._apply_skin(skin, background);
+    }
     bool device_idle() const override { return !_snap_port_open || !_snap_connected; }
-    void set_last_ctrl_type(const std::string& ctrl_type) override { _last_ctrl_type = ctrl_type; }
+    void set_last_ctrl_type(const std::string& ctrl_type) override { _presenter.set_last_ctrl_type(ctrl_type); }
     bool skin_bg_color_dialog_open() const override;
     void set_skin_bg_color_dialog_open(bool open) override;
     // Firmware dialogs, settings, About and the quick start guide (fw_settings_dialogs.cpp).
@@ -187,11 +189,6 @@ public:
     // press only without a dialog, a wheel turn or key only when the dialog left it.
     void _handle_events();
     void _handle_window_resized(int w, int h);
-    // Skin choice and window size (skin_choice.cpp, window_size.cpp).
-    void _auto_apply_default_skins(const SkinCatalog& skins);
-    void _apply_skin(const SkinPtr& skin, const Background* bg);
-    void _reset_window_size();
-    std::string _skin_caption() const;
     // The menu bar (menubar.cpp): built anew for each drawing of the bar and
     // each press or hover that reaches it.
     bool _mb_should_show();
@@ -204,17 +201,8 @@ public:
     // driver never reports focus). Default: SDL's answer.
     std::function<bool()> _mouse_focus;
 
-    SkinCatalog _all_skins;
     std::string _font_path;
     ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
-    // Skin view and controller data.
-    SkinPtr _skin;
-    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
-    render::SkinView _view;
-    std::int64_t _last_ctrl_ts = 0;
-    std::string _last_ctrl_type;
-    PacketList _packet_shown;              // the controller state last applied,
-    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
     // Offers parked by the intake for a frame without a dialog.
     std::optional<UpdateInfo> _pending_update_info;
     std::optional<FwUpdateInfo> _pending_fw_update_info;
@@ -252,22 +240,6 @@ private:
     // A pass that only brings changed skin elements onto the window; false when
     // this pass needs a full one.
     bool _draw_changed_skin(const FrameInputs& inputs);
-
-    // ---- Skin choice (skin_choice.cpp) ----
-    void _auto_select_skin(const std::string& ctrl_type);
-    void _apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl);
-    void _clear_skin_selection();
-    void _initial_skin_choice();
-
-    // ---- Window size and caption (window_size.cpp) ----
-    void _resize_window();
-    // The usable area of the window's display, and its width and height, when known.
-    std::optional<SDL_Rect> _usable_rect() const;
-    std::optional<std::pair<int, int>> _usable_bounds() const;
-    void _set_caption(const std::string& caption);
-
-    // ---- Skin view ----
-    void _draw_skin();
 
     // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
     void _draw_menubar();
@@ -363,6 +335,8 @@ private:
     window::DialogHost _dialog_host;
     // The OLED mirror, the terminal, the overlays, the toast and the rate box.
     window::Displays _displays;
+    // Skin choice, window sizes and caption, the skin view and the controller data on it.
+    window::SkinPresenter _presenter;
 
     window::FramePacer _pacer;
     std::thread _thread;

@@ -152,39 +152,39 @@ TEST_F(Intake, ControllerRoad) {
     add_skin("nes", "nes", "Eight");
     settings->set("last_controller_type", "n64");
     start(catalog());
-    ASSERT_EQ(rt->_skin->type, "n64");
+    ASSERT_EQ(presenter().skin()->type, "n64");
     const Rgba pressed{255, 0, 0, 255}, released{10, 20, 30, 255};
     const auto button_pixel = [&] {
         rt->_draw_frame();
-        return pixel_at(rt->_view._skin_surface.get(), 3, 3);  // the first button's image at (2, 2)
+        return pixel_at(presenter().view()._skin_surface.get(), 3, 3);  // the first button's image at (2, 2)
     };
     EXPECT_EQ(button_pixel(), released);
 
     // A new type and its packet in one pass: the new skin is chosen first and gets the packet.
     report("gamecube", all_pressed(64), 100);
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_skin->type, "gamecube");
-    EXPECT_EQ(rt->_last_ctrl_ts, 100);
+    EXPECT_EQ(presenter().skin()->type, "gamecube");
+    EXPECT_EQ(presenter().last_ctrl_ts(), 100);
     EXPECT_EQ(button_pixel(), pressed);
     EXPECT_EQ(settings->get_string("last_controller_type"), "gamecube");
 
     // The same time stamp again is not a new packet.
-    const long renders = rt->_view.renders;
+    const long renders = presenter().view().renders;
     rt->_apply_shared_state();
     rt->_draw_frame();
-    EXPECT_EQ(rt->_view.renders, renders);
+    EXPECT_EQ(presenter().view().renders, renders);
 
     // Unplugged: the neutral report puts the skin at rest.
     unplug();
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_last_ctrl_type, "");
+    EXPECT_EQ(presenter().last_ctrl_type(), "");
     EXPECT_EQ(button_pixel(), released);
 
     // A packet of a type with a skin of another type on show (no snes skin): not applied, time stamp taken.
     report("snes", all_pressed(16), 200);
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_skin->type, "gamecube");
-    EXPECT_EQ(rt->_last_ctrl_ts, 200);
+    EXPECT_EQ(presenter().skin()->type, "gamecube");
+    EXPECT_EQ(presenter().last_ctrl_ts(), 200);
     EXPECT_EQ(button_pixel(), released);
 }
 
@@ -222,13 +222,13 @@ TEST_F(Intake, RepeatedControllerStateDrawsNothing) {
         EXPECT_EQ(rt->_frames_skipped, skipped + (step.drawn ? 0 : 1));
     }
     // Another skin of the type: the held stick shows on it without a new report.
-    const SkinPtr before = rt->_skin;
-    for (const SkinPtr& s : rt->_all_skins)
-        if (s != before && s->type == "gamecube") rt->_apply_skin(s, &s->backgrounds.front());
-    ASSERT_NE(rt->_skin, before);
+    const SkinPtr before = presenter().skin();
+    for (const SkinPtr& s : presenter().catalog())
+        if (s != before && s->type == "gamecube") presenter()._apply_skin(s, &s->backgrounds.front());
+    ASSERT_NE(presenter().skin(), before);
     rt->pass();
-    EXPECT_EQ(rt->_packet_shown_on.lock(), rt->_skin);
-    EXPECT_EQ(rt->_packet_shown, stick);
+    EXPECT_EQ(presenter().packet_shown_on(), presenter().skin());
+    EXPECT_EQ(presenter().packet_shown(), stick);
 }
 
 TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
@@ -239,16 +239,17 @@ TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
     report("n64", none_pressed(32), 2);
     rt->_apply_shared_state();
     rt->_draw_frame();
-    ASSERT_FALSE(rt->_skin->counters.empty());
-    EXPECT_EQ(rt->_skin->counters.front().value, 1);
-    const long renders = rt->_view.renders + rt->_view.partial_renders;
+    ASSERT_FALSE(presenter().skin()->counters.empty());
+    EXPECT_EQ(presenter().skin()->counters.front().value, 1);
+    const long renders = presenter().view().renders + presenter().view().partial_renders;
 
     static_cast<RenderLink&>(*rt).reset_shown_skin_counters();
-    EXPECT_EQ(rt->_skin->counters.front().value, 1);  // nothing happens on the calling thread
+    EXPECT_EQ(presenter().skin()->counters.front().value, 1);  // nothing happens on the calling thread
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_skin->counters.front().value, 0);
+    EXPECT_EQ(presenter().skin()->counters.front().value, 0);
     rt->_draw_frame();
-    EXPECT_EQ(rt->_view.renders + rt->_view.partial_renders, renders + 1);  // the zero is drawn without waiting for a packet
+    // The zero is drawn without waiting for a packet.
+    EXPECT_EQ(presenter().view().renders + presenter().view().partial_renders, renders + 1);
 }
 
 TEST_F(Intake, OledPictureFollowsTheSetting) {
