@@ -48,7 +48,7 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.toast_until_ns = _displays.toast()._status_until_ns;
     in.toast_visible = _displays.toast_visible();
     in.mb_vis = mb_vis;
-    in.offers_waiting = _pending_update_info.has_value() || _pending_fw_update_info.has_value();
+    in.offers_waiting = _intake.offers_waiting();
     in.dialog_open = _dialog_host.is_open();
     in.fps = render::SHOW_RATE_COUNTERS ? _displays.fps() : 0;
     return in;
@@ -161,14 +161,16 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) 
 
 void RenderThread::_open_deferred_offers() {
     // An offer parked by the intake waits for a frame without a dialog.
-    if (!_dialog_host.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
-        UpdateInfo offer = std::move(*_pending_update_info);
-        _pending_update_info.reset();
+    std::optional<UpdateInfo>& update = _intake.pending_update_info();
+    if (!_dialog_host.is_open() && update && !_settings.get_bool("disable_update_check", false)) {
+        UpdateInfo offer = std::move(*update);
+        update.reset();
         _dialog_host._open_update_modal(offer);
     }
-    if (!_dialog_host.is_open() && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
-        FwUpdateInfo offer = std::move(*_pending_fw_update_info);
-        _pending_fw_update_info.reset();
+    std::optional<FwUpdateInfo>& fw_update = _intake.pending_fw_update_info();
+    if (!_dialog_host.is_open() && fw_update && !_settings.get_bool("disable_fw_update_check", false)) {
+        FwUpdateInfo offer = std::move(*fw_update);
+        fw_update.reset();
         _dialog_host._open_fw_update_modal(offer);
     }
 }

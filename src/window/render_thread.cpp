@@ -57,6 +57,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
       _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, _seams.usable_bounds,
                  [this] { _mb_bar_surf.reset(); }),
+      _intake(_shared, _settings, _dialog_host, _displays, _presenter),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {
     if (_seams.port_lister) _menubar.port_lister = _seams.port_lister;
 }
@@ -191,8 +192,8 @@ bool RenderThread::startup() {
 
     _displays.reset_terminal();
     _presenter._initial_skin_choice();
-    _pending_update_info.reset();
-    _pending_fw_update_info.reset();
+    _intake.pending_update_info().reset();
+    _intake.pending_fw_update_info().reset();
     if (_dialog_host._needs_first_run_skins_wizard())
         _dialog_host._open_first_run_skins_modal();
     else if (_settings.get_bool("show_startup_help", true))
@@ -221,7 +222,7 @@ void RenderThread::_step(const char* what, const std::function<void()>& body) {
 }
 
 void RenderThread::pass() {
-    _step("intake", [this] { _apply_shared_state(); });
+    _step("intake", [this] { _intake._apply_shared_state(); });
     _step("events", [this] { _handle_events(); });
     _step("frame", [this] { _draw_frame(); });
 }
@@ -241,18 +242,6 @@ void RenderThread::shutdown() {
     _modal_font_scaler.reset();
     _screen.destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-void RenderThread::request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) {
-    std::lock_guard lk(_catalog_refresh_lock);
-    _pending_catalog_refresh.emplace(std::move(skins), std::move(active_ctrl));
-}
-
-std::optional<RenderThread::CatalogRefresh> RenderThread::_take_catalog_refresh() {
-    std::lock_guard lk(_catalog_refresh_lock);
-    std::optional<CatalogRefresh> taken = std::move(_pending_catalog_refresh);
-    _pending_catalog_refresh.reset();
-    return taken;
 }
 
 }  // namespace korvi

@@ -6,12 +6,12 @@
 //
 // The loop is steppable for tests: startup(), pass() and shutdown() run on the
 // calling thread; run() (the thread body behind start()) strings them together
-// with the pacing wait. Everything here but the three events, the catalog
-// hand-over and the counter-reset request belongs to the thread that runs it.
+// with the pacing wait. Everything here but the three events and the intake's
+// hand-overs (catalog, counter reset) belongs to the thread that runs it.
 //
 // The thread conducts parts, each with its own state: the screen (window, GUI
-// layer, pointer), the dialog host, the displays and the skin presenter; it
-// keeps the order of a pass and what no part owns yet.
+// layer, pointer), the dialog host, the displays, the skin presenter and the
+// intake; it keeps the order of a pass and what no part owns yet.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -51,6 +51,7 @@
 #include "window/displays.h"
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
+#include "window/intake.h"
 #include "window/screen.h"
 #include "window/skin_presenter.h"
 #include "window/window_keybinds.h"
@@ -118,8 +119,10 @@ public:
 
     // RenderLink, for the logic thread.
     void set_quit() override { _quit_event.set(); }
-    void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override;
-    void reset_shown_skin_counters() override { _counter_reset_requested.store(true, std::memory_order_release); }
+    void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override {
+        _intake.request_catalog_refresh(std::move(skins), std::move(active_ctrl));
+    }
+    void reset_shown_skin_counters() override { _intake.reset_shown_skin_counters(); }
 
     // ui::Host, for the dialogs and the rest of the in-window UI (host_impl.cpp).
     ui::GuiLayer gui_layer() const override;
@@ -138,7 +141,7 @@ public:
     const SkinCatalog& catalog() const override { return _presenter.catalog(); }
     const util::Clock& clock() const override { return _clock; }
     bool copy_to_clipboard(const std::string& text) override { return render::_copy_to_clipboard(text); }
-    std::optional<UpdateInfo>& pending_update_info() override { return _pending_update_info; }
+    std::optional<UpdateInfo>& pending_update_info() override { return _intake.pending_update_info(); }
     std::string app_version() const override { return _version; }
     std::optional<int>& mb_open_idx() override { return _mb_open_idx; }
 
@@ -158,7 +161,7 @@ public:
     void apply_skin(const SkinPtr& skin, const Background* background) override {
         _presenter._apply_skin(skin, background);
     }
-    bool device_idle() const override { return !_snap_port_open || !_snap_connected; }
+    bool device_idle() const override { return !_intake.port_open() || !_intake.connected(); }
     void set_last_ctrl_type(const std::string& ctrl_type) override { _presenter.set_last_ctrl_type(ctrl_type); }
     bool skin_bg_color_dialog_open() const override;
     void set_skin_bg_color_dialog_open(bool open) override;
@@ -174,8 +177,7 @@ public:
     std::string startup_failure() const;
 
     // ---- Still reached by tests directly; each goes private with the part it belongs to ----
-    // The intake (intake.cpp) and the frame (frame.cpp).
-    void _apply_shared_state();
+    // The frame (frame.cpp).
     void _draw_frame();
     // What a pass did: nothing (the window keeps its picture), the changed
     // elements only, or everything.
@@ -203,9 +205,6 @@ public:
 
     std::string _font_path;
     ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
-    // Offers parked by the intake for a frame without a dialog.
-    std::optional<UpdateInfo> _pending_update_info;
-    std::optional<FwUpdateInfo> _pending_fw_update_info;
 
 private:
     friend class WindowHelpMenuBar;  // the guide's view of the bar draws and lays it out as the window does
@@ -279,8 +278,6 @@ private:
     // The quick start guide's view of the menu bar, and the program logo.
     WindowHelpMenuBar _help_menu_bar{*this};
     ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
-    bool _snap_connected = false;
-    bool _snap_port_open = false;
 
     // Frame skipping: what the last frame presented showed.
     std::optional<FrameInputs> _last_frame_inputs;
@@ -289,13 +286,6 @@ private:
     // The last picture presented was the skin alone (nothing on top of it): a
     // pass may then bring just the changed elements onto it.
     bool _last_frame_plain_skin = false;
-
-    // Steps of the intake, in their order.
-    void _take_hand_overs();
-    void _apply_dialog_answers(const SharedSnapshot& snap);
-    void _apply_update_offers(SharedSnapshot& snap);  // takes the offers out of the snapshot
-    void _apply_controller_state(const SharedSnapshot& snap);
-    void _apply_display_state(const SharedSnapshot& snap);
 
     // Steps of a frame.
     struct FrameShared {  // what the frame reads of SharedState, in one hold
@@ -318,14 +308,6 @@ private:
     util::Event _quit_event;
     util::Event _finished_event;
 
-    // The hand-overs from the logic thread, each taken once by the intake.
-    using CatalogRefresh = std::pair<SkinCatalog, std::string>;
-    std::optional<CatalogRefresh> _take_catalog_refresh();
-    bool _take_counter_reset() { return _counter_reset_requested.exchange(false, std::memory_order_acq_rel); }
-    std::mutex _catalog_refresh_lock;
-    std::optional<CatalogRefresh> _pending_catalog_refresh;  // guarded by the lock
-    std::atomic<bool> _counter_reset_requested{false};
-
     bool _open_fonts();
     void _step(const char* what, const std::function<void()>& body);
 
@@ -337,6 +319,8 @@ private:
     window::Displays _displays;
     // Skin choice, window sizes and caption, the skin view and the controller data on it.
     window::SkinPresenter _presenter;
+    // The hand-overs and the snapshot of SharedState, first step of a pass; the offers it parks.
+    window::Intake _intake;
 
     window::FramePacer _pacer;
     std::thread _thread;

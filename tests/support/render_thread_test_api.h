@@ -13,6 +13,7 @@ public:
     window::Screen& screen() { return _rt._screen; }
     window::DialogHost& dialog_host() { return _rt._dialog_host; }
     window::SkinPresenter& presenter() { return _rt._presenter; }
+    window::Intake& intake() { return _rt._intake; }
     // The next frame does not know what lay under the dialog before: it composes in full.
     void forget_dialog_under() { _rt._dialog_under.reset(); }
 

@@ -115,7 +115,7 @@ TEST_F(Frame, SkinViewCacheDropsOnlyForWhatChangedIt) {
 
     report("gamecube", all_pressed(64), 9);  // new data: only the changed elements redrawn and re-scaled
     const long p0 = view.partial_renders;
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     rt->_draw_frame();
     EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0 + 2, s0 + 3));
     EXPECT_EQ(view.partial_renders, p0 + 1);

@@ -56,6 +56,7 @@ protected:
     window::Screen& screen() { return RenderThreadTestApi(*rt).screen(); }
     window::DialogHost& dialog_host() { return RenderThreadTestApi(*rt).dialog_host(); }
     window::SkinPresenter& presenter() { return RenderThreadTestApi(*rt).presenter(); }
+    window::Intake& intake() { return RenderThreadTestApi(*rt).intake(); }
     const window::DialogHost& dialog_host() const { return RenderThreadTestApi(*rt).dialog_host(); }
     const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).

@@ -37,7 +37,7 @@ TEST_F(SkinChoice, CatalogHandOverTable) {
         for (const SkinPtr& s : catalog())
             if (c.keep_shown_dir || s->rel_dir != c.shown_before) next.push_back(s);
         rt->request_catalog_refresh(next, c.active_ctrl);
-        rt->_apply_shared_state();
+        intake()._apply_shared_state();
         if (*c.shown_after) {
             ASSERT_NE(presenter().skin(), nullptr);
             EXPECT_EQ(presenter().skin()->rel_dir, c.shown_after);
@@ -57,7 +57,7 @@ TEST_F(SkinChoice, DefaultsFillOnlyWhatDoesNotResolve) {
     add_skin("gc_b", "gamecube", "Vireo Style with D-Pad");
     start({});
     rt->request_catalog_refresh(catalog(), "");
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(settings->get_string("skin_gamecube"), "gc_b");
     EXPECT_EQ(settings->get("skin_backgrounds")["gc_b"], "Default");  // no "Basic": the first background
 
@@ -75,7 +75,7 @@ TEST_F(SkinChoice, EmptyCatalogClearsTheSelection) {
     start(catalog());
     ASSERT_NE(presenter().skin(), nullptr);
     rt->request_catalog_refresh({}, "gamecube");
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(presenter().skin(), nullptr);
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 560));
     EXPECT_EQ(caption(), "Korvi V2.1.1");
@@ -88,7 +88,7 @@ TEST_F(SkinChoice, SecondHandOverReplacesTheFirst) {
     SkinCatalog all = catalog();
     rt->request_catalog_refresh({find_skin(all, "gc")}, "");
     rt->request_catalog_refresh({find_skin(all, "snes")}, "snes");
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     ASSERT_EQ(presenter().catalog().size(), 1u);
     EXPECT_EQ(presenter().skin()->rel_dir, "snes");
 }
