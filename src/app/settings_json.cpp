@@ -354,46 +354,30 @@ void dump_value(const Json& v, std::string& out, std::size_t level, std::string_
             }
             return;
         }
-        case Json::value_t::array: {
-            if (v.empty()) {
-                out += "[]";
-                return;
-            }
-            out += '[';
-            bool first = true;
-            for (const Json& e : v) {
-                if (!first) out += ',';
-                first = false;
-                out += nl;
-                indent(level + 1);
-                dump_value(e, out, level + 1, nl, lim);
-                if (!within(out, lim)) return;
-            }
-            out += nl;
-            indent(level);
-            out += ']';
-            return;
-        }
+        case Json::value_t::array:
         case Json::value_t::object: {
+            const bool object = v.is_object();
             if (v.empty()) {
-                out += "{}";
+                out += object ? "{}" : "[]";
                 return;
             }
-            out += '{';
+            out += object ? '{' : '[';
             bool first = true;
-            for (const auto& [k, e] : v.items()) {
+            for (const auto& item : v.items()) {
                 if (!first) out += ',';
                 first = false;
                 out += nl;
                 indent(level + 1);
-                append_escaped(out, k);
-                out += ": ";
-                dump_value(e, out, level + 1, nl, lim);
+                if (object) {
+                    append_escaped(out, item.key());
+                    out += ": ";
+                }
+                dump_value(item.value(), out, level + 1, nl, lim);
                 if (!within(out, lim)) return;
             }
             out += nl;
             indent(level);
-            out += '}';
+            out += object ? '}' : ']';
             return;
         }
         default: out += "null"; return;
