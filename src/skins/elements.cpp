@@ -296,25 +296,26 @@ void Counter::updateSurface() {
     if (s) surface.reset(s);
 }
 
-void Counter::setPressed() {
-    if (pressed) return;
-    pressed = true;
-    if (!pressed_analog) {
-        ++value;
-        updateSurface();
+namespace {
+
+// A counter has two inputs (a button and an analog threshold); a press of one
+// counts only while the other is not held, so one physical press counts once.
+void count_press(Counter& counter, bool& held, bool other_held) {
+    if (held) return;
+    held = true;
+    if (!other_held) {
+        ++counter.value;
+        counter.updateSurface();
     }
 }
+
+}  // namespace
+
+void Counter::setPressed() { count_press(*this, pressed, pressed_analog); }
 
 void Counter::setReleased() { pressed = false; }
 
-void Counter::setPressedAnalog() {
-    if (pressed_analog) return;
-    pressed_analog = true;
-    if (!pressed) {
-        ++value;
-        updateSurface();
-    }
-}
+void Counter::setPressedAnalog() { count_press(*this, pressed_analog, pressed); }
 
 void Counter::setReleasedAnalog() { pressed_analog = false; }
 
