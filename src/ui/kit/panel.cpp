@@ -50,7 +50,7 @@ std::vector<bool> ModalPanel::hover_flags(int mx_g, int my_g) const {
     return flags;
 }
 
-void ModalPanel::draw_widgets(SDL_Surface* panel, Host& owner, int mx_g, int my_g) {
+void ModalPanel::draw_widgets(SDL_Surface* panel, GuiContext& owner, int mx_g, int my_g) {
     const std::vector<bool> flags = hover_flags(mx_g, my_g);
     for (std::size_t i = 0; i < _widgets.size(); ++i) {
         const ModalWidget& w = *_widgets[i];

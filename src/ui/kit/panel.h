@@ -40,7 +40,7 @@ public:
         return add(std::make_unique<W>(std::forward<Args>(args)...));
     }
 
-    void draw_widgets(SDL_Surface* panel, Host& owner, int mx_g, int my_g);
+    void draw_widgets(SDL_Surface* panel, GuiContext& owner, int mx_g, int my_g);
     std::optional<WidgetAction> click(int mx_g, int my_g) const;
     Point _to_local_design(int mx_g, int my_g) const;
 

@@ -74,7 +74,7 @@ std::vector<std::string> terminal_command_lines(const TextMeasure& mono, const T
     return lines;
 }
 
-std::vector<std::string> terminal_command_lines(Host& owner, std::string_view command, int box_w) {
+std::vector<std::string> terminal_command_lines(GuiContext& owner, std::string_view command, int box_w) {
     return terminal_command_lines(measure_with(owner.mono_font()), measure_with(owner.fonts()._mb_font), command,
                                   box_w);
 }
@@ -83,7 +83,7 @@ std::vector<std::string> terminal_command_lines(Host& owner, std::string_view co
 
 namespace korvi::ui {
 
-void TerminalCommandWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void TerminalCommandWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     const SDL_Rect box{rect.x, rect.y, rect.w, rect.h};
     render::fill_rounded_rect(panel, box, 4, {14, 15, 18, 255}, render::Blend::replace);
     render::draw_rounded_rect(panel, box, 4, 1, hovered ? Rgba{92, 104, 92, 255} : Rgba{56, 62, 56, 255},

@@ -27,7 +27,7 @@ public:
     virtual bool contains(int x, int y) const { return rect.contains(x, y); }
     // Nothing while disabled, else the action (itself nothing when built without one).
     std::optional<WidgetAction> get_action() const { return enabled ? action : std::nullopt; }
-    virtual void draw(SDL_Surface* panel, Host& owner, bool hovered) const = 0;
+    virtual void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const = 0;
     // Only the first exclusive widget under the pointer is hovered and takes a click.
     virtual bool exclusive_hover() const { return false; }
 
@@ -44,7 +44,7 @@ public:
                  int border_radius = 4)
         : ModalWidget(rect, enabled, std::move(action), false), text(std::move(text)), normal_col(normal_col),
           hover_col(hover_col), text_col(text_col), disabled_col(disabled_col), border_radius(border_radius) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
 
     std::string text;
     Rgb normal_col, hover_col, text_col, disabled_col;
@@ -57,7 +57,7 @@ public:
                std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), text(std::move(text)), normal_col(normal_col),
           hover_col(hover_col) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
 
     std::string text;
     Rgb normal_col, hover_col;
@@ -67,7 +67,7 @@ class CheckBoxWidget final : public ModalWidget {
 public:
     CheckBoxWidget(const Rect& rect, std::string label, bool checked, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), label(std::move(label)), checked(checked) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
 
     std::string label;
     bool checked;
@@ -78,7 +78,7 @@ class ToggleButtonWidget final : public ModalWidget {
 public:
     ToggleButtonWidget(const Rect& rect, bool is_on, bool enabled = true, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, enabled, std::move(action), false), is_on(is_on) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
 
     bool is_on;
 };
@@ -87,7 +87,7 @@ class TabWidget final : public ModalWidget {
 public:
     TabWidget(const Rect& rect, std::string text, bool is_active, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), false), text(std::move(text)), is_active(is_active) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
 
     std::string text;
     bool is_active;
@@ -98,7 +98,7 @@ public:
     ChipWidget(const Rect& rect, std::string text, bool selected, bool enabled = true,
                std::optional<WidgetAction> action = std::nullopt, bool dim = false)
         : ModalWidget(rect, enabled, std::move(action), true), text(std::move(text)), selected(selected), dim(dim) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
 
     std::string text;
     bool selected;
@@ -116,7 +116,7 @@ public:
         : ModalWidget(rect, true, std::move(action), false), image(std::move(image)), is_selected(is_selected),
           ctrl_type(std::move(ctrl_type)), btn_name(std::move(btn_name)), _hit_test_fn(std::move(hit_test_fn)) {}
     bool contains(int x, int y) const override;
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool exclusive_hover() const override { return true; }
 
     std::shared_ptr<SDL_Surface> image;
