@@ -76,18 +76,36 @@ private:
         }
     }
 
-    bool parse_object(Json& out, int depth) {
-        if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
+    // The members of an array or object up to `close`, read one by one by
+    // `member` with ',' between them; the opening bracket is at _i.
+    template <class Member>
+    bool parse_members(char close, Member&& member) {
         ++_i;
-        OrderedMapBuilder members;
         skip_ws();
-        if (_i < _s.size() && _s[_i] == '}') {
+        if (_i < _s.size() && _s[_i] == close) {
             ++_i;
-            out = Json::object();
             return true;
         }
         for (;;) {
             skip_ws();
+            if (!member()) return false;
+            skip_ws();
+            if (_i < _s.size() && _s[_i] == ',') {
+                ++_i;
+                continue;
+            }
+            if (_i < _s.size() && _s[_i] == close) {
+                ++_i;
+                return true;
+            }
+            return fail("expecting ',' delimiter");
+        }
+    }
+
+    bool parse_object(Json& out, int depth) {
+        if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
+        OrderedMapBuilder members;
+        const bool ok = parse_members('}', [&] {
             if (_i >= _s.size() || _s[_i] != '"') return fail("expecting property name in double quotes");
             std::string key;
             if (!parse_string(key)) return false;
@@ -98,47 +116,23 @@ private:
             Json value;
             if (!parse_value(value, depth)) return false;
             members.put(std::move(key), std::move(value));
-            skip_ws();
-            if (_i < _s.size() && _s[_i] == ',') {
-                ++_i;
-                continue;
-            }
-            if (_i < _s.size() && _s[_i] == '}') {
-                ++_i;
-                out = members.finish();
-                return true;
-            }
-            return fail("expecting ',' delimiter");
-        }
+            return true;
+        });
+        if (ok) out = members.finish();
+        return ok;
     }
 
     bool parse_array(Json& out, int depth) {
         if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
-        ++_i;
         Json arr = Json::array();
-        skip_ws();
-        if (_i < _s.size() && _s[_i] == ']') {
-            ++_i;
-            out = std::move(arr);
-            return true;
-        }
-        for (;;) {
-            skip_ws();
+        const bool ok = parse_members(']', [&] {
             Json value;
             if (!parse_value(value, depth)) return false;
             arr.push_back(std::move(value));
-            skip_ws();
-            if (_i < _s.size() && _s[_i] == ',') {
-                ++_i;
-                continue;
-            }
-            if (_i < _s.size() && _s[_i] == ']') {
-                ++_i;
-                out = std::move(arr);
-                return true;
-            }
-            return fail("expecting ',' delimiter");
-        }
+            return true;
+        });
+        if (ok) out = std::move(arr);
+        return ok;
     }
 
     bool hex4(std::uint32_t& cp) {
