@@ -14,7 +14,8 @@ class Notifier {
 public:
     // Called (outside the lock) after every change; lets a thread that blocks
     // in another source (a port, the Tk loop) be woken. One listener at a time.
-    void set_listener(std::function<void()> listener) {
+    // A watcher that may not change the state can still be woken by it: const.
+    void set_listener(std::function<void()> listener) const {
         std::lock_guard lk(m_);
         listener_ = std::move(listener);
     }
@@ -42,7 +43,7 @@ protected:
     mutable std::condition_variable cv_;
 
 private:
-    std::function<void()> listener_;
+    mutable std::function<void()> listener_;
 };
 
 }  // namespace korvi::util

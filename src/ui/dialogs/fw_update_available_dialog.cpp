@@ -114,8 +114,7 @@ void draw_whats_new_row(SDL_Surface* panel, ModalPanel& ui, TTF_Font* mb, const 
     if (!is_web_url(m.page_url)) return;
     const render::TextSize d = render::text_size(mb, "Go to downloads page");
     ui.emplace<LinkWidget>(Rect{panel_w - PAD - d.w, y + half(static_cast<long long>(L) - d.h), d.w, d.h},
-                           "Go to downloads page", Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                           WidgetAction(CommonAction::open_url, m.page_url));
+                           "Go to downloads page", WidgetAction(CommonAction::open_url, m.page_url));
 }
 
 // The visible rows from the scroll position on, clipped to the box.
@@ -170,19 +169,18 @@ void add_offer_buttons(ModalPanel& ui, const FwUpdateAvailableRecord& m, const O
     const int by = panel_h - BTN_H - BTN_BOT;
     const int no_x = panel_w - t.no_w - BTN_RIGHT;
     const int yes_x = m.forced ? panel_w - t.yes_w - BTN_RIGHT : no_x - t.yes_w - BTN_GAP;
-    ui.emplace<ButtonWidget>(Rect{yes_x, by, t.yes_w, BTN_H}, t.yes_label, Rgb{45, 115, 45}, Rgb{60, 150, 60},
-                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::yes));
+    ui.emplace<ButtonWidget>(Rect{yes_x, by, t.yes_w, BTN_H}, t.yes_label, ButtonStyle::accept, true,
+                             WidgetAction(FwUpdateAction::yes));
     if (m.forced) {
         const int file_x = yes_x - t.file_w - BTN_GAP;
-        ui.emplace<ButtonWidget>(Rect{file_x, by, t.file_w, BTN_H}, "From File", Rgb{58, 58, 90}, Rgb{78, 78, 120},
-                                 Rgb{190, 200, 220}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::from_file));
+        ui.emplace<ButtonWidget>(Rect{file_x, by, t.file_w, BTN_H}, "From File", ButtonStyle::secondary, true,
+                                 WidgetAction(FwUpdateAction::from_file));
         return;
     }
     const int skip_x = yes_x - t.skip_w - BTN_GAP;
-    ui.emplace<ButtonWidget>(Rect{no_x, by, t.no_w, BTN_H}, "Not Now", Rgb{90, 45, 45}, Rgb{120, 60, 60},
-                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::no));
-    ui.emplace<ButtonWidget>(Rect{skip_x, by, t.skip_w, BTN_H}, "Skip This Version", Rgb{58, 58, 90},
-                             Rgb{78, 78, 120}, Rgb{190, 200, 220}, Rgb{65, 65, 65}, true,
+    ui.emplace<ButtonWidget>(Rect{no_x, by, t.no_w, BTN_H}, "Not Now", ButtonStyle::decline, true,
+                             WidgetAction(FwUpdateAction::no));
+    ui.emplace<ButtonWidget>(Rect{skip_x, by, t.skip_w, BTN_H}, "Skip This Version", ButtonStyle::secondary, true,
                              WidgetAction(FwUpdateAction::skip));
     ui.emplace<CheckBoxWidget>(Rect{PAD, by - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ}, "Don't check for firmware updates",
                                m.disable_checked, WidgetAction(FwUpdateAction::toggle_disable));

@@ -197,8 +197,7 @@ void draw_background_column(SDL_Surface* panel, TTF_Font* font, Services& servic
 
 void add_ok_button(ModalFrame& f, TTF_Font* font, int panel_w, int panel_h) {
     const int ok_w = text_width(font, "OK") + 32;
-    f.ui->emplace<ButtonWidget>(Rect{panel_w - ok_w - 8, panel_h - 26 - 8, ok_w, 26}, "OK", Rgb{58, 58, 76},
-                                Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
+    f.ui->emplace<ButtonWidget>(Rect{panel_w - ok_w - 8, panel_h - 26 - 8, ok_w, 26}, "OK", ButtonStyle::neutral, true,
                                 WidgetAction(CommonAction::close_modal));
 }
 

@@ -25,8 +25,6 @@ constexpr int ROOM_RIGHT = 150;  // kept right of the list for the buttons
 constexpr int ROW_PITCH = 24;
 constexpr int BTN_H = 28;
 constexpr int BTN_PITCH = 36;
-constexpr Rgb BTN_NORMAL{70, 110, 180};
-constexpr Rgb BTN_HOVER{100, 140, 210};
 constexpr Rgb ROW_HOVER{60, 60, 60};
 
 bool in_range(std::int64_t idx, std::size_t count) { return idx >= 0 && idx < static_cast<std::int64_t>(count); }
@@ -126,8 +124,8 @@ void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
     const bool has_sel = in_range(m.sel_idx, dirs.size());
     const std::int64_t sel = m.sel_idx;
     auto button = [&](int y, const char* label, bool enabled, WidgetAction action) {
-        f.ui->emplace<ButtonWidget>(Rect{btn_x, y, btn_w, BTN_H}, label, BTN_NORMAL, BTN_HOVER, Rgb{255, 255, 255},
-                                    Rgb{65, 65, 65}, enabled, std::move(action));
+        f.ui->emplace<ButtonWidget>(Rect{btn_x, y, btn_w, BTN_H}, label, ButtonStyle::primary, enabled,
+                                    std::move(action));
     };
     button(list_y, "Add", true, WidgetAction(SkinDirsAction::add));
     button(list_y + BTN_PITCH, "Edit", has_sel, WidgetAction(SkinDirsAction::edit, sel));

@@ -193,12 +193,9 @@ void add_offer_widgets(ModalPanel& ui, TTF_Font* mb, const UpdateAvailableRecord
     const Rect skip{ok.x - skip_w - 8, ok.y, skip_w, 26};
     const Rect check{PAD, ok.y - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ};
 
-    ui.emplace<LinkWidget>(link_rect, page, Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                           WidgetAction(CommonAction::open_url, page));
-    ui.emplace<ButtonWidget>(ok, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210}, Rgb{255, 255, 255}, Rgb{65, 65, 65}, true,
-                             WidgetAction(UpdateAction::ok));
-    ui.emplace<ButtonWidget>(skip, "Skip This Version", Rgb{58, 58, 90}, Rgb{78, 78, 120}, Rgb{190, 200, 220},
-                             Rgb{65, 65, 65}, true, WidgetAction(UpdateAction::skip));
+    ui.emplace<LinkWidget>(link_rect, page, WidgetAction(CommonAction::open_url, page));
+    ui.emplace<ButtonWidget>(ok, "OK", ButtonStyle::primary, true, WidgetAction(UpdateAction::ok));
+    ui.emplace<ButtonWidget>(skip, "Skip This Version", ButtonStyle::secondary, true, WidgetAction(UpdateAction::skip));
     ui.emplace<CheckBoxWidget>(check, "Don't check for updates on startup", m.disable_checked,
                                WidgetAction(UpdateAction::toggle_disable));
 }
