@@ -37,6 +37,9 @@ void _draw_dialog_title(Host& host, SDL_Surface* panel, const std::string& title
 ModalPanel& _begin_modal_panel(Dialogs& dialogs, DialogRecord& m, int px, int py, int panel_w, int panel_h,
                                std::optional<int> target_w = std::nullopt, std::optional<int> target_h = std::nullopt);
 
+// The opacity the open dialog asks its panel to be blitted at; none: as it is.
+std::optional<Uint8> _modal_alpha_mod(Dialogs& dialogs);
+
 // Blits the panel (scaled when its size differs from the target) onto the GUI
 // layer and records rect and _design_size.
 void _blit_modal_panel(Dialogs& dialogs, DialogRecord& m, SDL_Surface* panel, int px, int py, int target_w,

@@ -14,6 +14,12 @@ int trunc_clamped(double v) {
     return static_cast<int>(std::clamp<std::int64_t>(*t, INT_MIN, INT_MAX));
 }
 
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && static_cast<long long>(a.x) + a.w > b.x &&
+           static_cast<long long>(b.x) + b.w > a.x && static_cast<long long>(a.y) + a.h > b.y &&
+           static_cast<long long>(b.y) + b.h > a.y;
+}
+
 }  // namespace
 
 ModalPanel::ModalPanel(const Rect& panel_rect_gui, std::function<void()> set_hand_cursor,
@@ -52,10 +58,25 @@ std::vector<bool> ModalPanel::hover_flags(int mx_g, int my_g) const {
 
 void ModalPanel::draw_widgets(SDL_Surface* panel, Host& owner, int mx_g, int my_g) {
     const std::vector<bool> flags = hover_flags(mx_g, my_g);
+    request_cursor(flags);
+    draw_widgets(panel, owner, flags);
+}
+
+void ModalPanel::request_cursor(const std::vector<bool>& flags) const {
+    if (!_set_hand_cursor) return;
+    for (std::size_t i = 0; i < _widgets.size() && i < flags.size(); ++i)
+        if (flags[i] && _widgets[i]->wants_hand_cursor) _set_hand_cursor();
+}
+
+void ModalPanel::draw_widgets(SDL_Surface* panel, Host& owner, const std::vector<bool>& flags,
+                              const Rect* only) const {
     for (std::size_t i = 0; i < _widgets.size(); ++i) {
         const ModalWidget& w = *_widgets[i];
-        if (flags[i] && w.wants_hand_cursor && _set_hand_cursor) _set_hand_cursor();
-        w.draw(panel, owner, flags[i]);
+        if (only) {
+            const std::optional<Rect> area = w.drawn_area(owner);
+            if (area && !overlaps(*area, *only)) continue;
+        }
+        w.draw(panel, owner, i < flags.size() && flags[i]);
     }
 }
 
