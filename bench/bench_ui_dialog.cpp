@@ -55,8 +55,8 @@ void draw_sample(Dialogs& d, DialogRecord& m, ModalLook look) {
 }
 
 struct Scene {
-    testing::FakeHost host{1920, 1080};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui> host{1920, 1080};
+    Dialogs dialogs{host.roles()};
     std::shared_ptr<DialogRecord> rec = std::make_shared<DialogRecord>(ModalKind::keybinds);
     explicit Scene(ModalLook look) {
         dialogs.open(_make_modal(rec, [look](Dialogs& d, DialogRecord& m) { draw_sample(d, m, look); }));

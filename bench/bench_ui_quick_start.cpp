@@ -26,7 +26,7 @@ std::vector<HelpPage> pages() {
 }
 
 void run(benchmark::State& state, int w, int h) {
-    testing::FakeHost host{w, h};
+    testing::Fakes<testing::FakeGui, testing::FakeHelp> host{w, h};
     testing::FakeMenuBar bar{host};
     host.menu_bar = &bar;
     host.mouse = {w / 2, h / 2};
@@ -34,7 +34,7 @@ void run(benchmark::State& state, int w, int h) {
     std::int64_t idx = 3;
     for (auto _ : state) {
         host.manual_clock.advance_ns(16'000'000);
-        benchmark::DoNotOptimize(_draw_startup_help_overlay(host, p, idx));
+        benchmark::DoNotOptimize(_draw_startup_help_overlay(host, host, p, idx));
         benchmark::DoNotOptimize(host.gui->pixels);
     }
 }

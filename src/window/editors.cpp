@@ -10,11 +10,11 @@
 
 namespace korvi {
 
-void RenderThread::_apply_keybinds(const nlohmann::ordered_json& binds) {
+void RenderThread::apply_keybinds(const nlohmann::ordered_json& binds) {
     ui::apply_keybinds(_settings, _keybinds, binds);
 }
 
-void RenderThread::_set_keybinds_enabled(bool on) {
+void RenderThread::set_keybinds_enabled(bool on) {
     _keybind_switch.request(*this, _keybinds, on);
 }
 
@@ -23,7 +23,7 @@ std::optional<MenuCombo> RenderThread::menu_combo() const {
     return _shared.menu_combo;
 }
 
-std::shared_ptr<SDL_Surface> RenderThread::_load_button_image(const std::string& rel_path) {
+std::shared_ptr<SDL_Surface> RenderThread::load_button_image(const std::string& rel_path) {
     if (!_btn_img_cache)
         _btn_img_cache = std::make_unique<ui::ButtonArtCache>([](std::string_view rel) { return resource_path(rel); });
     return _btn_img_cache->_load_button_image(rel_path);

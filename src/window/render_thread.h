@@ -122,11 +122,11 @@ public:
     std::optional<int>& mb_open_idx() override { return _mb_open_idx; }
 
     // ---- Binding and menu-combination editors (editors.cpp) ----
-    void _apply_keybinds(const nlohmann::ordered_json& binds) override;
-    void _set_keybinds_enabled(bool on) override;
+    void apply_keybinds(const nlohmann::ordered_json& binds) override;
+    void set_keybinds_enabled(bool on) override;
     std::string last_ctrl_type() const override { return _last_ctrl_type; }
     std::optional<MenuCombo> menu_combo() const override;
-    std::shared_ptr<SDL_Surface> _load_button_image(const std::string& rel_path) override;
+    std::shared_ptr<SDL_Surface> load_button_image(const std::string& rel_path) override;
     void _open_keybinds_modal(const std::string& ctrl_type = {}, std::int64_t sel_idx = -1);
     void _open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx);
     void _open_menu_combo_modal();

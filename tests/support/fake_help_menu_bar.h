@@ -12,15 +12,15 @@
 
 namespace korvi::testing {
 
+using ui::GuiContext;
 using ui::GuiLayer;
 using ui::HelpMenuBar;
 using ui::HelpMenuTab;
-using ui::Host;
 using ui::Rect;
 
 class FakeMenuBar final : public HelpMenuBar {
 public:
-    explicit FakeMenuBar(Host& host) : host_(host) {}
+    explicit FakeMenuBar(GuiContext& host) : host_(host) {}
     std::vector<HelpMenuTab> menu_structure() override {
         return {{"Device", {"Connect", std::nullopt, "Open Menu", "Update Firmware"}},
                 {"MemPak", {"Read"}},
@@ -59,7 +59,7 @@ public:
     std::vector<GuiLayer> drawn_on;
 
 private:
-    Host& host_;
+    GuiContext& host_;
     std::optional<int> open_;
     std::optional<Rect> port_;
 };

@@ -29,34 +29,33 @@ std::shared_ptr<SDL_Surface> make_argb_surface(int w, int h, Rgba fill) {
     return std::shared_ptr<SDL_Surface>(s, SDL_FreeSurface);
 }
 
-FakeHost::FakeHost(int win_w, int win_h) : scaler(KORVI_RESOURCES_DIR "/font.ttf") {
+FakeStore::FakeStore() : settings_store(std::make_unique<Settings>((tmp / "settings.json").string())) {}
+
+FakeGui::FakeGui(FakeWindow window) : scaler(KORVI_RESOURCES_DIR "/font.ttf") {
     init_sdl_for_tests();
     scaler.reset(dialog_fonts);
-    settings_store = std::make_unique<Settings>((tmp / "settings.json").string());
-    resize(win_w, win_h);
+    resize(window.w, window.h);
 }
 
-FakeHost::~FakeHost() {
+FakeGui::~FakeGui() {
     if (mono_owned_) {
         std::lock_guard lock(skins::text_mutex());
         TTF_CloseFont(mono_);
     }
 }
 
-void FakeHost::resize(int win_w, int win_h) {
+void FakeGui::resize(int win_w, int win_h) {
     gui = make_argb_surface(std::max(1, win_w), std::max(1, win_h), {10, 20, 30, 255});
     layer = {gui.get(), win_w, win_h, 1.0, win_w, win_h};
 }
 
-void FakeHost::_apply_keybinds(const nlohmann::ordered_json& binds) {
+void FakeEditors::apply_keybinds(const nlohmann::ordered_json& binds) {
     ui::apply_keybinds(*settings_store, keybinds, binds);
 }
 
-void FakeHost::_set_keybinds_enabled(bool on) {
-    keybind_switch.request(*this, keybinds, on);
-}
+void FakeEditors::set_keybinds_enabled(bool on) { keybind_switch.request(services_or_fail(), keybinds, on); }
 
-TTF_Font* FakeHost::mono_font() {
+TTF_Font* FakeGui::mono_font() {
     if (mono_) return mono_;
     const char* mono_path = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     if (std::filesystem::exists(mono_path)) {

@@ -5,7 +5,7 @@
 namespace korvi::ui {
 namespace {
 
-using testing::DialogRig;
+using testing::AboutRig;
 
 TEST(AboutDialog, GeometryTable) {
     struct Row {
@@ -22,7 +22,7 @@ TEST(AboutDialog, GeometryTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
-        DialogRig rig{r.w, r.h};
+        AboutRig rig{r.w, r.h};
         auto m = _open_about_modal(rig.dialogs, "V2.1.1");
         rig.draw();
         ASSERT_TRUE(m->rect && m->_design_size);
@@ -37,7 +37,7 @@ TEST(AboutDialog, GeometryTable) {
 }
 
 TEST(AboutDialog, LinkOpensTheProductPageAndOkCloses) {
-    DialogRig rig;
+    AboutRig rig;
     _open_about_modal(rig.dialogs, "V2.1.1");
     rig.draw();
     const auto* link = dynamic_cast<const LinkWidget*>(rig.widgets()[0].get());
@@ -51,7 +51,7 @@ TEST(AboutDialog, LinkOpensTheProductPageAndOkCloses) {
 }
 
 TEST(AboutDialog, LogoReadOnceAndScaledPerBox) {
-    DialogRig rig;
+    AboutRig rig;
     _open_about_modal(rig.dialogs, "V2.1.1");
     for (int i = 0; i < 3; ++i) rig.draw();
     _open_about_modal(rig.dialogs, "V2.1.1");
@@ -70,7 +70,7 @@ TEST(AboutDialog, LogoReadOnceAndScaledPerBox) {
 }
 
 TEST(AboutDialog, MissingLogoIsTriedOnce) {
-    DialogRig rig;
+    AboutRig rig;
     rig.host.logo = ProgramLogo((rig.host.tmp / "none.png").string());
     _open_about_modal(rig.dialogs, "");
     for (int i = 0; i < 3; ++i) rig.draw();

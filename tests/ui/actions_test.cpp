@@ -27,8 +27,8 @@ struct PlainRecord : DialogRecord {
 };
 
 struct DispatcherFixture : ::testing::Test {
-    testing::FakeHost host{800, 560};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices> host{800, 560};
+    Dialogs dialogs{host.roles()};
 
     template <class R>
     std::shared_ptr<R> open(ModalKind kind) {

@@ -23,7 +23,7 @@ struct Picker : EditorsRig {
     // Places the picker of a type in a fresh scene.
     void place(const std::string& type, const Rect& layout, const std::set<std::string>& selected = {}) {
         scene = ModalPanel{Rect{0, 0, 420, 355}, {}};
-        place_keybind_picker(host, scene, layout, type, selected, KeybindEditAction::button);
+        place_keybind_picker(host, host, scene, layout, type, selected, KeybindEditAction::button);
     }
     const ModalWidget* widget_for(const std::string& button) {
         for (const auto& w : scene.widgets())
@@ -237,7 +237,8 @@ TEST_F(ShippedArt, PicturesOfOnePadNeverOverlap) {
     for (std::string_view type : CTRL_TYPES) {
         for (const int width : {392, 388}) {
             ModalPanel scene(Rect{0, 0, 420, 355}, {});
-            place_keybind_picker(host, scene, {14, 65, width, 144}, std::string(type), {}, KeybindEditAction::button);
+            place_keybind_picker(host, host, scene, {14, 65, width, 144}, std::string(type), {},
+                                 KeybindEditAction::button);
             const auto& ws = scene.widgets();
             for (std::size_t i = 0; i < ws.size(); ++i) {
                 const Rect& a = ws[i]->rect;
@@ -264,14 +265,14 @@ TEST_F(ShippedArt, SizesFollowTheirKind) {
         {"NES/a.png", 28, 32}, {"N64/c_up.png", 20, 24}, {"N64/d_left.png", 18, 22}, {"GC/d_up.png", 18, 22},
     };
     for (const Row& r : squares) {
-        const auto image = host._load_button_image("images/buttons/" + r.rel);
+        const auto image = host.load_button_image("images/buttons/" + r.rel);
         ASSERT_TRUE(image) << r.rel;
         EXPECT_EQ(image->w, image->h) << r.rel;
         EXPECT_GE(image->w, r.min_side) << r.rel;
         EXPECT_LE(image->w, r.max_side) << r.rel;
     }
     for (const char* rel : {"N64/l.png", "N64/z.png", "GC/r.png", "GC/z.png", "WCC/zl.png", "WCC/zr.png", "SNES/l.png"}) {
-        const auto image = host._load_button_image(std::string("images/buttons/") + rel);
+        const auto image = host.load_button_image(std::string("images/buttons/") + rel);
         ASSERT_TRUE(image) << rel;
         EXPECT_GT(image->w, image->h) << rel;
     }

@@ -193,7 +193,7 @@ TEST_F(DevIconsTest, GroupScalingAndFailures) {
 }
 
 TEST_F(DevIconsTest, StripSkipsFailedPicturesAndShowsNA) {
-    testing::FakeHost host;
+    testing::Fakes<testing::FakeGui> host;
     picture("g/a.png", 60, 84);
     auto panel = testing::make_argb_surface(300, 200);
     const std::vector<std::string> group{"g/a.png"};

@@ -1,7 +1,7 @@
 #pragma once
-// Shared rig of the binding-editor tests: a FakeHost, the dialog slot with a
-// dispatcher for the editors' kinds, and helpers that find a drawn widget and
-// press it through the slot as the window would.
+// Shared rig of the binding-editor tests: fakes of the roles the editors use,
+// the dialog slot with a dispatcher for the editors' kinds, and helpers that
+// find a drawn widget and press it through the slot as the window would.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
@@ -48,8 +48,8 @@ inline void write_art(const std::filesystem::path& root, const std::string& rel,
 }
 
 struct EditorsRig : ::testing::Test {
-    testing::FakeHost host{800, 560};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeSkins, testing::FakeEditors> host{800, 560};
+    Dialogs dialogs{host.roles()};
     testing::TempDir art;  // an empty art directory unless a test fills it
 
     EditorsRig() {

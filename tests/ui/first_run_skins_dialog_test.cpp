@@ -18,8 +18,8 @@ using State = SkinsDownloadState;
 
 struct Wizard : ::testing::Test {
     void SetUp() override { testing::init_sdl_for_tests(); }
-    testing::FakeHost host{800, 560};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeSkins, testing::FakeHelp> host{800, 560};
+    Dialogs dialogs{host.roles()};
 
     // The actions of the widgets drawn in the last frame, in order.
     std::vector<ActionId> button_actions(FirstRunSkinsRecord& m) {

@@ -5,7 +5,7 @@
 namespace korvi::ui {
 namespace {
 
-using testing::DialogRig;
+using testing::FwDialogRig;
 using S = FwCheckState;
 
 FwUpdateInfo offer() {
@@ -13,7 +13,7 @@ FwUpdateInfo offer() {
 }
 
 TEST(FwCheck, OpensIdleWithTheDeviceAsItWas) {
-    DialogRig rig;
+    FwDialogRig rig;
     rig.host.device = {"Bridge", "V1.2.0", true};
     auto m = open_fw_check(rig.dialogs);
     rig.host.device = {"Other", "V9", true};  // later changes are not followed
@@ -44,7 +44,7 @@ TEST(FwCheck, ResultTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        DialogRig rig;
+        FwDialogRig rig;
         rig.host.device = {"Bridge", "V1.2.0", true};
         auto m = open_fw_check(rig.dialogs);
         ASSERT_TRUE(fw_check_action(rig.dialogs, m, WidgetAction(FwCheckAction::start)));
@@ -66,7 +66,7 @@ TEST(FwCheck, ResultTable) {
 }
 
 TEST(FwCheck, ResultWithoutCheckDialogIsDropped) {
-    DialogRig rig;
+    testing::SettingRig rig;  // another kind open
     open_setting(rig.dialogs, "advanced");
     EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {true, offer(), false}));
     EXPECT_TRUE(rig.dialogs.modal()->record_as<SettingRecord>());
@@ -97,7 +97,7 @@ TEST(FwCheck, ActionsOnlyInTheirState) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.action.value()) + " in state " + std::to_string(static_cast<int>(r.state)));
-        DialogRig rig;
+        FwDialogRig rig;
         rig.host.device = {"Bridge", "V1", true};
         auto m = open_fw_check(rig.dialogs);
         m->state = r.state;
@@ -111,7 +111,7 @@ TEST(FwCheck, ActionsOnlyInTheirState) {
 }
 
 TEST(FwCheck, BlankDeviceNameCannotStartACheck) {
-    DialogRig rig;
+    FwDialogRig rig;
     rig.host.device = {"  \t", "V1", true};
     open_fw_check(rig.dialogs);
     rig.draw();
@@ -125,7 +125,7 @@ TEST(FwCheck, BlankDeviceNameCannotStartACheck) {
 }
 
 TEST(FwCheck, ClickedCheckGoesToCheckingAndLosesTwoPixels) {
-    DialogRig rig;
+    FwDialogRig rig;
     rig.host.device = {"Bridge", "V1", true};
     auto m = open_fw_check(rig.dialogs);
     rig.draw();
@@ -158,7 +158,7 @@ TEST(FwCheck, DotsAndDeviceLine) {
 }
 
 TEST(FwCheck, SmallWindowScalesThePanelDownAndKeepsItOnScreen) {
-    DialogRig rig{300, 120};
+    FwDialogRig rig{300, 120};
     rig.host.device = {"Bridge", "V1", true};
     auto m = open_fw_check(rig.dialogs);
     rig.draw();

@@ -1,5 +1,5 @@
 #pragma once
-// Dialogs over a FakeHost with an action handler that knows the generic
+// Dialogs over the fakes of the roles a dialog uses, with an action handler that knows the generic
 // close_modal / open_url and the firmware, settings and About kinds, plus
 // helpers to find the widgets a pass built.
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ inline bool fw_kinds_dispatch(ui::Dialogs& d, const std::shared_ptr<ui::DialogRe
     }
     if (a->id == ui::CommonAction::open_url) {
         const auto* url = std::get_if<std::string>(&a->payload);
-        d.host().desktop().open_url(url && !url->empty() ? *url : PRODUCT_PAGE_URL);
+        d.services().desktop().open_url(url && !url->empty() ? *url : PRODUCT_PAGE_URL);
         return true;
     }
     if (auto r = std::dynamic_pointer_cast<ui::FwUpdateAvailableRecord>(m)) return ui::fw_update_available_action(d, r, *a);
@@ -40,10 +40,11 @@ inline bool fw_kinds_dispatch(ui::Dialogs& d, const std::shared_ptr<ui::DialogRe
     return false;
 }
 
-struct DialogRig {
-    explicit DialogRig(int w = 800, int h = 560) : host(w, h) { dialogs.set_action_handler(fw_kinds_dispatch); }
-    FakeHost host;
-    ui::Dialogs dialogs{host};
+template <class... Roles>
+struct DialogRigOf {
+    explicit DialogRigOf(int w = 800, int h = 560) : host(w, h) { dialogs.set_action_handler(fw_kinds_dispatch); }
+    Fakes<Roles...> host;
+    ui::Dialogs dialogs{host.roles()};
 
     void draw() { dialogs._draw_modal(); }
     ui::DialogRecord* record() const { return dialogs.modal() ? dialogs.modal()->record().get() : nullptr; }
@@ -81,5 +82,10 @@ struct DialogRig {
         return b && click(*b);
     }
 };
+
+// The roles each kind uses (the dispatcher opens links through the services).
+using AboutRig = DialogRigOf<FakeGui, FakeServices, FakeHelp>;
+using FwDialogRig = DialogRigOf<FakeGui, FakeServices, FakeUpdates>;
+using SettingRig = DialogRigOf<FakeGui, FakeServices, FakeSkins, FakeUpdates>;
 
 }  // namespace korvi::testing

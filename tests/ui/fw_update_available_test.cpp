@@ -6,7 +6,7 @@
 namespace korvi::ui {
 namespace {
 
-using testing::DialogRig;
+using testing::FwDialogRig;
 
 FwUpdateInfo info(std::string version = "V2.0.0", std::vector<ChangelogEntry> log = {{"V2.0.0", {"Faster"}}}) {
     return {"Bridge", std::move(version), "https://fw.example/b.bin", "https://fw.example/", std::move(log)};
@@ -75,7 +75,7 @@ TEST(FwOffer, ShortWindowLosesTheChangelogSectionAndItsLink) {
     std::vector<ChangelogEntry> log;
     for (int i = 0; i < 8; ++i) log.push_back({"V1." + std::to_string(i), {"change " + std::to_string(i)}});
     for (const auto& [h, with_box] : {std::pair{560, true}, std::pair{190, false}}) {
-        DialogRig rig{800, h};
+        FwDialogRig rig{800, h};
         auto m = open_fw_update_available(rig.dialogs, info("V2.0.0", log));
         rig.draw();
         EXPECT_EQ(m->cl_rect.has_value(), with_box) << h;
@@ -97,7 +97,7 @@ TEST(FwOffer, ForcedOnBridgeFirmware) {
         {"V1.10.1", false, {"Yes, Update", "Not Now", "Skip This Version"}},
     };
     for (const Row& r : rows) {
-        DialogRig rig;
+        FwDialogRig rig;
         rig.host.device = {"Bridge", r.firmware, true};
         auto m = open_fw_update_available(rig.dialogs, info());
         rig.draw();
@@ -142,7 +142,7 @@ TEST(FwOffer, ActionTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.button) + (r.tick ? " ticked" : "") + " version '" + r.version + "'");
-        DialogRig rig;
+        FwDialogRig rig;
         rig.host.device = {"Bridge", r.forced ? "V1.10.0" : "V1.0.0", true};
         rig.host.settings().set("skip_fw_update_versions", other);
         auto m = open_fw_update_available(rig.dialogs, info(r.version));
@@ -161,7 +161,7 @@ TEST(FwOffer, ActionTable) {
 }
 
 TEST(FwOffer, TickBoxAndLinkLeaveItOpen) {
-    DialogRig rig;
+    FwDialogRig rig;
     auto m = open_fw_update_available(rig.dialogs, info());
     rig.draw();
     for (const auto& w : rig.widgets())
@@ -192,7 +192,7 @@ TEST(FwOffer, DownloadsLinkOnlyForWebPagesTheDesktopWillOpen) {
     };
     for (const auto& [url, shown] : rows) {
         SCOPED_TRACE(url);
-        DialogRig rig;
+        FwDialogRig rig;
         FwUpdateInfo i = info();
         i.page_url = url;
         open_fw_update_available(rig.dialogs, i);
@@ -216,7 +216,7 @@ TEST(FwOffer, DownloadsLinkOnlyForWebPagesTheDesktopWillOpen) {
 }
 
 TEST(FwOffer, SkipRules) {
-    DialogRig rig;
+    FwDialogRig rig;
     Settings& st = rig.host.settings();
     st.set("skip_fw_update_versions", Json{{"Bridge", "V2.0.0"}});
     EXPECT_TRUE(is_skipped_fw_update(st, "V1.0", info("V2.0.0")));
@@ -232,7 +232,7 @@ TEST(FwOffer, SkipRules) {
 TEST(FwOffer, WheelScrollsWithinTheRows) {
     std::vector<ChangelogEntry> log;
     for (int i = 0; i < 10; ++i) log.push_back({"V1." + std::to_string(i), {"change"}});
-    DialogRig rig;
+    FwDialogRig rig;
     auto m = open_fw_update_available(rig.dialogs, info("V2", log));
     rig.draw();
     ASSERT_TRUE(m->cl_rect);

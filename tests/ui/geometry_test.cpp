@@ -38,8 +38,8 @@ TEST(ModalGeometry, PointerMappingAndAbsRectTables) {
 }
 
 struct Fixture : ::testing::Test {
-    testing::FakeHost host{400, 300};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui> host{400, 300};
+    Dialogs dialogs{host.roles()};
 };
 
 using ModalBlit = Fixture;

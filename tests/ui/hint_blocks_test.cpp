@@ -81,7 +81,7 @@ TEST(HintBlocks, OneBlockPerLineInOrder) {
 }
 
 TEST(HintBlocks, HeightsAddUpAndDrawingEndsWhereTheHeightSays) {
-    testing::FakeHost host;
+    testing::Fakes<testing::FakeGui> host;
     HintBlocks blocks{HintBlock::para({"a", "b", "c"}, {1, 2, 3}), HintBlock::rule(),
                       HintBlock{HintBlock::Kind::cmd, {"x", "y"}, "x y", {}}};
     EXPECT_EQ(_blocks_height({blocks[0]}, 16, 12), 56);
@@ -101,7 +101,7 @@ TEST(HintBlocks, HeightsAddUpAndDrawingEndsWhereTheHeightSays) {
 }
 
 TEST(HintBlocks, CopyFeedbackGoesToEveryBoxOfTheCopiedCommandOnly) {
-    testing::FakeHost host;
+    testing::Fakes<testing::FakeGui> host;
     const HintBlocks blocks{HintBlock{HintBlock::Kind::cmd, {"a"}, "cmd one", {}},
                             HintBlock{HintBlock::Kind::cmd, {"b"}, "cmd two", {}},
                             HintBlock{HintBlock::Kind::cmd, {"a"}, "cmd one", {}}};

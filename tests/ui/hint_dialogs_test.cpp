@@ -82,8 +82,8 @@ TEST(PortPermissionError, KeywordsInAnyCase) {
 }
 
 struct HintDialogFixture : ::testing::Test {
-    testing::FakeHost host{800, 560};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices> host{800, 560};
+    Dialogs dialogs{host.roles()};
     int lh() const { return render::font_line_skip(host.dialog_fonts._mb_font); }
 };
 

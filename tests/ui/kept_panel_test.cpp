@@ -43,8 +43,8 @@ void draw_sample(Dialogs& d, DialogRecord& m, const Shown& s) {
     SDL_Surface* panel = f.panel.get();
     // Straight onto the panel: a bar, a text, and a caret blinking by the clock.
     render::fill_rect(panel, {16, 200, s.progress * 3, 10}, {80, 200, 120, 255}, render::Blend::replace);
-    render::draw_text(panel, d.host().fonts()._mb_font, s.note, {220, 220, 230}, 16, 215);
-    if (d.host().clock().now_ns() / 500'000'000 % 2 == 0)
+    render::draw_text(panel, d.gui().fonts()._mb_font, s.note, {220, 220, 230}, 16, 215);
+    if (d.gui().clock().now_ns() / 500'000'000 % 2 == 0)
         render::fill_rect(panel, {200, 215, 2, 16}, {255, 255, 255, 255}, render::Blend::replace);
     ModalPanel& ui = *f.ui;
     ui.emplace<TabWidget>(Rect{16, 46, 100, 26}, "First", true);
@@ -71,7 +71,7 @@ void draw_under(SDL_Surface* layer) {
 
 struct Scene {
     testing::FakeHost host;
-    Dialogs dialogs{host};
+    Dialogs dialogs{host.roles()};
     Shown shown;
     std::shared_ptr<DialogRecord> rec = std::make_shared<DialogRecord>(ModalKind::about);
 
@@ -106,7 +106,7 @@ struct Scene {
         Dialogs dialogs;
         std::shared_ptr<DialogRecord> rec = std::make_shared<DialogRecord>(ModalKind::about);
         int cursor_requests = 0;
-        Full(testing::FakeHost& host, const Scene& like) : dialogs(host) {
+        Full(testing::FakeHost& host, const Scene& like) : dialogs(host.roles()) {
             host.mouse = like.host.mouse;
             host.manual_clock.set_ns(like.host.manual_clock.now_ns());
             const Shown shown = like.shown;

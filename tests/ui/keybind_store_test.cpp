@@ -29,7 +29,7 @@ TEST_F(KeybindStore, EngineGetsTheNormalisedReadBackOfMessyRecords) {
         {"ctrl_type": "snes", "buttons": ["l", "r"], "key": "home", "enabled": false},
         {"ctrl_type": "nes", "buttons": ["start"], "key": "enter"}
     ])");
-    host._apply_keybinds(messy);
+    host.apply_keybinds(messy);
 
     const Json stored = binds();
     ASSERT_EQ(stored.size(), 3u);  // the string and the buttonless record are dropped
@@ -42,8 +42,8 @@ TEST_F(KeybindStore, EngineGetsTheNormalisedReadBackOfMessyRecords) {
 }
 
 TEST_F(KeybindStore, WithoutAnEngineOnlyTheSettingsChange) {
-    host._apply_keybinds(Json::array({bind("n64", {"a"}, "f1")}));
-    host._set_keybinds_enabled(true);
+    host.apply_keybinds(Json::array({bind("n64", {"a"}, "f1")}));
+    host.set_keybinds_enabled(true);
     EXPECT_EQ(binds().size(), 1u);
     EXPECT_TRUE(host.settings().get_bool("keybinds_enabled"));
     EXPECT_TRUE(host.toasts.empty());
@@ -74,7 +74,7 @@ TEST_F(KeybindStore, MasterSwitchIsStoredAndAFailedArmingIsToldWithThePlatformNo
         host.keybinds = &engine;
         host.toasts.clear();
         host.settings().set("keybinds_enabled", !r.on);
-        host._set_keybinds_enabled(r.on);
+        host.set_keybinds_enabled(r.on);
         ASSERT_TRUE(host.settle_keybinds());
         EXPECT_EQ(host.settings().get("keybinds_enabled"), Json(r.on));  // stored as a flag, armed or not
         EXPECT_EQ(engine.is_enabled(), r.armed);
@@ -129,7 +129,7 @@ TEST_F(KeybindStore, TheBackendComesUpAndGoesDownOffTheCallingThread) {
     host.keybinds = &engine;
     host.settings().set("keybinds_enabled", false);
 
-    host._set_keybinds_enabled(true);
+    host.set_keybinds_enabled(true);
     // Back at once, while the backend is still coming up.
     ASSERT_TRUE(injector.entered.wait_seconds(10.0));
     EXPECT_FALSE(injector.gate.is_set());
@@ -143,7 +143,7 @@ TEST_F(KeybindStore, TheBackendComesUpAndGoesDownOffTheCallingThread) {
     EXPECT_TRUE(host.settings().get_bool("keybinds_enabled")) << "shown once the backend is up";
     EXPECT_TRUE(host.toasts.empty());
 
-    host._set_keybinds_enabled(false);
+    host.set_keybinds_enabled(false);
     ASSERT_TRUE(host.settle_keybinds());
     EXPECT_FALSE(engine.is_enabled());
     EXPECT_FALSE(host.settings().get_bool("keybinds_enabled", true));
@@ -159,12 +159,12 @@ TEST_F(KeybindStore, OnlyTheLatestRequestIsShown) {
     KeybindEngine engine(injector);
     host.keybinds = &engine;
     host.settings().set("keybinds_enabled", false);
-    host._set_keybinds_enabled(true);
+    host.set_keybinds_enabled(true);
     ASSERT_TRUE(injector.entered.wait_seconds(10.0));
     // Toggled again while the backend is still coming up.
-    host._set_keybinds_enabled(false);
-    host._set_keybinds_enabled(true);
-    host._set_keybinds_enabled(false);
+    host.set_keybinds_enabled(false);
+    host.set_keybinds_enabled(true);
+    host.set_keybinds_enabled(false);
     injector.gate.set();
     ASSERT_TRUE(host.settle_keybinds());
     EXPECT_FALSE(engine.is_enabled());

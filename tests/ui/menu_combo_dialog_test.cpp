@@ -253,10 +253,11 @@ TEST(MenuComboTabs, LabelsAndOfferedButtonsPerTag) {
 }
 
 TEST(MenuComboArt, EveryOfferedButtonHasItsPicture) {
-    testing::FakeHost host;
+    testing::Fakes<testing::FakeEditors> host;
     host.art_root = KORVI_RESOURCES_DIR;
     for (const auto& [tag, buttons] : menu_combo_available_buttons())
-        for (const std::string& b : buttons) EXPECT_TRUE(host._load_button_image(_get_button_image_path(tag, b))) << tag << " " << b;
+        for (const std::string& b : buttons)
+            EXPECT_TRUE(host.load_button_image(_get_button_image_path(tag, b))) << tag << " " << b;
 }
 
 }  // namespace

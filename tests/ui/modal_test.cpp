@@ -21,12 +21,12 @@ struct TestRecord : DialogRecord {
 class NullWidget final : public ModalWidget {
 public:
     using ModalWidget::ModalWidget;
-    void draw(SDL_Surface*, Host&, bool) const override {}
+    void draw(SDL_Surface*, GuiContext&, bool) const override {}
 };
 
 struct Fixture : ::testing::Test {
-    testing::FakeHost host{800, 560};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui> host{800, 560};
+    Dialogs dialogs{host.roles()};
     std::vector<std::string> calls;
 
     std::shared_ptr<TestRecord> open(ModalKind kind, bool with_click = false, bool with_scroll = false) {
@@ -56,6 +56,26 @@ struct Fixture : ::testing::Test {
 };
 
 using DialogSlot = Fixture;
+
+TEST(DialogSlotRoles, EachRoleIsTheOneGivenAndAMissingOneIsRefused) {
+    testing::FakeHost all;
+    Dialogs full{all.roles()};
+    EXPECT_EQ(&full.gui(), static_cast<GuiContext*>(&all));
+    EXPECT_EQ(&full.services(), static_cast<Services*>(&all));
+    EXPECT_EQ(&full.skins(), static_cast<SkinHost*>(&all));
+    EXPECT_EQ(&full.editors(), static_cast<EditorHost*>(&all));
+    EXPECT_EQ(&full.help(), static_cast<HelpHost*>(&all));
+    EXPECT_EQ(&full.updates(), static_cast<UpdateHost*>(&all));
+
+    testing::Fakes<testing::FakeGui, testing::FakeHelp> some;
+    Dialogs narrow{some.roles()};
+    EXPECT_EQ(&narrow.gui(), static_cast<GuiContext*>(&some));
+    EXPECT_EQ(&narrow.help(), static_cast<HelpHost*>(&some));
+    EXPECT_THROW(narrow.services(), std::logic_error);
+    EXPECT_THROW(narrow.skins(), std::logic_error);
+    EXPECT_THROW(narrow.editors(), std::logic_error);
+    EXPECT_THROW(narrow.updates(), std::logic_error);
+}
 
 TEST_F(DialogSlot, PressRoutingTable) {
     struct Row {

@@ -18,7 +18,7 @@ public:
         ++contains_calls;
         return ModalWidget::contains(x, y);
     }
-    void draw(SDL_Surface*, Host&, bool hovered) const override { drawn_hovered = hovered; }
+    void draw(SDL_Surface*, GuiContext&, bool hovered) const override { drawn_hovered = hovered; }
     bool exclusive_hover() const override { return exclusive_; }
 
     bool exclusive_;
@@ -71,7 +71,7 @@ TEST(ModalPanel, HoverMarksEveryEnabledHitButOnlyTheFirstExclusive) {
         {"exclusive and plain both", {{a, true, true}, {b, true, false}}, {true, true}},
         {"pointer elsewhere", {{away, true, false}, {away, true, true}}, {false, false}},
     };
-    testing::FakeHost host(200, 200);
+    testing::Fakes<testing::FakeGui> host(200, 200);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ModalPanel p({0, 0, 200, 200}, {});
@@ -88,7 +88,7 @@ TEST(ModalPanel, HoverMarksEveryEnabledHitButOnlyTheFirstExclusive) {
 }
 
 TEST(ModalPanel, HandCursorIsAskedOnlyForHoveredWidgetsThatWantIt) {
-    testing::FakeHost host(200, 200);
+    testing::Fakes<testing::FakeGui> host(200, 200);
     int asked = 0;
     ModalPanel p({0, 0, 200, 200}, [&] { ++asked; });
     p.emplace<ProbeWidget>(Rect{0, 0, 50, 50}, true, act("a"), false, false);

@@ -26,7 +26,7 @@ std::vector<HelpPage> six(HelpPage p) {
 }
 
 struct Overlay : ::testing::Test {
-    testing::FakeHost host{800, 560};
+    testing::Fakes<testing::FakeGui, testing::FakeHelp> host{800, 560};
     testing::FakeMenuBar bar{host};
     void SetUp() override { host.menu_bar = &bar; }
     void save(const char* name) {
@@ -38,7 +38,7 @@ struct Overlay : ::testing::Test {
 TEST_F(Overlay, FullSizeDrawsStraightOnTheLayer) {
     std::int64_t idx = 1;
     const auto pages = six(page(HelpFocus::port));
-    const auto r = _draw_startup_help_overlay(host, pages, idx);
+    const auto r = _draw_startup_help_overlay(host, host, pages, idx);
     save("quick_start_port");
     ASSERT_TRUE(r);
     EXPECT_TRUE(host.layer_changes.empty());  // no scene swapped in
@@ -57,7 +57,7 @@ TEST_F(Overlay, SmallWindowUsesAScaledSceneAndPutsTheLayerBack) {
     const GuiLayer real = host.layer;
     std::int64_t idx = 0;
     const auto pages = six(page(HelpFocus::menu));
-    const auto r = _draw_startup_help_overlay(host, pages, idx);
+    const auto r = _draw_startup_help_overlay(host, host, pages, idx);
     save("quick_start_small");
     ASSERT_TRUE(r);
     ASSERT_EQ(bar.drawn_on.size(), 1u);
@@ -79,7 +79,7 @@ TEST_F(Overlay, FailingMenuBarStillRestoresTheLayer) {
     bar.fail = true;
     std::int64_t idx = 1;
     const auto pages = six(page(HelpFocus::port));
-    EXPECT_THROW(_draw_startup_help_overlay(host, pages, idx), std::runtime_error);
+    EXPECT_THROW(_draw_startup_help_overlay(host, host, pages, idx), std::runtime_error);
     EXPECT_EQ(host.layer.target, real.target);
     EXPECT_EQ(host.layer.gui_w, real.gui_w);
     EXPECT_EQ(host.layer.gui_h, real.gui_h);
@@ -126,7 +126,7 @@ TEST_F(Overlay, FocusWithoutItsElementCentresTheBubble) {
     bar.with_port = false;
     std::int64_t idx = 1;
     const auto pages = six(page(HelpFocus::port));
-    const auto r = _draw_startup_help_overlay(host, pages, idx);
+    const auto r = _draw_startup_help_overlay(host, host, pages, idx);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->rect.x, (800 - HELP_BUBBLE_W) / 2);
     EXPECT_EQ(r->rect.y, (560 - r->rect.h) / 2);
@@ -136,7 +136,7 @@ TEST_F(Overlay, PageTabAndItemsAndClamp) {
     std::int64_t idx = 9;
     auto pages = six(page(HelpFocus::none));
     pages[5] = page(HelpFocus::menu_items, "Skin", {"Select Skin", "Reload Skins"});
-    const auto r = _draw_startup_help_overlay(host, pages, idx);
+    const auto r = _draw_startup_help_overlay(host, host, pages, idx);
     save("quick_start_items");
     ASSERT_TRUE(r);
     EXPECT_EQ(idx, 5);
@@ -147,16 +147,16 @@ TEST_F(Overlay, PageTabAndItemsAndClamp) {
     EXPECT_GT(glow.r, glow.b);
     // A tab the bar does not have leaves the open tab alone.
     pages[5].menu_tab = "Nowhere";
-    _draw_startup_help_overlay(host, pages, idx);
+    _draw_startup_help_overlay(host, host, pages, idx);
     EXPECT_EQ(bar.open_idx(), 2);
     pages[5].menu_tab.reset();
-    _draw_startup_help_overlay(host, pages, idx);
+    _draw_startup_help_overlay(host, host, pages, idx);
     EXPECT_EQ(bar.open_idx(), std::nullopt);
 }
 
 TEST_F(Overlay, NoPagesDrawNothing) {
     std::int64_t idx = 3;
-    EXPECT_FALSE(_draw_startup_help_overlay(host, {}, idx));
+    EXPECT_FALSE(_draw_startup_help_overlay(host, host, {}, idx));
     EXPECT_EQ(idx, 3);
     EXPECT_TRUE(bar.drawn_on.empty());
 }

@@ -6,7 +6,7 @@
 namespace korvi::ui {
 namespace {
 
-using testing::DialogRig;
+using testing::SettingRig;
 
 WidgetAction step(ActionId name, const std::string& key, std::int64_t s = 1) {
     return WidgetAction(name, ActionTuple{{key, s, std::int64_t{0}, std::int64_t{127}}});
@@ -44,7 +44,7 @@ TEST(SettingDialog, ActionTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        DialogRig rig;
+        SettingRig rig;
         auto m = open_setting(rig.dialogs, "deadzones");
         const std::string key = (r.action.id == SettingAction::toggle || r.action.id == SettingAction::toggle_inverted)
                                     ? std::get<std::string>(r.action.payload)
@@ -62,7 +62,7 @@ TEST(SettingDialog, ActionTable) {
 }
 
 TEST(SettingDialog, MalformedPayloadsAreNoAction) {
-    DialogRig rig;
+    SettingRig rig;
     auto m = open_setting(rig.dialogs, "deadzones");
     EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(SettingAction::inc, std::string("n64_dz"))));
     EXPECT_FALSE(setting_action(rig.dialogs, m, WidgetAction(SettingAction::toggle, std::int64_t{3})));
@@ -73,7 +73,7 @@ TEST(SettingDialog, MalformedPayloadsAreNoAction) {
 }
 
 TEST(SettingDialog, DeadzoneLayoutOnALargeWindow) {
-    DialogRig rig;
+    SettingRig rig;
     auto m = open_setting(rig.dialogs, "deadzones");
     rig.draw();
     ASSERT_TRUE(m->rect && m->_design_size);
@@ -100,7 +100,7 @@ TEST(SettingDialog, DeadzoneLayoutOnALargeWindow) {
 }
 
 TEST(SettingDialog, AdvancedRowsAndTheirEnabledRules) {
-    DialogRig rig;
+    SettingRig rig;
     rig.host.device.port_open = true;
     auto m = open_setting(rig.dialogs, "advanced");
     ASSERT_TRUE(m);
@@ -135,14 +135,14 @@ TEST(SettingDialog, AdvancedRowsAndTheirEnabledRules) {
 }
 
 TEST(SettingDialog, UnknownPresetOpensNothing) {
-    DialogRig rig;
+    SettingRig rig;
     _open_about_modal(rig.dialogs, "V1");
     EXPECT_EQ(open_setting(rig.dialogs, "colours"), nullptr);
     EXPECT_TRUE(rig.dialogs.modal()->record_as<AboutRecord>());
 }
 
 TEST(SettingDialog, EmptyRowsAndNoTitle) {
-    DialogRig rig;
+    SettingRig rig;
     auto m = open_setting(rig.dialogs, "deadzones");
     m->rows.clear();
     m->title.reset();
@@ -153,7 +153,7 @@ TEST(SettingDialog, EmptyRowsAndNoTitle) {
 }
 
 TEST(SettingDialog, StoredTextShowsTheDefault) {
-    DialogRig rig;
+    SettingRig rig;
     rig.host.settings().set("gc_dz", "abc");
     EXPECT_EQ(setting_number(rig.host.settings(), "gc_dz"), 10);
     rig.host.settings().set("gc_dz", 40);

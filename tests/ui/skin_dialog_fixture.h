@@ -1,7 +1,7 @@
 #pragma once
-// The skin chooser over a FakeHost: a pack of plain skins written per test,
-// the dispatcher installed, and helpers that click and read pixels in design
-// space of the last frame drawn.
+// The skin chooser over fakes of the roles it uses: a pack of plain skins
+// written per test, the dispatcher installed, and helpers that click and read
+// pixels in design space of the last frame drawn.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ protected:
             IMG_SavePNG(host.gui.get(), (std::string(dir) + "/" + name).c_str());
     }
 
-    testing::FakeHost host{600, 400};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeSkins> host{600, 400};
+    Dialogs dialogs{host.roles()};
 };
 
 }  // namespace korvi::ui

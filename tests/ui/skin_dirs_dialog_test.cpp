@@ -61,8 +61,8 @@ protected:
             IMG_SavePNG(host.gui.get(), (std::string(dir) + "/" + name).c_str());
     }
 
-    testing::FakeHost host{300, 230};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeSkins> host{300, 230};
+    Dialogs dialogs{host.roles()};
 };
 
 TEST_F(SkinDirs, LayoutAtBothEndsOfTheSizeRange) {

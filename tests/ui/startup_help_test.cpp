@@ -22,8 +22,8 @@ SDL_KeyboardEvent key(SDL_Keycode sym) {
 }
 
 struct GuideFixture : ::testing::Test {
-    testing::FakeHost host{800, 560};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeHelp> host{800, 560};
+    Dialogs dialogs{host.roles()};
 
     std::shared_ptr<StartupHelpRecord> guide() const {
         return dialogs.modal() ? dialogs.modal()->record_as<StartupHelpRecord>() : nullptr;
@@ -119,8 +119,8 @@ TEST_F(Guide, DismissalClosesEveryTabAndWritesTheSettingOnlyWhenItChanges) {
     };
     const std::vector<Row> rows = {{std::nullopt, true, 1}, {4, true, 1}, {2, false, 0}};
     for (const Row& row : rows) {
-        testing::FakeHost h;
-        Dialogs d{h};
+        testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeHelp> h;
+        Dialogs d{h.roles()};
         h.settings().set("show_startup_help", row.setting_before);
         h.open_menu_tab = row.tab_before;
         open_startup_help(d);
@@ -169,8 +169,9 @@ TEST(GuideEnd, EveryWayOutLeavesNoTabOpenAndTheStartupGuideOff) {
     };
     for (const auto& [what, way] : ways) {
         SCOPED_TRACE(what);
-        testing::FakeHost h{800, 560};
-        Dialogs d{h};
+        // the answers that replace the guide use the updates role
+        testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeHelp, testing::FakeUpdates> h{800, 560};
+        Dialogs d{h.roles()};
         h.settings().set("show_startup_help", true);
         open_startup_help(d);
         const auto rec = d.modal()->record_as<StartupHelpRecord>();

@@ -65,7 +65,7 @@ TEST(TerminalCommand, LinesForABox) {
 }
 
 TEST(TerminalCommand, RealFontsNeverGiveNoLines) {
-    testing::FakeHost host;
+    testing::Fakes<testing::FakeGui> host;
     EXPECT_EQ(terminal_command_lines(host, "", 400), Lines{""});
     const Lines long_one = terminal_command_lines(host, std::string(300, 'x'), 300);
     ASSERT_EQ(long_one.size(), 1u);

@@ -22,8 +22,8 @@ UpdateInfo offer(std::string version = "V2.2.0") {
 }
 
 struct UpdateFixture : ::testing::Test {
-    testing::FakeHost host{800, 560};
-    Dialogs dialogs{host};
+    testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeUpdates> host{800, 560};
+    Dialogs dialogs{host.roles()};
 
     std::shared_ptr<UpdateAvailableRecord> open(const UpdateInfo& info) {
         open_update_available(dialogs, info);
@@ -82,8 +82,8 @@ TEST_F(UpdateOffer, ActionTable) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(std::to_string(i));
-        testing::FakeHost h{800, 560};
-        Dialogs d{h};
+        testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeUpdates> h{800, 560};
+        Dialogs d{h.roles()};
         h.settings().set("disable_update_check", row.setting_before);
         h.pending_update = offer("V2.3.0");  // parked meanwhile
         open_update_available(d, offer(row.version));
@@ -118,7 +118,7 @@ TEST(SkippedAppUpdate, OnlyAnExactNonEmptyVersionIsSkipped) {
         {"", "", false},  {"V2.2.0", "V2.2.0", true}, {"V2.2.0", "V2.2.1", false},
         {"v2.2.0", "V2.2.0", false}, {"V2.2.0 ", "V2.2.0", false}, {"", "V2.2.0", false},
     };
-    testing::FakeHost host;
+    testing::Fakes<testing::FakeGui, testing::FakeServices, testing::FakeUpdates> host;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.skipped + "|" + row.offered);
         host.settings().set("skip_app_update_version", row.skipped);

@@ -20,7 +20,7 @@ Rgba opaque(Rgb c) {
 }
 
 struct Widgets : ::testing::Test {
-    testing::FakeHost host{300, 200};
+    testing::Fakes<testing::FakeGui> host{300, 200};
     render::SurfacePtr panel = render::make_argb_surface(200, 100);
 };
 

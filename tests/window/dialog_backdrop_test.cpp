@@ -46,7 +46,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
     const ui::Rect button{20, 100, 120, 32};
     const auto record = open_dialog(ui::ModalKind::about, [&](ui::Dialogs& d, ui::DialogRecord& m) {
         if (!shown.dims) {
-            render::fill_rect(d.host().gui_layer().target, {10, 10, 50, 50}, {200, 0, 0, 255}, render::Blend::replace);
+            render::fill_rect(d.gui().gui_layer().target, {10, 10, 50, 50}, {200, 0, 0, 255}, render::Blend::replace);
             return;
         }
         ui::ModalFrame f = ui::begin_modal_frame(d, m, shown.look, {400, 400, shown.h, shown.h}, "Backdrop");

@@ -81,7 +81,7 @@ TEST_F(Dialogs, PostToastAndHandCursor) {
     // The hand stays while some frame asks for it, and goes with the first frame that does not.
     bool want = true;
     open_dialog(ui::ModalKind::about, [&](ui::Dialogs& d, ui::DialogRecord&) {
-        if (want) d.host().request_hand_cursor();
+        if (want) d.gui().request_hand_cursor();
     });
     rt->_draw_frame();
     EXPECT_TRUE(rt->_cursor_is_hand);

@@ -60,8 +60,8 @@ TEST_F(Editors, OpenersPutTheirDialogsInTheSlot) {
     rt->_open_keybind_edit_modal("snes", -1);
     EXPECT_EQ(open_kind(), ui::ModalKind::keybind_edit);
     rt->_draw_modal();  // draws with the program's art, resolved beside the test program
-    EXPECT_TRUE(rt->_load_button_image("images/buttons/SNES/a.png"));
-    EXPECT_FALSE(rt->_load_button_image("images/buttons/SNES/select.png"));
+    EXPECT_TRUE(rt->load_button_image("images/buttons/SNES/a.png"));
+    EXPECT_FALSE(rt->load_button_image("images/buttons/SNES/select.png"));
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
     rt->pass();
     const long skipped = rt->_frames_skipped;
     ASSERT_GT(skipped, 0);
-    rt->_set_keybinds_enabled(true);
+    rt->set_keybinds_enabled(true);
     ASSERT_TRUE(rt->_keybind_switch.wait_idle(10.0));
     EXPECT_TRUE(engine.is_enabled());
     EXPECT_FALSE(settings->get_bool("keybinds_enabled")) << "taken by a pass, not by the worker";

@@ -30,8 +30,9 @@ std::pair<int, int> about_logo_box(int panel_w, int panel_h) {
 }
 
 void _draw_about_modal(Dialogs& dialogs, AboutRecord& m) {
-    Host& host = dialogs.host();
-    TTF_Font* mb = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    HelpHost& help = dialogs.help();
+    TTF_Font* mb = gui.fonts()._mb_font;
     ModalFrame frame = begin_modal_frame(dialogs, m, ModalLook::second, {520, 520, 200, 280}, "About Korvi");
     SDL_Surface* panel = frame.panel.get();
     if (!panel) return;
@@ -40,11 +41,11 @@ void _draw_about_modal(Dialogs& dialogs, AboutRecord& m) {
     ModalPanel& ui = *frame.ui;
 
     const auto [box_w, box_h] = about_logo_box(pw, ph);
-    if (SDL_Surface* logo = host.program_logo().scaled(box_w, box_h))
+    if (SDL_Surface* logo = help.program_logo().scaled(box_w, box_h))
         render::blit_at(logo, panel, pw - logo->w - 6, _TITLE_H + 8);
 
     int ty = _TITLE_H + 14;
-    render::draw_text(panel, host.fonts()._prog_font, "Korvi " + m.version, {255, 215, 80}, 14, ty);
+    render::draw_text(panel, gui.fonts()._prog_font, "Korvi " + m.version, {255, 215, 80}, 14, ty);
     ty += 30;
     render::draw_text(panel, mb, "Developed by Bramblecroft", render::MB_COL_TEXT, 14, ty);
     ty += 26;

@@ -35,14 +35,14 @@ std::string payload_text(const ActionPayload& payload) {
 
 std::optional<bool> generic_widget_action(Dialogs& dialogs, const std::shared_ptr<DialogRecord>& m,
                                           const WidgetAction& action) {
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
     if (action.id == CommonAction::open_url) {
         // Addresses come from the update manifest: only web pages are opened.
         const std::string url = payload_text(action.payload);
         if (url.empty()) {
-            host.desktop().open_url(product_page());
+            services.desktop().open_url(product_page());
         } else if (is_web_url(url)) {
-            host.desktop().open_url(url);
+            services.desktop().open_url(url);
         } else {
             _dbg("open_url refused a non-web address: " + url);
         }
@@ -54,7 +54,7 @@ std::optional<bool> generic_widget_action(Dialogs& dialogs, const std::shared_pt
     }
     if (action.id == CommonAction::copy_command) {
         const std::string cmd = payload_text(action.payload);
-        const bool ok = host.copy_to_clipboard(cmd);
+        const bool ok = services.copy_to_clipboard(cmd);
         if (auto* feedback = dynamic_cast<HasCopyResult*>(m.get()))
             feedback->copy_result = {cmd, ok ? "copied" : "failed"};
         return true;

@@ -111,12 +111,12 @@ std::string keybind_art_path(std::string_view img_dir, std::string_view name) {
     return "images/buttons/" + std::string(img_dir) + "/" + kb_img_stem(name) + ".png";
 }
 
-std::shared_ptr<SDL_Surface> _load_keybind_button_image(Host& host, std::string_view img_dir,
+std::shared_ptr<SDL_Surface> _load_keybind_button_image(EditorHost& editors, std::string_view img_dir,
                                                         std::string_view ctrl_type, std::string_view name) {
-    if (auto own = host._load_button_image(keybind_art_path(img_dir, name))) return own;
+    if (auto own = editors.load_button_image(keybind_art_path(img_dir, name))) return own;
     const std::string_view alias = kb_img_alias(ctrl_type, name);
     if (alias.empty()) return nullptr;
-    return host._load_button_image(keybind_art_path(img_dir, alias));
+    return editors.load_button_image(keybind_art_path(img_dir, alias));
 }
 
 bool circle_or_rect_hit(const Rect& rect, bool circle, int x, int y) {
@@ -132,8 +132,8 @@ bool _keybind_hit_test(const Rect& rect, const std::string& ctrl_type, const std
     return circle_or_rect_hit(rect, kb_is_circle(ctrl_type, btn_name), x, y);
 }
 
-void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect, const std::string& ctrl_type,
-                          const std::set<std::string>& selected, ActionId toggle) {
+void place_keybind_picker(GuiContext& gui, EditorHost& editors, ModalPanel& scene, const Rect& layout_rect,
+                          const std::string& ctrl_type, const std::set<std::string>& selected, ActionId toggle) {
     const double layout_scale = layout_rect.w / 100.0;
     const std::string_view img_dir = kb_img_dir(ctrl_type);
     struct Chip {
@@ -147,7 +147,7 @@ void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect
         const int cx = layout_rect.x + trunc_int(pos->x * layout_scale);
         const int cy = layout_rect.y + trunc_int(pos->y * layout_scale);
         const std::string name(button);
-        std::shared_ptr<SDL_Surface> art = _load_keybind_button_image(host, img_dir, ctrl_type, name);
+        std::shared_ptr<SDL_Surface> art = _load_keybind_button_image(editors, img_dir, ctrl_type, name);
         if (!art) {
             chips.push_back({name, cx, cy});
             continue;
@@ -156,7 +156,7 @@ void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect
         scene.emplace<ImageButtonWidget>(r, std::move(art), selected.contains(name), ctrl_type, name, _keybind_hit_test,
                                          WidgetAction(toggle, name));
     }
-    TTF_Font* font = host.fonts()._mb_font;
+    TTF_Font* font = gui.fonts()._mb_font;
     for (const Chip& c : chips) {
         const std::string label = button_label(ctrl_type, c.name);
         const int w = text_width(font, label) + 18;

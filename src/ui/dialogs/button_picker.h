@@ -20,7 +20,8 @@
 
 namespace korvi::ui {
 
-class Host;
+class EditorHost;
+class GuiContext;
 class ModalPanel;
 
 struct LayoutPos {
@@ -43,7 +44,7 @@ bool kb_is_circle(std::string_view ctrl_type, std::string_view name);
 // "images/buttons/" + dir + "/" + stem + ".png".
 std::string keybind_art_path(std::string_view img_dir, std::string_view name);
 // The art of a picker button, else its alias's (never followed further); null: draw a chip.
-std::shared_ptr<SDL_Surface> _load_keybind_button_image(Host& host, std::string_view img_dir,
+std::shared_ptr<SDL_Surface> _load_keybind_button_image(EditorHost& editors, std::string_view img_dir,
                                                         std::string_view ctrl_type, std::string_view name);
 
 // Circle test (centre in integers, radius max(1, min(w, h) / 2), a point on the
@@ -54,7 +55,7 @@ bool _keybind_hit_test(const Rect& rect, const std::string& ctrl_type, const std
 // Adds the picker's widgets to the frame's scene: image toggles first, then the
 // chips of buttons without art, each group in the type's button order. Every
 // toggle yields `toggle` (the editor's button action) with its button's name.
-void place_keybind_picker(Host& host, ModalPanel& scene, const Rect& layout_rect, const std::string& ctrl_type,
-                          const std::set<std::string>& selected, ActionId toggle);
+void place_keybind_picker(GuiContext& gui, EditorHost& editors, ModalPanel& scene, const Rect& layout_rect,
+                          const std::string& ctrl_type, const std::set<std::string>& selected, ActionId toggle);
 
 }  // namespace korvi::ui

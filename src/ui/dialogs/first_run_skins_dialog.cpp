@@ -30,7 +30,7 @@ int centred(SDL_Surface* panel, TTF_Font* font, const std::string& text, Rgb col
 }
 
 void draw_progress(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
-    const DialogFonts& fonts = d.host().fonts();
+    const DialogFonts& fonts = d.gui().fonts();
     SDL_Surface* panel = f.panel.get();
     const int W = f.design.w, H = f.design.h;
     int y = _TITLE_H + 24;
@@ -54,7 +54,7 @@ void draw_progress(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
 }
 
 void draw_error(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
-    const DialogFonts& fonts = d.host().fonts();
+    const DialogFonts& fonts = d.gui().fonts();
     SDL_Surface* panel = f.panel.get();
     const int W = f.design.w, H = f.design.h;
     int y = _TITLE_H + 24;
@@ -73,12 +73,13 @@ void draw_error(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
 }
 
 void draw_choice(Dialogs& d, ModalFrame& f) {
-    Host& host = d.host();
-    const DialogFonts& fonts = host.fonts();
+    GuiContext& gui = d.gui();
+    SkinHost& skins = d.skins();
+    const DialogFonts& fonts = gui.fonts();
     SDL_Surface* panel = f.panel.get();
     const int W = f.design.w, H = f.design.h;
     int y = _TITLE_H + 16;
-    if (SDL_Surface* raw = host.wizard_logo(); raw && raw->h > 0) {
+    if (SDL_Surface* raw = skins.wizard_logo(); raw && raw->h > 0) {
         const int lh = std::min(56, H / 6);
         const double scale = static_cast<double>(lh) / raw->h;
         const int lw = std::max(1, static_cast<int>(raw->w * scale));
@@ -156,17 +157,19 @@ std::shared_ptr<FirstRunSkinsRecord> _open_first_run_skins_modal(Dialogs& dialog
 
 bool first_run_skins_action(Dialogs& dialogs, const std::shared_ptr<FirstRunSkinsRecord>& m,
                             const WidgetAction& action) {
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
+    SkinHost& skins = dialogs.skins();
+    HelpHost& help = dialogs.help();
     const SkinsDownloadState state = m->job ? m->job->view().state : SkinsDownloadState::none;
     const bool running = state == SkinsDownloadState::downloading || state == SkinsDownloadState::extracting;
     if (action.id == FirstRunAction::download) {
         if (running) return false;  // one download at a time
-        m->job = host.start_skins_download();
+        m->job = skins.start_skins_download();
         return true;
     }
     if (action.id == FirstRunAction::retry) {
         if (state != SkinsDownloadState::error) return false;
-        m->job = host.start_skins_download();
+        m->job = skins.start_skins_download();
         return true;
     }
     if (action.id == FirstRunAction::cancel) {
@@ -175,12 +178,12 @@ bool first_run_skins_action(Dialogs& dialogs, const std::shared_ptr<FirstRunSkin
         return true;
     }
     if (action.id == FirstRunAction::browse) {
-        host.post(UiEvent{UiEventKind::skin_dirs_add, {}});
+        services.post(UiEvent{UiEventKind::skin_dirs_add, {}});
         return true;
     }
     if (action.id == FirstRunAction::skip) {
         if (auto open = dialogs.modal(); open && open->record() == m) dialogs.close();
-        if (host.settings().get_bool("show_startup_help", true)) host.open_startup_help_modal();
+        if (services.settings().get_bool("show_startup_help", true)) help.open_startup_help_modal();
         return true;
     }
     return false;

@@ -48,7 +48,7 @@ std::string fw_check_device_line(const FwCheckRecord& m) {
 }
 
 std::shared_ptr<FwCheckRecord> open_fw_check(Dialogs& dialogs) {
-    const DeviceIdentity facts = dialogs.host().device_facts();
+    const DeviceIdentity facts = dialogs.updates().device_facts();
     auto rec = std::make_shared<FwCheckRecord>();
     rec->device = facts.name;
     rec->version = facts.version;
@@ -75,13 +75,13 @@ bool fw_check_action(Dialogs& dialogs, const std::shared_ptr<FwCheckRecord>& m, 
     if (action.id == FwCheckAction::file) {
         if (state != FwCheckState::idle) return false;
         close_record(dialogs, m.get());
-        dialogs.host().post(UiEvent{UiEventKind::fw_dialog, {}});
+        dialogs.services().post(UiEvent{UiEventKind::fw_dialog, {}});
         return true;
     }
     if (action.id == FwCheckAction::start) {
         if (state != FwCheckState::idle) return false;
         m->state = FwCheckState::checking;
-        dialogs.host().post(UiEvent{UiEventKind::fw_manual_check, {}});
+        dialogs.services().post(UiEvent{UiEventKind::fw_manual_check, {}});
         return true;
     }
     return false;
@@ -107,11 +107,11 @@ bool apply_fw_check_result(Dialogs& dialogs, const FwCheckResult& result, bool d
 }
 
 void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m) {
-    Host& host = dialogs.host();
-    TTF_Font* mb = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    TTF_Font* mb = gui.fonts()._mb_font;
     const int L = font_line_skip(mb);
     const FwCheckState state = m.state;
-    const GuiLayer layer = host.gui_layer();
+    const GuiLayer layer = gui.gui_layer();
 
     const ModalSize first = _modal_panel_size(layer, PANEL_W, PANEL_W, WIDTH_PASS_H, WIDTH_PASS_H);
     const int h_guess = std::max<int>(1, static_cast<int>(util::round_half_even(WIDTH_PASS_H * first.ui_scale)));
@@ -173,7 +173,7 @@ void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m) {
             break;
         }
         case FwCheckState::checking: {
-            const std::string dots(static_cast<std::size_t>(fw_check_dots(host.clock().now_ns())), '.');
+            const std::string dots(static_cast<std::size_t>(fw_check_dots(gui.clock().now_ns())), '.');
             render::draw_text(panel, mb, "Checking for updates" + dots, BODY_COL, PAD, _TITLE_H + PAD);
             right_button("Cancel", 0, {80, 40, 40}, {110, 55, 55}, true, WidgetAction(FwCheckAction::cancel));
             break;

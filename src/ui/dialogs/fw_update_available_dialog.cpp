@@ -133,16 +133,17 @@ bool is_skipped_fw_update(const Settings& settings, std::string_view device_vers
 }
 
 std::shared_ptr<FwUpdateAvailableRecord> open_fw_update_available(Dialogs& dialogs, const FwUpdateInfo& info) {
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
+    UpdateHost& updates = dialogs.updates();
     auto rec = std::make_shared<FwUpdateAvailableRecord>();
     rec->device = info.device;
     rec->version = info.version;
     rec->url = info.url;
     rec->page_url = info.page_url;
     rec->changelog = info.changelog;
-    rec->disable_checked = host.settings().get_bool("disable_fw_update_check", false);
+    rec->disable_checked = services.settings().get_bool("disable_fw_update_check", false);
     rec->cl_scroll = 0;
-    rec->forced = is_bridge_firmware(host.device_facts().version);
+    rec->forced = is_bridge_firmware(updates.device_facts().version);
     ModalCallbacks<FwUpdateAvailableRecord> cb;
     cb.draw = _draw_fw_update_available_modal;
     cb.scroll = [](Dialogs&, FwUpdateAvailableRecord& m, const SDL_MouseWheelEvent& e, int x, int y) {
@@ -171,15 +172,16 @@ bool fw_update_available_key(Dialogs& dialogs, FwUpdateAvailableRecord& m, const
 bool fw_update_available_action(Dialogs& dialogs, const std::shared_ptr<FwUpdateAvailableRecord>& m,
                                 const WidgetAction& action) {
     if (!m) return false;
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
+    UpdateHost& updates = dialogs.updates();
     // What the actions need of the record, taken before it closes.
     const bool ticked = m->disable_checked;
     const std::string url = m->url, device = m->device, version = m->version;
     const auto apply_tick = [&] {
-        if (ticked) host.settings().set("disable_fw_update_check", true);
+        if (ticked) services.settings().set("disable_fw_update_check", true);
     };
     const auto withdraw = [&] {
-        host.clear_pending_fw_update();
+        updates.clear_pending_fw_update();
         close_record(dialogs, m);
     };
     if (action.id == FwUpdateAction::toggle_disable) {
@@ -188,13 +190,13 @@ bool fw_update_available_action(Dialogs& dialogs, const std::shared_ptr<FwUpdate
     }
     if (action.id == FwUpdateAction::from_file) {
         withdraw();
-        host.post(UiEvent{UiEventKind::fw_dialog, {}});
+        services.post(UiEvent{UiEventKind::fw_dialog, {}});
         return true;
     }
     if (action.id == FwUpdateAction::yes) {
         apply_tick();
         withdraw();
-        host.post(UiEvent{UiEventKind::fw_update_download, UiFwUpdateDownload{url, device}});
+        services.post(UiEvent{UiEventKind::fw_update_download, UiFwUpdateDownload{url, device}});
         return true;
     }
     if (action.id == FwUpdateAction::no) {
@@ -206,7 +208,7 @@ bool fw_update_available_action(Dialogs& dialogs, const std::shared_ptr<FwUpdate
         apply_tick();
         if (!version.empty()) {
             // One atomic change: the logic thread writes the same store meanwhile.
-            host.settings().update("skip_fw_update_versions", [&](Json& skips) {
+            services.settings().update("skip_fw_update_versions", [&](Json& skips) {
                 if (!skips.is_object()) skips = Json::object();
                 skips[device] = version;
             });
@@ -218,13 +220,13 @@ bool fw_update_available_action(Dialogs& dialogs, const std::shared_ptr<FwUpdate
 }
 
 void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& m) {
-    Host& host = dialogs.host();
-    TTF_Font* mb = host.fonts()._mb_font;
-    TTF_Font* prog = host.fonts()._prog_font;
+    GuiContext& gui = dialogs.gui();
+    TTF_Font* mb = gui.fonts()._mb_font;
+    TTF_Font* prog = gui.fonts()._prog_font;
     const TextMeasure mb_w = measure_with(mb);
     const int L = font_line_skip(mb);
     const int P = font_line_skip(prog);
-    const GuiLayer layer = host.gui_layer();
+    const GuiLayer layer = gui.gui_layer();
 
     // A first sizing at a guessed height fixes the width the wrapping works to.
     const ModalSize first = _modal_panel_size(layer, PANEL_W, PANEL_W, WIDTH_PASS_H, WIDTH_PASS_H);

@@ -32,11 +32,11 @@ int round_int(double v) {
 template <class R>
 void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int provisional_h,
                       const std::function<HintBlocks(int panel_w)>& make_blocks) {
-    Host& host = dialogs.host();
-    TTF_Font* mb = host.fonts()._mb_font;
-    const GuiLayer layer = host.gui_layer();
+    GuiContext& gui = dialogs.gui();
+    TTF_Font* mb = gui.fonts()._mb_font;
+    const GuiLayer layer = gui.gui_layer();
     const int lh = font_line_skip(mb);
-    const int cmd_lh = font_line_skip(host.mono_font());
+    const int cmd_lh = font_line_skip(gui.mono_font());
 
     const ModalSize first = _modal_panel_size(layer, 480, 480, provisional_h, provisional_h);
     const int panel_w0 =
@@ -58,15 +58,15 @@ void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int prov
     SDL_Surface* panel = surf.get();
     render::fill_rect(panel, {0, 0, design.w, design.h}, {34, 34, 40, 248}, Blend::replace);
     render::draw_rounded_rect(panel, {0, 0, design.w, design.h}, 8, 1, {95, 95, 115, 255}, Blend::replace);
-    _draw_dialog_title(host, panel, title, design.w);
+    _draw_dialog_title(gui, panel, title, design.w);
     ModalPanel& ui = _begin_modal_panel(dialogs, m, px, py, design.w, design.h, size.target_w, size.target_h);
-    _draw_blocks(host, panel, ui, blocks, 34 + 16, design.w, PAD, lh, cmd_lh, m.copy_result);
+    _draw_blocks(gui, panel, ui, blocks, 34 + 16, design.w, PAD, lh, cmd_lh, m.copy_result);
     const int ok_w = render::text_width(mb, "OK") + 32;
     ui.emplace<ButtonWidget>(Rect{design.w - ok_w - 16, design.h - BTN_H - 8, ok_w, BTN_H}, "OK", Rgb{58, 58, 76},
                              Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
                              WidgetAction(CommonAction::close_modal));
-    const Point mouse = host.mouse_gui();
-    ui.draw_widgets(panel, host, mouse.x, mouse.y);
+    const Point mouse = gui.mouse_gui();
+    ui.draw_widgets(panel, gui, mouse.x, mouse.y);
     _blit_modal_panel(dialogs, m, panel, px, py, size.target_w, size.target_h);
 }
 
@@ -148,40 +148,40 @@ void open_keybinds_unavailable(Dialogs& dialogs, Injector& injector) {
     dialogs.open(make_typed_modal<KeybindsUnavailableRecord>(std::move(rec), std::move(cb), true));
 }
 
-HintBlocks port_error_blocks(Host& host, const PortErrorRecord& m, int panel_w) {
-    const WrapFn wrap = hint_wrap(host);
+HintBlocks port_error_blocks(GuiContext& gui, const PortErrorRecord& m, int panel_w) {
+    const WrapFn wrap = hint_wrap(gui);
     HintBlocks blocks;
     blocks.push_back(HintBlock::para({"Port: " + m.port}, {185, 185, 200}));
     blocks.push_back(HintBlock::para(wrap(m.error, panel_w - 2 * PAD), {220, 100, 90}));
     if (!m.hint_lines.empty()) {
         blocks.push_back(HintBlock::rule());
-        for (HintBlock& b : _hint_blocks(host, m.hint_lines, panel_w, PAD)) blocks.push_back(std::move(b));
+        for (HintBlock& b : _hint_blocks(gui, m.hint_lines, panel_w, PAD)) blocks.push_back(std::move(b));
     }
     return blocks;
 }
 
-HintBlocks keybinds_unavailable_blocks(Host& host, const KeybindsUnavailableRecord& m, int panel_w) {
-    const WrapFn wrap = hint_wrap(host);
+HintBlocks keybinds_unavailable_blocks(GuiContext& gui, const KeybindsUnavailableRecord& m, int panel_w) {
+    const WrapFn wrap = hint_wrap(gui);
     HintBlocks blocks;
     if (!m.overview.empty()) blocks.push_back(HintBlock::para(wrap(m.overview, panel_w - 2 * PAD), {166, 171, 182}));
     if (!m.note.empty()) {
         blocks.push_back(HintBlock::rule());
         blocks.push_back(HintBlock::para(wrap(m.note, panel_w - 2 * PAD), {222, 152, 92}));
     }
-    for (HintBlock& b : _hint_blocks(host, m.hint_lines, panel_w, PAD)) blocks.push_back(std::move(b));
+    for (HintBlock& b : _hint_blocks(gui, m.hint_lines, panel_w, PAD)) blocks.push_back(std::move(b));
     return blocks;
 }
 
 void _draw_port_error_modal(Dialogs& dialogs, PortErrorRecord& m) {
-    Host& host = dialogs.host();
+    GuiContext& gui = dialogs.gui();
     draw_hint_dialog(dialogs, m, "Could not open port", 220,
-                     [&](int panel_w) { return port_error_blocks(host, m, panel_w); });
+                     [&](int panel_w) { return port_error_blocks(gui, m, panel_w); });
 }
 
 void _draw_keybinds_unavailable_modal(Dialogs& dialogs, KeybindsUnavailableRecord& m) {
-    Host& host = dialogs.host();
+    GuiContext& gui = dialogs.gui();
     draw_hint_dialog(dialogs, m, "Keybindings unavailable", 200,
-                     [&](int panel_w) { return keybinds_unavailable_blocks(host, m, panel_w); });
+                     [&](int panel_w) { return keybinds_unavailable_blocks(gui, m, panel_w); });
 }
 
 }  // namespace korvi::ui

@@ -67,7 +67,7 @@ void open_keybinds_unavailable(Dialogs& dialogs, Injector& injector);
 // The drawers, and the blocks each shows (for tests and sizing).
 void _draw_port_error_modal(Dialogs& dialogs, PortErrorRecord& m);
 void _draw_keybinds_unavailable_modal(Dialogs& dialogs, KeybindsUnavailableRecord& m);
-HintBlocks port_error_blocks(Host& host, const PortErrorRecord& m, int panel_w);
-HintBlocks keybinds_unavailable_blocks(Host& host, const KeybindsUnavailableRecord& m, int panel_w);
+HintBlocks port_error_blocks(GuiContext& gui, const PortErrorRecord& m, int panel_w);
+HintBlocks keybinds_unavailable_blocks(GuiContext& gui, const KeybindsUnavailableRecord& m, int panel_w);
 
 }  // namespace korvi::ui

@@ -61,8 +61,9 @@ void save(Dialogs& dialogs, const KeybindEditRecord& m) {
     entry["key"] = m.key;
     entry["name"] = m.name;
     entry["enabled"] = m.enabled;
-    Host& host = dialogs.host();
-    BindingJson binds = stored_keybinds(host.settings());
+    Services& services = dialogs.services();
+    EditorHost& editors = dialogs.editors();
+    BindingJson binds = stored_keybinds(services.settings());
     std::int64_t idx = m.edit_idx;
     if (idx >= 0 && idx < static_cast<std::int64_t>(binds.size())) {
         binds[static_cast<std::size_t>(idx)] = entry;
@@ -70,7 +71,7 @@ void save(Dialogs& dialogs, const KeybindEditRecord& m) {
         idx = static_cast<std::int64_t>(binds.size());
         binds.push_back(entry);
     }
-    host._apply_keybinds(binds);
+    editors.apply_keybinds(binds);
     open_keybinds(dialogs, m.ctrl_type, idx);
 }
 
@@ -78,7 +79,7 @@ void save(Dialogs& dialogs, const KeybindEditRecord& m) {
 
 void open_keybind_edit(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t edit_idx) {
     auto m = std::make_shared<KeybindEditRecord>();
-    const BindingJson binds = stored_keybinds(dialogs.host().settings());
+    const BindingJson binds = stored_keybinds(dialogs.services().settings());
     m->edit_idx = edit_idx;
     m->ctrl_type = ctrl_type;
     if (edit_idx >= 0 && edit_idx < static_cast<std::int64_t>(binds.size())) {
@@ -101,8 +102,8 @@ void open_keybind_edit(Dialogs& dialogs, const std::string& ctrl_type, std::int6
 }
 
 void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
-    Host& host = dialogs.host();
-    TTF_Font* font = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    TTF_Font* font = gui.fonts()._mb_font;
     const std::string type = m.ctrl_type.empty() ? "n64" : m.ctrl_type;
     ModalFrame f = begin_modal_frame(dialogs, m, ModalLook::first, {420, 420, 355, 355}, keybind_edit_title(m));
     if (!f.panel) return;
@@ -120,7 +121,7 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
     const int layout_top = lbl_y + lbl.h + 5;
     const Rect layout_rect{PAD, layout_top, panel_w - 2 * PAD, std::max(40, name_y - 12 - layout_top)};
     const std::set<std::string> selected(m.buttons.begin(), m.buttons.end());
-    place_keybind_picker(host, *f.ui, layout_rect, type, selected, KeybindEditAction::button);
+    place_keybind_picker(gui, dialogs.editors(), *f.ui, layout_rect, type, selected, KeybindEditAction::button);
 
     const int lbl_col_w = std::max(text_width(font, "Binds to:"), text_width(font, "Name:")) + 10;
     for (const auto& [text, row_y] : {std::pair{"Name:", name_y}, std::pair{"Binds to:", key_y}}) {
@@ -164,8 +165,8 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
                                 Rgb{120, 80, 80}, Rgb{220, 180, 180}, Rgb{65, 65, 65}, true,
                                 WidgetAction(KeybindEditAction::cancel));
 
-    const Point mouse = host.mouse_gui();
-    f.ui->draw_widgets(panel, host, mouse.x, mouse.y);
+    const Point mouse = gui.mouse_gui();
+    f.ui->draw_widgets(panel, gui, mouse.x, mouse.y);
     render::draw_text(panel, font, _ellipsize(font, keybind_edit_hint(m), panel_w - 2 * PAD),
                       m.capturing ? Rgb{225, 190, 110} : TEXT_DIS, PAD, hint_y);
     _blit_modal_panel(dialogs, m, panel, f.px, f.py, f.size.target_w, f.size.target_h);
@@ -181,7 +182,7 @@ bool _keybind_edit_key(Dialogs& dialogs, KeybindEditRecord& m, const SDL_Keyboar
         }
         const std::string name = key_name_from_sdl(event.keysym.sym);
         if (name.empty()) {
-            dialogs.host().show_toast("That key cannot be used for a binding.", {220, 140, 80}, 2.5);
+            dialogs.services().show_toast("That key cannot be used for a binding.", {220, 140, 80}, 2.5);
         } else {
             m.key = name;
             m.capturing = false;
@@ -215,7 +216,8 @@ bool keybind_edit_action(Dialogs& dialogs, const std::shared_ptr<KeybindEditReco
         m->capturing = false;
         m->awaiting_name = true;
         m->name_token = next_name_token();
-        dialogs.host().post(UiEvent{UiEventKind::keybind_name_dialog, UiKeybindNameRequest{m->name, m->name_token}});
+        dialogs.services().post(
+            UiEvent{UiEventKind::keybind_name_dialog, UiKeybindNameRequest{m->name, m->name_token}});
         return true;
     }
     if (action.id == KeybindEditAction::save) {

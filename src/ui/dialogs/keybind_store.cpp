@@ -38,17 +38,17 @@ namespace {
 
 constexpr util::DebugTag _dbg{"[Keybinds] "};
 
-void show_arming_failed(Host& host, const std::string& note) {
+void show_arming_failed(Services& services, const std::string& note) {
     std::string text = "Keybindings are on, but no keys can be sent.";
     if (!note.empty()) text += " " + note;
-    host.show_toast(text, {220, 140, 80}, 5.0);
+    services.show_toast(text, {220, 140, 80}, 5.0);
 }
 
 }  // namespace
 
-void KeybindSwitch::request(Host& host, KeybindEngine* engine, bool on) {
+void KeybindSwitch::request(Services& services, KeybindEngine* engine, bool on) {
     if (!engine) {
-        host.settings().set("keybinds_enabled", on);
+        services.settings().set("keybinds_enabled", on);
         return;
     }
     std::lock_guard lk(lock_);
@@ -84,7 +84,7 @@ void KeybindSwitch::run() {
     }
 }
 
-bool KeybindSwitch::poll(Host& host) {
+bool KeybindSwitch::poll(Services& services) {
     std::optional<Answer> answer;
     {
         std::lock_guard lk(lock_);
@@ -94,8 +94,8 @@ bool KeybindSwitch::poll(Host& host) {
         // A newer request is on its way; its answer is the one to show.
         if (answer->seq != requested_) return false;
     }
-    host.settings().set("keybinds_enabled", answer->on);
-    if (answer->on && !answer->armed) show_arming_failed(host, answer->note);
+    services.settings().set("keybinds_enabled", answer->on);
+    if (answer->on && !answer->armed) show_arming_failed(services, answer->note);
     return true;
 }
 
@@ -113,10 +113,10 @@ void KeybindSwitch::stop() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::string _active_ctrl_type(const Host& host) {
-    std::string type = host.last_ctrl_type();
+std::string _active_ctrl_type(const SkinHost& skins) {
+    std::string type = skins.last_ctrl_type();
     if (!type.empty()) return type;
-    if (const SkinPtr skin = host.shown_skin()) return skin->type;
+    if (const SkinPtr skin = skins.shown_skin()) return skin->type;
     return {};
 }
 

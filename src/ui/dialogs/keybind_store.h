@@ -22,7 +22,8 @@ class Settings;
 
 namespace korvi::ui {
 
-class Host;
+class Services;
+class SkinHost;
 
 using BindingJson = nlohmann::ordered_json;
 
@@ -52,10 +53,10 @@ public:
 
     // Without an engine the switch is stored at once; with one, the engine is
     // asked on the worker (a later request replaces one not yet started).
-    void request(Host& host, KeybindEngine* engine, bool on);
+    void request(Services& services, KeybindEngine* engine, bool on);
     // Once a pass: stores the engine's answer to the latest request and toasts a
     // failed arming. True when an answer was taken (what is shown changed).
-    bool poll(Host& host);
+    bool poll(Services& services);
     // Waits until every request has been carried out; false after the time-out.
     bool wait_idle(double seconds);
     // Carries out what is still asked, then ends the worker.
@@ -87,7 +88,7 @@ private:
 
 // The controller the window shows: the latest controller data's type, else the
 // shown skin's type, else "".
-std::string _active_ctrl_type(const Host& host);
+std::string _active_ctrl_type(const SkinHost& skins);
 
 // The record's `enabled`, true when missing.
 bool binding_enabled(const BindingJson& record);

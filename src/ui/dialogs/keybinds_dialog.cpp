@@ -195,7 +195,7 @@ std::string _keybinds_summary(bool enabled_now, std::int64_t n_on, const std::st
 void open_keybinds(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t sel_idx) {
     auto m = std::make_shared<KeybindsRecord>();
     m->ctrl_type = ctrl_type;
-    if (!is_ctrl_type(m->ctrl_type)) m->ctrl_type = _active_ctrl_type(dialogs.host());
+    if (!is_ctrl_type(m->ctrl_type)) m->ctrl_type = _active_ctrl_type(dialogs.skins());
     if (!is_ctrl_type(m->ctrl_type)) m->ctrl_type = "n64";
     m->sel_idx = sel_idx;
     m->scroll = 0;
@@ -207,9 +207,10 @@ void open_keybinds(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t 
 }
 
 void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
-    Host& host = dialogs.host();
-    Settings& settings = host.settings();
-    TTF_Font* font = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    Services& services = dialogs.services();
+    Settings& settings = services.settings();
+    TTF_Font* font = gui.fonts()._mb_font;
     ModalFrame f = begin_modal_frame(dialogs, m, ModalLook::second, {460, 660, 320, 400}, "Controller Keybindings");
     if (!f.panel) return;
     SDL_Surface* panel = f.panel.get();
@@ -234,7 +235,7 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
     render::fill_rounded_rect(panel, sdl(list_box), 4, {30, 30, 30, 255}, Blend::replace);
     render::draw_rounded_rect(panel, sdl(list_box), 4, 1, {85, 85, 85, 255}, Blend::replace);
 
-    const Point mouse = host.mouse_gui();
+    const Point mouse = gui.mouse_gui();
     const Point hover = f.ui->_to_local_design(mouse.x, mouse.y);
 
     std::vector<std::pair<std::int64_t, Rect>> row_hits, chk_hits;
@@ -247,7 +248,7 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
     }
 
     const Rect master = add_side_widgets(f, l, enabled_now, sel, panel_w);
-    f.ui->draw_widgets(panel, host, mouse.x, mouse.y);
+    f.ui->draw_widgets(panel, gui, mouse.x, mouse.y);
 
     const auto n_on = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return binding_enabled(r.second); });
     const std::string summary = _keybinds_summary(enabled_now, n_on, shown);
@@ -264,17 +265,18 @@ bool _modal_click_keybinds(Dialogs& dialogs, KeybindsRecord& m, int mx_g, int my
     const std::optional<Point> p = _modal_local_from_gui(m, mx_g, my_g);
     if (!p) return false;
     if (!m.list_enabled) return true;
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
+    EditorHost& editors = dialogs.editors();
     for (const auto& [pos, box] : m.chk_hitboxes) {
         if (!box.contains(p->x, p->y)) continue;
-        BindingJson binds = stored_keybinds(host.settings());
+        BindingJson binds = stored_keybinds(services.settings());
         if (in_range(pos, binds)) {
             BindingJson& record = binds[static_cast<std::size_t>(pos)];
             const bool was_on = binding_enabled(record);
             if (!record.is_object()) record = BindingJson::object();
             record["enabled"] = !was_on;
             m.sel_idx = pos;
-            host._apply_keybinds(binds);
+            editors.apply_keybinds(binds);
         }
         return true;
     }
@@ -290,7 +292,7 @@ bool _modal_click_keybinds(Dialogs& dialogs, KeybindsRecord& m, int mx_g, int my
 bool _modal_scroll_keybinds(Dialogs& dialogs, KeybindsRecord& m, const SDL_MouseWheelEvent& event, int mx_g,
                             int my_g) {
     if (!m.list_rect || !m.list_rect->contains(mx_g, my_g)) return false;
-    const auto rows = static_cast<std::int64_t>(_keybinds_for_type(dialogs.host().settings(), m.ctrl_type).size());
+    const auto rows = static_cast<std::int64_t>(_keybinds_for_type(dialogs.services().settings(), m.ctrl_type).size());
     const std::int64_t visible = std::max<std::int64_t>(1, m.visible_rows.value_or(1));
     const std::int64_t max_scroll = std::max<std::int64_t>(0, rows - visible);
     m.scroll = std::max<std::int64_t>(0, std::min<std::int64_t>(max_scroll, m.scroll - event.y));
@@ -299,7 +301,8 @@ bool _modal_scroll_keybinds(Dialogs& dialogs, KeybindsRecord& m, const SDL_Mouse
 
 bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m, const WidgetAction& action) {
     if (!m) return false;
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
+    EditorHost& editors = dialogs.editors();
     if (action.id == KeybindsAction::tab) {
         if (const auto* type = std::get_if<std::string>(&action.payload); type && *type != m->ctrl_type) {
             m->ctrl_type = *type;
@@ -314,19 +317,19 @@ bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m,
     }
     if (action.id == KeybindsAction::edit || action.id == KeybindsAction::remove) {
         const std::optional<std::int64_t> idx = action_index(*m, action);
-        BindingJson binds = stored_keybinds(host.settings());
+        BindingJson binds = stored_keybinds(services.settings());
         if (!idx || !in_range(*idx, binds)) return true;
         if (action.id == KeybindsAction::edit) {
             open_keybind_edit(dialogs, m->ctrl_type, *idx);
         } else {
             binds.erase(binds.begin() + static_cast<std::ptrdiff_t>(*idx));
-            host._apply_keybinds(binds);
+            editors.apply_keybinds(binds);
             m->sel_idx = -1;
         }
         return true;
     }
     if (action.id == KeybindsAction::enable_toggle) {
-        host._set_keybinds_enabled(!host.settings().get_bool("keybinds_enabled", false));
+        editors.set_keybinds_enabled(!services.settings().get_bool("keybinds_enabled", false));
         return true;
     }
     return false;

@@ -76,8 +76,8 @@ void close_own(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>& m) {
     if (open && open->record() == m) dialogs.close();
 }
 
-std::optional<std::string> preferred_tag(const Host& host) {
-    const SkinPtr skin = host.shown_skin();
+std::optional<std::string> preferred_tag(const SkinHost& skins) {
+    const SkinPtr skin = skins.shown_skin();
     if (!skin) return std::nullopt;
     const CtrlTypeRow* row = find_ctrl_type(skin->type);
     if (!row || row->combo_tag.empty()) return std::nullopt;
@@ -115,8 +115,8 @@ const std::map<std::string, std::vector<std::string>>& menu_combo_available_butt
 }
 
 void _open_menu_combo_modal(Dialogs& dialogs) {
-    Host& host = dialogs.host();
-    const std::optional<MenuCombo> combo = host.menu_combo();
+    EditorHost& editors = dialogs.editors();
+    const std::optional<MenuCombo> combo = editors.menu_combo();
     if (!combo || combo->entries.empty()) return;
     auto m = std::make_shared<MenuComboRecord>();
     for (const std::string& tag : menu_combo_tab_order()) {
@@ -128,7 +128,7 @@ void _open_menu_combo_modal(Dialogs& dialogs) {
     if (m->tab_types.empty()) return;
     m->available_buttons = menu_combo_available_buttons();
     m->tab_labels = menu_combo_tab_labels();
-    const std::optional<std::string> preferred = preferred_tag(host);
+    const std::optional<std::string> preferred = preferred_tag(dialogs.skins());
     const bool has_preferred =
         preferred && std::find(m->tab_types.begin(), m->tab_types.end(), *preferred) != m->tab_types.end();
     m->active_ctrl_type = has_preferred ? *preferred : m->tab_types.front();
@@ -148,8 +148,9 @@ void _draw_menu_combo_modal(Dialogs& dialogs, MenuComboRecord& m) {
     std::set<std::string> selected;
     if (const std::vector<std::string>* list = m.draft.find(active)) selected.insert(list->begin(), list->end());
 
-    Host& host = dialogs.host();
-    TTF_Font* font = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    EditorHost& editors = dialogs.editors();
+    TTF_Font* font = gui.fonts()._mb_font;
     ModalFrame f = begin_modal_frame(dialogs, m, ModalLook::first, {420, 420, 270, 270}, "Menu Button Combo");
     if (!f.panel) return;
     const int panel_w = f.design.w, panel_h = f.design.h;
@@ -173,7 +174,7 @@ void _draw_menu_combo_modal(Dialogs& dialogs, MenuComboRecord& m) {
     for (const std::string& name : available) {
         const std::string path = _get_button_image_path(active, name);
         if (path.empty()) continue;
-        std::shared_ptr<SDL_Surface> art = host._load_button_image(path);
+        std::shared_ptr<SDL_Surface> art = editors.load_button_image(path);
         if (!art) continue;  // not offered at all without its picture
         int cx = 0, cy = 0;
         if (const Spot* s = spot_of(active, name)) {
@@ -245,16 +246,16 @@ bool menu_combo_action(Dialogs& dialogs, const std::shared_ptr<MenuComboRecord>&
     if (action.id == MenuComboAction::save) {
         // The device would never answer an empty combination; the dialog would wait for ever.
         if (m->draft.entries.empty()) {
-            dialogs.host().show_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
+            dialogs.services().show_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
             return true;
         }
         for (const auto& [tag, buttons] : m->draft.entries) {
             if (buttons.empty()) {
-                dialogs.host().show_toast(tag + " must have at least one button selected.", {220, 80, 80}, 2.5);
+                dialogs.services().show_toast(tag + " must have at least one button selected.", {220, 80, 80}, 2.5);
                 return true;
             }
         }
-        dialogs.host().post(UiEvent{UiEventKind::menu_combo_save, UiMenuComboSave{m->draft}});
+        dialogs.services().post(UiEvent{UiEventKind::menu_combo_save, UiMenuComboSave{m->draft}});
         return true;
     }
     return false;

@@ -59,23 +59,23 @@ bool non_empty(const std::optional<Rect>& r) { return r && r->w > 0 && r->h > 0;
 // Puts the real GUI layer back when the scene was installed, however the frame ends.
 class LayerGuard {
 public:
-    LayerGuard(Host& host, const GuiLayer& real) : host_(host), real_(real) {}
+    LayerGuard(GuiContext& gui, const GuiLayer& real) : gui_(gui), real_(real) {}
     ~LayerGuard() {
-        if (armed_) host_.set_gui_layer(real_);
+        if (armed_) gui_.set_gui_layer(real_);
     }
     LayerGuard(const LayerGuard&) = delete;
     LayerGuard& operator=(const LayerGuard&) = delete;
     void install(const GuiLayer& scene) {
         armed_ = true;
-        host_.set_gui_layer(scene);
+        gui_.set_gui_layer(scene);
     }
     void restore() {
-        if (armed_) host_.set_gui_layer(real_);
+        if (armed_) gui_.set_gui_layer(real_);
         armed_ = false;
     }
 
 private:
-    Host& host_;
+    GuiContext& gui_;
     GuiLayer real_;
     bool armed_ = false;
 };
@@ -152,8 +152,8 @@ std::optional<Rect> map_scene_rect(const std::optional<Rect>& r, double s) {
     return Rect{nearest(r->x * s), nearest(r->y * s), std::max(1, nearest(r->w * s)), std::max(1, nearest(r->h * s))};
 }
 
-std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span<const HelpPage> pages,
-                                                           std::int64_t& idx) {
+std::optional<HelpOverlayRects> _draw_startup_help_overlay(GuiContext& gui, HelpHost& help,
+                                                           std::span<const HelpPage> pages, std::int64_t& idx) {
     if (pages.empty()) return std::nullopt;
     const std::int64_t last = static_cast<std::int64_t>(pages.size()) - 1;
     idx = std::clamp<std::int64_t>(idx, 0, last);
@@ -161,8 +161,8 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     const bool last_page = idx == last;
 
     // Measure the bubble.
-    TTF_Font* title_font = host.fonts()._prog_font;
-    TTF_Font* body_font = host.fonts()._mb_font;
+    TTF_Font* title_font = gui.fonts()._prog_font;
+    TTF_Font* body_font = gui.fonts()._mb_font;
     const int title_lh = font_line_skip(title_font);
     const int lh = font_line_skip(body_font);
     std::vector<std::string> lines = _wrap_update_text(measure_with(body_font), page.body, WRAP_W);
@@ -170,15 +170,15 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     const int bubble_h = title_lh + std::max<int>(1, static_cast<int>(lines.size())) * (lh + 2) + 100;
 
     // The scene: the real layer itself when it is large enough.
-    const GuiLayer real = host.gui_layer();
+    const GuiLayer real = gui.gui_layer();
     if (!real.target || real.gui_w < 1 || real.gui_h < 1) return std::nullopt;
     const HelpScene scene = help_scene(real.gui_w, real.gui_h, bubble_h);
     const bool scaled = scene.w != real.gui_w || scene.h != real.gui_h;
-    const Point real_mouse = host.mouse_gui();
+    const Point real_mouse = gui.mouse_gui();
     const Point mouse = scaled ? Point{static_cast<int>(real_mouse.x / scene.scale),
                                        static_cast<int>(real_mouse.y / scene.scale)}
                                : real_mouse;
-    LayerGuard guard(host, real);
+    LayerGuard guard(gui, real);
     render::SurfacePtr scene_surf;
     SDL_Surface* target = real.target;
     if (scaled) {
@@ -191,7 +191,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     const Blend shape_mode = scaled ? Blend::replace : Blend::blend;
 
     // The page's menu tab and the menu bar.
-    HelpMenuBar& bar = host.help_menu_bar();
+    HelpMenuBar& bar = help.help_menu_bar();
     const std::vector<HelpMenuTab> structure = bar.menu_structure();
     if (page.menu_tab) {
         for (std::size_t i = 0; i < structure.size(); ++i) {
@@ -209,7 +209,7 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span
     std::vector<Rect> matched;
     const std::optional<Rect> focus = focus_rect(bar, page, structure, matched);
     if (focus) {
-        draw_glow(target, *focus, help_pulse(host.clock().now_ns() / 1'000'000));
+        draw_glow(target, *focus, help_pulse(gui.clock().now_ns() / 1'000'000));
         if (page.focus == HelpFocus::menu_items)
             for (const Rect& r : matched)
                 render::draw_rounded_rect(target, sdl(grow(r, 2, 1)), 4, 1, with_alpha(ACCENT, 200), shape_mode);

@@ -42,8 +42,8 @@ struct HelpOverlayRects {
 
 // One frame of the guide; idx is clamped to the pages and written back. Draws
 // nothing and gives none without pages.
-std::optional<HelpOverlayRects> _draw_startup_help_overlay(Host& host, std::span<const HelpPage> pages,
-                                                           std::int64_t& idx);
+std::optional<HelpOverlayRects> _draw_startup_help_overlay(GuiContext& gui, HelpHost& help,
+                                                           std::span<const HelpPage> pages, std::int64_t& idx);
 
 inline constexpr int HELP_BUBBLE_W = 315;
 inline constexpr std::int64_t HELP_PULSE_MS = 1400;

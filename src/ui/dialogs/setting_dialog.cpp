@@ -51,8 +51,8 @@ ActionTuple step_payload(const std::string& key, const SettingRow& row) {
     return ActionTuple{{key, row.step, row.min, row.max}};
 }
 
-void post_change(Host& host, const std::string& key, Json value) {
-    host.post(UiEvent{UiEventKind::settings_changed, UiSettingsChanged{key, std::move(value)}});
+void post_change(Services& services, const std::string& key, Json value) {
+    services.post(UiEvent{UiEventKind::settings_changed, UiSettingsChanged{key, std::move(value)}});
 }
 
 SettingRow combo(std::string label, std::string toggle_key, std::string value_key) {
@@ -94,8 +94,8 @@ std::int64_t setting_number(const Settings& settings, const std::string& key) {
 }
 
 std::shared_ptr<SettingRecord> open_setting(Dialogs& dialogs, std::string_view kind) {
-    Host& host = dialogs.host();
-    const bool port_open = host.device_facts().port_open;
+    UpdateHost& updates = dialogs.updates();
+    const bool port_open = updates.device_facts().port_open;
     auto rec = std::make_shared<SettingRecord>();
     rec->kind = std::string(kind);
     if (kind == "deadzones") {
@@ -103,18 +103,19 @@ std::shared_ptr<SettingRecord> open_setting(Dialogs& dialogs, std::string_view k
         rec->rows = {combo("N64 Stick", "n64_dz_en", "n64_dz"), combo("GameCube Stick", "gc_dz_en", "gc_dz"),
                      combo("GameCube C-Stick", "gc_c_dz_en", "gc_c_dz")};
     } else if (kind == "advanced") {
-        Host* h = &host;
+        SkinHost* skins = &dialogs.skins();
+        Services* services = &dialogs.services();
         rec->title = "Advanced Settings";
         rec->rows.push_back(toggle("Show Device Menu", "show_adapter_menu"));
-        rec->rows.push_back(toggle("Show Counters", "show_counters", false, [h] {
-            const SkinPtr skin = h->shown_skin();
+        rec->rows.push_back(toggle("Show Counters", "show_counters", false, [skins] {
+            const SkinPtr skin = skins->shown_skin();
             return skin && skin->hasCounters();
         }));
         // The port as it was when the dialog opened: reopen the dialog to see a change.
         rec->rows.push_back(toggle("Force Legacy Mode", "force_legacy_mode", false, [port_open] { return !port_open; }));
         if constexpr (render::ENABLE_BAUD_NEGOTIATION)
-            rec->rows.push_back(toggle("Force Low Baud", "force_low_baud", false, [h, port_open] {
-                return !port_open && !h->settings().get_bool("force_legacy_mode", false);
+            rec->rows.push_back(toggle("Force Low Baud", "force_low_baud", false, [services, port_open] {
+                return !port_open && !services->settings().get_bool("force_legacy_mode", false);
             }));
         rec->rows.push_back(toggle("App Update Check", "disable_update_check", true));
         rec->rows.push_back(toggle("Firmware Update Check", "disable_fw_update_check", true));
@@ -129,15 +130,15 @@ std::shared_ptr<SettingRecord> open_setting(Dialogs& dialogs, std::string_view k
 
 bool setting_action(Dialogs& dialogs, const std::shared_ptr<SettingRecord>& m, const WidgetAction& action) {
     if (!m) return false;
-    Host& host = dialogs.host();
-    Settings& settings = host.settings();
+    Services& services = dialogs.services();
+    Settings& settings = services.settings();
     if (action.id == SettingAction::toggle || action.id == SettingAction::toggle_inverted) {
         const auto* key = std::get_if<std::string>(&action.payload);
         if (!key || key->empty()) return false;
         const bool cur = settings.get_bool(*key, false);
         const Json nv = action.id == SettingAction::toggle ? Json(cur ? 0 : 1) : Json(!cur);
         settings.set(*key, nv);
-        post_change(host, *key, nv);
+        post_change(services, *key, nv);
         return true;
     }
     if (action.id == SettingAction::inc || action.id == SettingAction::dec) {
@@ -153,7 +154,7 @@ bool setting_action(Dialogs& dialogs, const std::shared_ptr<SettingRecord>& m, c
             action.id == SettingAction::inc ? std::min(*hi, sat_add(cur, *step)) : std::max(*lo, sat_sub(cur, *step));
         if (nv != cur) {
             settings.set(*key, nv);
-            post_change(host, *key, nv);
+            post_change(services, *key, nv);
         }
         return true;
     }
@@ -161,9 +162,10 @@ bool setting_action(Dialogs& dialogs, const std::shared_ptr<SettingRecord>& m, c
 }
 
 void _draw_setting_modal(Dialogs& dialogs, SettingRecord& m) {
-    Host& host = dialogs.host();
-    const Settings& settings = host.settings();
-    TTF_Font* mb = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    Services& services = dialogs.services();
+    const Settings& settings = services.settings();
+    TTF_Font* mb = gui.fonts()._mb_font;
     const int n = static_cast<int>(m.rows.size());
     const int natural_h = std::max(200, _TITLE_H + 14 + ROW_H * n + 50);
     ModalFrame frame = begin_modal_frame(dialogs, m, ModalLook::second, {PANEL_W, PANEL_W, natural_h, natural_h},

@@ -72,9 +72,9 @@ struct SkinListLayout {
 };
 
 // The mouse in design space; the widgets take theirs from the panel.
-Point design_hover_point(Host& host, const ModalFrame& f) {
+Point design_hover_point(GuiContext& gui, const ModalFrame& f) {
     if (f.size.target_w <= 0 || f.size.target_h <= 0) return {0, 0};
-    const Point mouse = host.mouse_gui();
+    const Point mouse = gui.mouse_gui();
     return {static_cast<int>(std::trunc((static_cast<double>(mouse.x) - f.px) * f.design.w / f.size.target_w)),
             static_cast<int>(std::trunc((static_cast<double>(mouse.y) - f.py) * f.design.h / f.size.target_h))};
 }
@@ -172,8 +172,8 @@ void add_background_colour(SDL_Surface* panel, SkinRecord& m, const Json& bg_col
 }
 
 // The right column: the selected skin's backgrounds.
-void draw_background_column(SDL_Surface* panel, TTF_Font* font, Host& host, SkinRecord& m, const SkinListLayout& l,
-                            const Point& hover) {
+void draw_background_column(SDL_Surface* panel, TTF_Font* font, Services& services, SkinRecord& m,
+                            const SkinListLayout& l, const Point& hover) {
     const int col_w = l.col_w;
     m._bg_color_btn_rects.clear();
     const SkinPtr sel_sk = m.sel_skin;
@@ -181,7 +181,7 @@ void draw_background_column(SDL_Surface* panel, TTF_Font* font, Host& host, Skin
         blit_text(panel, render_text(font, "No backgrounds", render::MB_COL_TEXT_DIS), col_w + 8, l.list_top + 4);
         return;
     }
-    Settings& settings = host.settings();
+    Settings& settings = services.settings();
     const Background* cur_bg = preferred_background(*sel_sk, background_map(settings["skin_backgrounds"]));
     Json bg_col_map = settings.get("skin_bg_colors", Json::object());
     if (!bg_col_map.is_object()) bg_col_map = Json::object();
@@ -245,14 +245,14 @@ const std::map<std::string, std::string>& skin_tab_labels() {
     return labels;
 }
 
-void _set_skin_modal_type(Host& host, SkinRecord& m, const std::string& ctrl_type) {
+void _set_skin_modal_type(SkinHost& skins, Services& services, SkinRecord& m, const std::string& ctrl_type) {
     m.ctrl_type = ctrl_type;
-    m.skins = skins_for_type(host.catalog(), ctrl_type);
-    const Json pref = host.settings().get("skin_" + ctrl_type, "");
+    m.skins = skins_for_type(skins.catalog(), ctrl_type);
+    const Json pref = services.settings().get("skin_" + ctrl_type, "");
     const std::string rel_dir = pref.is_string() ? pref.get<std::string>() : std::string();
     SkinPtr sel = rel_dir.empty() ? nullptr : find_skin(m.skins, rel_dir);
     if (!sel) {
-        const SkinPtr shown = host.shown_skin();
+        const SkinPtr shown = skins.shown_skin();
         if (shown && shown->type == ctrl_type && !m.skins.empty())
             sel = shown;
         else if (!m.skins.empty())
@@ -267,18 +267,18 @@ void _set_skin_modal_type(Host& host, SkinRecord& m, const std::string& ctrl_typ
 }
 
 std::shared_ptr<SkinRecord> _open_skin_modal(Dialogs& dialogs, const std::string& ctrl_type) {
-    Host& host = dialogs.host();
+    SkinHost& skins = dialogs.skins();
     auto m = std::make_shared<SkinRecord>();
     m->tab_types = skin_tab_types();
     m->tab_labels = skin_tab_labels();
     std::string active = ctrl_type;
     if (active.empty()) {
-        const SkinPtr shown = host.shown_skin();
+        const SkinPtr shown = skins.shown_skin();
         active = shown ? shown->type : m->tab_types.front();
     }
     if (std::find(m->tab_types.begin(), m->tab_types.end(), active) == m->tab_types.end())
         active = m->tab_types.front();
-    _set_skin_modal_type(host, *m, active);
+    _set_skin_modal_type(skins, dialogs.services(), *m, active);
     ModalCallbacks<SkinRecord> cb;
     cb.draw = _draw_skin_modal;
     cb.click = _modal_click_skin;
@@ -288,14 +288,14 @@ std::shared_ptr<SkinRecord> _open_skin_modal(Dialogs& dialogs, const std::string
 }
 
 void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
-    Host& host = dialogs.host();
-    TTF_Font* font = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    TTF_Font* font = gui.fonts()._mb_font;
     ModalFrame f = begin_modal_frame(dialogs, m, ModalLook::second, BOUNDS, "Select Skin");
     if (!f.panel) return;
     SDL_Surface* panel = f.panel.get();
     const int panel_w = f.design.w, panel_h = f.design.h;
 
-    const Point hover = design_hover_point(host, f);
+    const Point hover = design_hover_point(gui, f);
     const int tab_x = add_type_tabs(f, m, font);
     draw_author(panel, font, m.sel_skin, panel_w, tab_x);
 
@@ -304,7 +304,7 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
     clamp_list_scrolls(m, l);
     draw_skin_column(panel, font, m, l, hover);
     render::draw_line(panel, {l.col_w, l.list_top}, {l.col_w, l.list_top + l.col_h}, DIVIDER, Blend::replace);
-    draw_background_column(panel, font, host, m, l, hover);
+    draw_background_column(panel, font, dialogs.services(), m, l, hover);
     add_ok_button(f, font, panel_w, panel_h);
 
     finish_modal_frame(dialogs, m, f);
@@ -341,7 +341,7 @@ bool skin_action(Dialogs& dialogs, const std::shared_ptr<SkinRecord>& m, const W
     if (action.id != SkinAction::tab_switch) return false;
     const auto* t = std::get_if<std::string>(&action.payload);
     if (!t) return false;
-    if (*t != m->ctrl_type) _set_skin_modal_type(dialogs.host(), *m, *t);
+    if (*t != m->ctrl_type) _set_skin_modal_type(dialogs.skins(), dialogs.services(), *m, *t);
     return true;
 }
 

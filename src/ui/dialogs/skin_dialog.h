@@ -64,7 +64,7 @@ const std::map<std::string, std::string>& skin_tab_labels();
 std::shared_ptr<SkinRecord> _open_skin_modal(Dialogs& dialogs, const std::string& ctrl_type = {});
 // Takes the skins of ctrl_type and picks the selection; scrolls to the top and
 // forgets the last row click.
-void _set_skin_modal_type(Host& host, SkinRecord& m, const std::string& ctrl_type);
+void _set_skin_modal_type(SkinHost& skins, Services& services, SkinRecord& m, const std::string& ctrl_type);
 
 void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m);
 bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g);

@@ -30,7 +30,9 @@ void forget_window_size(Settings& settings, const Skin& skin, const Background& 
 }
 
 // The skin view shows a choice when no device streams or the device's type is the tab's.
-bool may_apply(Host& host, const SkinRecord& m) { return host.last_ctrl_type() == m.ctrl_type || host.device_idle(); }
+bool may_apply(const SkinHost& skins, const SkinRecord& m) {
+    return skins.last_ctrl_type() == m.ctrl_type || skins.device_idle();
+}
 
 // Notes the row click; true when it completes a double click.
 bool note_row_click(SkinRecord& m, std::int64_t now_ms, int col, std::int64_t idx) {
@@ -54,14 +56,14 @@ void close_this(Dialogs& dialogs, const SkinRecord& m) {
 }
 
 // True when the click hit a colour button (whether or not it did anything).
-bool color_button_click(Host& host, const SkinRecord& m, int rx, int ry) {
+bool color_button_click(SkinHost& skins, Services& services, const SkinRecord& m, int rx, int ry) {
     const std::vector<Background>& bgs = m.sel_skin->backgrounds;
-    const bool picker_open = host.skin_bg_color_dialog_open();
+    const bool picker_open = skins.skin_bg_color_dialog_open();
     auto valid = [&](std::int64_t idx) { return idx >= 0 && idx < static_cast<std::int64_t>(bgs.size()); };
     for (const BgColorButton& e : m._bg_color_btn_rects) {
         if (e.swatch_rect && e.swatch_rect->contains(rx, ry) && valid(e.idx)) {
             if (picker_open) return true;
-            const Json colours = host.settings().get("skin_bg_colors", Json::object());
+            const Json colours = services.settings().get("skin_bg_colors", Json::object());
             Json raw;
             if (colours.is_object()) {
                 const std::string legacy = m.sel_skin->rel_dir + ":" + bgs[static_cast<std::size_t>(e.idx)].rel_image;
@@ -71,12 +73,13 @@ bool color_button_click(Host& host, const SkinRecord& m, int rx, int ry) {
                     raw = *old;
             }
             const Rgb init = stored_rgb(raw, false).value_or(e.default_rgb);
-            host.set_skin_bg_color_dialog_open(true);
-            host.post(UiEvent{UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{e.combo_key, init, e.default_rgb}});
+            skins.set_skin_bg_color_dialog_open(true);
+            services.post(
+                UiEvent{UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{e.combo_key, init, e.default_rgb}});
             return true;
         }
         if (e.reset_rect && e.reset_rect->contains(rx, ry) && valid(e.idx)) {
-            if (!picker_open) host.post(UiEvent{UiEventKind::reset_skin_bg_color, UiText{e.combo_key}});
+            if (!picker_open) services.post(UiEvent{UiEventKind::reset_skin_bg_color, UiText{e.combo_key}});
             return true;
         }
     }
@@ -93,14 +96,16 @@ bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g) {
 }
 
 void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry) {
-    Host& host = dialogs.host();
-    Settings& settings = host.settings();
+    GuiContext& gui = dialogs.gui();
+    Services& services = dialogs.services();
+    SkinHost& skins = dialogs.skins();
+    Settings& settings = services.settings();
     const int item_h = m.item_h.value_or(20);
     const int col_w = m.col_w.value_or(200);
     const int list_top = m.list_top.value_or(40);
     const int col_h = m.col_h.value_or(0);  // nothing drawn yet: no row to hit
     if (m.skins.empty()) return;
-    const std::int64_t now_ms = host.clock().now_ns() / 1'000'000;
+    const std::int64_t now_ms = gui.clock().now_ns() / 1'000'000;
     const auto bg_map = background_map(settings["skin_backgrounds"]);
 
     if (rx < col_w) {
@@ -112,9 +117,9 @@ void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry) {
         m.scroll_b = 0;
         const Background* bg = preferred_background(*sk, bg_map);
         if (bg) forget_window_size(settings, *sk, *bg);
-        if (bg && may_apply(host, m)) {
-            host.apply_skin(sk, bg);
-            host.set_last_ctrl_type(sk->type);
+        if (bg && may_apply(skins, m)) {
+            skins.apply_skin(sk, bg);
+            skins.set_last_ctrl_type(sk->type);
             settings.set_no_save("last_controller_type", sk->type);
         }
         settings.set_no_save("skin_" + sk->type, sk->rel_dir);
@@ -124,14 +129,14 @@ void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry) {
     }
 
     if (!m.sel_skin) return;
-    if (color_button_click(host, m, rx, ry)) return;
+    if (color_button_click(skins, services, m, rx, ry)) return;
     const SkinPtr sel = m.sel_skin;
     const auto i = row_at(ry, list_top, col_h, item_h, m.scroll_b, sel->backgrounds.size());
     if (!i) return;
     const bool dbl = note_row_click(m, now_ms, 1, *i);
     const Background& bg = sel->backgrounds[static_cast<std::size_t>(*i)];
     forget_window_size(settings, *sel, bg);
-    if (may_apply(host, m)) host.apply_skin(sel, &bg);
+    if (may_apply(skins, m)) skins.apply_skin(sel, &bg);
     const std::string id = background_id(bg);
     settings.update("skin_backgrounds", [&](Json& v) {
         if (!v.is_object()) v = Json::object();

@@ -53,7 +53,7 @@ std::vector<std::string> skin_dirs_entries(const Settings& settings) {
 
 std::shared_ptr<SkinDirsRecord> _open_skin_dirs_modal(Dialogs& dialogs) {
     auto m = std::make_shared<SkinDirsRecord>();
-    m->sel_idx = skin_dirs_entries(dialogs.host().settings()).empty() ? -1 : 0;
+    m->sel_idx = skin_dirs_entries(dialogs.services().settings()).empty() ? -1 : 0;
     m->scroll = 0;
     ModalCallbacks<SkinDirsRecord> cb;
     cb.draw = _draw_skin_dirs_modal;
@@ -64,14 +64,15 @@ std::shared_ptr<SkinDirsRecord> _open_skin_dirs_modal(Dialogs& dialogs) {
 }
 
 void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
-    Host& host = dialogs.host();
-    TTF_Font* font = host.fonts()._mb_font;
+    GuiContext& gui = dialogs.gui();
+    Services& services = dialogs.services();
+    TTF_Font* font = gui.fonts()._mb_font;
     ModalFrame f = begin_modal_frame(dialogs, m, ModalLook::second, BOUNDS, "Skin Search Directories");
     if (!f.panel) return;
     SDL_Surface* panel = f.panel.get();
     const int panel_w = f.design.w, panel_h = f.design.h;
 
-    const std::vector<std::string> dirs = skin_dirs_entries(host.settings());
+    const std::vector<std::string> dirs = skin_dirs_entries(services.settings());
     const std::int64_t count = static_cast<std::int64_t>(dirs.size());
     if (dirs.empty()) {
         m.sel_idx = -1;
@@ -98,7 +99,7 @@ void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
 
     int hover_x = 0, hover_y = 0;
     if (f.size.target_w > 0 && f.size.target_h > 0) {
-        const Point mouse = host.mouse_gui();
+        const Point mouse = gui.mouse_gui();
         hover_x = static_cast<int>(std::trunc((static_cast<double>(mouse.x) - f.px) * panel_w / f.size.target_w));
         hover_y = static_cast<int>(std::trunc((static_cast<double>(mouse.y) - f.py) * panel_h / f.size.target_h));
     }
@@ -164,34 +165,34 @@ void _handle_skin_dirs_modal_click(Dialogs&, SkinDirsRecord& m, int mx_g, int my
 bool _modal_scroll_skin_dirs(Dialogs& dialogs, SkinDirsRecord& m, const SDL_MouseWheelEvent& event, int mx_g,
                              int my_g) {
     if (!m.list_rect || !m.list_rect->contains(mx_g, my_g)) return false;
-    const std::int64_t count = static_cast<std::int64_t>(skin_dirs_entries(dialogs.host().settings()).size());
+    const std::int64_t count = static_cast<std::int64_t>(skin_dirs_entries(dialogs.services().settings()).size());
     const std::int64_t visible = std::max(1, m.list_rect->h / ROW_PITCH);
     const std::int64_t max_scroll = std::max<std::int64_t>(0, count - visible);
     m.scroll = std::max<std::int64_t>(0, std::min(max_scroll, m.scroll - event.y));
     return true;
 }
 
-void _reveal_dir_in_files(Host& host, const std::string& rel_or_abs) {
+void _reveal_dir_in_files(const SkinHost& skins, Services& services, const std::string& rel_or_abs) {
     // Whatever goes wrong here stays quiet: the dialog just stays as it was.
     try {
         if (rel_or_abs.empty()) return;
         std::filesystem::path p(rel_or_abs);
-        if (p.is_relative()) p = std::filesystem::path(host.app_base_dir()) / p;
+        if (p.is_relative()) p = std::filesystem::path(skins.app_base_dir()) / p;
         std::error_code ec;
         const std::filesystem::path full = std::filesystem::absolute(p, ec).lexically_normal();
         if (ec) return;
         // Only a folder: the entry is free text and must never start a program or open a document.
         const std::string dir = full.string();
         if (!is_existing_absolute_directory(dir)) return;
-        host.desktop().show_directory(dir);
+        services.desktop().show_directory(dir);
     } catch (...) {
     }
 }
 
 bool skin_dirs_action(Dialogs& dialogs, const std::shared_ptr<SkinDirsRecord>& m, const WidgetAction& action) {
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
     if (action.id == SkinDirsAction::add) {
-        host.post(UiEvent{UiEventKind::skin_dirs_add, {}});
+        services.post(UiEvent{UiEventKind::skin_dirs_add, {}});
         return true;
     }
     const bool edit = action.id == SkinDirsAction::edit;
@@ -199,11 +200,11 @@ bool skin_dirs_action(Dialogs& dialogs, const std::shared_ptr<SkinDirsRecord>& m
     const bool reveal = action.id == SkinDirsAction::reveal;
     if (!edit && !remove && !reveal) return false;
     const std::optional<std::int64_t> idx = action_index(*m, action);
-    const std::vector<std::string> dirs = skin_dirs_entries(host.settings());
+    const std::vector<std::string> dirs = skin_dirs_entries(services.settings());
     if (!idx || !in_range(*idx, dirs.size())) return true;
-    if (edit) host.post(UiEvent{UiEventKind::skin_dirs_edit, UiIndex{*idx}});
-    if (remove) host.post(UiEvent{UiEventKind::skin_dirs_remove, UiIndex{*idx}});
-    if (reveal) _reveal_dir_in_files(host, dirs[static_cast<std::size_t>(*idx)]);
+    if (edit) services.post(UiEvent{UiEventKind::skin_dirs_edit, UiIndex{*idx}});
+    if (remove) services.post(UiEvent{UiEventKind::skin_dirs_remove, UiIndex{*idx}});
+    if (reveal) _reveal_dir_in_files(dialogs.skins(), services, dirs[static_cast<std::size_t>(*idx)]);
     return true;
 }
 

@@ -48,7 +48,7 @@ bool _modal_scroll_skin_dirs(Dialogs& dialogs, SkinDirsRecord& m, const SDL_Mous
 // Shows a skins_dirs entry in the file manager: a relative entry is taken from
 // the application directory. Only an existing directory is handed to the
 // desktop; anything else does nothing, silently.
-void _reveal_dir_in_files(Host& host, const std::string& rel_or_abs);
+void _reveal_dir_in_files(const SkinHost& skins, Services& services, const std::string& rel_or_abs);
 
 // The buttons beside the list; all but Add carry the selected row.
 enum class SkinDirsAction { add, edit, remove, reveal };

@@ -41,9 +41,10 @@ namespace {
 void _startup_help_closed(Dialogs& dialogs, StartupHelpRecord&) {
     const std::shared_ptr<Modal> next = dialogs.modal();
     if (next && next->type() == ModalKind::startup_help) return;  // the guide opened afresh
-    Host& host = dialogs.host();
-    host.mb_open_idx().reset();
-    if (host.settings().get_bool("show_startup_help", true)) host.settings().set("show_startup_help", false);
+    Services& services = dialogs.services();
+    HelpHost& help = dialogs.help();
+    help.mb_open_idx().reset();
+    if (services.settings().get_bool("show_startup_help", true)) services.settings().set("show_startup_help", false);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ void open_startup_help(Dialogs& dialogs) {
 }
 
 void _open_quick_start_guide(Dialogs& dialogs) {
-    dialogs.host().settings().set("show_startup_help", true);
+    dialogs.services().settings().set("show_startup_help", true);
     open_startup_help(dialogs);
 }
 

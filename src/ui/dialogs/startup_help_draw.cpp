@@ -7,7 +7,8 @@ namespace korvi::ui {
 
 void _draw_startup_help_modal(Dialogs& dialogs, StartupHelpRecord& m) {
     std::int64_t idx = m.idx;
-    const std::optional<HelpOverlayRects> drawn = _draw_startup_help_overlay(dialogs.host(), m.pages, idx);
+    const std::optional<HelpOverlayRects> drawn =
+        _draw_startup_help_overlay(dialogs.gui(), dialogs.help(), m.pages, idx);
     m.idx = idx;
     if (!drawn) {
         m._prev_r.reset();

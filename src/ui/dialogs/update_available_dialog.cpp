@@ -10,11 +10,11 @@ namespace korvi::ui {
 void open_update_available(Dialogs& dialogs, const UpdateInfo& info) {
     auto rec = std::make_shared<UpdateAvailableRecord>();
     rec->version = info.version;
-    rec->current_version = dialogs.host().app_version();
+    rec->current_version = dialogs.updates().app_version();
     rec->url = info.url;
     rec->download_url = info.download_url;
     rec->changelog = info.changelog;
-    rec->disable_checked = dialogs.host().settings().get_bool("disable_update_check", false);
+    rec->disable_checked = dialogs.services().settings().get_bool("disable_update_check", false);
     rec->cl_scroll = 0;
     ModalCallbacks<UpdateAvailableRecord> cb;
     cb.draw = _draw_update_available_modal;
@@ -26,7 +26,8 @@ void open_update_available(Dialogs& dialogs, const UpdateInfo& info) {
 
 bool update_available_action(Dialogs& dialogs, const std::shared_ptr<UpdateAvailableRecord>& m,
                              const WidgetAction& action) {
-    Host& host = dialogs.host();
+    Services& services = dialogs.services();
+    UpdateHost& updates = dialogs.updates();
     const std::shared_ptr<UpdateAvailableRecord> rec = m;  // alive across the close
     if (action.id == UpdateAction::toggle_disable) {
         rec->disable_checked = !rec->disable_checked;
@@ -34,10 +35,10 @@ bool update_available_action(Dialogs& dialogs, const std::shared_ptr<UpdateAvail
     }
     if (action.id == UpdateAction::ok || action.id == UpdateAction::skip) {
         // An unticked box never switches the check back on.
-        if (rec->disable_checked) host.settings().set("disable_update_check", true);
+        if (rec->disable_checked) services.settings().set("disable_update_check", true);
         if (action.id == UpdateAction::skip && !rec->version.empty())
-            host.settings().set("skip_app_update_version", rec->version);
-        host.pending_update_info().reset();
+            services.settings().set("skip_app_update_version", rec->version);
+        updates.pending_update_info().reset();
         dialogs.close();
         return true;
     }

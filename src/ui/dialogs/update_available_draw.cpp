@@ -108,10 +108,10 @@ OfferLayout lay_out_offer(UpdateAvailableRecord& m, const GuiLayer& layer, TTF_F
     return o;
 }
 
-void draw_panel_back(Host& host, SDL_Surface* panel, int panel_w, int panel_h) {
+void draw_panel_back(GuiContext& gui, SDL_Surface* panel, int panel_w, int panel_h) {
     render::fill_rect(panel, {0, 0, panel_w, panel_h}, {34, 34, 40, 248}, Blend::replace);
     render::draw_rounded_rect(panel, {0, 0, panel_w, panel_h}, 8, 1, {95, 95, 115, 255}, Blend::replace);
-    _draw_dialog_title(host, panel, "Update Available", panel_w);
+    _draw_dialog_title(gui, panel, "Update Available", panel_w);
 }
 
 // The wrapped header and, when it fits, the intro line; gives the y below them.
@@ -225,10 +225,10 @@ std::vector<ChangelogRow> changelog_rows(const TextMeasure& measure, const std::
 }
 
 void _draw_update_available_modal(Dialogs& dialogs, UpdateAvailableRecord& m) {
-    Host& host = dialogs.host();
-    TTF_Font* mb = host.fonts()._mb_font;
-    TTF_Font* prog = host.fonts()._prog_font;
-    const GuiLayer layer = host.gui_layer();
+    GuiContext& gui = dialogs.gui();
+    TTF_Font* mb = gui.fonts()._mb_font;
+    TTF_Font* prog = gui.fonts()._prog_font;
+    const GuiLayer layer = gui.gui_layer();
     const OfferLayout o = lay_out_offer(m, layer, mb, prog);
     const int panel_w = o.panel_w;
     const int panel_h = o.panel_h;
@@ -239,7 +239,7 @@ void _draw_update_available_modal(Dialogs& dialogs, UpdateAvailableRecord& m) {
     render::SurfacePtr panel_surf = render::make_argb_surface(panel_w, panel_h);
     if (!panel_surf) return;
     SDL_Surface* panel = panel_surf.get();
-    draw_panel_back(host, panel, panel_w, panel_h);
+    draw_panel_back(gui, panel, panel_w, panel_h);
     ModalPanel& ui = _begin_modal_panel(dialogs, m, x, y, panel_w, panel_h, o.size.target_w, o.size.target_h);
 
     int ty = draw_header_lines(panel, mb, prog, o);
@@ -250,8 +250,8 @@ void _draw_update_available_modal(Dialogs& dialogs, UpdateAvailableRecord& m) {
     if (o.cl_vis > 0 && o.n_rows) draw_changelog_box(panel, mb, m, o, Rect{PAD, ty, panel_w - 2 * PAD, o.cl_h});
 
     add_offer_widgets(ui, mb, m, o.page, link_rect, panel_w, panel_h);
-    const Point mouse = host.mouse_gui();
-    ui.draw_widgets(panel, host, mouse.x, mouse.y);
+    const Point mouse = gui.mouse_gui();
+    ui.draw_widgets(panel, gui, mouse.x, mouse.y);
     _blit_modal_panel(dialogs, m, panel, x, y, o.size.target_w, o.size.target_h);
     if (m._cl_rect_local) m.cl_rect = _modal_abs_rect(m, *m._cl_rect_local);
 }

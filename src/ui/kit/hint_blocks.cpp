@@ -58,8 +58,8 @@ std::vector<std::string> _wrap(TTF_Font* font, std::string_view text, int max_w)
     return _wrap(measure_with(font), text, max_w, WrapForm::empty_line);
 }
 
-WrapFn hint_wrap(Host& host) {
-    TTF_Font* font = host.fonts()._mb_font;
+WrapFn hint_wrap(GuiContext& gui) {
+    TTF_Font* font = gui.fonts()._mb_font;
     return [font](std::string_view text, int max_w) {
         return _wrap(measure_with(font), text, max_w, WrapForm::keep_text);
     };
@@ -80,10 +80,10 @@ HintBlocks _hint_blocks(const HintLines& hints, int panel_w, int pad, const Wrap
     return blocks;
 }
 
-HintBlocks _hint_blocks(Host& host, const HintLines& hints, int panel_w, int pad, Rgb col) {
-    Host* owner = &host;
+HintBlocks _hint_blocks(GuiContext& gui, const HintLines& hints, int panel_w, int pad, Rgb col) {
+    GuiContext* owner = &gui;
     return _hint_blocks(
-        hints, panel_w, pad, hint_wrap(host),
+        hints, panel_w, pad, hint_wrap(gui),
         [owner](std::string_view command, int box_w) { return terminal_command_lines(*owner, command, box_w); }, col);
 }
 
@@ -99,10 +99,10 @@ int _blocks_height(const HintBlocks& blocks, int lh, int cmd_lh) {
     return static_cast<int>(std::min<long long>(h, 1 << 30));
 }
 
-int _draw_blocks(Host& host, SDL_Surface* panel, ModalPanel& panel_ui, const HintBlocks& blocks, int ty, int panel_w,
-                 int pad, int lh, int cmd_lh, const CopyResult& copy_result) {
+int _draw_blocks(GuiContext& gui, SDL_Surface* panel, ModalPanel& panel_ui, const HintBlocks& blocks, int ty,
+                 int panel_w, int pad, int lh, int cmd_lh, const CopyResult& copy_result) {
     int y = ty;
-    TTF_Font* font = host.fonts()._mb_font;
+    TTF_Font* font = gui.fonts()._mb_font;
     for (const HintBlock& b : blocks) {
         switch (b.kind) {
             case HintBlock::Kind::para:

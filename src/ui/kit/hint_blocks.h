@@ -47,17 +47,17 @@ using CommandLinesFn = std::function<std::vector<std::string>(std::string_view c
 // prose as paragraphs wrapped to the same width.
 HintBlocks _hint_blocks(const HintLines& hints, int panel_w, int pad, const WrapFn& wrap,
                         const CommandLinesFn& command_lines, Rgb col = HINT_PROSE_COLOR);
-HintBlocks _hint_blocks(Host& host, const HintLines& hints, int panel_w, int pad, Rgb col = HINT_PROSE_COLOR);
+HintBlocks _hint_blocks(GuiContext& gui, const HintLines& hints, int panel_w, int pad, Rgb col = HINT_PROSE_COLOR);
 
 // The space the blocks take, trailing gaps included.
 int _blocks_height(const HintBlocks& blocks, int lh, int cmd_lh);
 
 // Draws the blocks from y = ty, adds a command widget per box (showing the copy
 // status of its command) and returns the y below the last block.
-int _draw_blocks(Host& host, SDL_Surface* panel, ModalPanel& panel_ui, const HintBlocks& blocks, int ty, int panel_w,
-                 int pad, int lh, int cmd_lh, const CopyResult& copy_result);
+int _draw_blocks(GuiContext& gui, SDL_Surface* panel, ModalPanel& panel_ui, const HintBlocks& blocks, int ty,
+                 int panel_w, int pad, int lh, int cmd_lh, const CopyResult& copy_result);
 
 // The hint dialogs' wrap: the dialog font, the text kept for a text without words.
-WrapFn hint_wrap(Host& host);
+WrapFn hint_wrap(GuiContext& gui);
 
 }  // namespace korvi::ui

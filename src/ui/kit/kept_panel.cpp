@@ -119,7 +119,7 @@ render::SurfacePtr KeptPanel::take_surface(int w, int h) {
 void KeptPanel::finish(Dialogs& dialogs, DialogRecord& m, render::SurfacePtr panel,
                        const std::shared_ptr<ModalPanel>& ui, const PanelPlacement& at) {
     if (!panel || !ui) return;
-    Host& host = dialogs.host();
+    GuiContext& host = dialogs.gui();
     const Point mouse = host.mouse_gui();
     const std::vector<bool> hover = ui->hover_flags(mouse.x, mouse.y);
     ui->request_cursor(hover);

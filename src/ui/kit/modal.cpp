@@ -1,5 +1,6 @@
 #include "ui/kit/modal.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -79,6 +80,10 @@ bool Dialogs::_handle_modal_widget_action(const std::shared_ptr<DialogRecord>& m
     if (!action || !m || !_action_handler) return false;
     const ActionHandler handler = _action_handler;  // it may install another one
     return handler(*this, m, action);
+}
+
+void Dialogs::_missing_role(const char* name) {
+    throw std::logic_error(std::string("the dialog slot has no ") + name + " role");
 }
 
 void Dialogs::open(std::shared_ptr<Modal> modal) {

@@ -140,9 +140,19 @@ public:
 
     static constexpr int MAX_FAILING_PASSES = 3;
 
-    explicit Dialogs(Host& host) : _host(host) {}
+    // The window's slot hands its dialogs every role.
+    explicit Dialogs(Host& host) : _roles(HostRoles::of(host)) {}
+    // A slot with only some roles; a dialog that asks for one left out fails
+    // (std::logic_error), so a test shows which roles its dialog uses.
+    explicit Dialogs(HostRoles roles) : _roles(roles) {}
 
-    Host& host() const { return _host; }
+    // The roles, for the dialogs in the slot.
+    GuiContext& gui() const { return _role(_roles.gui, "GUI context"); }
+    Services& services() const { return _role(_roles.services, "services"); }
+    SkinHost& skins() const { return _role(_roles.skins, "skins"); }
+    EditorHost& editors() const { return _role(_roles.editors, "editors"); }
+    HelpHost& help() const { return _role(_roles.help, "help"); }
+    UpdateHost& updates() const { return _role(_roles.updates, "updates"); }
 
     // The slot (`_modal`).
     std::shared_ptr<Modal> modal() const { return _modal; }
@@ -218,10 +228,16 @@ public:
     int failing_passes() const { return _fail_streak; }
 
 private:
+    template <class R>
+    static R& _role(R* role, const char* name) {
+        if (!role) _missing_role(name);
+        return *role;
+    }
+    [[noreturn]] static void _missing_role(const char* name);
     void _note_failure(const std::shared_ptr<Modal>& modal, const char* where);
     void _drop_backdrop();
 
-    Host& _host;
+    HostRoles _roles;
     std::shared_ptr<Modal> _modal;
     ActionHandler _action_handler;
     // The dialog whose failures are being counted.

@@ -26,7 +26,7 @@ ModalLookStyle modal_look_style(ModalLook look) {
     return {{0, 0, 0, 175}, {34, 34, 40, 248}, {95, 95, 115}, 8};
 }
 
-void _draw_dialog_title(Host& host, SDL_Surface* panel, const std::string& title, int panel_w, int title_h) {
+void _draw_dialog_title(GuiContext& host, SDL_Surface* panel, const std::string& title, int panel_w, int title_h) {
     render::fill_rect(panel, {0, 0, panel_w, title_h}, {28, 28, 42, 255}, Blend::replace);
     render::draw_line(panel, {0, title_h - 1}, {panel_w, title_h - 1}, {90, 90, 120, 255}, Blend::replace);
     const Surface s = render_text(host.fonts()._dlg_title_font, title, {255, 215, 80});
@@ -37,7 +37,7 @@ ModalPanel& _begin_modal_panel(Dialogs& dialogs, DialogRecord& m, int px, int py
                                std::optional<int> target_w, std::optional<int> target_h) {
     const int tw = target_w.value_or(panel_w);
     const int th = target_h.value_or(panel_h);
-    Host* host = &dialogs.host();
+    GuiContext* host = &dialogs.gui();
     m._ui_panel = std::make_shared<ModalPanel>(Rect{px, py, tw, th}, [host] { host->request_hand_cursor(); },
                                                Size{panel_w, panel_h});
     return *m._ui_panel;
@@ -76,7 +76,7 @@ void _blit_modal_panel(Dialogs& dialogs, DialogRecord& m, SDL_Surface* panel, in
     Uint8 before = 255;
     SDL_GetSurfaceAlphaMod(out, &before);
     if (alpha) SDL_SetSurfaceAlphaMod(out, *alpha);
-    const GuiLayer layer = dialogs.host().gui_layer();
+    const GuiLayer layer = dialogs.gui().gui_layer();
     dialogs.restore_backdrop();
     render::blit_at(out, layer.target, px, py);
     dialogs.note_drawn(SDL_Rect{px, py, out->w, out->h});
@@ -106,7 +106,7 @@ Rect _modal_abs_rect(const DialogRecord& m, const Rect& l) {
 
 ModalFrame begin_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalLook look, const ModalBounds& bounds,
                              const std::string& title, bool preserve_aspect_ratio) {
-    Host& host = dialogs.host();
+    GuiContext& host = dialogs.gui();
     const GuiLayer layer = host.gui_layer();
     const ModalLookStyle style = modal_look_style(look);
     dialogs.dim_layer(layer, style.dim);

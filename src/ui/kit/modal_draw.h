@@ -30,7 +30,7 @@ struct ModalLookStyle {
 };
 ModalLookStyle modal_look_style(ModalLook look);
 
-void _draw_dialog_title(Host& host, SDL_Surface* panel, const std::string& title, int panel_w,
+void _draw_dialog_title(GuiContext& host, SDL_Surface* panel, const std::string& title, int panel_w,
                         int title_h = _TITLE_H);
 
 // A fresh widget panel for this frame, stored in the record.

@@ -56,7 +56,7 @@ std::vector<bool> ModalPanel::hover_flags(int mx_g, int my_g) const {
     return flags;
 }
 
-void ModalPanel::draw_widgets(SDL_Surface* panel, Host& owner, int mx_g, int my_g) {
+void ModalPanel::draw_widgets(SDL_Surface* panel, GuiContext& owner, int mx_g, int my_g) {
     const std::vector<bool> flags = hover_flags(mx_g, my_g);
     request_cursor(flags);
     draw_widgets(panel, owner, flags);
@@ -68,7 +68,7 @@ void ModalPanel::request_cursor(const std::vector<bool>& flags) const {
         if (flags[i] && _widgets[i]->wants_hand_cursor) _set_hand_cursor();
 }
 
-void ModalPanel::draw_widgets(SDL_Surface* panel, Host& owner, const std::vector<bool>& flags,
+void ModalPanel::draw_widgets(SDL_Surface* panel, GuiContext& owner, const std::vector<bool>& flags,
                               const Rect* only) const {
     for (std::size_t i = 0; i < _widgets.size(); ++i) {
         const ModalWidget& w = *_widgets[i];

@@ -40,12 +40,12 @@ public:
         return add(std::make_unique<W>(std::forward<Args>(args)...));
     }
 
-    void draw_widgets(SDL_Surface* panel, Host& owner, int mx_g, int my_g);
+    void draw_widgets(SDL_Surface* panel, GuiContext& owner, int mx_g, int my_g);
     // The same in two steps, with the flags of hover_flags: the hand cursor for
     // each hovered widget that wants it, then the drawing. With `only`, just the
     // widgets whose drawn area reaches into it or is unknown.
     void request_cursor(const std::vector<bool>& flags) const;
-    void draw_widgets(SDL_Surface* panel, Host& owner, const std::vector<bool>& flags,
+    void draw_widgets(SDL_Surface* panel, GuiContext& owner, const std::vector<bool>& flags,
                       const Rect* only = nullptr) const;
     std::optional<WidgetAction> click(int mx_g, int my_g) const;
     Point _to_local_design(int mx_g, int my_g) const;

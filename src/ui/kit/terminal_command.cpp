@@ -75,7 +75,7 @@ std::vector<std::string> terminal_command_lines(const TextMeasure& mono, const T
     return lines;
 }
 
-std::vector<std::string> terminal_command_lines(Host& owner, std::string_view command, int box_w) {
+std::vector<std::string> terminal_command_lines(GuiContext& owner, std::string_view command, int box_w) {
     return terminal_command_lines(measure_with(owner.mono_font()), measure_with(owner.fonts()._mb_font), command,
                                   box_w);
 }
@@ -84,7 +84,7 @@ std::vector<std::string> terminal_command_lines(Host& owner, std::string_view co
 
 namespace korvi::ui {
 
-void TerminalCommandWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void TerminalCommandWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     const SDL_Rect box{rect.x, rect.y, rect.w, rect.h};
     render::fill_rounded_rect(panel, box, 4, {14, 15, 18, 255}, render::Blend::replace);
     render::draw_rounded_rect(panel, box, 4, 1, hovered ? Rgba{92, 104, 92, 255} : Rgba{56, 62, 56, 255},
@@ -127,7 +127,7 @@ bool TerminalCommandWidget::draws_like(const ModalWidget& other) const {
     return o.rect == rect && o.enabled == enabled && o.command == command && o.status == status;
 }
 
-std::optional<Rect> TerminalCommandWidget::drawn_area(Host& owner) const {
+std::optional<Rect> TerminalCommandWidget::drawn_area(GuiContext& owner) const {
     // The places draw() puts its texts at, by the same layout.
     TTF_Font* font = owner.mono_font();
     TTF_Font* label_font = owner.fonts()._mb_font;

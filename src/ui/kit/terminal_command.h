@@ -23,9 +23,9 @@ public:
     TerminalCommandWidget(const Rect& rect, std::string command, std::string status = {},
                           std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), command(std::move(command)), status(std::move(status)) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string command;
     std::string status;
@@ -42,6 +42,6 @@ std::vector<std::string> _wrap_words(const TextMeasure& measure, std::string_vie
 //  mono: measures in the command font; label: measures in the dialog font.
 std::vector<std::string> terminal_command_lines(const TextMeasure& mono, const TextMeasure& label,
                                                 std::string_view command, int box_w);
-std::vector<std::string> terminal_command_lines(Host& owner, std::string_view command, int box_w);
+std::vector<std::string> terminal_command_lines(GuiContext& owner, std::string_view command, int box_w);
 
 }  // namespace korvi::ui

@@ -57,7 +57,7 @@ bool ButtonWidget::draws_like(const ModalWidget& other) const {
            o->text_col == text_col && o->disabled_col == disabled_col && o->border_radius == border_radius;
 }
 
-std::optional<Rect> ButtonWidget::drawn_area(Host& owner) const {
+std::optional<Rect> ButtonWidget::drawn_area(GuiContext& owner) const {
     return bounding_rect(rect, centred_text_area(owner.fonts()._mb_font, text, rect));
 }
 
@@ -66,7 +66,7 @@ bool LinkWidget::draws_like(const ModalWidget& other) const {
     return o && o->text == text && o->normal_col == normal_col && o->hover_col == hover_col;
 }
 
-std::optional<Rect> LinkWidget::drawn_area(Host& owner) const {
+std::optional<Rect> LinkWidget::drawn_area(GuiContext& owner) const {
     TTF_Font* font = owner.fonts()._mb_font;
     const render::TextSize size = render::text_size(font, text);
     // The underline runs from rect.x to rect.x + width, both ends drawn.
@@ -79,7 +79,7 @@ bool CheckBoxWidget::draws_like(const ModalWidget& other) const {
     return o && o->label == label && o->checked == checked;
 }
 
-std::optional<Rect> CheckBoxWidget::drawn_area(Host& owner) const {
+std::optional<Rect> CheckBoxWidget::drawn_area(GuiContext& owner) const {
     TTF_Font* font = owner.fonts()._mb_font;
     const Rect box{rect.x - 1, rect.y + half(static_cast<long long>(rect.h) - _box_size) - 1, _box_size + 2,
                    _box_size + 2};
@@ -93,7 +93,7 @@ bool ToggleButtonWidget::draws_like(const ModalWidget& other) const {
     return o && o->is_on == is_on;
 }
 
-std::optional<Rect> ToggleButtonWidget::drawn_area(Host& owner) const {
+std::optional<Rect> ToggleButtonWidget::drawn_area(GuiContext& owner) const {
     return bounding_rect(rect, centred_text_area(owner.fonts()._mb_font, is_on ? "ON" : "OFF", rect));
 }
 
@@ -102,7 +102,7 @@ bool TabWidget::draws_like(const ModalWidget& other) const {
     return o && o->text == text && o->is_active == is_active;
 }
 
-std::optional<Rect> TabWidget::drawn_area(Host& owner) const {
+std::optional<Rect> TabWidget::drawn_area(GuiContext& owner) const {
     return bounding_rect(rect, centred_text_area(owner.fonts()._mb_font, text, rect));
 }
 
@@ -111,7 +111,7 @@ bool ChipWidget::draws_like(const ModalWidget& other) const {
     return o && o->text == text && o->selected == selected && o->dim == dim;
 }
 
-std::optional<Rect> ChipWidget::drawn_area(Host& owner) const {
+std::optional<Rect> ChipWidget::drawn_area(GuiContext& owner) const {
     // A faded chip is drawn on a layer of its own size.
     if (chip_alpha(*this, false) < 255 || chip_alpha(*this, true) < 255) return rect;
     return bounding_rect(rect, centred_text_area(owner.fonts()._mb_font, text, rect));
@@ -122,7 +122,7 @@ bool ImageButtonWidget::draws_like(const ModalWidget& other) const {
     return o && o->image == image && o->is_selected == is_selected;
 }
 
-std::optional<Rect> ImageButtonWidget::drawn_area(Host&) const {
+std::optional<Rect> ImageButtonWidget::drawn_area(GuiContext&) const {
     if (!image) return Rect{};
     return Rect{rect.x, rect.y, image->w, image->h};
 }

@@ -29,7 +29,7 @@ public:
     virtual bool contains(int x, int y) const { return rect.contains(x, y); }
     // Nothing while disabled, else the action (itself nothing when built without one).
     std::optional<WidgetAction> get_action() const { return enabled ? action : std::nullopt; }
-    virtual void draw(SDL_Surface* panel, Host& owner, bool hovered) const = 0;
+    virtual void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const = 0;
     // Only the first exclusive widget under the pointer is hovered and takes a click.
     virtual bool exclusive_hover() const { return false; }
     // Whether the other widget draws exactly the pixels this one draws, given the
@@ -38,7 +38,7 @@ public:
     virtual bool draws_like(const ModalWidget&) const { return false; }
     // Every pixel draw() may write, in design space; none when unknown (a redraw
     // of any part of the panel then draws this widget again).
-    virtual std::optional<Rect> drawn_area(Host&) const { return std::nullopt; }
+    virtual std::optional<Rect> drawn_area(GuiContext&) const { return std::nullopt; }
 
     Rect rect;
     bool enabled;
@@ -53,9 +53,9 @@ public:
                  int border_radius = 4)
         : ModalWidget(rect, enabled, std::move(action), false), text(std::move(text)), normal_col(normal_col),
           hover_col(hover_col), text_col(text_col), disabled_col(disabled_col), border_radius(border_radius) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     Rgb normal_col, hover_col, text_col, disabled_col;
@@ -68,9 +68,9 @@ public:
                std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), text(std::move(text)), normal_col(normal_col),
           hover_col(hover_col) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     Rgb normal_col, hover_col;
@@ -80,9 +80,9 @@ class CheckBoxWidget final : public ModalWidget {
 public:
     CheckBoxWidget(const Rect& rect, std::string label, bool checked, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), label(std::move(label)), checked(checked) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string label;
     bool checked;
@@ -93,9 +93,9 @@ class ToggleButtonWidget final : public ModalWidget {
 public:
     ToggleButtonWidget(const Rect& rect, bool is_on, bool enabled = true, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, enabled, std::move(action), false), is_on(is_on) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     bool is_on;
 };
@@ -104,9 +104,9 @@ class TabWidget final : public ModalWidget {
 public:
     TabWidget(const Rect& rect, std::string text, bool is_active, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), false), text(std::move(text)), is_active(is_active) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     bool is_active;
@@ -117,9 +117,9 @@ public:
     ChipWidget(const Rect& rect, std::string text, bool selected, bool enabled = true,
                std::optional<WidgetAction> action = std::nullopt, bool dim = false)
         : ModalWidget(rect, enabled, std::move(action), true), text(std::move(text)), selected(selected), dim(dim) {}
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     bool selected;
@@ -137,9 +137,9 @@ public:
         : ModalWidget(rect, true, std::move(action), false), image(std::move(image)), is_selected(is_selected),
           ctrl_type(std::move(ctrl_type)), btn_name(std::move(btn_name)), _hit_test_fn(std::move(hit_test_fn)) {}
     bool contains(int x, int y) const override;
-    void draw(SDL_Surface* panel, Host& owner, bool hovered) const override;
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
-    std::optional<Rect> drawn_area(Host& owner) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
     bool exclusive_hover() const override { return true; }
 
     std::shared_ptr<SDL_Surface> image;

@@ -27,14 +27,14 @@ Rgb raised(Rgb c, int by) {
 
 }  // namespace
 
-void ButtonWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void ButtonWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     const Rgb fill = enabled ? (hovered ? hover_col : normal_col) : disabled_col;
     const Rgb label = enabled ? text_col : widget_colors::button_disabled_label;
     render::fill_rounded_rect(panel, sdl(rect), border_radius, opaque(fill), Blend::replace);
     draw_centred(panel, owner.fonts()._mb_font, text, label, rect);
 }
 
-void LinkWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void LinkWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     TTF_Font* font = owner.fonts()._mb_font;
     const Surface s = render_text(font, text, hovered ? hover_col : normal_col);
     blit_text(panel, s, rect.x, rect.y);
@@ -43,7 +43,7 @@ void LinkWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
     render::draw_line(panel, {rect.x, y}, {rect.x + size.w, y}, opaque(normal_col), Blend::replace);
 }
 
-void CheckBoxWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void CheckBoxWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     namespace c = widget_colors;
     const Rect box{rect.x, rect.y + half(static_cast<long long>(rect.h) - _box_size), _box_size, _box_size};
     render::fill_rounded_rect(panel, sdl(box), 2, opaque(c::check_fill), Blend::replace);
@@ -58,7 +58,7 @@ void CheckBoxWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
     if (s) blit_text(panel, s, box.x + _box_size + 8, rect.y + half(static_cast<long long>(rect.h) - s->h));
 }
 
-void ToggleButtonWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void ToggleButtonWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     namespace c = widget_colors;
     Rgb bg = c::toggle_disabled, fg = c::toggle_disabled_text;
     if (enabled) {
@@ -70,7 +70,7 @@ void ToggleButtonWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) con
     draw_centred(panel, owner.fonts()._mb_font, is_on ? "ON" : "OFF", fg, rect);
 }
 
-void TabWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void TabWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     namespace c = widget_colors;
     const Rgb fill = is_active ? c::tab_active : (hovered ? c::tab_inactive_hover : c::tab_inactive);
     render::fill_rounded_rect(panel, sdl(rect), 4, opaque(fill), Blend::replace);
@@ -78,7 +78,7 @@ void TabWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
     draw_centred(panel, owner.fonts()._mb_font, text, c::tab_text, rect);
 }
 
-void ChipWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
+void ChipWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const {
     Rgb bg, outline, fg;
     if (!enabled) {
         bg = {44, 44, 50}, outline = {70, 70, 80}, fg = {110, 110, 125};
@@ -106,7 +106,7 @@ void ChipWidget::draw(SDL_Surface* panel, Host& owner, bool hovered) const {
     render::blit_at(layer.get(), panel, rect.x, rect.y);
 }
 
-void ImageButtonWidget::draw(SDL_Surface* panel, Host&, bool hovered) const {
+void ImageButtonWidget::draw(SDL_Surface* panel, GuiContext&, bool hovered) const {
     if (!image) return;
     // The art is shared with the editors' cache: its modulation is put back.
     Uint8 before = 255;
