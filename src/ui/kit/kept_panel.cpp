@@ -83,6 +83,12 @@ bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
     return true;
 }
 
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && static_cast<long long>(a.x) + a.w > b.x &&
+           static_cast<long long>(b.x) + b.w > a.x && static_cast<long long>(a.y) + a.h > b.y &&
+           static_cast<long long>(b.y) + b.h > a.y;
+}
+
 // A surface like `like` (size and format) in `kept`, made when it has none.
 SDL_Surface* surface_like(render::SurfacePtr& kept, int w, int h, Uint32 format) {
     if (!kept || kept->w != w || kept->h != h || kept->format->format != format)
@@ -134,15 +140,25 @@ void KeptPanel::finish(Dialogs& dialogs, DialogRecord& m, render::SurfacePtr pan
     }
 
     // What of the kept panel must be drawn again: all, or the places of the
-    // widgets that changed (possibly none).
+    // widgets that changed (possibly none). A widget drawn like last frame's
+    // has that one's drawn area.
     bool whole = !(_post && _widgets && fonts == _fonts && same_size(panel.get(), _post.get()) &&
                    _widgets->widgets().size() == ui->widgets().size() && same_pixels(panel.get(), _pre.get()));
+    const std::size_t n = ui->widgets().size();
+    std::vector<Area> areas(n);
+    auto area_of = [&](std::size_t i) -> const std::optional<Rect>& {
+        if (!areas[i].known) areas[i] = {true, ui->widgets()[i]->drawn_area(host)};
+        return areas[i].rect;
+    };
     Rect area{};
-    for (std::size_t i = 0; !whole && i < hover.size(); ++i) {
+    for (std::size_t i = 0; !whole && i < n; ++i) {
         const ModalWidget& was = *_widgets->widgets()[i];
         const ModalWidget& now = *ui->widgets()[i];
-        if (hover[i] == _hover[i] && was.draws_like(now)) continue;
-        const std::optional<Rect> a = was.drawn_area(host), b = now.drawn_area(host);
+        const bool alike = was.draws_like(now);
+        if (alike) areas[i] = _areas[i];
+        if (alike && hover[i] == _hover[i]) continue;
+        const std::optional<Rect> a = _areas[i].known ? _areas[i].rect : was.drawn_area(host);
+        const std::optional<Rect>& b = area_of(i);
         if (!a || !b)
             whole = true;
         else
@@ -169,13 +185,20 @@ void KeptPanel::finish(Dialogs& dialogs, DialogRecord& m, render::SurfacePtr pan
             SDL_Rect before{};
             SDL_GetClipRect(_post.get(), &before);
             SDL_SetClipRect(_post.get(), &redraw);
+            // Every widget that may draw in the place, in order.
             const Rect only{redraw.x, redraw.y, redraw.w, redraw.h};
-            ui->draw_widgets(_post.get(), host, hover, &only);
+            std::vector<bool> which(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::optional<Rect>& a = area_of(i);
+                which[i] = !a || overlaps(*a, only);
+            }
+            ui->draw_widgets(_post.get(), host, hover, &which);
             SDL_SetClipRect(_post.get(), &before);
         }
     }
     if (comparable) {
         _widgets = ui;
+        _areas = std::move(areas);
         _hover = hover;
         _fonts = fonts;
     }

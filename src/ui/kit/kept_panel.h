@@ -60,7 +60,13 @@ private:
     render::SurfacePtr _post;   // ... and after them
     render::SurfacePtr _out;    // _post scaled to the target size, when it differs
     bool _out_valid = false;
+    // A widget's drawn area, once asked for.
+    struct Area {
+        bool known = false;
+        std::optional<Rect> rect;
+    };
     std::shared_ptr<ModalPanel> _widgets;  // the last frame's widgets
+    std::vector<Area> _areas;              // theirs, as far as known
     std::vector<bool> _hover;
     FontKey _fonts;
     // The layer under the panel's place after the last blit, with the backdrop it

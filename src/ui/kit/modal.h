@@ -179,12 +179,13 @@ public:
 
     // The dimmed picture under the dialog. The window tells before each draw
     // whether what lies under the dialog changed since the last frame: if not,
-    // the dim puts back the kept backdrop where the dialog drew last frame,
-    // instead of the window drawing and blending it all again.
+    // the kept backdrop goes back where the dialog drew last frame (at its first
+    // draw onto the layer, see restore_backdrop), instead of the window drawing
+    // and blending it all again.
     enum class Backdrop {
         draw,   // the window drew what is under the dialog; the dim blends over it
         keep,   // the same, and the dimmed layer is kept for the next frames
-        reuse,  // the layer holds the last frame: the dim restores the kept backdrop
+        reuse,  // the layer holds the last frame: the kept backdrop is put back
     };
     void set_backdrop(Backdrop mode);
     // A backdrop is kept for a layer of this size and format.

@@ -3,7 +3,9 @@
 // centre the dialog, draw it at its design size onto a panel surface (fill,
 // border, title bar, widgets), then blit the panel scaled to its target size and
 // record where it went. Clicks and wheel turns between frames are mapped with
-// that record (`rect`, `_design_size`), never with the current window.
+// that record (`rect`, `_design_size`), never with the current window. The
+// frames of begin_modal_frame and finish_modal_frame keep their panel between
+// frames and draw again only what changed (kept_panel.h).
 #include <SDL.h>
 
 #include <memory>

@@ -14,12 +14,6 @@ int trunc_clamped(double v) {
     return static_cast<int>(std::clamp<std::int64_t>(*t, INT_MIN, INT_MAX));
 }
 
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && static_cast<long long>(a.x) + a.w > b.x &&
-           static_cast<long long>(b.x) + b.w > a.x && static_cast<long long>(a.y) + a.h > b.y &&
-           static_cast<long long>(b.y) + b.h > a.y;
-}
-
 }  // namespace
 
 ModalPanel::ModalPanel(const Rect& panel_rect_gui, std::function<void()> set_hand_cursor,
@@ -69,14 +63,10 @@ void ModalPanel::request_cursor(const std::vector<bool>& flags) const {
 }
 
 void ModalPanel::draw_widgets(SDL_Surface* panel, GuiContext& owner, const std::vector<bool>& flags,
-                              const Rect* only) const {
+                              const std::vector<bool>* which) const {
     for (std::size_t i = 0; i < _widgets.size(); ++i) {
-        const ModalWidget& w = *_widgets[i];
-        if (only) {
-            const std::optional<Rect> area = w.drawn_area(owner);
-            if (area && !overlaps(*area, *only)) continue;
-        }
-        w.draw(panel, owner, i < flags.size() && flags[i]);
+        if (which && (i >= which->size() || !(*which)[i])) continue;
+        _widgets[i]->draw(panel, owner, i < flags.size() && flags[i]);
     }
 }
 

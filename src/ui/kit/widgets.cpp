@@ -33,17 +33,25 @@ Rect bounding_rect(const Rect& a, const Rect& b) {
             static_cast<int>(std::min<long long>(y1 - y0, 1 << 30))};
 }
 
-Rect text_area(TTF_Font* font, std::string_view text, int x, int y) {
-    if (text.empty()) return {};
-    const render::TextSize s = render::text_size(font, text);
-    if (s.w <= 0 || s.h <= 0) return {};
+namespace {
+
+Rect measured_area(std::string_view text, render::TextSize s, int x, int y) {
+    if (text.empty() || s.w <= 0 || s.h <= 0) return {};
     return {x - TEXT_SLACK, y - TEXT_SLACK, s.w + 2 * TEXT_SLACK, s.h + 2 * TEXT_SLACK};
 }
 
+}  // namespace
+
+Rect text_area(TTF_Font* font, std::string_view text, int x, int y) {
+    if (text.empty()) return {};
+    return measured_area(text, render::text_size(font, text), x, y);
+}
+
 Rect centred_text_area(TTF_Font* font, std::string_view text, const Rect& in) {
+    if (text.empty()) return {};
     const render::TextSize s = render::text_size(font, text);
-    return text_area(font, text, in.x + half(static_cast<long long>(in.w) - s.w),
-                     in.y + half(static_cast<long long>(in.h) - s.h));
+    return measured_area(text, s, in.x + half(static_cast<long long>(in.w) - s.w),
+                         in.y + half(static_cast<long long>(in.h) - s.h));
 }
 
 bool ImageButtonWidget::contains(int x, int y) const {
@@ -67,11 +75,10 @@ bool LinkWidget::draws_like(const ModalWidget& other) const {
 }
 
 std::optional<Rect> LinkWidget::drawn_area(GuiContext& owner) const {
-    TTF_Font* font = owner.fonts()._mb_font;
-    const render::TextSize size = render::text_size(font, text);
+    const render::TextSize size = render::text_size(owner.fonts()._mb_font, text);
     // The underline runs from rect.x to rect.x + width, both ends drawn.
     const Rect underline{rect.x - 1, rect.y + size.h - 1, size.w + 3, 3};
-    return bounding_rect(text_area(font, text, rect.x, rect.y), underline);
+    return bounding_rect(measured_area(text, size, rect.x, rect.y), underline);
 }
 
 bool CheckBoxWidget::draws_like(const ModalWidget& other) const {
@@ -80,12 +87,12 @@ bool CheckBoxWidget::draws_like(const ModalWidget& other) const {
 }
 
 std::optional<Rect> CheckBoxWidget::drawn_area(GuiContext& owner) const {
-    TTF_Font* font = owner.fonts()._mb_font;
     const Rect box{rect.x - 1, rect.y + half(static_cast<long long>(rect.h) - _box_size) - 1, _box_size + 2,
                    _box_size + 2};
-    const render::TextSize s = render::text_size(font, label);
-    return bounding_rect(box, text_area(font, label, rect.x + _box_size + 8,
-                                        rect.y + half(static_cast<long long>(rect.h) - s.h)));
+    if (label.empty()) return box;
+    const render::TextSize s = render::text_size(owner.fonts()._mb_font, label);
+    return bounding_rect(
+        box, measured_area(label, s, rect.x + _box_size + 8, rect.y + half(static_cast<long long>(rect.h) - s.h)));
 }
 
 bool ToggleButtonWidget::draws_like(const ModalWidget& other) const {
