@@ -42,15 +42,13 @@ void draw_sample(Dialogs& d, DialogRecord& m, ModalLook look) {
                                       "copied", WidgetAction(CommonAction::copy_command, "a"));
     ui.emplace<TerminalCommandWidget>(Rect{16, 408, cmd_w, 30}, "echo 'KERNEL==\"uinput\", GROUP=\"input\"'", "",
                                       WidgetAction(CommonAction::copy_command, "b"));
-    ui.emplace<LinkWidget>(Rect{16, 452, 200, 16}, "Open the product page", Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                           WidgetAction(CommonAction::open_url));
+    ui.emplace<LinkWidget>(Rect{16, 452, 200, 16}, "Open the product page", WidgetAction(CommonAction::open_url));
     const int by = f.design.h - 50;
-    ui.emplace<ButtonWidget>(Rect{16, by, 110, 32}, "Add", Rgb{60, 120, 200}, Rgb{80, 140, 220}, Rgb{255, 255, 255},
-                             Rgb{65, 65, 65}, true, WidgetAction(SampleAction::add));
-    ui.emplace<ButtonWidget>(Rect{136, by, 110, 32}, "Remove", Rgb{170, 60, 60}, Rgb{200, 80, 80}, Rgb{255, 255, 255},
-                             Rgb{65, 65, 65}, false, WidgetAction(SampleAction::remove));
-    ui.emplace<ButtonWidget>(Rect{f.design.w - 126, by, 110, 32}, "Close", Rgb{70, 70, 80}, Rgb{90, 90, 100},
-                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(SampleAction::close));
+    ui.emplace<ButtonWidget>(Rect{16, by, 110, 32}, "Add", ButtonStyle::primary, true, WidgetAction(SampleAction::add));
+    ui.emplace<ButtonWidget>(Rect{136, by, 110, 32}, "Remove", ButtonStyle::decline, false,
+                             WidgetAction(SampleAction::remove));
+    ui.emplace<ButtonWidget>(Rect{f.design.w - 126, by, 110, 32}, "Close", ButtonStyle::neutral, true,
+                             WidgetAction(SampleAction::close));
     finish_modal_frame(d, m, f);
 }
 

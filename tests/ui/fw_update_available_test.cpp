@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
+#include <cstdlib>
+
 #include "fw_dialogs_fixture.h"
 #include "ui/kit/desktop.h"
 
@@ -212,6 +216,64 @@ TEST(FwOffer, DownloadsLinkOnlyForWebPagesTheDesktopWillOpen) {
             EXPECT_TRUE(rig.click(*link));
             EXPECT_EQ(rig.host.desktop_seam.opened_urls, std::vector<std::string>{url});
         }
+    }
+}
+
+void save(SDL_Surface* gui, const std::string& name) {
+    if (const char* dir = std::getenv("KORVI_DIALOG_PNG_DIR")) IMG_SavePNG(gui, (std::string(dir) + "/" + name + ".png").c_str());
+}
+
+// The opaque parts of the offer land as drawn: the scroll bar's track and
+// thumb, and the buttons in the colours their hover state picks.
+TEST(FwOffer, PictureAtKnownPixels) {
+    std::vector<ChangelogEntry> log;
+    for (int i = 0; i < 10; ++i) log.push_back({"V1." + std::to_string(i), {"change number " + std::to_string(i)}});
+    struct Row {
+        const char* name;
+        const char* firmware;
+        int win_h;
+        const char* hovered;
+        std::vector<std::pair<const char*, Rgba>> buttons;
+    };
+    const Row rows[] = {
+        {"fw_offer", "V1.0.0", 560, "Yes, Update",
+         {{"Yes, Update", {60, 150, 60, 255}}, {"Not Now", {90, 45, 45, 255}}, {"Skip This Version", {58, 58, 90, 255}}}},
+        {"fw_offer_forced", "V1.10.0", 560, "From File",
+         {{"Update Now", {45, 115, 45, 255}}, {"From File", {78, 78, 120, 255}}}},
+        {"fw_offer_short", "V1.0.0", 190, "Not Now",
+         {{"Yes, Update", {45, 115, 45, 255}}, {"Not Now", {120, 60, 60, 255}}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FwDialogRig rig{800, r.win_h};
+        rig.host.device = {"Bridge", r.firmware, true};
+        auto m = open_fw_update_available(rig.dialogs, info("V2.0.0", log));
+        m->cl_scroll = 4;
+        rig.draw();
+        const ButtonWidget* hovered = rig.button(r.hovered);
+        ASSERT_NE(hovered, nullptr);
+        const Rect hg = _modal_abs_rect(*rig.record(), hovered->rect);
+        rig.host.mouse = {hg.x + hg.w / 2, hg.y + hg.h / 2};
+        rig.draw();
+        save(rig.host.gui.get(), r.name);
+        SDL_Surface* gui = rig.host.gui.get();
+        for (const auto& [label, colour] : r.buttons) {
+            const ButtonWidget* b = rig.button(label);
+            ASSERT_NE(b, nullptr) << label;
+            const Rect g = _modal_abs_rect(*rig.record(), b->rect);
+            EXPECT_EQ(testing::pixel_at(gui, g.x + 4, g.y + g.h / 2), colour) << label;
+        }
+        EXPECT_EQ(m->cl_rect.has_value(), r.win_h == 560);
+        if (!m->cl_rect) continue;
+        // Rows 4 .. 4 + visible of 30: the thumb starts a little below the track's top.
+        const Rect box = *m->cl_rect;
+        const int track_x = box.x + box.w - 8 + 3;
+        EXPECT_EQ(testing::pixel_at(gui, track_x, box.y + 3), (Rgba{70, 75, 95, 255}));
+        EXPECT_EQ(testing::pixel_at(gui, track_x, box.y + box.h - 4), (Rgba{70, 75, 95, 255}));
+        const int sb_h = box.h - 4;
+        const int th = std::max(16, sb_h * m->cl_vis / 30);
+        const int top = box.y + 2 + (sb_h - th) * 4 / (30 - m->cl_vis);
+        EXPECT_EQ(testing::pixel_at(gui, track_x, top + th / 2), (Rgba{120, 125, 155, 255}));
     }
 }
 

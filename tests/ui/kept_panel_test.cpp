@@ -57,7 +57,7 @@ void draw_sample(Dialogs& d, DialogRecord& m, const Shown& s) {
     ui.emplace<ToggleButtonWidget>(Rect{16, 130, 60, 24}, true);
     ui.emplace<LinkWidget>(Rect{100, 130, 60, 16}, "A link wider than its place");
     ui.emplace<TerminalCommandWidget>(TERMINAL, "sudo usermod -aG input $USER && newgrp input", s.status);
-    ui.emplace<ButtonWidget>(BUTTON, "Close this", Rgb{60, 120, 200}, Rgb{80, 140, 220});
+    ui.emplace<ButtonWidget>(BUTTON, "Close this", ButtonStyle::primary);
     finish_modal_frame(d, m, f);
 }
 
@@ -248,7 +248,7 @@ TEST(KeptPanel, AWidgetDrawsOnlyInsideItsDrawnArea) {
     const std::string long_text = "A text far wider than the place it was given";
     std::vector<std::unique_ptr<ModalWidget>> widgets;
     const Rect r{150, 80, 40, 20};
-    widgets.push_back(std::make_unique<ButtonWidget>(r, long_text, Rgb{60, 120, 200}, Rgb{80, 140, 220}));
+    widgets.push_back(std::make_unique<ButtonWidget>(r, long_text, ButtonStyle::primary));
     widgets.push_back(std::make_unique<LinkWidget>(r, long_text));
     widgets.push_back(std::make_unique<CheckBoxWidget>(r, long_text, true));
     widgets.push_back(std::make_unique<ToggleButtonWidget>(Rect{150, 80, 10, 8}, false));
@@ -287,11 +287,12 @@ TEST(KeptPanel, WidgetsDrawAlikeOnlyWithTheSameState) {
     EXPECT_FALSE(chip.draws_like(ChipWidget(r, "A", false, true, std::nullopt, true)));
     EXPECT_FALSE(chip.draws_like(ChipWidget(Rect{11, 10, 50, 20}, "A", false)));
     EXPECT_FALSE(chip.draws_like(TabWidget(r, "A", false)));
-    const ButtonWidget button(r, "OK", Rgb{1, 2, 3}, Rgb{4, 5, 6});
-    EXPECT_TRUE(button.draws_like(ButtonWidget(r, "OK", Rgb{1, 2, 3}, Rgb{4, 5, 6})));
-    EXPECT_FALSE(button.draws_like(ButtonWidget(r, "OK", Rgb{1, 2, 3}, Rgb{4, 5, 7})));
-    EXPECT_FALSE(button.draws_like(
-        ButtonWidget(r, "OK", Rgb{1, 2, 3}, Rgb{4, 5, 6}, Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, std::nullopt, 5)));
+    const ButtonWidget button(r, "OK", ButtonStyle::primary);
+    EXPECT_TRUE(button.draws_like(ButtonWidget(r, "OK", ButtonStyle::primary)));
+    EXPECT_FALSE(button.draws_like(ButtonWidget(r, "OK", ButtonStyle::neutral)));
+    EXPECT_FALSE(button.draws_like(ButtonWidget(r, "OK", ButtonStyle::wizard_browse_choice)));
+    EXPECT_FALSE(button.draws_like(ButtonWidget(r, "OK", ButtonStyle::primary, false)));
+    EXPECT_FALSE(button.draws_like(ButtonWidget(r, "Cancel", ButtonStyle::primary)));
     const TerminalCommandWidget term(r, "ls", "");
     EXPECT_TRUE(term.draws_like(TerminalCommandWidget(r, "ls", "")));
     EXPECT_FALSE(term.draws_like(TerminalCommandWidget(r, "ls", "copied")));

@@ -123,15 +123,28 @@ private:
     std::vector<std::thread::id> threads_;
 };
 
-TEST_F(KeybindStore, TheBackendComesUpAndGoesDownOffTheCallingThread) {
+// The switch stored off, then turned on over an engine whose backend is held
+// coming up until the test opens the gate.
+struct GatedKeybindStore : EditorsRig {
     GatedInjector injector;
-    KeybindEngine engine(injector);
-    host.keybinds = &engine;
-    host.settings().set("keybinds_enabled", false);
+    KeybindEngine engine{injector};
+    void SetUp() override {
+        EditorsRig::SetUp();
+        host.keybinds = &engine;
+        host.settings().set("keybinds_enabled", false);
+        host.set_keybinds_enabled(true);
+        ASSERT_TRUE(injector.entered.wait_seconds(10.0));
+    }
+    void TearDown() override {
+        injector.gate.set();  // a test that stopped early must not leave the worker held
+        host.settle_keybinds();
+        host.keybinds = nullptr;
+        EditorsRig::TearDown();
+    }
+};
 
-    host.set_keybinds_enabled(true);
+TEST_F(GatedKeybindStore, TheBackendComesUpAndGoesDownOffTheCallingThread) {
     // Back at once, while the backend is still coming up.
-    ASSERT_TRUE(injector.entered.wait_seconds(10.0));
     EXPECT_FALSE(injector.gate.is_set());
     EXPECT_FALSE(host.keybind_switch.poll(host)) << "nothing to show before the engine answered";
     EXPECT_FALSE(host.settings().get_bool("keybinds_enabled"));
@@ -151,16 +164,9 @@ TEST_F(KeybindStore, TheBackendComesUpAndGoesDownOffTheCallingThread) {
     const auto threads = injector.threads();
     ASSERT_EQ(threads.size(), 2u);  // up, then down
     for (const std::thread::id& id : threads) EXPECT_NE(id, std::this_thread::get_id());
-    host.keybinds = nullptr;
 }
 
-TEST_F(KeybindStore, OnlyTheLatestRequestIsShown) {
-    GatedInjector injector;
-    KeybindEngine engine(injector);
-    host.keybinds = &engine;
-    host.settings().set("keybinds_enabled", false);
-    host.set_keybinds_enabled(true);
-    ASSERT_TRUE(injector.entered.wait_seconds(10.0));
+TEST_F(GatedKeybindStore, OnlyTheLatestRequestIsShown) {
     // Toggled again while the backend is still coming up.
     host.set_keybinds_enabled(false);
     host.set_keybinds_enabled(true);
@@ -170,7 +176,6 @@ TEST_F(KeybindStore, OnlyTheLatestRequestIsShown) {
     EXPECT_FALSE(engine.is_enabled());
     EXPECT_FALSE(host.settings().get_bool("keybinds_enabled", true));
     EXPECT_FALSE(host.keybind_switch.poll(host)) << "one answer, taken once";
-    host.keybinds = nullptr;
 }
 
 TEST_F(KeybindStore, RowsOfATypeCarryTheirPositionInTheWholeList) {

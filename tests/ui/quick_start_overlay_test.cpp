@@ -154,6 +154,50 @@ TEST_F(Overlay, PageTabAndItemsAndClamp) {
     EXPECT_EQ(bar.open_idx(), std::nullopt);
 }
 
+// The bubble's opaque parts land unblended: the current page's dot, the
+// separator and the three buttons in the colours their state picks.
+TEST_F(Overlay, BubbleColoursAtKnownPixels) {
+    struct Row {
+        const char* name;
+        std::int64_t idx;
+        bool hover_finish;
+        Rgba prev, finish;
+    };
+    const Row rows[] = {
+        {"quick_start_first", 0, false, {38, 40, 54, 255}, {44, 46, 62, 255}},  // Prev disabled, Skip
+        {"quick_start_skip_hover", 2, true, {55, 85, 155, 255}, {58, 62, 80, 255}},
+        {"quick_start_done", 5, false, {55, 85, 155, 255}, {38, 100, 50, 255}},
+        {"quick_start_done_hover", 5, true, {55, 85, 155, 255}, {50, 130, 65, 255}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.resize(800, 560);
+        host.mouse = {-1000, -1000};
+        std::int64_t idx = row.idx;
+        const auto pages = six(page(HelpFocus::port));
+        auto r = _draw_startup_help_overlay(host, host, pages, idx);
+        ASSERT_TRUE(r);
+        if (row.hover_finish) {
+            host.mouse = {r->finish.x + r->finish.w / 2, r->finish.y + r->finish.h / 2};
+            r = _draw_startup_help_overlay(host, host, pages, idx);
+            ASSERT_TRUE(r);
+        }
+        save(row.name);
+        SDL_Surface* gui = host.gui.get();
+        EXPECT_EQ(testing::pixel_at(gui, r->prev.x + r->prev.w / 2, r->prev.y + 2), row.prev);
+        EXPECT_EQ(testing::pixel_at(gui, r->finish.x + r->finish.w / 2, r->finish.y + 2), row.finish);
+        EXPECT_EQ(r->next.has_value(), row.idx != 5);
+        if (r->next) {
+            EXPECT_EQ(testing::pixel_at(gui, r->next->x + r->next->w / 2, r->next->y + 2), (Rgba{55, 85, 155, 255}));
+        }
+        // Six dots 12 apart, centred; the current one in the accent colour.
+        const int dot_x = r->rect.x + HELP_BUBBLE_W / 2 - 30 + static_cast<int>(row.idx) * 12;
+        const int dot_y = r->rect.y + r->rect.h - 45;
+        EXPECT_EQ(testing::pixel_at(gui, dot_x, dot_y), (Rgba{245, 205, 90, 255}));
+        EXPECT_EQ(testing::pixel_at(gui, dot_x + 12 * (row.idx == 5 ? -1 : 1), dot_y), (Rgba{68, 72, 100, 255}));
+    }
+}
+
 TEST_F(Overlay, NoPagesDrawNothing) {
     std::int64_t idx = 3;
     EXPECT_FALSE(_draw_startup_help_overlay(host, host, {}, idx));

@@ -44,8 +44,8 @@ TEST_F(Widgets, ButtonColoursByState) {
         {false, true, {65, 65, 65}, {145, 145, 160}},  // disabled also while hovered
     };
     for (const Row& r : rows) {
-        ButtonWidget b({10, 10, 120, 40}, "MMMM", {10, 60, 110}, {20, 80, 140}, {255, 255, 255}, {65, 65, 65},
-                       r.enabled, WidgetAction(CommonAction::close_modal));
+        ButtonWidget b({10, 10, 120, 40}, "MMMM", ButtonStyle{{10, 60, 110}, {20, 80, 140}}, r.enabled,
+                       WidgetAction(CommonAction::close_modal));
         b.draw(panel.get(), host, r.hovered);
         EXPECT_EQ(px(panel, 12, 30), opaque(r.fill));
         EXPECT_TRUE(any_pixel(panel, {10, 10, 120, 40}, r.label));
@@ -182,7 +182,7 @@ TEST_F(Widgets, TerminalCommandLabelByStatus) {
 }
 
 TEST_F(Widgets, EmptyTextsDrawNothingAndDoNotCrash) {
-    ButtonWidget({0, 0, 40, 20}, "", {1, 2, 3}, {4, 5, 6}).draw(panel.get(), host, false);
+    ButtonWidget({0, 0, 40, 20}, "", ButtonStyle{{1, 2, 3}, {4, 5, 6}}).draw(panel.get(), host, false);
     LinkWidget({0, 30, 40, 20}, "").draw(panel.get(), host, true);
     ChipWidget({0, 60, 40, 20}, "", false, true, std::nullopt, true).draw(panel.get(), host, false);
     TabWidget({50, 0, 40, 20}, "", false).draw(panel.get(), host, false);

@@ -122,6 +122,13 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
              e.window.event = SDL_WINDOWEVENT_EXPOSED;
              SDL_PushEvent(&e);
          }, RenderThread::PassKind::full},
+        {"the mouse moving over the skin", [] {
+             SDL_Event e{};
+             e.type = SDL_MOUSEMOTION;
+             e.motion.x = 80;
+             e.motion.y = 60;
+             SDL_PushEvent(&e);
+         }, RenderThread::PassKind::changed},
         {"a dialog", [&] { open_dialog(ui::ModalKind::about); }, RenderThread::PassKind::full},
         {"the dialog closed", [&] { rt->_dialogs.close(); }, RenderThread::PassKind::full},
         {"then a packet", [] {}, RenderThread::PassKind::changed},

@@ -53,7 +53,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         if (f.panel)
             render::fill_rect(f.panel.get(), {20, 60, shown.progress * 3, 12}, {80, 200, 120, 255},
                               render::Blend::replace);
-        f.ui->emplace<ui::ButtonWidget>(button, "OK", Rgb{60, 120, 200}, Rgb{200, 140, 40});
+        f.ui->emplace<ui::ButtonWidget>(button, "OK", ui::ButtonStyle{{60, 120, 200}, {200, 140, 40}});
         ui::finish_modal_frame(d, m, f);
     });
 

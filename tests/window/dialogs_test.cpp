@@ -26,8 +26,8 @@ ui::DrawCb fixed_dialog(ui::Rect at) {
     return [at](ui::Dialogs& d, ui::DialogRecord& m) {
         auto panel = render::make_argb_surface(at.w, at.h);
         ui::ModalPanel& widgets = ui::_begin_modal_panel(d, m, at.x, at.y, at.w, at.h);
-        widgets.emplace<ui::ButtonWidget>(ui::Rect{0, 0, at.w / 2, at.h / 2}, "OK", Rgb{1, 2, 3}, Rgb{4, 5, 6},
-                                          Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, ui::WidgetAction(TestAction::ok));
+        widgets.emplace<ui::ButtonWidget>(ui::Rect{0, 0, at.w / 2, at.h / 2}, "OK",
+                                          ui::ButtonStyle{{1, 2, 3}, {4, 5, 6}}, true, ui::WidgetAction(TestAction::ok));
         ui::_blit_modal_panel(d, m, panel.get(), at.x, at.y, at.w, at.h);
     };
 }

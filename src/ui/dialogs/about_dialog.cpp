@@ -50,10 +50,10 @@ void _draw_about_modal(Dialogs& dialogs, AboutRecord& m) {
     render::draw_text(panel, mb, "Developed by Bramblecroft", render::MB_COL_TEXT, 14, ty);
     ty += 26;
     const render::TextSize url = render::text_size(mb, PRODUCT_PAGE_URL);
-    ui.emplace<LinkWidget>(Rect{14, ty, url.w, url.h}, PRODUCT_PAGE_URL, Rgb{120, 180, 255}, Rgb{160, 210, 255},
+    ui.emplace<LinkWidget>(Rect{14, ty, url.w, url.h}, PRODUCT_PAGE_URL,
                            WidgetAction(CommonAction::open_url, PRODUCT_PAGE_URL));
-    ui.emplace<ButtonWidget>(Rect{pw - 96, ph - 34, 84, 24}, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210},
-                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
+    ui.emplace<ButtonWidget>(Rect{pw - 96, ph - 34, 84, 24}, "OK", ButtonStyle::primary, true,
+                             WidgetAction(CommonAction::close_modal));
     finish_modal_frame(dialogs, m, frame);
 }
 

@@ -49,8 +49,8 @@ void draw_progress(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
     blit_text(panel, t, W / 2 - surface_w(t) / 2, y + (18 - surface_h(t)) / 2);
     y += 34;
     centred(panel, fonts._mb_font, "This may take a moment...", {160, 160, 175}, y);
-    f.ui->emplace<ButtonWidget>(Rect{W / 2 - 50, H - 46, 100, 28}, "Cancel", Rgb{80, 50, 50}, Rgb{100, 65, 65},
-                                Rgb{255, 180, 180}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::cancel), 4);
+    f.ui->emplace<ButtonWidget>(Rect{W / 2 - 50, H - 46, 100, 28}, "Cancel", ButtonStyle::wizard_cancel, true,
+                                WidgetAction(FirstRunAction::cancel));
 }
 
 void draw_error(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
@@ -64,12 +64,12 @@ void draw_error(Dialogs& d, ModalFrame& f, const SkinsJobView& v) {
     centred(panel, fonts._mb_font, "or point Korvi to a local skins directory using the button below.",
             {175, 175, 190}, y);
     const int bx = (W - 2 * 200 - 16) / 2;
-    f.ui->emplace<ButtonWidget>(Rect{bx, H - 88, 200, 30}, "Try Again", Rgb{60, 100, 60}, Rgb{90, 130, 90},
-                                Rgb{230, 230, 230}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::retry), 4);
-    f.ui->emplace<ButtonWidget>(Rect{bx + 216, H - 88, 200, 30}, "Browse", Rgb{70, 90, 130}, Rgb{100, 120, 160},
-                                Rgb{230, 230, 230}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::browse), 4);
-    f.ui->emplace<ButtonWidget>(Rect{W / 2 - 50, H - 46, 100, 24}, "Skip for now", Rgb{50, 50, 60}, Rgb{70, 70, 80},
-                                Rgb{160, 160, 175}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::skip), 4);
+    f.ui->emplace<ButtonWidget>(Rect{bx, H - 88, 200, 30}, "Try Again", ButtonStyle::wizard_retry, true,
+                                WidgetAction(FirstRunAction::retry));
+    f.ui->emplace<ButtonWidget>(Rect{bx + 216, H - 88, 200, 30}, "Browse", ButtonStyle::wizard_browse, true,
+                                WidgetAction(FirstRunAction::browse));
+    f.ui->emplace<ButtonWidget>(Rect{W / 2 - 50, H - 46, 100, 24}, "Skip for now", ButtonStyle::wizard_skip, true,
+                                WidgetAction(FirstRunAction::skip));
 }
 
 void draw_choice(Dialogs& d, ModalFrame& f) {
@@ -101,16 +101,14 @@ void draw_choice(Dialogs& d, ModalFrame& f) {
         y += centred(panel, fonts._mb_font, line, {185, 185, 200}, y) + 3;
     y += 10;
     const int bw = W - 80, bx = (W - bw) / 2;
-    f.ui->emplace<ButtonWidget>(Rect{bx, y, bw, 36}, "Browse for an Existing Skins Directory", Rgb{55, 85, 145},
-                                Rgb{85, 115, 175}, Rgb{235, 235, 245}, Rgb{65, 65, 65}, true,
-                                WidgetAction(FirstRunAction::browse), 5);
+    f.ui->emplace<ButtonWidget>(Rect{bx, y, bw, 36}, "Browse for an Existing Skins Directory",
+                                ButtonStyle::wizard_browse_choice, true, WidgetAction(FirstRunAction::browse));
     y += 46;
-    f.ui->emplace<ButtonWidget>(Rect{bx, y, bw, 36}, "Download the Example Skins Collection", Rgb{45, 95, 65},
-                                Rgb{75, 125, 95}, Rgb{235, 235, 245}, Rgb{65, 65, 65}, true,
-                                WidgetAction(FirstRunAction::download), 5);
+    f.ui->emplace<ButtonWidget>(Rect{bx, y, bw, 36}, "Download the Example Skins Collection",
+                                ButtonStyle::wizard_download_choice, true, WidgetAction(FirstRunAction::download));
     y += 50;
-    f.ui->emplace<ButtonWidget>(Rect{W / 2 - 55, y, 110, 24}, "Skip for now", Rgb{40, 40, 50}, Rgb{55, 55, 65},
-                                Rgb{140, 140, 155}, Rgb{65, 65, 65}, true, WidgetAction(FirstRunAction::skip), 4);
+    f.ui->emplace<ButtonWidget>(Rect{W / 2 - 55, y, 110, 24}, "Skip for now", ButtonStyle::wizard_skip_choice, true,
+                                WidgetAction(FirstRunAction::skip));
 }
 
 }  // namespace

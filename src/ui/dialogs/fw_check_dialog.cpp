@@ -22,8 +22,6 @@ constexpr Rgb WARN_COL{220, 160, 80};
 constexpr Rgb OK_COL{80, 200, 120};
 constexpr Rgb FAIL_COL{220, 140, 80};
 constexpr Rgb DEVICE_COL{150, 150, 170};
-constexpr Rgb WHITE{255, 255, 255};
-constexpr Rgb DISABLED{65, 65, 65};
 
 bool blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) {
@@ -135,18 +133,17 @@ void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m) {
     const int pw = frame.design.w;
     const int by = frame.design.h - BTN_H - BTN_BOT;
     ModalPanel& ui = *frame.ui;
-    const auto right_button = [&](const std::string& label, int extra, Rgb normal, Rgb hover, bool enabled,
+    const auto right_button = [&](const std::string& label, int extra, const ButtonStyle& look, bool enabled,
                                   std::optional<WidgetAction> action) {
         const int w = text_width(mb, label) + 20 + extra;
-        ui.emplace<ButtonWidget>(Rect{pw - w - 10, by, w, BTN_H}, label, normal, hover, WHITE, DISABLED, enabled,
-                                 std::move(action));
+        ui.emplace<ButtonWidget>(Rect{pw - w - 10, by, w, BTN_H}, label, look, enabled, std::move(action));
     };
     const auto answer = [&](const std::string& text, Rgb color, bool device_line) {
         int ty = _TITLE_H + PAD;
         render::draw_text(panel, mb, text, color, PAD, ty);
         ty += L + 4;
         if (device_line) render::draw_text(panel, mb, fw_check_device_line(m), DEVICE_COL, PAD, ty);
-        right_button("OK", 4, {70, 110, 180}, {100, 140, 210}, true, WidgetAction(FwCheckAction::ok));
+        right_button("OK", 4, ButtonStyle::primary, true, WidgetAction(FwCheckAction::ok));
     };
 
     switch (state) {
@@ -163,19 +160,18 @@ void _draw_fw_check_modal(Dialogs& dialogs, FwCheckRecord& m) {
             }
             const std::string file_label = "Update from file";
             const int fw = text_width(mb, file_label) + 20;
-            ui.emplace<ButtonWidget>(Rect{PAD, by, fw, BTN_H}, file_label, Rgb{58, 58, 76}, Rgb{80, 80, 100},
-                                     Rgb{200, 200, 215}, DISABLED, true, WidgetAction(FwCheckAction::file));
+            ui.emplace<ButtonWidget>(Rect{PAD, by, fw, BTN_H}, file_label, ButtonStyle::neutral, true,
+                                     WidgetAction(FwCheckAction::file));
             if (!blank(m.device))
-                right_button("Check for Updates", 0, {70, 110, 180}, {100, 140, 210}, true,
-                             WidgetAction(FwCheckAction::start));
+                right_button("Check for Updates", 0, ButtonStyle::primary, true, WidgetAction(FwCheckAction::start));
             else
-                right_button("No device connected", 0, {70, 110, 180}, {100, 140, 210}, false, std::nullopt);
+                right_button("No device connected", 0, ButtonStyle::primary, false, std::nullopt);
             break;
         }
         case FwCheckState::checking: {
             const std::string dots(static_cast<std::size_t>(fw_check_dots(gui.clock().now_ns())), '.');
             render::draw_text(panel, mb, "Checking for updates" + dots, BODY_COL, PAD, _TITLE_H + PAD);
-            right_button("Cancel", 0, {80, 40, 40}, {110, 55, 55}, true, WidgetAction(FwCheckAction::cancel));
+            right_button("Cancel", 0, ButtonStyle::stop, true, WidgetAction(FwCheckAction::cancel));
             break;
         }
         case FwCheckState::up_to_date:

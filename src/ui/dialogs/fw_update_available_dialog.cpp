@@ -4,8 +4,10 @@
 
 #include "app/settings.h"
 #include "render/draw.h"
+#include "ui/dialogs/offer_look.h"
 #include "ui/kit/desktop_launch.h"
 #include "ui/kit/draw_units.h"
+#include "ui/kit/hint_blocks.h"
 #include "ui/kit/modal_draw.h"
 #include "util/numeric.h"
 #include "util/text.h"
@@ -16,11 +18,8 @@ namespace {
 
 using render::Blend;
 
-constexpr int PAD = 16;
-constexpr int BTN_H = 26;
-constexpr int BTN_BOT = 8;
-constexpr int CB_SZ = 14;
-constexpr int CB_ROW = CB_SZ + 8;
+using namespace offer_look;
+
 constexpr int BTN_LABEL_MARGIN = 20;
 constexpr int BTN_GAP = 8;
 constexpr int BTN_RIGHT = 10;
@@ -30,11 +29,7 @@ constexpr int WIDTH_PASS_H = 260;
 // from being rendered as a huge surface.
 constexpr std::size_t MAX_ROW_CHARS = 400;
 
-constexpr Rgb HEADING_COL{255, 200, 80};
-constexpr Rgb LINE_COL{185, 185, 200};
-constexpr Rgb HEADER_COL{255, 220, 80};
 constexpr Rgb WARN_COL{220, 160, 80};
-constexpr Rgb WHATS_NEW_COL{160, 160, 180};
 
 const std::string WARNING = "Do NOT unplug the device during the update.";
 
@@ -52,6 +47,145 @@ const std::vector<FwUpdateAvailableRecord::Row>& rows_for(FwUpdateAvailableRecor
     return m._rows;
 }
 
+
+// The offer's texts wrapped to the panel's text width, and the button labels' widths.
+struct OfferTexts {
+    std::vector<std::string> header;
+    std::vector<std::string> info;
+    std::vector<std::string> warn;
+    const std::vector<FwUpdateAvailableRecord::Row>* rows = nullptr;
+    int n = 0;
+    std::string yes_label;
+    int yes_w = 0;
+    int no_w = 0;
+    int file_w = 0;
+    int skip_w = 0;
+};
+
+// A first sizing at a guessed height fixes the width the wrapping works to.
+int offer_text_width(const GuiLayer& layer) {
+    const ModalSize first = _modal_panel_size(layer, PANEL_W, PANEL_W, WIDTH_PASS_H, WIDTH_PASS_H);
+    const int h_guess = std::max<int>(1, static_cast<int>(util::round_half_even(WIDTH_PASS_H * first.ui_scale)));
+    return _modal_design_size(first.target_w, h_guess, first.ui_scale).w - 2 * PAD;
+}
+
+OfferTexts wrap_offer_texts(FwUpdateAvailableRecord& m, TTF_Font* mb, TTF_Font* prog, int text_w) {
+    const TextMeasure mb_w = measure_with(mb);
+    OfferTexts t;
+    t.header = _wrap_update_text(measure_with(prog), "V" + m.version + " is available for your " + m.device, text_w);
+    t.info = _wrap_update_text(
+        mb_w, m.forced ? "Please download and install the update now." : "Would you like to download and install it now?",
+        text_w);
+    t.warn = _wrap_update_text(mb_w, WARNING, text_w);
+    t.rows = &rows_for(m, mb, text_w);
+    t.n = static_cast<int>(t.rows->size());
+    t.yes_label = m.forced ? "Update Now" : "Yes, Update";
+    t.yes_w = text_width(mb, t.yes_label) + BTN_LABEL_MARGIN;
+    t.no_w = text_width(mb, "Not Now") + BTN_LABEL_MARGIN;
+    t.file_w = text_width(mb, "From File") + BTN_LABEL_MARGIN;
+    t.skip_w = text_width(mb, "Skip This Version") + BTN_LABEL_MARGIN;
+    return t;
+}
+
+// Lines of one font and colour from y on; gives the y below them.
+int draw_lines(SDL_Surface* panel, TTF_Font* font, const std::vector<std::string>& lines, Rgb colour, int y, int lh) {
+    for (const std::string& line : lines) {
+        render::draw_text(panel, font, line, colour, PAD, y);
+        y += lh;
+    }
+    return y;
+}
+
+// The header, then the info and the warning where the budget has room; gives the y below them.
+int draw_text_column(SDL_Surface* panel, TTF_Font* mb, TTF_Font* prog, const OfferTexts& t, const FwOfferBudget& budget,
+                     int L, int P) {
+    int y = draw_lines(panel, prog, t.header, HEADER_COL, _TITLE_H + PAD, P) + 8;
+    if (budget.show_info) y = draw_lines(panel, mb, t.info, CHANGE_ROW, y, L) + 6;
+    if (budget.show_warn) y = draw_lines(panel, mb, t.warn, WARN_COL, y, L) + 8;
+    return y;
+}
+
+// "What's new:" and, for a web page only, the link to the downloads page.
+void draw_whats_new_row(SDL_Surface* panel, ModalPanel& ui, TTF_Font* mb, const FwUpdateAvailableRecord& m, int panel_w,
+                        int y, int L) {
+    const render::TextSize wn = render::text_size(mb, "What's new:");
+    render::draw_text(panel, mb, "What's new:", WHATS_NEW_COL, PAD, y + half(static_cast<long long>(L) - wn.h));
+    // The address comes from the manifest: only what the desktop will open is offered.
+    if (!is_web_url(m.page_url)) return;
+    const render::TextSize d = render::text_size(mb, "Go to downloads page");
+    ui.emplace<LinkWidget>(Rect{panel_w - PAD - d.w, y + half(static_cast<long long>(L) - d.h), d.w, d.h},
+                           "Go to downloads page", WidgetAction(CommonAction::open_url, m.page_url));
+}
+
+// The visible rows from the scroll position on, clipped to the box.
+void draw_changelog_rows(SDL_Surface* panel, TTF_Font* mb, const std::vector<FwUpdateAvailableRecord::Row>& rows,
+                         const Rect& box, std::int64_t scroll, int cl_vis, int L) {
+    const render::SurfacePtr clip = render::make_argb_surface(box.w, box.h);
+    if (!clip) return;
+    const int n = static_cast<int>(rows.size());
+    const int first_row = static_cast<int>(scroll);
+    const int end_row = std::min(n, first_row + cl_vis + 1);
+    for (int r = first_row, k = 0; r < end_row; ++r, ++k) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        if (row.text.empty()) continue;
+        render::draw_text(clip.get(), mb, util::utf8_cut(row.text, MAX_ROW_CHARS), row.color, 6, 4 + k * L);
+    }
+    render::blit_at(clip.get(), panel, box.x, box.y);
+}
+
+// The track along the box's right edge and the thumb at the scroll position.
+void draw_changelog_scroll_bar(SDL_Surface* panel, const Rect& box, std::int64_t scroll, int cl_vis, int n) {
+    const int sb_h = box.h - 4;
+    const int track_x = box.x + box.w - 8;
+    const int track_y = box.y + 2;
+    render::fill_rounded_rect(panel, {track_x, track_y, 6, sb_h}, 3, CL_TRACK, Blend::replace);
+    const int th = std::max(16, static_cast<int>(static_cast<double>(sb_h) * cl_vis / n));
+    const int top =
+        track_y + static_cast<int>(static_cast<double>(sb_h - th) * static_cast<double>(scroll) / (n - cl_vis));
+    render::fill_rounded_rect(panel, {track_x, top, 6, th}, 3, CL_THUMB, Blend::replace);
+}
+
+// The changelog section from y on: its heading row, the box with the rows and,
+// when they do not all fit, the scroll bar; keeps the scroll in range.
+void draw_changelog(SDL_Surface* panel, ModalPanel& ui, TTF_Font* mb, FwUpdateAvailableRecord& m, const OfferTexts& t,
+                    int cl_vis, int panel_w, int y, int L) {
+    const int n = t.n;
+    draw_whats_new_row(panel, ui, mb, m, panel_w, y, L);
+    y += L + 6;
+    const Rect box{PAD, y, panel_w - 2 * PAD, cl_vis * L + 8};
+    render::fill_rounded_rect(panel, sdl(box), 4, CL_BOX_FILL, Blend::replace);
+    render::draw_rounded_rect(panel, sdl(box), 4, 1, CL_BOX_BORDER, Blend::replace);
+    m.cl_scroll = std::max<std::int64_t>(0, std::min<std::int64_t>(n - cl_vis, m.cl_scroll));
+    draw_changelog_rows(panel, mb, *t.rows, box, m.cl_scroll, cl_vis, L);
+    if (n > cl_vis) draw_changelog_scroll_bar(panel, box, m.cl_scroll, cl_vis, n);
+    m._cl_rect_local = box;
+    m.cl_lines_count = n;
+    m.cl_vis = cl_vis;
+}
+
+// Right to left: Update Now and From File when forced, else Not Now, Yes and
+// Skip with the check box above them. Yes is added first either way.
+void add_offer_buttons(ModalPanel& ui, const FwUpdateAvailableRecord& m, const OfferTexts& t, int panel_w, int panel_h) {
+    const int by = panel_h - BTN_H - BTN_BOT;
+    const int no_x = panel_w - t.no_w - BTN_RIGHT;
+    const int yes_x = m.forced ? panel_w - t.yes_w - BTN_RIGHT : no_x - t.yes_w - BTN_GAP;
+    ui.emplace<ButtonWidget>(Rect{yes_x, by, t.yes_w, BTN_H}, t.yes_label, ButtonStyle::accept, true,
+                             WidgetAction(FwUpdateAction::yes));
+    if (m.forced) {
+        const int file_x = yes_x - t.file_w - BTN_GAP;
+        ui.emplace<ButtonWidget>(Rect{file_x, by, t.file_w, BTN_H}, "From File", ButtonStyle::secondary, true,
+                                 WidgetAction(FwUpdateAction::from_file));
+        return;
+    }
+    const int skip_x = yes_x - t.skip_w - BTN_GAP;
+    ui.emplace<ButtonWidget>(Rect{no_x, by, t.no_w, BTN_H}, "Not Now", ButtonStyle::decline, true,
+                             WidgetAction(FwUpdateAction::no));
+    ui.emplace<ButtonWidget>(Rect{skip_x, by, t.skip_w, BTN_H}, "Skip This Version", ButtonStyle::secondary, true,
+                             WidgetAction(FwUpdateAction::skip));
+    ui.emplace<CheckBoxWidget>(Rect{PAD, by - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ}, "Don't check for firmware updates",
+                               m.disable_checked, WidgetAction(FwUpdateAction::toggle_disable));
+}
+
 }  // namespace
 
 bool is_bridge_firmware(std::string_view device_version) {
@@ -59,25 +193,17 @@ bool is_bridge_firmware(std::string_view device_version) {
 }
 
 std::vector<std::string> _wrap_update_text(const TextMeasure& measure, std::string_view text, int max_w) {
-    std::vector<std::string> lines;
-    std::string current;
+    // Words split at ASCII white space only, unlike the hint dialogs' wrap.
+    std::vector<std::string> words;
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && util::is_ascii_space(text[i])) ++i;
         std::size_t j = i;
         while (j < text.size() && !util::is_ascii_space(text[j])) ++j;
-        if (j == i) break;
-        const std::string_view word = text.substr(i, j - i);
+        if (j > i) words.emplace_back(text.substr(i, j - i));
         i = j;
-        std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
-        if (measure(candidate) <= max_w) {
-            current = std::move(candidate);
-        } else {
-            if (!current.empty()) lines.push_back(std::move(current));
-            current = std::string(word);
-        }
     }
-    if (!current.empty()) lines.push_back(std::move(current));
+    std::vector<std::string> lines = pack_words(measure, std::move(words), max_w);
     if (lines.empty()) lines.emplace_back();
     return lines;
 }
@@ -86,10 +212,10 @@ std::vector<FwUpdateAvailableRecord::Row> fw_changelog_rows(const TextMeasure& m
                                                             const std::vector<ChangelogEntry>& changelog, int text_w) {
     std::vector<FwUpdateAvailableRecord::Row> rows;
     for (const ChangelogEntry& entry : changelog) {
-        rows.push_back({"Version " + entry.version, HEADING_COL});
+        rows.push_back({"Version " + entry.version, VERSION_ROW});
         for (const std::string& line : entry.lines)
             for (std::string& wrapped : _wrap_update_text(measure, "\u2022 " + line, text_w - 8))
-                rows.push_back({std::move(wrapped), LINE_COL});
+                rows.push_back({std::move(wrapped), CHANGE_ROW});
         rows.push_back({"", {0, 0, 0}});
     }
     return rows;
@@ -223,35 +349,14 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
     GuiContext& gui = dialogs.gui();
     TTF_Font* mb = gui.fonts()._mb_font;
     TTF_Font* prog = gui.fonts()._prog_font;
-    const TextMeasure mb_w = measure_with(mb);
     const int L = font_line_skip(mb);
     const int P = font_line_skip(prog);
     const GuiLayer layer = gui.gui_layer();
-
-    // A first sizing at a guessed height fixes the width the wrapping works to.
-    const ModalSize first = _modal_panel_size(layer, PANEL_W, PANEL_W, WIDTH_PASS_H, WIDTH_PASS_H);
-    const int h_guess = std::max<int>(1, static_cast<int>(util::round_half_even(WIDTH_PASS_H * first.ui_scale)));
-    const int text_w = _modal_design_size(first.target_w, h_guess, first.ui_scale).w - 2 * PAD;
-
-    // Texts wrapped to that width, and the button widths.
-    const bool forced = m.forced;
-    const std::vector<std::string> header =
-        _wrap_update_text(measure_with(prog), "V" + m.version + " is available for your " + m.device, text_w);
-    const std::vector<std::string> info = _wrap_update_text(
-        mb_w, forced ? "Please download and install the update now." : "Would you like to download and install it now?",
-        text_w);
-    const std::vector<std::string> warn = _wrap_update_text(mb_w, WARNING, text_w);
-    const auto& rows = rows_for(m, mb, text_w);
-    const int n = static_cast<int>(rows.size());
-    const std::string yes_label = forced ? "Update Now" : "Yes, Update";
-    const int yes_w = text_width(mb, yes_label) + BTN_LABEL_MARGIN;
-    const int no_w = text_width(mb, "Not Now") + BTN_LABEL_MARGIN;
-    const int file_w = text_width(mb, "From File") + BTN_LABEL_MARGIN;
-    const int skip_w = text_width(mb, "Skip This Version") + BTN_LABEL_MARGIN;
+    const OfferTexts t = wrap_offer_texts(m, mb, prog, offer_text_width(layer));
 
     // The height the content wants, within the window, then the panel at that size.
-    const FwOfferHeights h = fw_offer_heights(L, P, static_cast<int>(header.size()), static_cast<int>(info.size()),
-                                              static_cast<int>(warn.size()), n, forced);
+    const FwOfferHeights h = fw_offer_heights(L, P, static_cast<int>(t.header.size()), static_cast<int>(t.info.size()),
+                                              static_cast<int>(t.warn.size()), t.n, m.forced);
     const int req_h = std::max(std::min(h.ideal_h, layer.gui_h), h.h_must + 4);
     ModalFrame frame = begin_modal_frame(dialogs, m, ModalLook::first, {PANEL_W, PANEL_W, req_h, req_h},
                                          "Firmware Update Available");
@@ -264,98 +369,10 @@ void _draw_fw_update_available_modal(Dialogs& dialogs, FwUpdateAvailableRecord& 
     ModalPanel& ui = *frame.ui;
 
     // What fits under the header: the info, then the warning, then the changelog (three rows or none).
-    const FwOfferBudget budget = fw_offer_budget(panel_h, h, n, L);
-    const int cl_vis = budget.cl_vis;
-
-    // Text column.
-    int y = _TITLE_H + PAD;
-    for (const std::string& line : header) {
-        render::draw_text(panel, prog, line, HEADER_COL, PAD, y);
-        y += P;
-    }
-    y += 8;
-    if (budget.show_info) {
-        for (const std::string& line : info) {
-            render::draw_text(panel, mb, line, LINE_COL, PAD, y);
-            y += L;
-        }
-        y += 6;
-    }
-    if (budget.show_warn) {
-        for (const std::string& line : warn) {
-            render::draw_text(panel, mb, line, WARN_COL, PAD, y);
-            y += L;
-        }
-        y += 8;
-    }
-
-    // Changelog section.
-    if (cl_vis > 0 && n > 0) {
-        const render::TextSize wn = render::text_size(mb, "What's new:");
-        render::draw_text(panel, mb, "What's new:", WHATS_NEW_COL, PAD, y + half(static_cast<long long>(L) - wn.h));
-        // The address comes from the manifest: only what the desktop will open is offered.
-        if (is_web_url(m.page_url)) {
-            const render::TextSize d = render::text_size(mb, "Go to downloads page");
-            ui.emplace<LinkWidget>(Rect{panel_w - PAD - d.w, y + half(static_cast<long long>(L) - d.h), d.w, d.h},
-                                   "Go to downloads page", Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                                   WidgetAction(CommonAction::open_url, m.page_url));
-        }
-        y += L + 6;
-        const int cl_h = cl_vis * L + 8;
-        const Rect box{PAD, y, panel_w - 2 * PAD, cl_h};
-        const SDL_Rect box_sdl{box.x, box.y, box.w, box.h};
-        render::fill_rounded_rect(panel, box_sdl, 4, {24, 24, 30, 230}, Blend::replace);
-        render::draw_rounded_rect(panel, box_sdl, 4, 1, {70, 70, 90, 255}, Blend::replace);
-        m.cl_scroll = std::max<std::int64_t>(0, std::min<std::int64_t>(n - cl_vis, m.cl_scroll));
-        if (const render::SurfacePtr clip = render::make_argb_surface(box.w, box.h)) {
-            const int first_row = static_cast<int>(m.cl_scroll);
-            const int end_row = std::min(n, first_row + cl_vis + 1);
-            for (int r = first_row, k = 0; r < end_row; ++r, ++k) {
-                const auto& row = rows[static_cast<std::size_t>(r)];
-                if (row.text.empty()) continue;
-                render::draw_text(clip.get(), mb, util::utf8_cut(row.text, MAX_ROW_CHARS), row.color, 6, 4 + k * L);
-            }
-            render::blit_at(clip.get(), panel, box.x, box.y);
-        }
-        if (n > cl_vis) {
-            const int sb_h = cl_h - 4;
-            const int track_x = box.x + box.w - 8;
-            const int track_y = box.y + 2;
-            render::fill_rounded_rect(panel, {track_x, track_y, 6, sb_h}, 3, {70, 75, 95, 255}, Blend::replace);
-            const int th = std::max(16, static_cast<int>(static_cast<double>(sb_h) * cl_vis / n));
-            const int top = track_y + static_cast<int>(static_cast<double>(sb_h - th) * static_cast<double>(m.cl_scroll) /
-                                                       (n - cl_vis));
-            render::fill_rounded_rect(panel, {track_x, top, 6, th}, 3, {120, 125, 155, 255}, Blend::replace);
-        }
-        m._cl_rect_local = box;
-        m.cl_lines_count = n;
-        m.cl_vis = cl_vis;
-    }
-
-    // Buttons, right to left, and the check box.
-    const int by = panel_h - BTN_H - BTN_BOT;
-    if (forced) {
-        const int yes_x = panel_w - yes_w - BTN_RIGHT;
-        const int file_x = yes_x - file_w - BTN_GAP;
-        ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, Rgb{45, 115, 45}, Rgb{60, 150, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::yes));
-        ui.emplace<ButtonWidget>(Rect{file_x, by, file_w, BTN_H}, "From File", Rgb{58, 58, 90}, Rgb{78, 78, 120},
-                                 Rgb{190, 200, 220}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::from_file));
-    } else {
-        const int no_x = panel_w - no_w - BTN_RIGHT;
-        const int yes_x = no_x - yes_w - BTN_GAP;
-        const int skip_x = yes_x - skip_w - BTN_GAP;
-        ui.emplace<ButtonWidget>(Rect{yes_x, by, yes_w, BTN_H}, yes_label, Rgb{45, 115, 45}, Rgb{60, 150, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::yes));
-        ui.emplace<ButtonWidget>(Rect{no_x, by, no_w, BTN_H}, "Not Now", Rgb{90, 45, 45}, Rgb{120, 60, 60},
-                                 Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(FwUpdateAction::no));
-        ui.emplace<ButtonWidget>(Rect{skip_x, by, skip_w, BTN_H}, "Skip This Version", Rgb{58, 58, 90},
-                                 Rgb{78, 78, 120}, Rgb{190, 200, 220}, Rgb{65, 65, 65}, true,
-                                 WidgetAction(FwUpdateAction::skip));
-        ui.emplace<CheckBoxWidget>(Rect{PAD, by - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ},
-                                   "Don't check for firmware updates", m.disable_checked,
-                                   WidgetAction(FwUpdateAction::toggle_disable));
-    }
+    const FwOfferBudget budget = fw_offer_budget(panel_h, h, t.n, L);
+    const int y = draw_text_column(panel, mb, prog, t, budget, L, P);
+    if (budget.cl_vis > 0 && t.n > 0) draw_changelog(panel, ui, mb, m, t, budget.cl_vis, panel_w, y, L);
+    add_offer_buttons(ui, m, t, panel_w, panel_h);
 
     // Widgets drawn and the panel blitted; the changelog's hit area then follows the panel's place.
     finish_modal_frame(dialogs, m, frame);

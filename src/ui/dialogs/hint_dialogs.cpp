@@ -62,9 +62,8 @@ void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int prov
     ModalPanel& ui = _begin_modal_panel(dialogs, m, px, py, design.w, design.h, size.target_w, size.target_h);
     _draw_blocks(gui, panel, ui, blocks, 34 + 16, design.w, PAD, lh, cmd_lh, m.copy_result);
     const int ok_w = render::text_width(mb, "OK") + 32;
-    ui.emplace<ButtonWidget>(Rect{design.w - ok_w - 16, design.h - BTN_H - 8, ok_w, BTN_H}, "OK", Rgb{58, 58, 76},
-                             Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
-                             WidgetAction(CommonAction::close_modal));
+    ui.emplace<ButtonWidget>(Rect{design.w - ok_w - 16, design.h - BTN_H - 8, ok_w, BTN_H}, "OK", ButtonStyle::neutral,
+                             true, WidgetAction(CommonAction::close_modal));
     const Point mouse = gui.mouse_gui();
     ui.draw_widgets(panel, gui, mouse.x, mouse.y);
     _blit_modal_panel(dialogs, m, panel, px, py, size.target_w, size.target_h);

@@ -132,38 +132,35 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
     const int row_btn_w = std::max(120, std::min(230, panel_w - PAD - row_btn_x));
 
     std::string name_text = "(optional) Click to name\u2026";
-    Rgb name_col{66, 66, 76}, name_hover{92, 92, 104};
+    const ButtonStyle* name_look = &ButtonStyle::name_empty;
     if (m.awaiting_name) {
         name_text = "Waiting for dialog\u2026";
-        name_col = name_hover = {80, 80, 92};
+        name_look = &ButtonStyle::name_waiting;
     } else if (!m.name.empty()) {
         name_text = m.name;
-        name_col = {60, 84, 120}, name_hover = {85, 112, 152};
+        name_look = &ButtonStyle::name_set;
     }
     f.ui->emplace<ButtonWidget>(Rect{row_btn_x, name_y, row_btn_w, ROW_H}, _ellipsize(font, name_text, row_btn_w - 14),
-                                name_col, name_hover, Rgb{255, 255, 255}, Rgb{65, 65, 65}, !m.awaiting_name,
-                                WidgetAction(KeybindEditAction::name));
+                                *name_look, !m.awaiting_name, WidgetAction(KeybindEditAction::name));
 
     std::string key_text = "Click to set\u2026";
-    Rgb key_col{80, 80, 92}, key_hover{105, 105, 120};
+    const ButtonStyle* key_look = &ButtonStyle::key_empty;
     if (m.capturing) {
         key_text = "Press a key\u2026";
-        key_col = {150, 115, 40}, key_hover = {185, 145, 55};
+        key_look = &ButtonStyle::key_listening;
     } else if (!m.key.empty()) {
         key_text = key_label(m.key);
-        key_col = {70, 110, 180}, key_hover = {100, 140, 210};
+        key_look = &ButtonStyle::primary;
     }
-    f.ui->emplace<ButtonWidget>(Rect{row_btn_x, key_y, row_btn_w, ROW_H}, key_text, key_col, key_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(KeybindEditAction::capture));
+    f.ui->emplace<ButtonWidget>(Rect{row_btn_x, key_y, row_btn_w, ROW_H}, key_text, *key_look, true,
+                                WidgetAction(KeybindEditAction::capture));
 
     const int save_w = text_width(font, "Save") + 32;
     const int cancel_w = text_width(font, "Cancel") + 32;
     f.ui->emplace<ButtonWidget>(Rect{panel_w - save_w - cancel_w - 12 - PAD, btn_y, save_w, ROW_H}, "Save",
-                                Rgb{58, 90, 58}, Rgb{80, 120, 80}, Rgb{200, 220, 200}, Rgb{65, 65, 65}, can_save(m),
-                                WidgetAction(KeybindEditAction::save));
-    f.ui->emplace<ButtonWidget>(Rect{panel_w - PAD - cancel_w, btn_y, cancel_w, ROW_H}, "Cancel", Rgb{90, 58, 58},
-                                Rgb{120, 80, 80}, Rgb{220, 180, 180}, Rgb{65, 65, 65}, true,
-                                WidgetAction(KeybindEditAction::cancel));
+                                ButtonStyle::save, can_save(m), WidgetAction(KeybindEditAction::save));
+    f.ui->emplace<ButtonWidget>(Rect{panel_w - PAD - cancel_w, btn_y, cancel_w, ROW_H}, "Cancel", ButtonStyle::cancel,
+                                true, WidgetAction(KeybindEditAction::cancel));
 
     const Point mouse = gui.mouse_gui();
     f.ui->draw_widgets(panel, gui, mouse.x, mouse.y);

@@ -169,16 +169,14 @@ void draw_binding_rows(SDL_Surface* panel, TTF_Font* font, const KeybindsRecord&
 Rect add_side_widgets(ModalFrame& f, const ListLayout& l, bool enabled_now, std::int64_t sel, int panel_w) {
     const int btn_x = l.btn_x;
     const bool has_sel = enabled_now && sel >= 0;
-    const Rgb btn_col{70, 110, 180}, btn_hover{100, 140, 210};
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y, BTN_W, BTN_H}, "Add", btn_col, btn_hover, Rgb{255, 255, 255},
-                                Rgb{65, 65, 65}, enabled_now, WidgetAction(KeybindsAction::add));
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 34, BTN_W, BTN_H}, "Edit", btn_col, btn_hover, Rgb{255, 255, 255},
-                                Rgb{65, 65, 65}, has_sel, WidgetAction(KeybindsAction::edit, sel));
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 68, BTN_W, BTN_H}, "Remove", btn_col, btn_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, has_sel,
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y, BTN_W, BTN_H}, "Add", ButtonStyle::primary, enabled_now,
+                                WidgetAction(KeybindsAction::add));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 34, BTN_W, BTN_H}, "Edit", ButtonStyle::primary, has_sel,
+                                WidgetAction(KeybindsAction::edit, sel));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + 68, BTN_W, BTN_H}, "Remove", ButtonStyle::primary, has_sel,
                                 WidgetAction(KeybindsAction::remove, sel));
-    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + l.list_h - BTN_H, BTN_W, BTN_H}, "OK", btn_col, btn_hover,
-                                Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
+    f.ui->emplace<ButtonWidget>(Rect{btn_x, LIST_Y + l.list_h - BTN_H, BTN_W, BTN_H}, "OK", ButtonStyle::primary, true,
+                                WidgetAction(CommonAction::close_modal));
     const Rect master{MARGIN, LIST_Y + l.list_h + 6, panel_w - 24, 20};
     f.ui->emplace<CheckBoxWidget>(master, "Enable all keybindings", enabled_now,
                                   WidgetAction(KeybindsAction::enable_toggle));

@@ -193,11 +193,9 @@ void _draw_menu_combo_modal(Dialogs& dialogs, MenuComboRecord& m) {
     const int save_w = text_width(font, "Save To Device") + BTN_TEXT_PAD;
     const int cancel_w = text_width(font, "Cancel") + BTN_TEXT_PAD;
     f.ui->emplace<ButtonWidget>(Rect{panel_w - save_w - cancel_w - BTN_GAP - PAD, btn_y, save_w, BTN_H},
-                                "Save To Device", Rgb{58, 90, 58}, Rgb{80, 120, 80}, Rgb{200, 220, 200},
-                                Rgb{65, 65, 65}, true, WidgetAction(MenuComboAction::save));
-    f.ui->emplace<ButtonWidget>(Rect{panel_w - cancel_w - PAD, btn_y, cancel_w, BTN_H}, "Cancel", Rgb{90, 58, 58},
-                                Rgb{120, 80, 80}, Rgb{220, 180, 180}, Rgb{65, 65, 65}, true,
-                                WidgetAction(MenuComboAction::cancel));
+                                "Save To Device", ButtonStyle::save, true, WidgetAction(MenuComboAction::save));
+    f.ui->emplace<ButtonWidget>(Rect{panel_w - cancel_w - PAD, btn_y, cancel_w, BTN_H}, "Cancel", ButtonStyle::cancel,
+                                true, WidgetAction(MenuComboAction::cancel));
     finish_modal_frame(dialogs, m, f);
 }
 

@@ -130,6 +130,189 @@ void centred_label(SDL_Surface* dst, TTF_Font* font, const std::string& text, Rg
     render::draw_text(dst, font, text, color, r.x + fdiv(r.w - s.w, 2), r.y + fdiv(BTN_H - s.h, 2));
 }
 
+// The page's texts, wrapped, and the bubble's height for them.
+struct BubbleText {
+    TTF_Font* title_font = nullptr;
+    TTF_Font* body_font = nullptr;
+    int title_lh = 0, lh = 0;  // line skips
+    std::vector<std::string> lines;
+    int bubble_h = 0;
+};
+
+BubbleText measure_bubble(const GuiContext& gui, const HelpPage& page) {
+    BubbleText t;
+    t.title_font = gui.fonts()._prog_font;
+    t.body_font = gui.fonts()._mb_font;
+    t.title_lh = font_line_skip(t.title_font);
+    t.lh = font_line_skip(t.body_font);
+    t.lines = _wrap_update_text(measure_with(t.body_font), page.body, WRAP_W);
+    if (t.lines.size() == 1 && t.lines[0].empty()) t.lines.clear();
+    t.bubble_h = t.title_lh + std::max<int>(1, static_cast<int>(t.lines.size())) * (t.lh + 2) + 100;
+    return t;
+}
+
+// Holds the page's menu tab open (a tab the bar lacks leaves it as it is) and draws the bar.
+void draw_bar_with_page_tab(HelpMenuBar& bar, const std::vector<HelpMenuTab>& structure, const HelpPage& page) {
+    const auto named = [&](const HelpMenuTab& tab) { return tab.label == *page.menu_tab; };
+    if (!page.menu_tab)
+        bar.set_open_idx(std::nullopt);
+    else if (const auto it = std::find_if(structure.begin(), structure.end(), named); it != structure.end())
+        bar.set_open_idx(static_cast<int>(it - structure.begin()));
+    bar.draw_menubar();
+}
+
+// The glow around what the page talks about, and an outline on each named item; gives the focus.
+std::optional<Rect> draw_focus(const GuiContext& gui, SDL_Surface* target, HelpMenuBar& bar, const HelpPage& page,
+                               const std::vector<HelpMenuTab>& structure, Blend shape_mode) {
+    std::vector<Rect> matched;
+    const std::optional<Rect> focus = focus_rect(bar, page, structure, matched);
+    if (focus) {
+        draw_glow(target, *focus, help_pulse(gui.clock().now_ns() / 1'000'000));
+        if (page.focus == HelpFocus::menu_items)
+            for (const Rect& r : matched)
+                render::draw_rounded_rect(target, sdl(grow(r, 2, 1)), 4, 1, with_alpha(ACCENT, 200), shape_mode);
+    }
+    return focus;
+}
+
+enum class Tail { none, up, down, right };
+
+// Where the bubble goes on the scene, and the side its tail points from.
+struct BubblePlace {
+    int bx = 0, by = 0;
+    Tail tail = Tail::none;
+    int fcx = 0, fcy = 0;  // the focus's centre
+};
+
+// Below a focus in the upper part, above one in the lower part, left of one
+// on the right; centred without a focus.
+BubblePlace place_bubble(int gw, int gh, int bubble_h, const std::optional<Rect>& focus) {
+    const auto clamp_x = [&](int x) { return std::max(MARGIN, std::min(gw - BUBBLE_W - MARGIN, x)); };
+    const auto clamp_y = [&](int y) { return std::max(MARGIN, std::min(gh - bubble_h - MARGIN, y)); };
+    BubblePlace p;
+    p.bx = fdiv(gw - BUBBLE_W, 2);
+    p.by = fdiv(gh - bubble_h, 2);
+    if (!focus) return p;
+    const Rect& f = *focus;
+    p.fcx = f.x + fdiv(f.w, 2);
+    p.fcy = f.y + fdiv(f.h, 2);
+    if (p.fcy < 0.42 * gh) {
+        p.bx = clamp_x(p.fcx - BUBBLE_W / 2), p.by = f.y + f.h + TAIL_SZ + 6, p.tail = Tail::up;
+    } else if (p.fcy > 0.65 * gh) {
+        p.bx = clamp_x(p.fcx - BUBBLE_W / 2), p.by = f.y - bubble_h - TAIL_SZ - 6, p.tail = Tail::down;
+    } else if (p.fcx > 0.62 * gw) {
+        p.bx = std::max(MARGIN, f.x - BUBBLE_W - TAIL_SZ - 8);
+        p.by = clamp_y(p.fcy - bubble_h / 2);
+        p.tail = Tail::right;
+    } else {
+        p.bx = clamp_x(p.fcx - BUBBLE_W / 2), p.by = f.y + f.h + TAIL_SZ + 6, p.tail = Tail::up;
+    }
+    p.bx = clamp_x(p.bx);
+    p.by = clamp_y(p.by);
+    return p;
+}
+
+// The tail, drawn before the bubble so that the bubble covers its base.
+void draw_tail(SDL_Surface* target, const BubblePlace& p, int bubble_h) {
+    if (p.tail == Tail::none) return;
+    render::Point tip, b1, b2;
+    if (p.tail == Tail::right) {
+        const int ty = std::max(p.by + 22, std::min(p.by + bubble_h - 22, p.fcy));
+        tip = {p.bx + BUBBLE_W + TAIL_SZ, ty};
+        b1 = {p.bx + BUBBLE_W - 3, ty - TAIL_W};
+        b2 = {p.bx + BUBBLE_W - 3, ty + TAIL_W};
+    } else {
+        const int tx = std::max(p.bx + 22, std::min(p.bx + BUBBLE_W - 22, p.fcx));
+        const int base_y = p.tail == Tail::up ? p.by + 3 : p.by + bubble_h - 3;
+        tip = {tx, p.tail == Tail::up ? p.by - TAIL_SZ : p.by + bubble_h + TAIL_SZ};
+        b1 = {tx - TAIL_W, base_y};
+        b2 = {tx + TAIL_W, base_y};
+    }
+    const render::Point tri[] = {tip, b1, b2};
+    render::fill_polygon(target, tri, opaque(BG_COL), Blend::replace);
+    render::draw_line(target, tip, b1, opaque(BORDER_COL), Blend::replace);
+    render::draw_line(target, tip, b2, opaque(BORDER_COL), Blend::replace);
+}
+
+// The navigation buttons, in the bubble's own coordinates.
+struct NavButtons {
+    Rect prev;
+    std::optional<Rect> next;  // none on the last page
+    Rect finish;
+    std::string finish_label;
+};
+
+NavButtons nav_buttons(TTF_Font* body_font, int bubble_h, bool last_page) {
+    NavButtons b;
+    b.prev = {PAD, bubble_h - NAV_H + 5, std::max(72, text_width(body_font, "\u25C4  Prev") + 22), BTN_H};
+    b.finish_label = last_page ? "Done" : "Skip";
+    const int finish_w = std::max(62, text_width(body_font, b.finish_label) + 22);
+    b.finish = {BUBBLE_W - finish_w - PAD, b.prev.y, finish_w, BTN_H};
+    const int next_w = std::max(72, text_width(body_font, "Next  \u25BA") + 22);
+    if (!last_page) b.next = Rect{b.finish.x - next_w - 6, b.prev.y, next_w, BTN_H};
+    return b;
+}
+
+// Back, border, step count, title, separator and body.
+void draw_bubble_text(SDL_Surface* b, const BubbleText& t, const HelpPage& page, std::int64_t idx, std::size_t count) {
+    render::fill_rect(b, {0, 0, BUBBLE_W, t.bubble_h}, with_alpha(BG_COL, 245), Blend::replace);
+    render::draw_rounded_rect(b, {0, 0, BUBBLE_W, t.bubble_h}, 10, 1, opaque(BORDER_COL), Blend::replace);
+    const std::string step = std::to_string(idx + 1) + " / " + std::to_string(count);
+    const render::TextSize ss = render::text_size(t.body_font, step);
+    render::draw_text(b, t.body_font, step, STEP_COL, BUBBLE_W - ss.w - PAD, PAD + fdiv(t.title_lh - ss.h, 2));
+    render::draw_text(b, t.title_font, page.title, TITLE_COL, PAD, PAD);
+    const int y1 = PAD + t.title_lh + 5;
+    render::draw_line(b, {PAD, y1}, {BUBBLE_W - PAD, y1}, opaque(SEP_COL), Blend::replace);
+    for (std::size_t i = 0; i < t.lines.size(); ++i)
+        render::draw_text(b, t.body_font, t.lines[i], BODY_COL, PAD, y1 + 7 + static_cast<int>(i) * (t.lh + 2));
+}
+
+// One dot a page, the current one larger and in the accent colour.
+void draw_page_dots(SDL_Surface* b, int bubble_h, std::int64_t idx, std::size_t count) {
+    const int n = static_cast<int>(count);
+    for (int i = 0; i < n; ++i) {
+        const render::Point c{BUBBLE_W / 2 - fdiv(static_cast<long long>(n - 1) * DOT_SPACING, 2) + i * DOT_SPACING,
+                              bubble_h - 45};
+        const bool current = i == idx;
+        render::fill_circle(b, c, current ? 4 : 3, opaque(current ? ACCENT : SEP_COL), Blend::replace);
+    }
+}
+
+// Prev (dimmed on the first page), Next, and Skip or, on the last page, Done
+// with a tick; the mouse is in the bubble's coordinates.
+void draw_nav_buttons(SDL_Surface* b, TTF_Font* body_font, const NavButtons& nav, bool prev_on, bool last_page,
+                      const Point& mouse) {
+    const auto hovered = [&](const Rect& r) { return r.contains(mouse.x, mouse.y); };
+    const Rgb prev_fill = prev_on ? (hovered(nav.prev) ? BTN_HOV : BTN_NORM) : BTN_DIS;
+    render::fill_rounded_rect(b, sdl(nav.prev), 5, opaque(prev_fill), Blend::replace);
+    centred_label(b, body_font, "\u25C4  Prev", prev_on ? BTN_TEXT : BTN_DIS_T, nav.prev);
+    if (nav.next) {
+        render::fill_rounded_rect(b, sdl(*nav.next), 5, opaque(hovered(*nav.next) ? BTN_HOV : BTN_NORM),
+                                  Blend::replace);
+        centred_label(b, body_font, "Next  \u25BA", BTN_TEXT, *nav.next);
+    }
+    const Rect& finish_r = nav.finish;
+    const bool fin_hover = hovered(finish_r);
+    if (last_page) {
+        render::fill_rounded_rect(b, sdl(finish_r), 5, opaque(fin_hover ? DONE_HOV : DONE_COL), Blend::replace);
+        const int x = finish_r.x, cy = finish_r.y + 13;
+        render::draw_line(b, {x + 7, cy}, {x + 11, cy + 4}, opaque(DONE_TEXT), Blend::replace, 2);
+        render::draw_line(b, {x + 11, cy + 4}, {x + 18, cy - 4}, opaque(DONE_TEXT), Blend::replace, 2);
+        const render::TextSize ls = render::text_size(body_font, nav.finish_label);
+        render::draw_text(b, body_font, nav.finish_label, DONE_TEXT, x + 21, finish_r.y + fdiv(BTN_H - ls.h, 2));
+    } else {
+        render::fill_rounded_rect(b, sdl(finish_r), 5, opaque(fin_hover ? SKIP_HOV : SKIP_COL), Blend::replace);
+        centred_label(b, body_font, nav.finish_label, SKIP_TEXT, finish_r);
+    }
+}
+
+// Shrinks the scene onto the real layer as one picture.
+void composite_scene(SDL_Surface* scene_surf, const HelpScene& scene, SDL_Surface* real_target) {
+    const render::SurfacePtr small = render::make_argb_surface(std::max(1, nearest(scene.w * scene.scale)),
+                                                               std::max(1, nearest(scene.h * scene.scale)));
+    if (small && skins::smooth_scale(scene_surf, small.get()) == 0) render::blit_at(small.get(), real_target, 0, 0);
+}
+
 }  // namespace
 
 HelpPulse help_pulse(std::int64_t ticks_ms) {
@@ -159,15 +342,8 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(GuiContext& gui, Help
     idx = std::clamp<std::int64_t>(idx, 0, last);
     const HelpPage& page = pages[static_cast<std::size_t>(idx)];
     const bool last_page = idx == last;
-
-    // Measure the bubble.
-    TTF_Font* title_font = gui.fonts()._prog_font;
-    TTF_Font* body_font = gui.fonts()._mb_font;
-    const int title_lh = font_line_skip(title_font);
-    const int lh = font_line_skip(body_font);
-    std::vector<std::string> lines = _wrap_update_text(measure_with(body_font), page.body, WRAP_W);
-    if (lines.size() == 1 && lines[0].empty()) lines.clear();
-    const int bubble_h = title_lh + std::max<int>(1, static_cast<int>(lines.size())) * (lh + 2) + 100;
+    const BubbleText text = measure_bubble(gui, page);
+    const int bubble_h = text.bubble_h;
 
     // The scene: the real layer itself when it is large enough.
     const GuiLayer real = gui.gui_layer();
@@ -190,149 +366,34 @@ std::optional<HelpOverlayRects> _draw_startup_help_overlay(GuiContext& gui, Help
     // Shapes that are not opaque replace the scene's pixels, but blend over the real layer.
     const Blend shape_mode = scaled ? Blend::replace : Blend::blend;
 
-    // The page's menu tab and the menu bar.
     HelpMenuBar& bar = help.help_menu_bar();
     const std::vector<HelpMenuTab> structure = bar.menu_structure();
-    if (page.menu_tab) {
-        for (std::size_t i = 0; i < structure.size(); ++i) {
-            if (structure[i].label == *page.menu_tab) {
-                bar.set_open_idx(static_cast<int>(i));
-                break;
-            }
-        }
-    } else {
-        bar.set_open_idx(std::nullopt);
-    }
-    bar.draw_menubar();
+    draw_bar_with_page_tab(bar, structure, page);
+    const std::optional<Rect> focus = draw_focus(gui, target, bar, page, structure, shape_mode);
+    const BubblePlace place = place_bubble(scene.w, scene.h, bubble_h, focus);
+    draw_tail(target, place, bubble_h);
 
-    // Focus and highlight.
-    std::vector<Rect> matched;
-    const std::optional<Rect> focus = focus_rect(bar, page, structure, matched);
-    if (focus) {
-        draw_glow(target, *focus, help_pulse(gui.clock().now_ns() / 1'000'000));
-        if (page.focus == HelpFocus::menu_items)
-            for (const Rect& r : matched)
-                render::draw_rounded_rect(target, sdl(grow(r, 2, 1)), 4, 1, with_alpha(ACCENT, 200), shape_mode);
+    const NavButtons nav = nav_buttons(text.body_font, bubble_h, last_page);
+    const auto moved = [&](const Rect& r) { return Rect{r.x + place.bx, r.y + place.by, r.w, r.h}; };
+    if (const render::SurfacePtr bubble = render::make_argb_surface(BUBBLE_W, bubble_h)) {
+        draw_bubble_text(bubble.get(), text, page, idx, pages.size());
+        draw_page_dots(bubble.get(), bubble_h, idx, pages.size());
+        draw_nav_buttons(bubble.get(), text.body_font, nav, idx > 0, last_page,
+                         Point{mouse.x - place.bx, mouse.y - place.by});
+        render::blit_at(bubble.get(), target, place.bx, place.by);
     }
 
-    // Placement.
-    const int gw = scene.w, gh = scene.h;
-    const auto clamp_x = [&](int x) { return std::max(MARGIN, std::min(gw - BUBBLE_W - MARGIN, x)); };
-    const auto clamp_y = [&](int y) { return std::max(MARGIN, std::min(gh - bubble_h - MARGIN, y)); };
-    int bx = fdiv(gw - BUBBLE_W, 2), by = fdiv(gh - bubble_h, 2);
-    enum class Tail { none, up, down, right } tail = Tail::none;
-    int fcx = 0, fcy = 0;
-    if (focus) {
-        const Rect& f = *focus;
-        fcx = f.x + fdiv(f.w, 2);
-        fcy = f.y + fdiv(f.h, 2);
-        if (fcy < 0.42 * gh) {
-            bx = clamp_x(fcx - BUBBLE_W / 2), by = f.y + f.h + TAIL_SZ + 6, tail = Tail::up;
-        } else if (fcy > 0.65 * gh) {
-            bx = clamp_x(fcx - BUBBLE_W / 2), by = f.y - bubble_h - TAIL_SZ - 6, tail = Tail::down;
-        } else if (fcx > 0.62 * gw) {
-            bx = std::max(MARGIN, f.x - BUBBLE_W - TAIL_SZ - 8);
-            by = clamp_y(fcy - bubble_h / 2);
-            tail = Tail::right;
-        } else {
-            bx = clamp_x(fcx - BUBBLE_W / 2), by = f.y + f.h + TAIL_SZ + 6, tail = Tail::up;
-        }
-        bx = clamp_x(bx);
-        by = clamp_y(by);
-    }
-
-    // Tail, under the bubble.
-    if (tail != Tail::none) {
-        render::Point tip, b1, b2;
-        if (tail == Tail::right) {
-            const int ty = std::max(by + 22, std::min(by + bubble_h - 22, fcy));
-            tip = {bx + BUBBLE_W + TAIL_SZ, ty};
-            b1 = {bx + BUBBLE_W - 3, ty - TAIL_W};
-            b2 = {bx + BUBBLE_W - 3, ty + TAIL_W};
-        } else {
-            const int tx = std::max(bx + 22, std::min(bx + BUBBLE_W - 22, fcx));
-            const int base_y = tail == Tail::up ? by + 3 : by + bubble_h - 3;
-            tip = {tx, tail == Tail::up ? by - TAIL_SZ : by + bubble_h + TAIL_SZ};
-            b1 = {tx - TAIL_W, base_y};
-            b2 = {tx + TAIL_W, base_y};
-        }
-        const render::Point tri[] = {tip, b1, b2};
-        render::fill_polygon(target, tri, opaque(BG_COL), Blend::replace);
-        render::draw_line(target, tip, b1, opaque(BORDER_COL), Blend::replace);
-        render::draw_line(target, tip, b2, opaque(BORDER_COL), Blend::replace);
-    }
-
-    // The bubble.
-    const render::SurfacePtr bubble = render::make_argb_surface(BUBBLE_W, bubble_h);
-    const Rect prev_r{PAD, bubble_h - NAV_H + 5, std::max(72, text_width(body_font, "\u25C4  Prev") + 22), BTN_H};
-    const std::string finish_label = last_page ? "Done" : "Skip";
-    const int finish_w = std::max(62, text_width(body_font, finish_label) + 22);
-    const Rect finish_r{BUBBLE_W - finish_w - PAD, prev_r.y, finish_w, BTN_H};
-    const int next_w = std::max(72, text_width(body_font, "Next  \u25BA") + 22);
-    const std::optional<Rect> next_r =
-        last_page ? std::nullopt : std::optional<Rect>(Rect{finish_r.x - next_w - 6, prev_r.y, next_w, BTN_H});
-    const auto hovered = [&](const Rect& r) { return Rect{r.x + bx, r.y + by, r.w, r.h}.contains(mouse.x, mouse.y); };
-    if (bubble) {
-        SDL_Surface* b = bubble.get();
-        render::fill_rect(b, {0, 0, BUBBLE_W, bubble_h}, with_alpha(BG_COL, 245), Blend::replace);
-        render::draw_rounded_rect(b, {0, 0, BUBBLE_W, bubble_h}, 10, 1, opaque(BORDER_COL), Blend::replace);
-        const std::string step = std::to_string(idx + 1) + " / " + std::to_string(pages.size());
-        const render::TextSize ss = render::text_size(body_font, step);
-        render::draw_text(b, body_font, step, STEP_COL, BUBBLE_W - ss.w - PAD, PAD + fdiv(title_lh - ss.h, 2));
-        render::draw_text(b, title_font, page.title, TITLE_COL, PAD, PAD);
-        const int y1 = PAD + title_lh + 5;
-        render::draw_line(b, {PAD, y1}, {BUBBLE_W - PAD, y1}, opaque(SEP_COL), Blend::replace);
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            render::draw_text(b, body_font, lines[i], BODY_COL, PAD, y1 + 7 + static_cast<int>(i) * (lh + 2));
-        const int n = static_cast<int>(pages.size());
-        for (int i = 0; i < n; ++i) {
-            const render::Point c{BUBBLE_W / 2 - fdiv(static_cast<long long>(n - 1) * DOT_SPACING, 2) + i * DOT_SPACING,
-                                  bubble_h - 45};
-            if (i == idx)
-                render::fill_circle(b, c, 4, opaque(ACCENT), Blend::replace);
-            else
-                render::fill_circle(b, c, 3, opaque(SEP_COL), Blend::replace);
-        }
-        const bool prev_on = idx > 0;
-        const Rgb prev_fill = prev_on ? (hovered(prev_r) ? BTN_HOV : BTN_NORM) : BTN_DIS;
-        render::fill_rounded_rect(b, sdl(prev_r), 5, opaque(prev_fill), Blend::replace);
-        centred_label(b, body_font, "\u25C4  Prev", prev_on ? BTN_TEXT : BTN_DIS_T, prev_r);
-        if (next_r) {
-            render::fill_rounded_rect(b, sdl(*next_r), 5, opaque(hovered(*next_r) ? BTN_HOV : BTN_NORM),
-                                      Blend::replace);
-            centred_label(b, body_font, "Next  \u25BA", BTN_TEXT, *next_r);
-        }
-        const bool fin_hover = hovered(finish_r);
-        if (last_page) {
-            render::fill_rounded_rect(b, sdl(finish_r), 5, opaque(fin_hover ? DONE_HOV : DONE_COL), Blend::replace);
-            const int x = finish_r.x, cy = finish_r.y + 13;
-            render::draw_line(b, {x + 7, cy}, {x + 11, cy + 4}, opaque(DONE_TEXT), Blend::replace, 2);
-            render::draw_line(b, {x + 11, cy + 4}, {x + 18, cy - 4}, opaque(DONE_TEXT), Blend::replace, 2);
-            const render::TextSize ls = render::text_size(body_font, finish_label);
-            render::draw_text(b, body_font, finish_label, DONE_TEXT, x + 21, finish_r.y + fdiv(BTN_H - ls.h, 2));
-        } else {
-            render::fill_rounded_rect(b, sdl(finish_r), 5, opaque(fin_hover ? SKIP_HOV : SKIP_COL), Blend::replace);
-            centred_label(b, body_font, finish_label, SKIP_TEXT, finish_r);
-        }
-        render::blit_at(b, target, bx, by);
-    }
-
-    // Composite the scene onto the real layer, shrunk as one picture.
     if (scaled) {
         guard.restore();
-        const render::SurfacePtr small = render::make_argb_surface(std::max(1, nearest(scene.w * scene.scale)),
-                                                                   std::max(1, nearest(scene.h * scene.scale)));
-        if (small && skins::smooth_scale(scene_surf.get(), small.get()) == 0)
-            render::blit_at(small.get(), real.target, 0, 0);
+        composite_scene(scene_surf.get(), scene, real.target);
     }
 
     // Hit areas in GUI space.
-    const auto moved = [&](const Rect& r) { return Rect{r.x + bx, r.y + by, r.w, r.h}; };
     HelpOverlayRects out;
-    out.rect = *map_scene_rect(Rect{bx, by, BUBBLE_W, bubble_h}, scene.scale);
-    out.prev = *map_scene_rect(moved(prev_r), scene.scale);
-    out.finish = *map_scene_rect(moved(finish_r), scene.scale);
-    if (next_r) out.next = map_scene_rect(moved(*next_r), scene.scale);
+    out.rect = *map_scene_rect(Rect{place.bx, place.by, BUBBLE_W, bubble_h}, scene.scale);
+    out.prev = *map_scene_rect(moved(nav.prev), scene.scale);
+    out.finish = *map_scene_rect(moved(nav.finish), scene.scale);
+    if (nav.next) out.next = map_scene_rect(moved(*nav.next), scene.scale);
     return out;
 }
 

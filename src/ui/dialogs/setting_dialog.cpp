@@ -24,9 +24,6 @@ constexpr int STEP_W = 22;
 
 constexpr Rgb LABEL_COL{210, 224, 240};
 constexpr Rgb LABEL_DIS{120, 130, 145};
-constexpr Rgb STEP_FILL{90, 90, 90};
-constexpr Rgb STEP_HOVER{125, 125, 125};
-constexpr Rgb STEP_DIS{55, 55, 55};
 
 const std::string MINUS = "\u2212";
 
@@ -188,9 +185,9 @@ void _draw_setting_modal(Dialogs& dialogs, SettingRecord& m) {
         const Rect minus_r{col3_x, y, STEP_W, BTN_H};
         const Rect plus_r{col3_x + col3_w - STEP_W, y, STEP_W, BTN_H};
         const auto stepper = [&](const std::string& key, bool step_enabled, Rgb value_col) {
-            ui.emplace<ButtonWidget>(minus_r, MINUS, STEP_FILL, STEP_HOVER, LABEL_COL, STEP_DIS, step_enabled,
+            ui.emplace<ButtonWidget>(minus_r, MINUS, ButtonStyle::stepper, step_enabled,
                                      WidgetAction(SettingAction::dec, step_payload(key, row)));
-            ui.emplace<ButtonWidget>(plus_r, "+", STEP_FILL, STEP_HOVER, LABEL_COL, STEP_DIS, step_enabled,
+            ui.emplace<ButtonWidget>(plus_r, "+", ButtonStyle::stepper, step_enabled,
                                      WidgetAction(SettingAction::inc, step_payload(key, row)));
             const std::string value = std::to_string(setting_number(settings, key));
             const int minus_right = minus_r.x + minus_r.w;
@@ -214,8 +211,8 @@ void _draw_setting_modal(Dialogs& dialogs, SettingRecord& m) {
         }
         y += ROW_H;
     }
-    ui.emplace<ButtonWidget>(Rect{pw - 96, ph - 32, 84, BTN_H}, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210},
-                             Rgb{255, 255, 255}, Rgb{65, 65, 65}, true, WidgetAction(CommonAction::close_modal));
+    ui.emplace<ButtonWidget>(Rect{pw - 96, ph - 32, 84, BTN_H}, "OK", ButtonStyle::primary, true,
+                             WidgetAction(CommonAction::close_modal));
     finish_modal_frame(dialogs, m, frame);
 }
 

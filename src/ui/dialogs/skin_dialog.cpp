@@ -1,7 +1,6 @@
 #include "ui/dialogs/skin_dialog.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "app/buttons.h"
@@ -14,6 +13,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "util/numeric.h"
+#include "util/text.h"
 
 namespace korvi::ui {
 namespace {
@@ -71,26 +71,12 @@ struct SkinListLayout {
     int col_h;
 };
 
-// The mouse in design space; the widgets take theirs from the panel.
-Point design_hover_point(GuiContext& gui, const ModalFrame& f) {
-    if (f.size.target_w <= 0 || f.size.target_h <= 0) return {0, 0};
-    const Point mouse = gui.mouse_gui();
-    return {static_cast<int>(std::trunc((static_cast<double>(mouse.x) - f.px) * f.design.w / f.size.target_w)),
-            static_cast<int>(std::trunc((static_cast<double>(mouse.y) - f.py) * f.design.h / f.size.target_h))};
-}
-
 // One tab per controller type; gives the x just past the last tab.
 int add_type_tabs(ModalFrame& f, const SkinRecord& m, TTF_Font* font) {
     int tab_x = 8;
     for (const std::string& t : m.tab_types) {
-        std::string label;
-        if (auto it = m.tab_labels.find(t); it != m.tab_labels.end()) {
-            label = it->second;
-        } else {
-            label = t;
-            for (char& c : label)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
+        const auto it = m.tab_labels.find(t);
+        const std::string label = it != m.tab_labels.end() ? it->second : util::ascii_upper(t);
         const int tab_w = std::max(68, text_width(font, label) + 20);
         f.ui->emplace<TabWidget>(Rect{tab_x, TAB_Y, tab_w, TAB_H}, label, t == m.ctrl_type,
                                  WidgetAction(SkinAction::tab_switch, t));
@@ -122,6 +108,21 @@ void clamp_list_scrolls(SkinRecord& m, const SkinListLayout& l) {
     m.scroll_b = std::max(0, std::min(m.scroll_b, max_scroll_b));
 }
 
+// Calls draw(i, y) for each row of a column whose whole slot lies in the list
+// box, from the scroll position on. Only rows inside the box are looked at, so
+// a long list costs nothing extra.
+template <class DrawRow>
+void for_each_visible_row(std::size_t rows, int scroll, const SkinListLayout& l, DrawRow&& draw) {
+    const std::size_t first = static_cast<std::size_t>(scroll / l.item_h);
+    for (std::size_t i = first; i < rows; ++i) {
+        const long long y_ll = l.list_top + static_cast<long long>(i) * l.item_h - scroll;
+        if (y_ll > l.list_top + l.col_h - l.item_h) break;
+        const int y = static_cast<int>(y_ll);
+        if (!row_visible(y, l.list_top, l.col_h, l.item_h)) continue;
+        draw(i, y);
+    }
+}
+
 // Selected rows take the menu highlight, the hovered one a plain grey.
 void fill_row_back(SDL_Surface* panel, const Rect& item_r, bool selected, const Point& hover) {
     if (selected)
@@ -138,17 +139,11 @@ void draw_skin_column(SDL_Surface* panel, TTF_Font* font, const SkinRecord& m, c
         blit_text(panel, render_text(font, "No skins found", render::MB_COL_TEXT_DIS), 8, l.list_top + 4);
         return;
     }
-    // Only rows inside the box are looked at, so a long list costs nothing extra.
-    const std::size_t first = static_cast<std::size_t>(m.scroll_s / l.item_h);
-    for (std::size_t i = first; i < skins.size(); ++i) {
-        const long long y_ll = l.list_top + static_cast<long long>(i) * l.item_h - m.scroll_s;
-        if (y_ll > l.list_top + l.col_h - l.item_h) break;
-        const int y = static_cast<int>(y_ll);
-        if (!row_visible(y, l.list_top, l.col_h, l.item_h)) continue;
+    for_each_visible_row(skins.size(), m.scroll_s, l, [&](std::size_t i, int y) {
         const Rect item_r{5, y - 1, l.col_w - 10, l.item_h - 2};
         fill_row_back(panel, item_r, skins[i] == m.sel_skin, hover);
         blit_text(panel, render_text(font, skins[i]->name, render::MB_COL_TEXT), 8, y);
-    }
+    });
 }
 
 // The colour swatch (and reset, once changed) of a background with
@@ -186,12 +181,7 @@ void draw_background_column(SDL_Surface* panel, TTF_Font* font, Services& servic
     Json bg_col_map = settings.get("skin_bg_colors", Json::object());
     if (!bg_col_map.is_object()) bg_col_map = Json::object();
     const std::vector<Background>& bgs = sel_sk->backgrounds;
-    const std::size_t first = static_cast<std::size_t>(m.scroll_b / l.item_h);
-    for (std::size_t i = first; i < bgs.size(); ++i) {
-        const long long y_ll = l.list_top + static_cast<long long>(i) * l.item_h - m.scroll_b;
-        if (y_ll > l.list_top + l.col_h - l.item_h) break;
-        const int y = static_cast<int>(y_ll);
-        if (!row_visible(y, l.list_top, l.col_h, l.item_h)) continue;
+    for_each_visible_row(bgs.size(), m.scroll_b, l, [&](std::size_t i, int y) {
         const Background& bg = bgs[i];
         const Rect item_r{col_w + 5, y - 1, col_w - 10, l.item_h - 2};
         fill_row_back(panel, item_r, &bg == cur_bg, hover);
@@ -202,13 +192,12 @@ void draw_background_column(SDL_Surface* panel, TTF_Font* font, Services& servic
             max_lbl_w -= 35;
         }
         blit_text(panel, render_text(font, _ellipsize(font, bg.name, max_lbl_w), render::MB_COL_TEXT), col_w + 8, y);
-    }
+    });
 }
 
 void add_ok_button(ModalFrame& f, TTF_Font* font, int panel_w, int panel_h) {
     const int ok_w = text_width(font, "OK") + 32;
-    f.ui->emplace<ButtonWidget>(Rect{panel_w - ok_w - 8, panel_h - 26 - 8, ok_w, 26}, "OK", Rgb{58, 58, 76},
-                                Rgb{80, 80, 100}, Rgb{200, 200, 215}, Rgb{65, 65, 65}, true,
+    f.ui->emplace<ButtonWidget>(Rect{panel_w - ok_w - 8, panel_h - 26 - 8, ok_w, 26}, "OK", ButtonStyle::neutral, true,
                                 WidgetAction(CommonAction::close_modal));
 }
 
@@ -295,7 +284,7 @@ void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m) {
     SDL_Surface* panel = f.panel.get();
     const int panel_w = f.design.w, panel_h = f.design.h;
 
-    const Point hover = design_hover_point(gui, f);
+    const Point hover = frame_hover_point(gui, f);
     const int tab_x = add_type_tabs(f, m, font);
     draw_author(panel, font, m.sel_skin, panel_w, tab_x);
 

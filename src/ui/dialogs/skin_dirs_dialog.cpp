@@ -1,7 +1,6 @@
 #include "ui/dialogs/skin_dirs_dialog.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -26,8 +25,6 @@ constexpr int ROOM_RIGHT = 150;  // kept right of the list for the buttons
 constexpr int ROW_PITCH = 24;
 constexpr int BTN_H = 28;
 constexpr int BTN_PITCH = 36;
-constexpr Rgb BTN_NORMAL{70, 110, 180};
-constexpr Rgb BTN_HOVER{100, 140, 210};
 constexpr Rgb ROW_HOVER{60, 60, 60};
 
 bool in_range(std::int64_t idx, std::size_t count) { return idx >= 0 && idx < static_cast<std::int64_t>(count); }
@@ -97,12 +94,7 @@ void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
     render::fill_rounded_rect(panel, sdl(list_box), 4, {30, 30, 30, 255}, Blend::replace);
     render::draw_rounded_rect(panel, sdl(list_box), 4, 1, {85, 85, 85, 255}, Blend::replace);
 
-    int hover_x = 0, hover_y = 0;
-    if (f.size.target_w > 0 && f.size.target_h > 0) {
-        const Point mouse = gui.mouse_gui();
-        hover_x = static_cast<int>(std::trunc((static_cast<double>(mouse.x) - f.px) * panel_w / f.size.target_w));
-        hover_y = static_cast<int>(std::trunc((static_cast<double>(mouse.y) - f.py) * panel_h / f.size.target_h));
-    }
+    const Point hover = frame_hover_point(gui, f);
 
     std::vector<std::pair<std::int64_t, Rect>> hitboxes;
     if (dirs.empty()) {
@@ -119,7 +111,7 @@ void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
             const Rect row{list_x + 4, list_y + static_cast<int>(vr) * ROW_PITCH + 1, list_w - 8, ROW_PITCH - 2};
             if (idx == m.sel_idx)
                 render::fill_rounded_rect(panel, sdl(row), 3, opaque(render::MB_COL_ITEM_HOV), Blend::replace);
-            else if (row.contains(hover_x, hover_y))
+            else if (row.contains(hover.x, hover.y))
                 render::fill_rounded_rect(panel, sdl(row), 3, opaque(ROW_HOVER), Blend::replace);
             const std::string text = _ellipsize(font, dirs[static_cast<std::size_t>(idx)], std::max(8, row.w - 16));
             const Surface s = render_text(font, text, render::MB_COL_TEXT);
@@ -132,8 +124,8 @@ void _draw_skin_dirs_modal(Dialogs& dialogs, SkinDirsRecord& m) {
     const bool has_sel = in_range(m.sel_idx, dirs.size());
     const std::int64_t sel = m.sel_idx;
     auto button = [&](int y, const char* label, bool enabled, WidgetAction action) {
-        f.ui->emplace<ButtonWidget>(Rect{btn_x, y, btn_w, BTN_H}, label, BTN_NORMAL, BTN_HOVER, Rgb{255, 255, 255},
-                                    Rgb{65, 65, 65}, enabled, std::move(action));
+        f.ui->emplace<ButtonWidget>(Rect{btn_x, y, btn_w, BTN_H}, label, ButtonStyle::primary, enabled,
+                                    std::move(action));
     };
     button(list_y, "Add", true, WidgetAction(SkinDirsAction::add));
     button(list_y + BTN_PITCH, "Edit", has_sel, WidgetAction(SkinDirsAction::edit, sel));

@@ -6,6 +6,7 @@
 
 #include "render/draw.h"
 #include "ui/dialogs/actions.h"
+#include "ui/dialogs/offer_look.h"
 #include "ui/kit/draw_units.h"
 #include "ui/kit/hint_blocks.h"
 #include "ui/kit/modal_draw.h"
@@ -18,14 +19,7 @@ namespace {
 
 using render::Blend;
 
-constexpr int PAD = 16;
-constexpr int BTN_H = 26;
-constexpr int BTN_BOT = 8;
-constexpr int CB_SZ = 14;
-constexpr int H_CB_ROW = CB_SZ + 8;
-
-constexpr Rgb VERSION_ROW{255, 200, 80};
-constexpr Rgb CHANGE_ROW{185, 185, 200};
+using namespace offer_look;
 
 int round_int(double v) {
     const auto r = util::round_half_even_int(v);
@@ -86,7 +80,7 @@ OfferLayout lay_out_offer(UpdateAvailableRecord& m, const GuiLayer& layer, TTF_F
     const long long h_header = static_cast<long long>(o.header.size()) * lh_prog;
     const long long h_wn_row = n_rows ? lh_mb + 6 : 0;
     const long long h_cl_min = 3LL * cl_lh + 8;
-    const long long h_must = _TITLE_H + PAD + h_header + 8 + h_wn_row + h_cl_min + H_CB_ROW + BTN_H + BTN_BOT + 4;
+    const long long h_must = _TITLE_H + PAD + h_header + 8 + h_wn_row + h_cl_min + CB_ROW + BTN_H + BTN_BOT + 4;
     const long long h_intro = lh_mb + 6;
     const long long h_extra_cl = n_rows ? std::max(0LL, n_rows - 3) * cl_lh : 0;
     const long long ideal_h = h_must + h_intro + h_extra_cl;
@@ -118,7 +112,7 @@ void draw_panel_back(GuiContext& gui, SDL_Surface* panel, int panel_w, int panel
 int draw_header_lines(SDL_Surface* panel, TTF_Font* mb, TTF_Font* prog, const OfferLayout& o) {
     int ty = _TITLE_H + PAD;
     for (const std::string& line : o.header) {
-        blit_text(panel, render_text(prog, util::utf8_cut(line, CL_ROW_MAX_CODE_POINTS), {255, 220, 80}), PAD, ty);
+        blit_text(panel, render_text(prog, util::utf8_cut(line, CL_ROW_MAX_CODE_POINTS), HEADER_COL), PAD, ty);
         ty += o.lh_prog;
     }
     ty += 8;
@@ -136,7 +130,7 @@ Rect draw_link_row(SDL_Surface* panel, TTF_Font* mb, const OfferLayout& o, int& 
     const render::TextSize link = render::text_size(mb, o.page);
     Rect link_rect;
     if (o.n_rows) {
-        const Surface label = render_text(mb, "What's new:", {160, 160, 180});
+        const Surface label = render_text(mb, "What's new:", WHATS_NEW_COL);
         blit_text(panel, label, PAD, ty + static_cast<int>(util::floor_div(lh_mb - surface_h(label), 2)));
         link_rect = {o.panel_w - PAD - link.w, ty + static_cast<int>(util::floor_div(lh_mb - link.h, 2)), link.w,
                      link.h};
@@ -155,10 +149,10 @@ void draw_changelog_scroll_bar(SDL_Surface* panel, const UpdateAvailableRecord& 
     const int sb_x = box.x + box.w - 8;
     const int sb_top = box.y + 2;
     const int sb_h = o.cl_h - 4;
-    render::fill_rounded_rect(panel, {sb_x, sb_top, 6, sb_h}, 3, {70, 75, 95, 255}, Blend::replace);
+    render::fill_rounded_rect(panel, {sb_x, sb_top, 6, sb_h}, 3, CL_TRACK, Blend::replace);
     const long long th = std::max<long long>(16, util::floor_div(static_cast<long long>(sb_h) * cl_vis, n_rows));
     const long long top = sb_top + util::floor_div((sb_h - th) * m.cl_scroll, n_rows - cl_vis);
-    render::fill_rounded_rect(panel, {sb_x, clamp_int(top), 6, clamp_int(th)}, 3, {120, 125, 155, 255}, Blend::replace);
+    render::fill_rounded_rect(panel, {sb_x, clamp_int(top), 6, clamp_int(th)}, 3, CL_THUMB, Blend::replace);
 }
 
 // The changelog box: its visible rows, the scroll bar when they overflow, and
@@ -168,8 +162,8 @@ void draw_changelog_box(SDL_Surface* panel, TTF_Font* mb, UpdateAvailableRecord&
     const std::vector<ChangelogRow>& rows = *o.rows;
     const long long n_rows = o.n_rows;
     const long long cl_vis = o.cl_vis;
-    render::fill_rounded_rect(panel, sdl(box), 4, {24, 24, 30, 230}, Blend::replace);
-    render::draw_rounded_rect(panel, sdl(box), 4, 1, {70, 70, 90, 255}, Blend::replace);
+    render::fill_rounded_rect(panel, sdl(box), 4, CL_BOX_FILL, Blend::replace);
+    render::draw_rounded_rect(panel, sdl(box), 4, 1, CL_BOX_BORDER, Blend::replace);
     m.cl_scroll = std::max(0LL, std::min(n_rows - cl_vis, m.cl_scroll));
     // The box clips its rows; one row past the last full one shows as a sliver.
     SDL_Rect old_clip;
@@ -199,12 +193,9 @@ void add_offer_widgets(ModalPanel& ui, TTF_Font* mb, const UpdateAvailableRecord
     const Rect skip{ok.x - skip_w - 8, ok.y, skip_w, 26};
     const Rect check{PAD, ok.y - CB_SZ - 8, panel_w - 2 * PAD, CB_SZ};
 
-    ui.emplace<LinkWidget>(link_rect, page, Rgb{120, 180, 255}, Rgb{160, 210, 255},
-                           WidgetAction(CommonAction::open_url, page));
-    ui.emplace<ButtonWidget>(ok, "OK", Rgb{70, 110, 180}, Rgb{100, 140, 210}, Rgb{255, 255, 255}, Rgb{65, 65, 65}, true,
-                             WidgetAction(UpdateAction::ok));
-    ui.emplace<ButtonWidget>(skip, "Skip This Version", Rgb{58, 58, 90}, Rgb{78, 78, 120}, Rgb{190, 200, 220},
-                             Rgb{65, 65, 65}, true, WidgetAction(UpdateAction::skip));
+    ui.emplace<LinkWidget>(link_rect, page, WidgetAction(CommonAction::open_url, page));
+    ui.emplace<ButtonWidget>(ok, "OK", ButtonStyle::primary, true, WidgetAction(UpdateAction::ok));
+    ui.emplace<ButtonWidget>(skip, "Skip This Version", ButtonStyle::secondary, true, WidgetAction(UpdateAction::skip));
     ui.emplace<CheckBoxWidget>(check, "Don't check for updates on startup", m.disable_checked,
                                WidgetAction(UpdateAction::toggle_disable));
 }

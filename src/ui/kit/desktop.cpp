@@ -20,6 +20,16 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// Hands a checked target to the desktop; a launcher that throws counts as a failed launch.
+bool launch(const OpenFn& open, const std::string& target, std::string_view verb) {
+    try {
+        return open && open(target);
+    } catch (...) {
+        _dbg(std::string(verb) + target + " failed: " + util::current_exception_text());
+        return false;
+    }
+}
+
 }  // namespace
 
 bool is_web_url(std::string_view url) {
@@ -59,12 +69,7 @@ bool SystemDesktop::open_url(const std::string& url) {
         _dbg("refused to open a non-web address: " + url);
         return false;
     }
-    try {
-        return _open && _open(url);
-    } catch (...) {
-        _dbg("opening " + url + " failed: " + util::current_exception_text());
-        return false;
-    }
+    return launch(_open, url, "opening ");
 }
 
 bool SystemDesktop::show_directory(const std::string& dir) {
@@ -72,12 +77,8 @@ bool SystemDesktop::show_directory(const std::string& dir) {
         _dbg("refused to show a path that is not an existing absolute directory: " + dir);
         return false;
     }
-    try {
-        return _open && _open(dir);
-    } catch (...) {
-        _dbg("showing " + dir + " failed: " + util::current_exception_text());
-        return false;
-    }
+    return launch(_open, dir, "showing ");
 }
+
 
 }  // namespace korvi::ui

@@ -37,10 +37,10 @@ std::vector<std::string> split_words(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> _wrap(const TextMeasure& measure, std::string_view text, int max_w, WrapForm form) {
+std::vector<std::string> pack_words(const TextMeasure& measure, std::vector<std::string> words, int max_w) {
     std::vector<std::string> lines;
     std::string cur;
-    for (std::string& word : split_words(text)) {
+    for (std::string& word : words) {
         std::string candidate = cur.empty() ? word : cur + " " + word;
         if (measure(candidate) <= max_w) {
             cur = std::move(candidate);
@@ -50,6 +50,11 @@ std::vector<std::string> _wrap(const TextMeasure& measure, std::string_view text
         }
     }
     if (!cur.empty()) lines.push_back(std::move(cur));
+    return lines;
+}
+
+std::vector<std::string> _wrap(const TextMeasure& measure, std::string_view text, int max_w, WrapForm form) {
+    std::vector<std::string> lines = pack_words(measure, split_words(text), max_w);
     if (lines.empty()) lines.push_back(form == WrapForm::keep_text ? std::string(text) : std::string());
     return lines;
 }

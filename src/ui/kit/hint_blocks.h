@@ -19,6 +19,10 @@ namespace korvi::ui {
 // (its white space), the update dialogs give one empty line.
 enum class WrapForm { keep_text, empty_line };
 
+// Greedy fill: each candidate line measured whole; a word wider than max_w
+// stands alone, unbroken. No words give no lines.
+std::vector<std::string> pack_words(const TextMeasure& measure, std::vector<std::string> words, int max_w);
+
 // Greedy fill of the words (split at any Unicode white space; line breaks are
 // spaces), each candidate line measured whole; a word wider than max_w stands
 // alone, unbroken. Never empty.

@@ -229,38 +229,30 @@ void Dialogs::_end_draw_pass() {
     _failed_this_pass = false;
 }
 
-bool Dialogs::handle_click(int mx_g, int my_g, int button) {
+// Hands an input event to the open dialog, held for the whole call. A failing
+// dialog keeps the event (the wheel turn or click is not passed on) and is counted.
+template <class Call>
+bool Dialogs::_route_input(const char* what, Call&& call) {
     const std::shared_ptr<Modal> modal = _modal;
     if (!modal) return false;
     try {
-        return modal->handle_click(*this, mx_g, my_g, button);
+        return call(*modal);
     } catch (...) {
-        _note_failure(modal, "click");
+        _note_failure(modal, what);
         return true;
     }
+}
+
+bool Dialogs::handle_click(int mx_g, int my_g, int button) {
+    return _route_input("click", [&](Modal& m) { return m.handle_click(*this, mx_g, my_g, button); });
 }
 
 bool Dialogs::handle_scroll(const SDL_MouseWheelEvent& event, int mx_g, int my_g) {
-    const std::shared_ptr<Modal> modal = _modal;
-    if (!modal) return false;
-    try {
-        return modal->handle_scroll(*this, event, mx_g, my_g);
-    } catch (...) {
-        // A failing dialog keeps the wheel turn rather than passing it on.
-        _note_failure(modal, "scroll");
-        return true;
-    }
+    return _route_input("scroll", [&](Modal& m) { return m.handle_scroll(*this, event, mx_g, my_g); });
 }
 
 bool Dialogs::handle_key(const SDL_KeyboardEvent& event) {
-    const std::shared_ptr<Modal> modal = _modal;
-    if (!modal) return false;
-    try {
-        return modal->handle_key(*this, event);
-    } catch (...) {
-        _note_failure(modal, "key");
-        return true;
-    }
+    return _route_input("key", [&](Modal& m) { return m.handle_key(*this, event); });
 }
 
 }  // namespace korvi::ui

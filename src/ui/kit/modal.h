@@ -237,6 +237,8 @@ private:
     [[noreturn]] static void _missing_role(const char* name);
     void _note_failure(const std::shared_ptr<Modal>& modal, const char* where);
     void _drop_backdrop();
+    template <class Call>
+    bool _route_input(const char* what, Call&& call);
 
     HostRoles _roles;
     std::shared_ptr<Modal> _modal;

@@ -134,4 +134,11 @@ void finish_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalFrame& f) {
     dialogs.kept_panel().finish(dialogs, m, std::move(f.panel), m._ui_panel, at);
 }
 
+Point frame_hover_point(const GuiContext& gui, const ModalFrame& f) {
+    if (f.size.target_w <= 0 || f.size.target_h <= 0) return {0, 0};
+    const Point mouse = gui.mouse_gui();
+    return {static_cast<int>(std::trunc((static_cast<double>(mouse.x) - f.px) * f.design.w / f.size.target_w)),
+            static_cast<int>(std::trunc((static_cast<double>(mouse.y) - f.py) * f.design.h / f.size.target_h))};
+}
+
 }  // namespace korvi::ui

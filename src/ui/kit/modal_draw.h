@@ -68,5 +68,8 @@ struct ModalFrame {
 ModalFrame begin_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalLook look, const ModalBounds& bounds,
                              const std::string& title, bool preserve_aspect_ratio = true);
 void finish_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalFrame& frame);
+// The mouse in the frame's design space, (0, 0) for an empty target, for
+// drawing hover states by hand; the widgets take theirs from the panel.
+Point frame_hover_point(const GuiContext& gui, const ModalFrame& frame);
 
 }  // namespace korvi::ui

@@ -71,7 +71,7 @@ std::optional<Rect> ButtonWidget::drawn_area(GuiContext& owner) const {
 
 bool LinkWidget::draws_like(const ModalWidget& other) const {
     const LinkWidget* o = same_kind(*this, other);
-    return o && o->text == text && o->normal_col == normal_col && o->hover_col == hover_col;
+    return o && o->text == text;
 }
 
 std::optional<Rect> LinkWidget::drawn_area(GuiContext& owner) const {

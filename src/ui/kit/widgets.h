@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/kit/button_style.h"
 #include "ui/kit/geometry.h"
 #include "ui/kit/host.h"
 #include "ui/kit/widget_action.h"
@@ -48,11 +49,16 @@ public:
 
 class ButtonWidget final : public ModalWidget {
 public:
-    ButtonWidget(const Rect& rect, std::string text, Rgb normal_col, Rgb hover_col, Rgb text_col = {255, 255, 255},
-                 Rgb disabled_col = {65, 65, 65}, bool enabled = true, std::optional<WidgetAction> action = std::nullopt,
-                 int border_radius = 4)
-        : ModalWidget(rect, enabled, std::move(action), false), text(std::move(text)), normal_col(normal_col),
-          hover_col(hover_col), text_col(text_col), disabled_col(disabled_col), border_radius(border_radius) {}
+    // Dialogs pass one of the ButtonStyle presets.
+    ButtonWidget(const Rect& rect, std::string text, const ButtonStyle& style, bool enabled = true,
+                 std::optional<WidgetAction> action = std::nullopt)
+        : ModalWidget(rect, enabled, std::move(action), false),
+          text(std::move(text)),
+          normal_col(style.normal),
+          hover_col(style.hover),
+          text_col(style.text),
+          disabled_col(style.disabled),
+          border_radius(style.radius) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
     std::optional<Rect> drawn_area(GuiContext& owner) const override;
@@ -64,16 +70,15 @@ public:
 
 class LinkWidget final : public ModalWidget {
 public:
-    LinkWidget(const Rect& rect, std::string text, Rgb normal_col = {120, 180, 255}, Rgb hover_col = {160, 210, 255},
-               std::optional<WidgetAction> action = std::nullopt)
-        : ModalWidget(rect, true, std::move(action), true), text(std::move(text)), normal_col(normal_col),
-          hover_col(hover_col) {}
+    LinkWidget(const Rect& rect, std::string text, std::optional<WidgetAction> action = std::nullopt)
+        : ModalWidget(rect, true, std::move(action), true), text(std::move(text)) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
     bool draws_like(const ModalWidget& other) const override;
     std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
-    Rgb normal_col, hover_col;
+    // Every link has the one look.
+    static constexpr Rgb normal_col{120, 180, 255}, hover_col{160, 210, 255};
 };
 
 class CheckBoxWidget final : public ModalWidget {
