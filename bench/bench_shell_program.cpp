@@ -28,6 +28,7 @@
 #include "support/fake_handshake.h"
 #include "support/fake_native_dialogs.h"
 #include "support/recording_injector.h"
+#include "support/render_thread_test_api.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "window/frame_pacer.h"
@@ -128,8 +129,8 @@ void BM_InputToPixel(benchmark::State& state) {
     bool shown_pressed = false;
     std::int64_t shown_ns = 0;
     rig.on_frame = [&](RenderThread& rt) {
-        if (!rt._display) return;
-        SDL_Surface* s = rt._display;
+        if (!RenderThreadTestApi(rt).screen().display()) return;
+        SDL_Surface* s = RenderThreadTestApi(rt).screen().display();
         bool pressed = false;
         if (probe_x < 0) {
             for (int y = 0; y < s->h && probe_x < 0; ++y)

@@ -10,6 +10,7 @@
 #include "skins/catalog.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
+#include "support/render_thread_test_api.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -44,7 +45,7 @@ struct Rig {
         }
         if (bar) {
             ui::_handle_port_dd_header_click(rt->_menubar, rt->_mb_open_idx, rt->_tick_ms());
-            rt->_main_mouse_pos = {1100, 60};  // over a row of the dropdown
+            RenderThreadTestApi(*rt).screen().set_mouse_pos({1100, 60});  // over a row of the dropdown
         }
         rt->pass();
     }
@@ -55,7 +56,7 @@ struct Rig {
 
 void run(benchmark::State& state, bool bar) {
     Rig rig(bar);
-    if (!rig.rt->_window) return state.SkipWithError("start-up failed");
+    if (!RenderThreadTestApi(*rig.rt).screen().window()) return state.SkipWithError("start-up failed");
     for (auto _ : state) {
         rig.clock.advance_ns(16'666'667);
         rig.rt->pass();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "skins/catalog.h"
+#include "support/render_thread_test_api.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "window/render_thread.h"
@@ -72,7 +73,7 @@ void BM_PassNothingNew(benchmark::State& state) {
     rig.rt->pass();
     rig.rt->pass();
     for (auto _ : state) rig.rt->pass();
-    state.counters["window_w"] = rig.rt->_win_w;
+    state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().win_w();
     rig.rt->shutdown();
 }
 BENCHMARK(BM_PassNothingNew)->Unit(benchmark::kMillisecond);
@@ -138,7 +139,7 @@ void BM_PassWhole1080(benchmark::State& state) {
         rig.rt->_frame_dirty = true;
         rig.rt->pass();
     }
-    state.counters["window_w"] = rig.rt->_win_w;
+    state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().win_w();
     state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     rig.rt->shutdown();
 }
@@ -151,7 +152,7 @@ void BM_PlainPresent1080(benchmark::State& state) {
     if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
     rig.packet();
     rig.rt->pass();
-    for (auto _ : state) SDL_UpdateWindowSurface(rig.rt->_window);
+    for (auto _ : state) SDL_UpdateWindowSurface(RenderThreadTestApi(*rig.rt).screen().window());
     state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
     rig.rt->shutdown();
 }
@@ -169,7 +170,7 @@ void BM_IdleLoopCpu(benchmark::State& state) {
     for (auto _ : state) {
         rig.make();
         rig.rt->start();
-        rig.rt->ready_event.wait_seconds(10);
+        rig.rt->wait_ready(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const double cpu0 = process_cpu_seconds();
         const auto wall0 = std::chrono::steady_clock::now();
@@ -179,7 +180,7 @@ void BM_IdleLoopCpu(benchmark::State& state) {
         rig.rt->set_quit();
         rig.rt->join(10);
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-        state.counters["fps"] = rig.rt->_fps_display;
+        state.counters["fps"] = RenderThreadTestApi(*rig.rt).displays().fps();
         rig.rt.reset();
     }
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/constants.h"
+#include "support/render_thread_test_api.h"
 #include "window/render_thread.h"
 
 namespace {
@@ -72,22 +73,22 @@ int shoot(const fs::path& out, const fs::path& scratch) {
     }
     bool ok = true;
     rt._mb_open_idx = 2;
-    rt._main_mouse_pos = {40, 60};
+    RenderThreadTestApi(rt).screen().set_mouse_pos({40, 60});
     rt._draw_frame();
-    ok = save(rt._display, out / "menubar_tab.png") && ok;
+    ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_tab.png") && ok;
 
     rt._mb_open_idx.reset();
     rt._menubar._dev_info_open = true;
     rt._draw_frame();  // lays the panel out, so the pointer can rest inside it
-    if (const auto panel = rt._menubar._dev_info_rect) rt._main_mouse_pos = {panel->x + 54, panel->y + 120};
+    if (const auto panel = rt._menubar._dev_info_rect) RenderThreadTestApi(rt).screen().set_mouse_pos({panel->x + 54, panel->y + 120});
     rt._draw_frame();
-    ok = save(rt._display, out / "menubar_panel.png") && ok;
+    ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_panel.png") && ok;
 
     rt._menubar._dev_info_open = false;
     ui::_handle_port_dd_header_click(rt._menubar, rt._mb_open_idx, rt._tick_ms());
-    rt._main_mouse_pos = {650, 80};
+    RenderThreadTestApi(rt).screen().set_mouse_pos({650, 80});
     rt._draw_frame();
-    ok = save(rt._display, out / "menubar_ports.png") && ok;
+    ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_ports.png") && ok;
     rt.shutdown();
     return ok ? 0 : 1;
 }

@@ -72,7 +72,7 @@ App::~App() {
     if (workers_) workers_->cancel_and_join();
     // The logic thread calls into the render thread: it goes first.
     if (engine_ && !engine_->stop(std::chrono::seconds(30))) _dbg("logic thread still running at teardown");
-    if (render_) render_->quit_event.set();
+    if (render_) render_->set_quit();
     render_.reset();
     workers_.reset();
     engine_.reset();
@@ -135,7 +135,7 @@ int App::run(const AppOptions& options) {
     render_->start();
     step("render_started");
     // Not examined: a slow window only delays what follows.
-    render_->ready_event.wait_seconds(f_.ready_timeout_s);
+    render_->wait_ready(f_.ready_timeout_s);
     step("render_ready");
 
     workers_ = std::make_unique<WorkerSet>();
@@ -144,7 +144,7 @@ int App::run(const AppOptions& options) {
 
     // The loop's wake-ups are installed before the logic thread can post.
     loop_ = std::make_unique<DialogLoop>(*dialogs_, engine_->ui_main_queue(), engine_->ui_event_queue(),
-                                         render_->quit_event, base_dir);
+                                         render_->quit_signal(), base_dir);
     engine_->logic().start();
     step("logic_started");
 
@@ -199,7 +199,7 @@ int App::shutdown() {
     const util::Clock& clock = f_.clock ? *f_.clock : util::steady_clock();
     wait_port_closed(shared, clock, f_.sleep ? f_.sleep : std::function<void(std::int64_t)>(real_sleep));
     step("port_closed");
-    render_->quit_event.set();
+    render_->set_quit();
     try {
         render_->join(RENDER_JOIN_TIMEOUT_S);
     } catch (...) {

@@ -89,7 +89,7 @@ std::string _current_initial_dir(const std::string& text, const std::string& bas
 }
 
 DialogLoop::DialogLoop(NativeDialogs& dialogs, util::Queue<UiMainOp>& ui_main_queue,
-                       util::Queue<UiEvent>& ui_event_queue, util::Event& quit, std::string base_dir)
+                       util::Queue<UiEvent>& ui_event_queue, const util::Event& quit, std::string base_dir)
     : dialogs_(dialogs), ops_(ui_main_queue), answers_(ui_event_queue), quit_(quit), base_dir_(std::move(base_dir)) {
     ops_.set_listener(dialogs_.waker());
     quit_.set_listener(dialogs_.waker());

@@ -30,7 +30,7 @@ public:
     // Installs the backend's waker as the listener of ui_main_queue and of
     // quit; both are removed again by the destructor.
     DialogLoop(NativeDialogs& dialogs, util::Queue<UiMainOp>& ui_main_queue, util::Queue<UiEvent>& ui_event_queue,
-               util::Event& quit, std::string base_dir);
+               const util::Event& quit, std::string base_dir);
     ~DialogLoop();
     DialogLoop(const DialogLoop&) = delete;
     DialogLoop& operator=(const DialogLoop&) = delete;
@@ -55,7 +55,7 @@ private:
     NativeDialogs& dialogs_;
     util::Queue<UiMainOp>& ops_;
     util::Queue<UiEvent>& answers_;
-    util::Event& quit_;
+    const util::Event& quit_;
     std::string base_dir_;
 };
 

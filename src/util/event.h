@@ -44,7 +44,8 @@ public:
 
     // Called (outside the lock) after every set; lets a thread that blocks in
     // another event source (the Tk loop) be woken. One listener at a time.
-    void set_listener(std::function<void()> listener) {
+    // A watcher that may not set the flag can still be woken by it: const.
+    void set_listener(std::function<void()> listener) const {
         std::lock_guard lk(m_);
         listener_ = std::move(listener);
     }
@@ -53,7 +54,7 @@ private:
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     bool flag_ = false;
-    std::function<void()> listener_;
+    mutable std::function<void()> listener_;
 };
 
 }  // namespace korvi::util

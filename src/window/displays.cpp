@@ -1,15 +1,18 @@
-// What the window shows besides the skin, wired to the render module: the OLED
-// mirror, the legacy terminal, the information overlays, the rate box, the
-// toast and the progress overlay.
-#include "keys/keybinds.h"
-#include "render/oled_mirror.h"
+// What the window shows besides the skin, wired to the render module.
+#include "window/displays.h"
+
+#include <algorithm>
+
 #include "render/overlays.h"
-#include "render/progress.h"
-#include "window/render_thread.h"
+#include "util/numeric.h"
 
-namespace korvi {
+namespace korvi::window {
 
-void RenderThread::_build_ssd_surf(const Picture& pixels) {
+Displays::Displays(SharedState& shared, Settings& settings, const util::Clock& clock, WindowKeybinds& keybinds,
+                   const ui::DialogFonts& fonts, const std::string& font_path)
+    : _shared(shared), _settings(settings), _clock(clock), _keybinds(keybinds), _fonts(fonts), _font_path(font_path) {}
+
+void Displays::_build_ssd_surf(const Picture& pixels) {
     if (!pixels) return;
     render::ScreenSize size;
     {
@@ -19,42 +22,61 @@ void RenderThread::_build_ssd_surf(const Picture& pixels) {
     _oled.update(pixels, size);
 }
 
-void RenderThread::_draw_ssd1306() {
-    _oled.draw(_display, _win_w, _win_h);
-}
+void Displays::_draw_ssd1306(SDL_Surface* display, int win_w, int win_h) { _oled.draw(display, win_w, win_h); }
 
-void RenderThread::_draw_ascii_terminal() {
+void Displays::_draw_ascii_terminal(SDL_Surface* display) {
     if (!_terminal_view) _terminal_view = std::make_unique<render::TerminalView>(_font_path);
-    _terminal_view->_draw_ascii_terminal(_display, _terminal, _settings.get_int("adapter_menu_font_size", 16));
+    _terminal_view->_draw_ascii_terminal(display, _terminal, _settings.get_int("adapter_menu_font_size", 16));
 }
 
-void RenderThread::_feed_terminal(const std::string& text) {
+void Displays::_feed_terminal(const std::string& text) {
     _terminal.feed(text);
     ++_terminal_feeds;
 }
 
-void RenderThread::_draw_skin_info_overlay() {
-    render::_draw_skin_info_overlay(_gui_target, _gui_w, _gui_h, _dialog_fonts._mb_font, _skin.get(), _bg);
+void Displays::_draw_skin_info_overlay(const ui::GuiLayer& gui, const Skin* skin, const Background* bg) {
+    render::_draw_skin_info_overlay(gui.target, gui.gui_w, gui.gui_h, _fonts._mb_font, skin, bg);
 }
 
-void RenderThread::_draw_keybinds_info_overlay() {
-    if (!_keybinds || !_keybinds->is_enabled()) return;
-    render::_draw_keybinds_info_overlay(_gui_target, _gui_w, _gui_h, _dialog_fonts._mb_font, true,
-                                        _keybinds->active_bindings(),
-                                        render::keybinds_ctrl_type(_last_ctrl_type, _skin.get()));
+void Displays::_draw_keybinds_info_overlay(const ui::GuiLayer& gui, const std::string& last_ctrl_type,
+                                           const Skin* skin) {
+    if (!_keybinds.is_enabled()) return;
+    render::_draw_keybinds_info_overlay(gui.target, gui.gui_w, gui.gui_h, _fonts._mb_font, true,
+                                        _keybinds.active_bindings(), render::keybinds_ctrl_type(last_ctrl_type, skin));
 }
 
-void RenderThread::_draw_rate_counters() {
-    render::_draw_rate_counters(_gui_target, _gui_w, _dialog_fonts._mb_font, _fps_display);
+void Displays::_draw_rate_counters(const ui::GuiLayer& gui) {
+    render::_draw_rate_counters(gui.target, gui.gui_w, _fonts._mb_font, _fps_display);
 }
 
-void RenderThread::_draw_toast() {
-    const render::Toast toast{_status_msg, _status_color, _status_until_ns};
-    render::_draw_toast(_gui_target, _gui_w, _gui_h, _dialog_fonts._toast_font, toast, _clock.now_ns());
+void Displays::_set_toast(const std::string& text, Rgb color, double seconds) {
+    _toast = {text, color, _clock.now_ns() + util::seconds_to_ns(seconds)};
 }
 
-void RenderThread::_draw_progress(const ProgressInfo& progress) {
-    render::_draw_progress(_gui_target, _gui_w, _gui_h, progress, _dialog_fonts._prog_font, _dialog_fonts._prog_warn);
+void Displays::show_status(const StatusMessage& status) { _toast = {status.text, status.color, status.deadline_ns}; }
+
+void Displays::_draw_toast(const ui::GuiLayer& gui) {
+    render::_draw_toast(gui.target, gui.gui_w, gui.gui_h, _fonts._toast_font, _toast, _clock.now_ns());
 }
 
-}  // namespace korvi
+void Displays::_draw_progress(const ui::GuiLayer& gui, const ProgressInfo& progress) {
+    render::_draw_progress(gui.target, gui.gui_w, gui.gui_h, progress, _fonts._prog_font, _fonts._prog_warn);
+}
+
+void Displays::count_frame() {
+    const std::int64_t now = _clock.now_ns();
+    ++_rate_frames;
+    if (now - _rate_last_t_ns >= 1'000'000'000) {
+        const double dt = std::max(0.000001, static_cast<double>(now - _rate_last_t_ns) / 1e9);
+        _fps_display = static_cast<int>(util::round_half_even_int(_rate_frames / dt).value_or(0));
+        _rate_frames = 0;
+        _rate_last_t_ns = now;
+    }
+}
+
+void Displays::drop_surfaces() {
+    _oled.clear();
+    _terminal_view.reset();
+}
+
+}  // namespace korvi::window

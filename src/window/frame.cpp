@@ -14,241 +14,176 @@
 namespace korvi {
 namespace {
 
-// Flat windows would ask for a GUI layer of hundreds of megabytes (8000 x 1
-// gives 1.5 million x 190): the scale is floored so the layer stays bounded.
-inline constexpr double MIN_GUI_SCALE = 0.1;
-inline constexpr double MAX_GUI_PIXELS = 8.0 * 1024 * 1024;
-
-
 std::uint32_t map_rgb(SDL_Surface* s, Rgb c) {
     return SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b));
 }
 
 }  // namespace
 
-double RenderThread::_compute_gui_scale() const {
-    if (_win_w < 1 || _win_h < 1) return 1.0;  // nothing is drawn then
-    double s = std::min({1.0, static_cast<double>(_win_w) / render::GUI_MIN_W,
-                         static_cast<double>(_win_h) / render::GUI_MIN_H});
-    const double pixel_floor = std::sqrt(static_cast<double>(_win_w) * _win_h / MAX_GUI_PIXELS);
-    return std::min(1.0, std::max({s, MIN_GUI_SCALE, pixel_floor}));
-}
-
-std::pair<int, int> RenderThread::_to_gui_pos(std::pair<int, int> pos) const {
-    if (_gui_scale >= 1.0 || _gui_scale <= 0.0) return pos;
-    return {static_cast<int>(pos.first / _gui_scale), static_cast<int>(pos.second / _gui_scale)};
-}
-
 void RenderThread::_draw_skin() {
     if (!_skin || !_bg) return;
+    SDL_Surface* const display = _screen.display();
+    const int win_w = _screen.win_w(), win_h = _screen.win_h();
     const SDL_Rect at =
-        _view._draw_skin(_display, *_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg), _win_w, _win_h);
+        _view._draw_skin(display, *_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg), win_w, win_h);
     // The background colour only where the picture left the window uncovered.
     const Rgb fill{_bg->color.r, _bg->color.g, _bg->color.b};
-    const SDL_Rect right{at.w, 0, _win_w - at.w, at.h}, below{0, at.h, _win_w, _win_h - at.h};
+    const SDL_Rect right{at.w, 0, win_w - at.w, at.h}, below{0, at.h, win_w, win_h - at.h};
     for (const SDL_Rect& r : {right, below})
-        if (r.w > 0 && r.h > 0) SDL_FillRect(_display, &r, map_rgb(_display, fill));
+        if (r.w > 0 && r.h > 0) SDL_FillRect(display, &r, map_rgb(display, fill));
 }
 
 RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_vis) const {
     FrameInputs in;
-    in.display = _display;
-    in.win_w = _win_w;
-    in.win_h = _win_h;
+    SDL_Surface* const display = _screen.display();
+    in.display = display;
+    in.win_w = _screen.win_w();
+    in.win_h = _screen.win_h();
     in.skin = _skin.get();
     in.bg = _bg;
-    if (_display) {
-        in.surface_w = _display->w;
-        in.surface_h = _display->h;
+    if (display) {
+        in.surface_w = display->w;
+        in.surface_h = display->h;
     }
     in.skin_surface = _view._skin_surface.get();
     in.skin_scaled = _view._skin_scaled_surface.get();
     in.skin_state = _view.state_generation();
     if (_skin && _bg) in.sig = render::skin_view_inputs(_settings, *_skin, *_bg).sig;
-    in.ssd = _oled.surface();
-    in.terminal_feeds = _terminal_feeds;
+    in.ssd = _displays.oled().surface();
+    in.terminal_feeds = _displays.terminal_feeds();
     in.legacy_live = legacy_live;
     in.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
     in.terminal_font = _settings.get_int("adapter_menu_font_size", 16);
-    in.toast = _status_msg;
-    in.toast_color = _status_color;
-    in.toast_until_ns = _status_until_ns;
-    in.toast_visible = !_status_msg.empty() && _clock.now_ns() < _status_until_ns;
+    in.toast = _displays.toast()._status_msg;
+    in.toast_color = _displays.toast()._status_color;
+    in.toast_until_ns = _displays.toast()._status_until_ns;
+    in.toast_visible = _displays.toast_visible();
     in.mb_vis = mb_vis;
     in.offers_waiting = _pending_update_info.has_value() || _pending_fw_update_info.has_value();
-    in.dialog_open = _dialogs.is_open();
-    in.fps = render::SHOW_RATE_COUNTERS ? _fps_display : 0;
+    in.dialog_open = _dialog_host.is_open();
+    in.fps = render::SHOW_RATE_COUNTERS ? _displays.fps() : 0;
     return in;
 }
 
-void RenderThread::_draw_modal(bool under_unchanged, const std::function<void()>& draw_under) {
-    using Backdrop = ui::Dialogs::Backdrop;
-    // The dimmed picture under a dialog is drawn and blended again only when
-    // what it shows changed since the last frame; kept from the second frame
-    // that shows the same, so a skin that changes every frame costs no copy.
-    Backdrop mode = Backdrop::draw;
-    if (_dialogs.is_open() && under_unchanged && !render::SHOW_RATE_COUNTERS)
-        mode = _dialogs.has_backdrop(_display) ? Backdrop::reuse : Backdrop::keep;
-    if (mode != Backdrop::reuse && draw_under) draw_under();
-    _dialogs.set_backdrop(mode);
-    _dialogs._draw_open_dialog();
-    if (mode == Backdrop::reuse && !_dialogs.backdrop_reused()) {
-        // The dialog did not dim as the kept backdrop was: the whole frame again.
-        if (draw_under) draw_under();
-        _dialogs.set_backdrop(Backdrop::draw);
-        _dialogs._draw_open_dialog();
-    }
-    // Also without a dialog: a pass ends the failure count of one that closed.
-    _dialogs._end_draw_pass();
-}
-
 void RenderThread::_draw_frame() {
-    bool legacy_live = false;
-    std::optional<ProgressInfo> progress;
-    {
-        std::lock_guard lk(_shared.lock);
-        legacy_live = _shared.legacy_ascii_live;
-        progress = _shared.progress;
-    }
-
-    const std::int64_t now = _clock.now_ns();
-    ++_rate_frames;
-    if (now - _rate_last_t_ns >= 1'000'000'000) {
-        const double dt = std::max(0.000001, static_cast<double>(now - _rate_last_t_ns) / 1e9);
-        _fps_display = static_cast<int>(util::round_half_even_int(_rate_frames / dt).value_or(0));
-        _rate_frames = 0;
-        _rate_last_t_ns = now;
-    }
-
+    const FrameShared from_shared = _read_frame_shared();
+    const std::optional<ProgressInfo>& progress = from_shared.progress;
+    _displays.count_frame();
     _modal_font_scaler_reset();
-    if (!_window) return;
-    _display = SDL_GetWindowSurface(_window);  // valid again after any size change
-    // A window dragged shut has nothing to draw on.
-    if (!_display || _win_w < 1 || _win_h < 1 || _display->w < 1 || _display->h < 1) return;
+    if (!_window_drawable()) return;
 
-    // Nothing the frame shows has changed since the last one presented: the
-    // window keeps it. Dialogs, the menu bar and progress are drawn every pass
-    // (hover, their own timers, the dimming).
+    // Dialogs, the menu bar and progress are drawn every pass (hover, their own
+    // timers, the dimming); otherwise an unchanged frame is kept.
     const bool mb_vis = _mb_should_show();
-    const FrameInputs inputs = _frame_inputs(legacy_live, mb_vis);
-    const bool live = progress || mb_vis || _dialogs.is_open() || _frame_dirty;
-    if (!live && _last_frame_inputs && *_last_frame_inputs == inputs) {
-        ++_frames_skipped;
-        _last_pass = PassKind::skipped;
-        return;
-    }
-    if (!live && _draw_changed_skin(inputs)) {
-        ++_changed_passes;
-        _last_pass = PassKind::changed;
-        return;
-    }
+    const FrameInputs inputs = _frame_inputs(from_shared.legacy_live, mb_vis);
+    const bool live = progress || mb_vis || _dialog_host.is_open() || _frame_dirty;
+    if (!live && _keep_or_update_last_frame(inputs)) return;
     _frame_dirty = false;
     _last_pass = PassKind::full;
 
     // Whether anything goes on the GUI layer this frame: without, its own
     // surface is neither cleared nor scaled onto the window.
-    const bool gui_used = progress || mb_vis || _dialogs.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
-
-    _gui_scale = _dialogs.is_open() ? 1.0 : _compute_gui_scale();
-    if (_gui_scale < 1.0) {
-        _gui_w = static_cast<int>(util::round_half_even(_win_w / _gui_scale));
-        _gui_h = static_cast<int>(util::round_half_even(_win_h / _gui_scale));
-        if (!_gui_surf || _gui_surf->w != _gui_w || _gui_surf->h != _gui_h) {
-            _gui_surf.reset(SDL_CreateRGBSurfaceWithFormat(0, _gui_w, _gui_h, 32, SDL_PIXELFORMAT_ARGB8888));
-            _gui_has_content = false;  // a new surface is all transparent
-        }
-        if (_gui_surf && _gui_has_content) SDL_FillRect(_gui_surf.get(), nullptr, 0);
-        _gui_has_content = gui_used;
-        _gui_target = _gui_surf ? _gui_surf.get() : _display;
-    } else {
-        _gui_scale = 1.0;
-        _gui_w = _win_w;
-        _gui_h = _win_h;
-        _gui_surf.reset();
-        _gui_scaled.reset();
-        _gui_target = _display;
-    }
-
-    // Brings the GUI layer onto the window, blended by its own alpha.
-    auto compose = [this, gui_used] {
-        if (_gui_target == _display || !_gui_surf || !gui_used) return;
-        if (!_gui_scaled || _gui_scaled->w != _win_w || _gui_scaled->h != _win_h)
-            _gui_scaled.reset(SDL_CreateRGBSurfaceWithFormat(0, _win_w, _win_h, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (!_gui_scaled || skins::smooth_scale(_gui_surf.get(), _gui_scaled.get()) != 0) return;
-        SDL_SetSurfaceBlendMode(_gui_scaled.get(), SDL_BLENDMODE_BLEND);
-        SDL_BlitSurface(_gui_scaled.get(), nullptr, _display, nullptr);
-    };
-
-    auto present = [this] {
-        SDL_UpdateWindowSurface(_window);
-        _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
-    };
+    const bool gui_used =
+        progress || mb_vis || _dialog_host.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
+    _screen.prepare_layer(_dialog_host.is_open(), gui_used);
     _last_frame_plain_skin = false;
-    _last_legacy_live = legacy_live;
+    _last_legacy_live = from_shared.legacy_live;
     _last_mb_vis = mb_vis;
+    const bool under_unchanged = _note_dialog_under(inputs, progress.has_value());
 
+    if (progress) {
+        _displays._draw_progress(gui_layer(), *progress);
+        _screen.compose(gui_used);
+    } else {
+        _dialog_host._draw_modal(under_unchanged, [&] { _draw_under_dialog(inputs, gui_used); });
+        _open_deferred_offers();
+        if (render::SHOW_RATE_COUNTERS) _displays._draw_rate_counters(gui_layer());
+        _screen.compose(gui_used);
+        _screen.update_cursor();
+    }
+    _present_frame();
+}
+
+RenderThread::FrameShared RenderThread::_read_frame_shared() const {
+    std::lock_guard lk(_shared.lock);
+    return {_shared.legacy_ascii_live, _shared.progress};
+}
+
+bool RenderThread::_window_drawable() {
+    if (!_screen.window()) return false;
+    SDL_Surface* const display = _screen.refresh_display();  // valid again after any size change
+    // A window dragged shut has nothing to draw on.
+    return display && _screen.win_w() >= 1 && _screen.win_h() >= 1 && display->w >= 1 && display->h >= 1;
+}
+
+bool RenderThread::_keep_or_update_last_frame(const FrameInputs& inputs) {
+    // Nothing the frame shows has changed since the last one presented: the window keeps it.
+    if (_last_frame_inputs && *_last_frame_inputs == inputs) {
+        ++_frames_skipped;
+        _last_pass = PassKind::skipped;
+        return true;
+    }
+    if (_draw_changed_skin(inputs)) {
+        ++_changed_passes;
+        _last_pass = PassKind::changed;
+        return true;
+    }
+    return false;
+}
+
+bool RenderThread::_note_dialog_under(const FrameInputs& inputs, bool progress_shown) {
     // What lies under a dialog is the same as last frame's (both dialog frames).
-    const bool under_unchanged = !progress && _dialog_under && *_dialog_under == inputs;
-    if (!progress && _dialogs.is_open())
+    const bool under_unchanged = !progress_shown && _dialog_under && *_dialog_under == inputs;
+    if (!progress_shown && _dialog_host.is_open())
         _dialog_under = inputs;
     else
         _dialog_under.reset();
+    return under_unchanged;
+}
 
-    if (progress) {
-        _draw_progress(*progress);
-        compose();
-        present();
-        return;
-    }
-
+void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) {
     // The OLED mirror and the terminal paint the whole window; the skin view
     // fills what its picture leaves.
-    const auto draw_under = [&] {
-        bool skin_drawn = false;
-        if (_oled.surface()) {
-            _draw_ssd1306();
-        } else if (legacy_live && inputs.show_adapter_menu) {
-            _draw_ascii_terminal();
-        } else if (_skin && _bg) {
-            _draw_skin();
-            skin_drawn = true;
-        } else {
-            const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
-            SDL_FillRect(_display, nullptr, map_rgb(_display, fill));
-        }
+    SDL_Surface* const display = _screen.display();
+    bool skin_drawn = false;
+    if (_displays.oled().surface()) {
+        _displays._draw_ssd1306(display, _screen.win_w(), _screen.win_h());
+    } else if (inputs.legacy_live && inputs.show_adapter_menu) {
+        _displays._draw_ascii_terminal(display);
+    } else if (_skin && _bg) {
+        _draw_skin();
+        skin_drawn = true;
+    } else {
+        const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
+        SDL_FillRect(display, nullptr, map_rgb(display, fill));
+    }
 
-        // Only the skin, with nothing on it, lets the next pass change parts of it.
-        _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialogs.is_open();
+    // Only the skin, with nothing on it, lets the next pass change parts of it.
+    _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialog_host.is_open();
 
-        if (skin_drawn && mb_vis && _skin && _bg) _draw_skin_info_overlay();
-        if (mb_vis) _draw_keybinds_info_overlay();
-        _draw_toast();
-        if (mb_vis) _draw_menubar();
-    };
-    _draw_modal(under_unchanged, draw_under);
+    if (skin_drawn && inputs.mb_vis && _skin && _bg) _displays._draw_skin_info_overlay(gui_layer(), _skin.get(), _bg);
+    if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _last_ctrl_type, _skin.get());
+    _displays._draw_toast(gui_layer());
+    if (inputs.mb_vis) _draw_menubar();
+}
 
-    if (!_dialogs.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
+void RenderThread::_open_deferred_offers() {
+    // An offer parked by the intake waits for a frame without a dialog.
+    if (!_dialog_host.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
         UpdateInfo offer = std::move(*_pending_update_info);
         _pending_update_info.reset();
-        _open_update_modal(offer);
+        _dialog_host._open_update_modal(offer);
     }
-    if (!_dialogs.is_open() && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
+    if (!_dialog_host.is_open() && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
         FwUpdateInfo offer = std::move(*_pending_fw_update_info);
         _pending_fw_update_info.reset();
-        _open_fw_update_modal(offer);
+        _dialog_host._open_fw_update_modal(offer);
     }
+}
 
-    if (render::SHOW_RATE_COUNTERS) _draw_rate_counters();
-    compose();
-
-    if (_want_hand_cursor != _cursor_is_hand) {
-        SDL_Cursor* c = _want_hand_cursor ? _hand_cursor : _arrow_cursor;
-        if (c) SDL_SetCursor(c);
-        _cursor_is_hand = _want_hand_cursor;
-    }
-    _want_hand_cursor = false;
-
-    present();
+void RenderThread::_present_frame() {
+    _screen.present();
+    _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
 }
 
 bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
@@ -259,8 +194,8 @@ bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
     FrameInputs same = inputs;
     same.skin_state = _last_frame_inputs->skin_state;
     if (!(same == *_last_frame_inputs)) return false;
-    const render::SkinView::Update up =
-        _view.update(*_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg), _win_w, _win_h);
+    const render::SkinView::Update up = _view.update(*_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg),
+                                                     _screen.win_w(), _screen.win_h());
     if (up.whole || !_view._skin_scaled_surface || _view._skin_scaled_surface.get() != inputs.skin_scaled ||
         _view._skin_surface.get() != inputs.skin_surface) {
         // A new picture after all (a buffer could not be kept): the full pass draws it.
@@ -268,28 +203,26 @@ bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
     }
     for (SDL_Rect r : up.changed) {
         SDL_Rect at = r;
-        SDL_BlitSurface(_view._skin_scaled_surface.get(), &r, _display, &at);
+        SDL_BlitSurface(_view._skin_scaled_surface.get(), &r, _screen.display(), &at);
     }
-    if (!up.changed.empty())
-        SDL_UpdateWindowSurfaceRects(_window, up.changed.data(), static_cast<int>(up.changed.size()));
+    _screen.present_rects(up.changed);
     _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
     return true;
 }
 
 void RenderThread::_handle_window_resized(int w, int h) {
-    if (w == _win_w && h == _win_h) {
+    if (w == _screen.win_w() && h == _screen.win_h()) {
         // Our own resize taking effect: the picture presented before it may
         // have gone to the old size, so the next pass draws and presents in full.
-        if (_window) _display = SDL_GetWindowSurface(_window);
+        _screen.refresh_display();
         _frame_dirty = true;
         _last_frame_inputs.reset();
         return;
     }
-    _win_w = w;
-    _win_h = h;
-    if (_window) _display = SDL_GetWindowSurface(_window);
+    _screen.set_win_size(w, h);
+    _screen.refresh_display();
     _view.drop_scaled();
-    _gui_surf.reset();
+    _screen.drop_layer_surface();
     if (_skin && _bg) {
         _set_caption(_skin_caption());
         // A size that could not be used again is not saved (a window dragged shut).

@@ -47,7 +47,7 @@ std::vector<ui::Rect> WindowHelpMenuBar::tab_rects(const std::vector<ui::HelpMen
 }
 
 std::vector<ui::Rect> WindowHelpMenuBar::item_rects(const std::vector<ui::HelpMenuTab>& structure, int menu_idx) {
-    return ui::mb_item_rects(layout_structure(structure), menu_idx, _rt._gui_w,
+    return ui::mb_item_rects(layout_structure(structure), menu_idx, _rt.gui_layer().gui_w,
                              ui::measure_with(_rt._dialog_fonts._mb_font));
 }
 

@@ -60,7 +60,7 @@ bool in_rect(const SDL_Rect& r, int x, int y) { return ui::Rect{r.x, r.y, r.w, r
 void RenderThread::_handle_events() {
     // The key bindings' switch flips once the engine has answered.
     if (_keybind_switch.poll(*this)) _frame_dirty = true;
-    if (!_window) return;
+    if (!_screen.window()) return;
     std::optional<ProgressInfo> progress;
     {
         std::lock_guard lk(_shared.lock);
@@ -79,10 +79,10 @@ void RenderThread::_handle_events() {
             e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
         if (close_request) {
             if (refusal) {
-                _set_toast(refusal, {235, 120, 120}, 2.0);
+                _displays._set_toast(refusal, {235, 120, 120}, 2.0);
                 continue;
             }
-            quit_event.set();
+            _quit_event.set();
             return;  // what is still queued is not routed
         }
         switch (e.type) {
@@ -92,29 +92,30 @@ void RenderThread::_handle_events() {
                         _handle_window_resized(e.window.data1, e.window.data2);
                     } else {
                         // A window dragged shut keeps its last usable size; the frame skips drawing.
-                        _display = SDL_GetWindowSurface(_window);
+                        _screen.refresh_display();
                         _view.drop_scaled();
-                        _gui_surf.reset();
+                        _screen.drop_layer_surface();
                         _mb_bar_surf.reset();
                     }
                 } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
-                    _main_mouse_pos = {_win_w / 2, _win_h + 2000};  // below every drawn rectangle
+                    // Below every drawn rectangle.
+                    _screen.set_mouse_pos({_screen.win_w() / 2, _screen.win_h() + 2000});
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!overlay && !_dialog_key(e.key)) _handle_key(e);
+                if (!overlay && !_dialog_host._dialog_key(e.key)) _handle_key(e);
                 break;
             case SDL_MOUSEMOTION:
-                _main_mouse_pos = {e.motion.x, e.motion.y};
+                _screen.set_mouse_pos({e.motion.x, e.motion.y});
                 if (!overlay) _handle_mouse_motion(e);
                 break;
             case SDL_MOUSEWHEEL:
-                if (!overlay && !_dialog_scroll(e.wheel)) _handle_scroll(e);
+                if (!overlay && !_dialog_host._dialog_scroll(e.wheel)) _handle_scroll(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                _main_mouse_pos = {e.button.x, e.button.y};
+                _screen.set_mouse_pos({e.button.x, e.button.y});
                 // Buttons 4 and 5 are no wheel here; the wheel comes as its own event.
-                if (!overlay && e.button.button != 4 && e.button.button != 5 && !_dialog_click(e.button))
+                if (!overlay && e.button.button != 4 && e.button.button != 5 && !_dialog_host._dialog_click(e.button))
                     _handle_click(e);
                 break;
             default:
@@ -131,10 +132,10 @@ void RenderThread::_handle_key(const SDL_Event& event) {
         normal = _shared.normal_mode;
         commands = _shared.device_supports_cmds;
     }
-    if (_dialog_open()) {
+    if (_dialog_host.is_open()) {
         // The dialog's own key callback had the key first (the pump); Escape
         // closes a dialog that left it (a dialog that must stay takes it itself).
-        if (k == SDLK_ESCAPE) _dialogs.close();
+        if (k == SDLK_ESCAPE) _dialog_host.close();
         return;
     }
     if (k == SDLK_ESCAPE) {
@@ -155,8 +156,8 @@ void RenderThread::_handle_key(const SDL_Event& event) {
 
 void RenderThread::_handle_mouse_motion(const SDL_Event& event) {
     const int mx = event.motion.x, my = event.motion.y;
-    const auto [mx_g, my_g] = _to_gui_pos({mx, my});
-    if (_dialog_open() || _menubar._dev_info_open || _menubar._port_dd_open) return;
+    const auto [mx_g, my_g] = _screen._to_gui_pos({mx, my});
+    if (_dialog_host.is_open() || _menubar._dev_info_open || _menubar._port_dd_open) return;
     if (_mb_open_idx) {
         if (my_g >= MB_H) return;
         const auto rects = ui::mb_tab_rects(_mb_menu_structure(), ui::measure_with(_dialog_fonts._mb_font));
@@ -173,15 +174,15 @@ void RenderThread::_handle_mouse_motion(const SDL_Event& event) {
         normal = _shared.normal_mode;
         commands = _shared.device_supports_cmds;
     }
-    if (!normal || !commands || !_oled.surface()) return;
-    if (!in_rect(_oled.render_rect(), mx, my)) return;
-    _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_oled.render_rect(), mx, my)));
+    if (!normal || !commands || !_displays.oled().surface()) return;
+    if (!in_rect(_displays.oled().render_rect(), mx, my)) return;
+    _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
 }
 
 void RenderThread::_handle_scroll(const SDL_Event& event) {
     const std::int64_t y = event.wheel.y;  // 64 bits: -INT32_MIN must not overflow
     // An open dialog had the wheel first (the pump) and left it.
-    const auto [mx_g, my_g] = _to_gui_pos(_main_mouse_pos);
+    const auto [mx_g, my_g] = _screen._to_gui_pos(_screen.mouse_pos());
     if (_menubar._port_dd_open && _menubar._port_dd_drop_rect) {
         if (_menubar._port_dd_drop_rect->contains(mx_g, my_g)) {
             const std::int64_t n = static_cast<std::int64_t>(_menubar._port_list.size());
@@ -205,9 +206,9 @@ void RenderThread::_handle_scroll(const SDL_Event& event) {
 
 void RenderThread::_handle_click(const SDL_Event& event) {
     const int mx = event.button.x, my = event.button.y;
-    const auto [mx_g, my_g] = _to_gui_pos({mx, my});
+    const auto [mx_g, my_g] = _screen._to_gui_pos({mx, my});
     const int button = event.button.button;
-    if (_dialog_open()) return;  // the dialog alone decides what a press does (the pump gave it the press)
+    if (_dialog_host.is_open()) return;  // the dialog alone decides what a press does (the pump gave it the press)
     ui::MenuBarState& mb = _menubar;
     auto oled_target = [&](bool& normal) {
         bool commands = false;
@@ -216,15 +217,15 @@ void RenderThread::_handle_click(const SDL_Event& event) {
             normal = _shared.normal_mode;
             commands = _shared.device_supports_cmds;
         }
-        return normal && commands && _oled.surface() && !mb._dev_info_open && !mb._port_dd_open && !_mb_open_idx &&
-               in_rect(_oled.render_rect(), mx, my);
+        return normal && commands && _displays.oled().surface() && !mb._dev_info_open && !mb._port_dd_open &&
+               !_mb_open_idx && in_rect(_displays.oled().render_rect(), mx, my);
     };
 
     if (button == SDL_BUTTON_RIGHT) {
         bool normal = false;
         if (oled_target(normal)) {
             _ui_q.put(menu_cmd("MenuCursorRClick"));
-            _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_oled.render_rect(), mx, my)));
+            _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
         }
         return;
     }
@@ -278,7 +279,8 @@ void RenderThread::_handle_click(const SDL_Event& event) {
         // Built for this press: the items' callbacks see the state of now.
         const ui::MenuStructure structure = _mb_menu_structure();
         if (idx >= 0 && idx < static_cast<int>(structure.size())) {
-            const auto rects = ui::mb_item_rects(structure, idx, _gui_w, ui::measure_with(_dialog_fonts._mb_font));
+            const auto rects =
+                ui::mb_item_rects(structure, idx, _screen.gui_w(), ui::measure_with(_dialog_fonts._mb_font));
             const auto& entries = structure[static_cast<std::size_t>(idx)].entries;
             for (std::size_t k = 0; k < rects.size() && k < entries.size(); ++k) {
                 if (!rects[k].contains(mx_g, my_g)) continue;
@@ -296,7 +298,7 @@ void RenderThread::_handle_click(const SDL_Event& event) {
     bool normal = false;
     if (oled_target(normal)) {
         _ui_q.put(menu_cmd("MenuCursorClick"));
-        _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_oled.render_rect(), mx, my)));
+        _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
     }
 }
 

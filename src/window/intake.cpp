@@ -13,6 +13,16 @@
 namespace korvi {
 
 void RenderThread::_apply_shared_state() {
+    _take_hand_overs();
+    // One copy of the shared fields; the rest of the pass reads only the copy.
+    SharedSnapshot snap = take_intake(_shared);
+    _apply_dialog_answers(snap);
+    _apply_update_offers(snap);
+    _apply_controller_state(snap);
+    _apply_display_state(snap);
+}
+
+void RenderThread::_take_hand_overs() {
     // A counter reset asked for by the logic thread, done here between frames.
     if (_take_counter_reset() && _skin) {
         _skin->resetCounters();
@@ -22,16 +32,15 @@ void RenderThread::_apply_shared_state() {
     // Catalog hand-over (its lock is never held with SharedState's).
     std::optional<CatalogRefresh> refresh = _take_catalog_refresh();
     if (refresh) _apply_catalog_refresh(std::move(refresh->first), refresh->second);
+}
 
-    // One copy of the shared fields; the rest of the pass reads only the copy.
-    SharedSnapshot snap = take_intake(_shared);
-
+void RenderThread::_apply_dialog_answers(const SharedSnapshot& snap) {
     // A name answer, for the binding editor (it takes one only while it waits for one).
-    if (snap.keybind_name_result && _modal_is(ui::ModalKind::keybind_edit))
-        _apply_keybind_name_result(*snap.keybind_name_result);
+    if (snap.keybind_name_result && _dialog_host._modal_is(ui::ModalKind::keybind_edit))
+        _dialog_host._apply_keybind_name_result(*snap.keybind_name_result);
 
     // The combination editor needs a connected device; the link state is kept for the frame.
-    if (_modal_is(ui::ModalKind::menu_combo) && !snap.connected) _dialogs.close();
+    if (_dialog_host._modal_is(ui::ModalKind::menu_combo) && !snap.connected) _dialog_host.close();
     _snap_connected = snap.connected;
     _snap_port_open = snap.port_open;
 
@@ -40,50 +49,55 @@ void RenderThread::_apply_shared_state() {
         const std::string& r = *snap.menu_combo_save_result;
         if (r == "ok" || r == "fail") {
             if (r == "ok")
-                _set_toast("Menu combo updated.", {80, 200, 120}, 2.0);
+                _displays._set_toast("Menu combo updated.", {80, 200, 120}, 2.0);
             else
-                _set_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
-            if (_modal_is(ui::ModalKind::menu_combo)) _dialogs.close();
+                _displays._set_toast("Failed to update menu combo.", {220, 80, 80}, 3.0);
+            if (_dialog_host._modal_is(ui::ModalKind::menu_combo)) _dialog_host.close();
         }
     }
 
     // Port-open error: its dialog comes only over none or another port error.
-    if (snap.port_open_error && (!_dialogs.is_open() || _modal_is(ui::ModalKind::port_error)))
-        _open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
+    if (snap.port_open_error && (!_dialog_host.is_open() || _dialog_host._modal_is(ui::ModalKind::port_error)))
+        _dialog_host._open_port_error_modal(snap.port_open_error->port, snap.port_open_error->error);
+}
 
+void RenderThread::_apply_update_offers(SharedSnapshot& snap) {
     // Automatic application offer: parked for the frame to offer.
     if (snap.update_info && !_pending_update_info && !_settings.get_bool("disable_update_check", false) &&
-        !_is_skipped_app_update(*snap.update_info))
+        !_dialog_host._is_skipped_app_update(*snap.update_info))
         _pending_update_info = std::move(snap.update_info);
 
     // Manual application check.
     if (snap.manual_update_result) {
         if (const auto* up = std::get_if<UpToDate>(&*snap.manual_update_result)) {
             if (up->error)
-                _set_toast("Could not check for updates.", {220, 140, 80}, 3.0);
+                _displays._set_toast("Could not check for updates.", {220, 140, 80}, 3.0);
             else
-                _set_toast("Korvi is up to date.", {80, 200, 120}, 3.0);
+                _displays._set_toast("Korvi is up to date.", {80, 200, 120}, 3.0);
         } else if (const auto* info = std::get_if<UpdateInfo>(&*snap.manual_update_result)) {
-            if (!_modal_is(ui::ModalKind::update_available)) _open_update_modal(*info);
+            if (!_dialog_host._modal_is(ui::ModalKind::update_available)) _dialog_host._open_update_modal(*info);
         }
     }
 
     // Automatic firmware offer.
     if (snap.fw_update_info && !_pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false) &&
-        !_is_skipped_fw_update(*snap.fw_update_info))
+        !_dialog_host._is_skipped_fw_update(*snap.fw_update_info))
         _pending_fw_update_info = std::move(snap.fw_update_info);
 
     // Manual firmware check; one that failed or never ran is not "up to date".
-    if (snap.fw_manual_check_result && _modal_is(ui::ModalKind::fw_check)) {
+    if (snap.fw_manual_check_result && _dialog_host._modal_is(ui::ModalKind::fw_check)) {
         const FwCheckResult& r = *snap.fw_manual_check_result;
         if (!r.error && r.found && r.info) {
-            _dialogs.close();
-            _open_fw_update_modal(*r.info);
+            _dialog_host.close();
+            _dialog_host._open_fw_update_modal(*r.info);
         } else {
-            _apply_fw_check_result(r);  // "error" or "up_to_date" in the dialog's own record
+            // "error" or "up_to_date" in the dialog's own record.
+            _dialog_host._apply_fw_check_result(r, _snap_connected);
         }
     }
+}
 
+void RenderThread::_apply_controller_state(const SharedSnapshot& snap) {
     // Controller type: a new one chooses a skin; none puts the shown skin at rest.
     if (!snap.ctrl_type.empty() && snap.ctrl_type != _last_ctrl_type) {
         _last_ctrl_type = snap.ctrl_type;
@@ -114,26 +128,24 @@ void RenderThread::_apply_shared_state() {
             _packet_shown_on = _skin;
         }
     }
+}
 
+void RenderThread::_apply_display_state(const SharedSnapshot& snap) {
     // OLED picture.
     const bool show_menu = _settings.get_bool("show_adapter_menu", true);
     if (show_menu && snap.menu_pixels)
-        _build_ssd_surf(snap.menu_pixels);
+        _displays._build_ssd_surf(snap.menu_pixels);
     else
-        _oled.clear();
+        _displays.oled().clear();
 
     // Legacy terminal text: always fed, so the screen stays current.
     if (snap.legacy_ascii_pending) {
         if (snap.legacy_ascii_live && show_menu && _view._skin_surface) _view.drop_images();
-        _feed_terminal(*snap.legacy_ascii_pending);
+        _displays._feed_terminal(*snap.legacy_ascii_pending);
     }
 
     // Status, last: it wins over a toast of this pass.
-    if (snap.status) {
-        _status_msg = snap.status->text;
-        _status_color = snap.status->color;
-        _status_until_ns = snap.status->deadline_ns;
-    }
+    if (snap.status) _displays.show_status(*snap.status);
 }
 
 }  // namespace korvi

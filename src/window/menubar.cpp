@@ -2,7 +2,6 @@
 // visibility, and its drawing from the fields copied for it.
 #include <SDL.h>
 
-#include "keys/keybinds.h"
 #include "keys/keyinject.h"
 #include "render/constants.h"
 #include "ui/dialogs/startup_help_dialog.h"
@@ -13,8 +12,6 @@
 namespace korvi {
 
 std::int64_t RenderThread::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
-
-bool RenderThread::_dialog_open() const { return _dialogs.is_open(); }
 
 ui::MenuStructure RenderThread::_mb_menu_structure() {
     ui::MenuSnapshot snap;
@@ -30,34 +27,35 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
         snap.ctrl_packet_present = _shared.ctrl_packet.has_value();
     }
     snap.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
-    snap.keybinds_present = _keybinds != nullptr;
+    snap.keybinds_present = _keybinds->present();
     snap.keyinject_supported = snap.keybinds_present && _mb_keyinject_supported();
     snap.backend_label = keyinject::backend_label();
 
     ui::MenuCallbacks cb;
     cb.post = [this](UiEvent e) { _ui_q.put(std::move(e)); };
-    cb.open_menu_combo = [this] { _open_menu_combo_modal(); };
-    cb.open_fw_check = [this] { _open_fw_check_modal(); };
-    cb.open_skin = [this] { _open_skin_modal(); };
+    cb.open_menu_combo = [this] { _dialog_host._open_menu_combo_modal(); };
+    cb.open_fw_check = [this] { _dialog_host._open_fw_check_modal(); };
+    cb.open_skin = [this] { _dialog_host._open_skin_modal(); };
     cb.reset_window_size = [this] { _reset_window_size(); };
-    cb.open_skin_dirs = [this] { _open_skin_dirs_modal(); };
-    cb.open_keybinds = [this] { _open_keybinds_modal(); };
-    cb.open_keybinds_unavailable = [this] { _open_keybinds_unavailable_modal(); };
-    cb.open_setting = [this](const std::string& kind) { _open_setting_modal(kind); };
-    cb.open_about = [this] { _open_about_modal(); };
-    cb.open_quick_start_guide = [this] { ui::_open_quick_start_guide(_dialogs); };
+    cb.open_skin_dirs = [this] { _dialog_host._open_skin_dirs_modal(); };
+    cb.open_keybinds = [this] { _dialog_host._open_keybinds_modal(); };
+    cb.open_keybinds_unavailable = [this] { _dialog_host._open_keybinds_unavailable_modal(); };
+    cb.open_setting = [this](const std::string& kind) { _dialog_host._open_setting_modal(kind); };
+    cb.open_about = [this] { _dialog_host._open_about_modal(); };
+    cb.open_quick_start_guide = [this] { _dialog_host._open_quick_start_guide(); };
     cb.can_reset_counters = [this] { return _skin && _skin->hasCounters(); };
-    cb.can_reset_size = [this] { return _skin && _bg && (_win_w != _bg->width || _win_h != _bg->height); };
-    cb.has_keybinds = [this] { return _keybinds != nullptr; };
+    cb.can_reset_size = [this] {
+        return _skin && _bg && (_screen.win_w() != _bg->width || _screen.win_h() != _bg->height);
+    };
+    cb.has_keybinds = [this] { return _keybinds->present(); };
     return ui::build_menu_structure(snap, cb);
 }
 
 bool RenderThread::_mb_keyinject_supported() {
-    if (!_keybinds) return false;
     // The check touches the file system (access on /dev/uinput); the bar is drawn every pass it shows.
     const std::int64_t now = _clock.now_ns();
     if (!_keyinject_checked_ns || now - *_keyinject_checked_ns >= 1'000'000'000) {
-        _keyinject_ok = _keybinds->injector().is_supported();
+        _keyinject_ok = _keybinds->can_send_keys();
         _keyinject_checked_ns = now;
     }
     return _keyinject_ok;
@@ -65,11 +63,11 @@ bool RenderThread::_mb_keyinject_supported() {
 
 bool RenderThread::_mb_should_show() {
     ui::BarVisibility v;
-    v.dialog_open = _dialog_open();
+    v.dialog_open = _dialog_host.is_open();
     v.tab_open = _mb_open_idx.has_value();
     v.port_dd_open = _menubar._port_dd_open;
     v.dev_info_open = _menubar._dev_info_open;
-    v.mouse_focus = _mouse_focus ? _mouse_focus() : (_window && SDL_GetMouseFocus() == _window);
+    v.mouse_focus = _mouse_focus ? _mouse_focus() : _screen.has_mouse_focus();
     {
         std::lock_guard lk(_shared.lock);
         v.progress_shown = _shared.progress.has_value();
@@ -77,17 +75,18 @@ bool RenderThread::_mb_should_show() {
     }
     // 32-bit tick counts, as the launch time is kept: the difference wraps correctly.
     v.elapsed_ms = static_cast<std::uint32_t>(static_cast<std::uint32_t>(_tick_ms()) - _mb_launch_ms);
-    v.mouse_win_y = _main_mouse_pos.second;
+    v.mouse_win_y = _screen.mouse_pos().second;
     return ui::mb_should_show(v);
 }
 
 void RenderThread::_draw_menubar() {
     const ui::MenuStructure structure = _mb_menu_structure();
     ui::MenuBarFrame f;
-    f.target = _gui_target;
-    f.gui_w = _gui_w;
-    f.gui_h = _gui_h;
-    const auto [mx, my] = _to_gui_pos(_main_mouse_pos);
+    const ui::GuiLayer gui = _screen.layer();
+    f.target = gui.target;
+    f.gui_w = gui.gui_w;
+    f.gui_h = gui.gui_h;
+    const auto [mx, my] = _screen._to_gui_pos(_screen.mouse_pos());
     f.mouse = {mx, my};
     f.font = _dialog_fonts._mb_font;
     f.title_font = _dialog_fonts._dlg_title_font;

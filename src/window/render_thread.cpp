@@ -44,23 +44,25 @@ const char* choose_presentation_path() {
 RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
                            SkinCatalog all_skins, std::string version,
                            KeybindEngine* keybinds, const util::Clock& clock, RenderSeams seams)
-    : _shared(shared),
+    : _all_skins(std::move(all_skins)),
+      _shared(shared),
       _settings(settings),
       _ui_q(ui_event_queue),
-      _all_skins(std::move(all_skins)),
       _version(std::move(version)),
-      _keybinds(keybinds),
+      _keybinds(window::window_keybinds(keybinds)),
       _clock(clock),
       _seams(std::move(seams)),
       _desktop(_seams.desktop ? _seams.desktop
                               : std::make_shared<ui::SystemDesktop>(ui::platform_open(_seams.launcher_spawn))),
+      _dialog_host(*this, _screen, *_keybinds),
+      _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {
     if (_seams.port_lister) _menubar.port_lister = _seams.port_lister;
 }
 
 RenderThread::~RenderThread() {
     if (_thread.joinable()) {
-        quit_event.set();
+        _quit_event.set();
         _thread.join();
     }
     if (_started) shutdown();
@@ -77,7 +79,7 @@ void RenderThread::start() {
 
 bool RenderThread::join(double timeout_seconds) {
     if (!_thread.joinable()) return true;
-    if (!finished_event.wait_seconds(timeout_seconds)) return false;
+    if (!_finished_event.wait_seconds(timeout_seconds)) return false;
     _thread.join();
     return true;
 }
@@ -89,12 +91,12 @@ void RenderThread::run() {
     } catch (...) {
         _dbg("start-up failed: " + util::current_exception_text());
         _note_startup_failure(util::current_exception_text());
-        ready_event.set();
-        quit_event.set();
+        _ready_event.set();
+        _quit_event.set();
     }
     if (ok) {
         _pacer.start();
-        while (!quit_event.is_set()) {
+        while (!_quit_event.is_set()) {
             pass();
             _pacer.wait();
         }
@@ -105,8 +107,8 @@ void RenderThread::run() {
         _dbg("shutdown: " + util::current_exception_text());
     }
     // However the thread ends, the dialog loop waiting on quit ends too.
-    quit_event.set();
-    finished_event.set();
+    _quit_event.set();
+    _finished_event.set();
 }
 
 bool RenderThread::_open_fonts() {
@@ -154,11 +156,9 @@ bool RenderThread::startup() {
     auto fail = [this](const std::string& why) {
         _dbg("start-up failed: " + why);
         _note_startup_failure(why);
-        if (_window) SDL_DestroyWindow(_window);
-        _window = nullptr;
-        _display = nullptr;
-        ready_event.set();
-        quit_event.set();
+        _screen.destroy();
+        _ready_event.set();
+        _quit_event.set();
         return false;
     };
     if (video != 0) return fail(std::string("SDL: ") + SDL_GetError());
@@ -166,50 +166,38 @@ bool RenderThread::startup() {
     if (!_open_fonts()) return fail("no font could be opened");
     _modal_font_scaler = std::make_unique<ui::ModalFontScaler>(_font_path);
     _modal_font_scaler_reset();
-    _dialogs.set_action_handler([this](ui::Dialogs& d, const std::shared_ptr<ui::DialogRecord>& m,
-                                       const std::optional<ui::WidgetAction>& a) {
-        return _handle_modal_widget_action(d, m, a);
-    });
+    _dialog_host.install_action_handler();
 
     choose_presentation_path();
-    _win_w = render::DEFAULT_WIN_W;
-    _win_h = render::DEFAULT_WIN_H;
-    _window = SDL_CreateWindow(("Korvi " + _version).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, _win_w,
-                               _win_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!_window) return fail(std::string("window: ") + SDL_GetError());
+    _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
+    std::string why;
+    if (!_screen.create_window("Korvi " + _version, why)) return fail(why);
     // The icon is there from the first appearance; without one we go on.
     try {
         const std::string icon = _seams.icon_path ? *_seams.icon_path : resource_path("images/icon.png");
         if (skins::path_exists(icon)) {
             auto img = skins::loadImage(icon);
-            SDL_SetWindowIcon(_window, img.get());
+            _screen.set_icon(img.get());
         }
     } catch (...) {
         _dbg("no window icon: " + util::current_exception_text());
     }
-    SDL_ShowWindow(_window);
-    _display = SDL_GetWindowSurface(_window);
-    if (!_display) return fail(std::string("window surface: ") + SDL_GetError());
-    _gui_target = _display;
-    _gui_w = _win_w;
-    _gui_h = _win_h;
+    if (!_screen.show(why)) return fail(why);
 
-    _main_mouse_pos = {_win_w / 2, _win_h / 2};
     _mb_launch_ms = static_cast<std::uint32_t>(_tick_ms());  // the same clock the bar reads
-    _rate_last_t_ns = _clock.now_ns();
-    _hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);  // NULL on drivers without cursors
-    _arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    _displays.start_rate_count();
+    _screen.create_cursors();
 
-    _terminal.reset();
+    _displays.reset_terminal();
     _initial_skin_choice();
     _pending_update_info.reset();
     _pending_fw_update_info.reset();
-    if (_needs_first_run_skins_wizard())
-        _open_first_run_skins_modal();
+    if (_dialog_host._needs_first_run_skins_wizard())
+        _dialog_host._open_first_run_skins_modal();
     else if (_settings.get_bool("show_startup_help", true))
-        _open_startup_help_modal();
+        _dialog_host._open_startup_help_modal();
     _window_came_up.store(true, std::memory_order_release);
-    ready_event.set();
+    _ready_event.set();
     return true;
 }
 
@@ -242,24 +230,15 @@ void RenderThread::shutdown() {
     _started = false;
     _keybind_switch.stop();
     _keybind_switch.poll(*this);
-    _dialogs.drop();  // the window goes, the dialog was not closed by the user
+    _dialog_host.drop();  // the window goes, the dialog was not closed by the user
     _view.drop_all();
-    _gui_surf.reset();
-    _gui_scaled.reset();
-    _oled.clear();
-    _terminal_view.reset();
+    _displays.drop_surfaces();
     _mb_bar_surf.reset();
-    if (_hand_cursor) SDL_FreeCursor(_hand_cursor);
-    if (_arrow_cursor) SDL_FreeCursor(_arrow_cursor);
-    _hand_cursor = _arrow_cursor = nullptr;
     // Fonts close here; TTF itself stays up, the skins' counters use it too.
     _dialog_fonts = {};
     _mono = {};
     _modal_font_scaler.reset();
-    if (_window) SDL_DestroyWindow(_window);
-    _window = nullptr;
-    _display = nullptr;
-    _gui_target = nullptr;
+    _screen.destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -273,12 +252,6 @@ std::optional<RenderThread::CatalogRefresh> RenderThread::_take_catalog_refresh(
     std::optional<CatalogRefresh> taken = std::move(_pending_catalog_refresh);
     _pending_catalog_refresh.reset();
     return taken;
-}
-
-void RenderThread::_set_toast(const std::string& text, Rgb color, double seconds) {
-    _status_msg = text;
-    _status_color = color;
-    _status_until_ns = _clock.now_ns() + util::seconds_to_ns(seconds);
 }
 
 }  // namespace korvi

@@ -8,6 +8,10 @@
 // calling thread; run() (the thread body behind start()) strings them together
 // with the pacing wait. Everything here but the three events, the catalog
 // hand-over and the counter-reset request belongs to the thread that runs it.
+//
+// The thread conducts parts, each with its own state: the screen (window, GUI
+// layer, pointer), the dialog host and the displays besides the skin; it keeps
+// the order of a pass and what no part owns yet.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -28,9 +32,7 @@
 #include "keys/injector.h"
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
-#include "render/oled_mirror.h"
 #include "render/skin_view.h"
-#include "render/terminal.h"
 #include "render/text.h"
 #include "skins/catalog.h"
 #include "util/clock.h"
@@ -46,13 +48,18 @@
 #include "util/queue.h"
 #include "ui/menubar/menu.h"
 #include "ui/menubar/menubar.h"
+#include "window/dialog_host.h"
+#include "window/displays.h"
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
+#include "window/screen.h"
+#include "window/window_keybinds.h"
 
 namespace korvi {
 
 class KeybindEngine;
 class SkinsDownloader;
+class RenderThreadTestApi;
 
 // What tests (and nothing else) change about start-up and pacing.
 struct RenderSeams {
@@ -74,6 +81,8 @@ struct RenderSeams {
 };
 
 class RenderThread final : public RenderLink, public ui::Host {
+    friend class RenderThreadTestApi;  // tests reach the parts through it
+
 public:
     RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue, SkinCatalog all_skins,
                  std::string version = {}, KeybindEngine* keybinds = nullptr,
@@ -87,30 +96,42 @@ public:
     // Waits up to timeout for the thread to finish; true when it did (and was joined).
     bool join(double timeout_seconds);
 
-    // The thread body: startup, the paced loop until quit_event, shutdown.
-    // Never throws; sets finished_event last.
+    // The thread body: startup, the paced loop until quit is asked, shutdown.
+    // Never throws; marks itself finished last.
     void run();
 
     // Steps of run(), callable from a test thread. startup() returns false when
-    // the window could not be made; ready_event and quit_event are then set.
+    // the window could not be made; it is then ready and quit is asked all the same.
     bool startup();
+
+    // Start-up has ended, well or not; waits up to timeout for it.
+    bool wait_ready(double timeout_seconds) const { return _ready_event.wait_seconds(timeout_seconds); }
+    bool ready() const { return _ready_event.is_set(); }
+    bool quit_requested() const { return _quit_event.is_set(); }
+    // run() has returned.
+    bool finished() const { return _finished_event.is_set(); }
+    // What the dialog loop watches to end with the window: it can wait on quit
+    // and be woken by it, but only the window (or set_quit) asks for it.
+    const util::Event& quit_signal() const { return _quit_event; }
     void pass();
     void shutdown();
 
     // RenderLink, for the logic thread.
-    void set_quit() override { quit_event.set(); }
+    void set_quit() override { _quit_event.set(); }
     void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override;
     void reset_shown_skin_counters() override { _counter_reset_requested.store(true, std::memory_order_release); }
 
     // ui::Host, for the dialogs and the rest of the in-window UI (host_impl.cpp).
     ui::GuiLayer gui_layer() const override;
     ui::Point mouse_gui() const override;
-    void request_hand_cursor() override { _want_hand_cursor = true; }
+    void request_hand_cursor() override { _screen.request_hand_cursor(); }
     const ui::DialogFonts& fonts() const override { return _dialog_fonts; }
     TTF_Font* mono_font() override;
     Settings& settings() override { return _settings; }
     void post(UiEvent event) override { _ui_q.put(std::move(event)); }
-    void show_toast(const std::string& text, Rgb color, double seconds) override { _set_toast(text, color, seconds); }
+    void show_toast(const std::string& text, Rgb color, double seconds) override {
+        _displays._set_toast(text, color, seconds);
+    }
     ui::Desktop& desktop() override { return *_desktop; }
     SkinPtr shown_skin() const override { return _skin; }
     const Background* shown_background() const override { return _bg; }
@@ -127,15 +148,12 @@ public:
     std::string last_ctrl_type() const override { return _last_ctrl_type; }
     std::optional<MenuCombo> menu_combo() const override;
     std::shared_ptr<SDL_Surface> load_button_image(const std::string& rel_path) override;
-    void _open_keybinds_modal(const std::string& ctrl_type = {}, std::int64_t sel_idx = -1);
-    void _open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx);
-    void _open_menu_combo_modal();
     std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
     ui::KeybindSwitch _keybind_switch;  // arms the engine off this thread
     // ui::Host for the skin dialogs and the first-run wizard (skin_setup.cpp).
     std::string app_base_dir() const override;
     SkinsJobPtr start_skins_download() override;
-    void open_startup_help_modal() override { _open_startup_help_modal(); }
+    void open_startup_help_modal() override { _dialog_host._open_startup_help_modal(); }
     SDL_Surface* wizard_logo() override;
     void apply_skin(const SkinPtr& skin, const Background* background) override { _apply_skin(skin, background); }
     bool device_idle() const override { return !_snap_port_open || !_snap_connected; }
@@ -149,40 +167,60 @@ public:
     ui::HelpMenuBar& help_menu_bar() override;
     ui::ProgramLogo& program_logo() override;
 
-
-    util::Event ready_event;
-    util::Event quit_event;
-    util::Event finished_event;
-
     // For the program's start-up: whether the window came up, and why not.
     bool window_came_up() const { return _window_came_up.load(std::memory_order_acquire); }
     std::string startup_failure() const;
 
-    // ---- Intake (intake.cpp) ----
+    // ---- Still reached by tests directly; each goes private with the part it belongs to ----
+    // The intake (intake.cpp) and the frame (frame.cpp).
     void _apply_shared_state();
-    // The port-error dialog, for a refused access only (dialog_openers.cpp).
-    void _open_port_error_modal(const std::string& port, const std::string& error);
-    HintLines _port_permission_hint(const std::string& port);
-
-    // ---- Frame (frame.cpp) ----
     void _draw_frame();
     // What a pass did: nothing (the window keeps its picture), the changed
     // elements only, or everything.
     enum class PassKind { skipped, changed, full };
     PassKind _last_pass = PassKind::skipped;
     long _changed_passes = 0;
-    double _compute_gui_scale() const;
-    std::pair<int, int> _to_gui_pos(std::pair<int, int> pos) const;
-    // The open dialog, through the dialog slot, over what draw_under draws.
-    void _draw_modal(bool under_unchanged = false, const std::function<void()>& draw_under = {});
+    long _frames_skipped = 0;
+    bool _frame_dirty = true;  // a redraw asked for
     // The event pump offers presses, wheel turns and keys to the open dialog
-    // first (host_impl.cpp); _handle_click, _handle_scroll and _handle_key see a
+    // first (the dialog host); _handle_click, _handle_scroll and _handle_key see a
     // press only without a dialog, a wheel turn or key only when the dialog left it.
     void _handle_events();
-    bool _dialog_click(const SDL_MouseButtonEvent& event);
-    bool _dialog_scroll(const SDL_MouseWheelEvent& event);
-    bool _dialog_key(const SDL_KeyboardEvent& event);
     void _handle_window_resized(int w, int h);
+    // Skin choice and window size (skin_choice.cpp, window_size.cpp).
+    void _auto_apply_default_skins(const SkinCatalog& skins);
+    void _apply_skin(const SkinPtr& skin, const Background* bg);
+    void _reset_window_size();
+    std::string _skin_caption() const;
+    // The menu bar (menubar.cpp): built anew for each drawing of the bar and
+    // each press or hover that reaches it.
+    bool _mb_should_show();
+    ui::MenuStructure _mb_menu_structure();
+    std::int64_t _tick_ms() const;  // the clock in milliseconds
+    ui::MenuBarState _menubar;
+    std::optional<int> _mb_open_idx;
+    skins::SurfacePtr _mb_bar_surf;
+    // Whether the window holds the mouse focus; tests inject it (the dummy
+    // driver never reports focus). Default: SDL's answer.
+    std::function<bool()> _mouse_focus;
+
+    SkinCatalog _all_skins;
+    std::string _font_path;
+    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
+    // Skin view and controller data.
+    SkinPtr _skin;
+    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
+    render::SkinView _view;
+    std::int64_t _last_ctrl_ts = 0;
+    std::string _last_ctrl_type;
+    PacketList _packet_shown;              // the controller state last applied,
+    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
+    // Offers parked by the intake for a frame without a dialog.
+    std::optional<UpdateInfo> _pending_update_info;
+    std::optional<FwUpdateInfo> _pending_fw_update_info;
+
+private:
+    friend class WindowHelpMenuBar;  // the guide's view of the bar draws and lays it out as the window does
 
     // What a frame shows, as far as it can change without an event: a pass whose
     // inputs equal those of the last frame presented draws and presents nothing.
@@ -218,14 +256,10 @@ public:
     // ---- Skin choice (skin_choice.cpp) ----
     void _auto_select_skin(const std::string& ctrl_type);
     void _apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl);
-    void _auto_apply_default_skins(const SkinCatalog& skins);
     void _clear_skin_selection();
     void _initial_skin_choice();
 
     // ---- Window size and caption (window_size.cpp) ----
-    void _apply_skin(const SkinPtr& skin, const Background* bg);
-    void _reset_window_size();
-    std::string _skin_caption() const;
     void _resize_window();
     // The usable area of the window's display, and its width and height, when known.
     std::optional<SDL_Rect> _usable_rect() const;
@@ -235,161 +269,83 @@ public:
     // ---- Skin view ----
     void _draw_skin();
 
-    // ---- Displays besides the skin (displays.cpp) ----
-    void _build_ssd_surf(const Picture& pixels);
-    void _draw_ssd1306();
-    void _draw_ascii_terminal();
-    void _feed_terminal(const std::string& text);
-    void _draw_skin_info_overlay();
-    void _draw_keybinds_info_overlay();
-    void _draw_rate_counters();
-    void _draw_toast();
-    void _draw_progress(const ProgressInfo& progress);
-
-    // ---- Menu bar, first run, input and the dialog openers (menubar.cpp, input.cpp,
-    // skin_setup.cpp, editors.cpp, dialog_openers.cpp, fw_settings_dialogs.cpp) ----
-    bool _mb_should_show();
+    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
     void _draw_menubar();
-    bool _needs_first_run_skins_wizard();
-    void _open_first_run_skins_modal();
-    void _open_startup_help_modal();
-    void _open_update_modal(const UpdateInfo& info);
-    void _open_fw_update_modal(const FwUpdateInfo& info);
-    bool _is_skipped_app_update(const UpdateInfo& info);
-    bool _is_skipped_fw_update(const FwUpdateInfo& info);
-    // A binding-name answer and a manual firmware-check answer, for the open
-    // dialog of their kind (the intake has checked the kind).
-    void _apply_keybind_name_result(const KeybindNameResult& result);
-    void _apply_fw_check_result(const FwCheckResult& result);
-    // The widget action dispatcher the dialog slot calls.
-    bool _handle_modal_widget_action(ui::Dialogs& dialogs, const std::shared_ptr<ui::DialogRecord>& m,
-                                     const std::optional<ui::WidgetAction>& action);
     void _handle_key(const SDL_Event& event);
     // Both build the menu structure only when the press or hover reaches the bar.
     void _handle_mouse_motion(const SDL_Event& event);
     void _handle_click(const SDL_Event& event);
     void _handle_scroll(const SDL_Event& event);
-    void _modal_font_scaler_reset();
-    // Dialog openers the menu calls; each kind's owner fills its own in.
-    void _open_skin_modal(const std::string& ctrl_type = {});
-    void _open_skin_dirs_modal();
-    void _open_setting_modal(const std::string& kind);
-    void _open_about_modal();
-    void _open_fw_check_modal();
-    void _open_keybinds_unavailable_modal();
-
-    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
-    // Built anew for each drawing of the bar and each press or hover that reaches it.
-    ui::MenuStructure _mb_menu_structure();
+    void _handle_port_dd_item_click(int mx_g, int my_g);
     // Whether the engine's backend can send keys, asked of the system at most once a second.
     bool _mb_keyinject_supported();
     std::optional<std::int64_t> _keyinject_checked_ns;
     bool _keyinject_ok = false;
-    void _handle_port_dd_item_click(int mx_g, int my_g);
-    bool _dialog_open() const;
-    std::int64_t _tick_ms() const;  // the clock in milliseconds
-    ui::MenuBarState _menubar;
-    // Whether the window holds the mouse focus; tests inject it (the dummy
-    // driver never reports focus). Default: SDL's answer.
-    std::function<bool()> _mouse_focus;
+    std::uint32_t _mb_launch_ms = 0;
+    int _mb_bar_surf_w = 0;
 
-    // Posts a toast: text, colour and deadline together.
-    void _set_toast(const std::string& text, Rgb color, double seconds);
-    // A dialog of this kind is open.
-    bool _modal_is(ui::ModalKind kind) const {
-        const std::shared_ptr<ui::Modal> m = _dialogs.modal();
-        return m && m->type() == kind;
-    }
+    void _modal_font_scaler_reset();
 
     // ---- State (names as the rest of the window knows them) ----
     SharedState& _shared;
     Settings& _settings;
     util::Queue<UiEvent>& _ui_q;
-    SkinCatalog _all_skins;
     std::string _version;
-    KeybindEngine* _keybinds;
+    std::unique_ptr<window::WindowKeybinds> _keybinds;  // never null: NoKeybinds without an engine
     const util::Clock& _clock;
     RenderSeams _seams;
 
-    // Window and fonts.
-    SDL_Window* _window = nullptr;
-    SDL_Surface* _display = nullptr;
-    std::string _font_path;
+    // Fonts.
     std::unique_ptr<ui::ModalFontScaler> _modal_font_scaler;  // over _font_path, from start-up on
-    ui::DialogFonts _dialog_fonts;                             // _mb_font, _toast_font, ... of this frame
     render::MonoFont _mono;
-    int _win_w = 800;
-    int _win_h = 560;
-    std::pair<int, int> _main_mouse_pos{400, 280};
     bool _started = false;
 
-    // GUI layer.
-    skins::SurfacePtr _gui_surf;
-    skins::SurfacePtr _gui_scaled;  // _gui_surf brought to the window's size, reused
-    SDL_Surface* _gui_target = nullptr;
-    int _gui_w = 800;
-    int _gui_h = 560;
-    double _gui_scale = 1.0;
-
-    // Skin view and controller data.
-    SkinPtr _skin;
-    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
-    render::SkinView _view;
-    std::int64_t _last_ctrl_ts = 0;
-    std::string _last_ctrl_type;
-    PacketList _packet_shown;              // the controller state last applied,
-    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
-
-    // OLED mirror and terminal (drawn by their own module).
-    render::OledMirror _oled;
-    render::PyteTerminal _terminal{render::TERMINAL_COLS, render::TERMINAL_ROWS};
-    std::unique_ptr<render::TerminalView> _terminal_view;  // over the program font, made on first use
-
-    // Menu bar (drawn by its own module).
-    std::optional<int> _mb_open_idx;
-    std::uint32_t _mb_launch_ms = 0;
-    skins::SurfacePtr _mb_bar_surf;
-    int _mb_bar_surf_w = 0;
-
-    // Dialogs, toast, offers.
-    ui::Dialogs _dialogs{*this};  // the dialog slot
     std::shared_ptr<ui::Desktop> _desktop;
     // The example skins download (skin_setup.cpp): made on first use, its
     // workers joined when the render thread goes.
     std::unique_ptr<SkinsDownloader> _skins_downloader;
-    std::string _status_msg;
-    Rgb _status_color{255, 255, 255};
-    std::int64_t _status_until_ns = 0;
-    std::optional<UpdateInfo> _pending_update_info;
-    std::optional<FwUpdateInfo> _pending_fw_update_info;
     // The quick start guide's view of the menu bar, and the program logo.
     WindowHelpMenuBar _help_menu_bar{*this};
     ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
     bool _snap_connected = false;
     bool _snap_port_open = false;
 
-    // Frame skipping: what the last frame presented showed, and a redraw asked for.
+    // Frame skipping: what the last frame presented showed.
     std::optional<FrameInputs> _last_frame_inputs;
     std::optional<FrameInputs> _dialog_under;  // what lay under the dialog of the last frame
     bool _last_legacy_live = false, _last_mb_vis = false;
-    bool _frame_dirty = true;
     // The last picture presented was the skin alone (nothing on top of it): a
     // pass may then bring just the changed elements onto it.
     bool _last_frame_plain_skin = false;
-    bool _gui_has_content = false;  // the GUI layer's own surface holds last frame's drawing
-    long _frames_skipped = 0;
-    std::uint64_t _terminal_feeds = 0;  // texts fed to the terminal
 
-    // Frame timing and cursor.
-    int _fps_display = 0;
-    int _rate_frames = 0;
-    std::int64_t _rate_last_t_ns = 0;
-    bool _cursor_is_hand = false;
-    bool _want_hand_cursor = false;
-    SDL_Cursor* _hand_cursor = nullptr;
-    SDL_Cursor* _arrow_cursor = nullptr;
+    // Steps of the intake, in their order.
+    void _take_hand_overs();
+    void _apply_dialog_answers(const SharedSnapshot& snap);
+    void _apply_update_offers(SharedSnapshot& snap);  // takes the offers out of the snapshot
+    void _apply_controller_state(const SharedSnapshot& snap);
+    void _apply_display_state(const SharedSnapshot& snap);
 
-private:
+    // Steps of a frame.
+    struct FrameShared {  // what the frame reads of SharedState, in one hold
+        bool legacy_live = false;
+        std::optional<ProgressInfo> progress;
+    };
+    FrameShared _read_frame_shared() const;
+    bool _window_drawable();
+    // Keeps the last frame, or brings only its changed skin elements up to date;
+    // false when this pass needs a full frame.
+    bool _keep_or_update_last_frame(const FrameInputs& inputs);
+    // Notes what lies under the open dialog; true when it is what lay there last frame.
+    bool _note_dialog_under(const FrameInputs& inputs, bool progress_shown);
+    // The display mode, the overlays, the toast and the bar: what a dialog dims.
+    void _draw_under_dialog(const FrameInputs& inputs, bool gui_used);
+    void _open_deferred_offers();
+    void _present_frame();
+
+    util::Event _ready_event;
+    util::Event _quit_event;
+    util::Event _finished_event;
+
     // The hand-overs from the logic thread, each taken once by the intake.
     using CatalogRefresh = std::pair<SkinCatalog, std::string>;
     std::optional<CatalogRefresh> _take_catalog_refresh();
@@ -400,6 +356,13 @@ private:
 
     bool _open_fonts();
     void _step(const char* what, const std::function<void()>& body);
+
+    // The window, its surface, the GUI layer over it and the pointer.
+    window::Screen _screen;
+    // The dialog slot, the openers and the open dialog's share of drawing and input.
+    window::DialogHost _dialog_host;
+    // The OLED mirror, the terminal, the overlays, the toast and the rate box.
+    window::Displays _displays;
 
     window::FramePacer _pacer;
     std::thread _thread;

@@ -89,9 +89,9 @@ void RenderThread::_apply_catalog_refresh(SkinCatalog skins, const std::string& 
         _clear_skin_selection();
     }
 
-    if (_modal_is(ui::ModalKind::first_run_skins) && !_all_skins.empty()) {
-        _dialogs.close();
-        if (_settings.get_bool("show_startup_help", true)) _open_startup_help_modal();
+    if (_dialog_host._modal_is(ui::ModalKind::first_run_skins) && !_all_skins.empty()) {
+        _dialog_host.close();
+        if (_settings.get_bool("show_startup_help", true)) _dialog_host._open_startup_help_modal();
     }
 }
 
@@ -100,10 +100,9 @@ void RenderThread::_clear_skin_selection() {
     _bg = nullptr;
     _view.drop_all();
     _mb_bar_surf.reset();
-    _win_w = render::DEFAULT_WIN_W;
-    _win_h = render::DEFAULT_WIN_H;
+    _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
     _resize_window();
-    _gui_surf.reset();
+    _screen.drop_layer_surface();
     _set_caption("Korvi " + _version);
 }
 

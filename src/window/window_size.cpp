@@ -42,7 +42,7 @@ std::optional<SDL_Rect> RenderThread::_usable_rect() const {
     if (_seams.usable_bounds) {
         r = _seams.usable_bounds();
     } else {
-        const int display = _window ? std::max(0, SDL_GetWindowDisplayIndex(_window)) : 0;
+        const int display = _screen.window() ? std::max(0, SDL_GetWindowDisplayIndex(_screen.window())) : 0;
         SDL_Rect b{};
         if (SDL_GetDisplayUsableBounds(display, &b) == 0) r = b;
     }
@@ -57,21 +57,12 @@ std::optional<std::pair<int, int>> RenderThread::_usable_bounds() const {
 }
 
 void RenderThread::_resize_window() {
-    if (!_window) return;
-    SDL_SetWindowSize(_window, _win_w, _win_h);
-    // A window that grew keeps its top left corner; it is moved back so no part is off the screen.
-    if (const std::optional<SDL_Rect> b = _usable_rect()) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(_window, &x, &y);
-        const int nx = std::max(b->x, std::min(x, b->x + b->w - _win_w));
-        const int ny = std::max(b->y, std::min(y, b->y + b->h - _win_h));
-        if (nx != x || ny != y) SDL_SetWindowPosition(_window, nx, ny);
-    }
-    _display = SDL_GetWindowSurface(_window);  // the old surface is gone after a size change
+    if (!_screen.window()) return;
+    _screen.resize_window(_usable_rect());
 }
 
 void RenderThread::_set_caption(const std::string& caption) {
-    if (_window) SDL_SetWindowTitle(_window, caption.c_str());
+    _screen.set_caption(caption);
 }
 
 void RenderThread::_apply_skin(const SkinPtr& skin, const Background* bg) {
@@ -92,9 +83,8 @@ void RenderThread::_apply_skin(const SkinPtr& skin, const Background* bg) {
     }
     // Too big for the screen: shown smaller, while the stored and native sizes stay as they are.
     const auto [target_w, target_h] = fit_window_size(target.value_or(std::pair{bg->width, bg->height}), _usable_bounds());
-    if (_win_w != target_w || _win_h != target_h) {
-        _win_w = target_w;
-        _win_h = target_h;
+    if (_screen.win_w() != target_w || _screen.win_h() != target_h) {
+        _screen.set_win_size(target_w, target_h);
         _resize_window();
     }
     _set_caption(_skin_caption());
@@ -114,9 +104,10 @@ void RenderThread::_reset_window_size() {
             if (sizes.is_object()) sizes.erase(key);
         });
     }
-    std::tie(_win_w, _win_h) = fit_window_size({_bg->width, _bg->height}, _usable_bounds());
+    const auto [w, h] = fit_window_size({_bg->width, _bg->height}, _usable_bounds());
+    _screen.set_win_size(w, h);
     _resize_window();
-    _gui_surf.reset();
+    _screen.drop_layer_surface();
     _view.drop_scaled();
     _mb_bar_surf.reset();
     _set_caption(_skin_caption());
@@ -127,8 +118,8 @@ std::string RenderThread::_skin_caption() const {
     std::string info = _skin->name;
     if (_bg) info += " \u00B7 " + _bg->name;
     if (!_skin->author.empty()) info += " \u00B7 " + _skin->author;
-    return "Korvi " + _version + " \u2014 " + info + " (" + std::to_string(_win_w) + "\u00D7" + std::to_string(_win_h) +
-           ")";
+    return "Korvi " + _version + " \u2014 " + info + " (" + std::to_string(_screen.win_w()) + "\u00D7" +
+           std::to_string(_screen.win_h()) + ")";
 }
 
 }  // namespace korvi

@@ -74,7 +74,7 @@ struct AppRig {
                 port_at_selection = parts.engine->shared().port_name;
                 render_built_before_port = parts.render != nullptr;
             }
-            if (step == "render_ready") ready_after_wait = parts.render->ready_event.is_set();
+            if (step == "render_ready") ready_after_wait = parts.render->ready();
             // What the menu's Exit does.
             if (step == "logic_started") parts.engine->ui_event_queue().put(UiEvent{UiEventKind::exit_app, {}});
             if (step == "port_closed") {

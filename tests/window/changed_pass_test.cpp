@@ -69,14 +69,14 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
             const long changed = rt->_changed_passes;
             rt->pass();
             EXPECT_EQ(rt->_changed_passes, changed + (c.changes ? 1 : 0));
-            SDL_Surface* got = copy_of(rt->_display);
+            SDL_Surface* got = copy_of(screen().display());
             ASSERT_NE(got, nullptr);
             // The same state drawn from nothing.
             rt->_view.drop_all();
             rt->_frame_dirty = true;
             rt->pass();
             EXPECT_EQ(rt->_last_pass, RenderThread::PassKind::full);
-            EXPECT_TRUE(same_pixels(got, rt->_display));
+            EXPECT_TRUE(same_pixels(got, screen().display()));
             SDL_FreeSurface(got);
         }
         // A counter reset is a change like a packet.
@@ -84,11 +84,11 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
         const long changed = rt->_changed_passes;
         rt->pass();
         EXPECT_EQ(rt->_changed_passes, changed + 1);
-        SDL_Surface* got = copy_of(rt->_display);
+        SDL_Surface* got = copy_of(screen().display());
         rt->_view.drop_all();
         rt->_frame_dirty = true;
         rt->pass();
-        EXPECT_TRUE(same_pixels(got, rt->_display));
+        EXPECT_TRUE(same_pixels(got, screen().display()));
         SDL_FreeSurface(got);
         rt->shutdown();
         rt.reset();
@@ -110,7 +110,7 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
     };
     const Case cases[] = {
         {"a packet", [] {}, RenderThread::PassKind::changed},
-        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThread::PassKind::full},
+        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThread::PassKind::full},
         {"while the toast shows", [] {}, RenderThread::PassKind::full},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, RenderThread::PassKind::full},
         {"after it", [] {}, RenderThread::PassKind::changed},
@@ -130,7 +130,7 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
              SDL_PushEvent(&e);
          }, RenderThread::PassKind::changed},
         {"a dialog", [&] { open_dialog(ui::ModalKind::about); }, RenderThread::PassKind::full},
-        {"the dialog closed", [&] { rt->_dialogs.close(); }, RenderThread::PassKind::full},
+        {"the dialog closed", [&] { dialog_host().slot().close(); }, RenderThread::PassKind::full},
         {"then a packet", [] {}, RenderThread::PassKind::changed},
     };
     std::mt19937 rng(3);
@@ -153,14 +153,14 @@ TEST_F(ChangedPass, OwnResizeTakingEffectPresentsInFull) {
     rt->pass();
     ASSERT_EQ(rt->_last_pass, RenderThread::PassKind::skipped);
     // The window system reports the size we set.
-    rt->_handle_window_resized(rt->_win_w, rt->_win_h);
+    rt->_handle_window_resized(screen().win_w(), screen().win_h());
     const long skipped = rt->_frames_skipped;
     rt->pass();
     EXPECT_EQ(rt->_frames_skipped, skipped);
     EXPECT_EQ(rt->_last_pass, RenderThread::PassKind::full);
-    EXPECT_EQ(std::pair(rt->_display->w, rt->_display->h), std::pair(rt->_win_w, rt->_win_h));
-    EXPECT_EQ(pixel_at(rt->_display, rt->_win_w - 1, rt->_win_h - 1),
-              pixel_at(rt->_view._skin_scaled_surface.get(), rt->_win_w - 1, rt->_win_h - 1));
+    EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), std::pair(screen().win_w(), screen().win_h()));
+    EXPECT_EQ(pixel_at(screen().display(), screen().win_w() - 1, screen().win_h() - 1),
+              pixel_at(rt->_view._skin_scaled_surface.get(), screen().win_w() - 1, screen().win_h() - 1));
 }
 
 }  // namespace

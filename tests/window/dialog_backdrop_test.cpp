@@ -64,7 +64,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
     };
     const auto over_button = [&] {
         const ui::Rect r = ui::_modal_abs_rect(*record, button);
-        rt->_main_mouse_pos = {r.x + r.w / 2, r.y + r.h / 2};
+        screen().set_mouse_pos({r.x + r.w / 2, r.y + r.h / 2});
     };
     const auto other_skin = [&] {
         const SkinPtr now = rt->_skin;
@@ -74,13 +74,13 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
     const Case cases[] = {
         {"nothing", [] {}, true},
         {"hover", over_button, true},
-        {"hover ends", [&] { rt->_main_mouse_pos = {1, 1}; }, true},
+        {"hover ends", [&] { screen().set_mouse_pos({1, 1}); }, true},
         {"progress", [&] { shown.progress += 30; }, true},
         {"a smaller panel", [&] { shown.h = 200; }, true},
         {"a taller panel", [&] { shown.h = 340; }, true},
         {"the skin's state under the dialog", [&] { report("gamecube", all_pressed(64), ++ts); }, false},
         {"another skin under the dialog", other_skin, false},
-        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }, false},
+        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }, false},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, false},
         {"a resize", [&] { user_resize(700, 500); }, false},
         {"another dim", [&] { shown.look = ui::ModalLook::second; }, false},
@@ -91,16 +91,16 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 3; ++i) rt->pass();  // the backdrop is kept from the second frame on
         c.change();
-        const long reuses = rt->_dialogs.backdrop_reuses();
+        const long reuses = dialog_host().slot().backdrop_reuses();
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
-        const skins::SurfacePtr seen = copy_of(rt->_display);
+        EXPECT_EQ(dialog_host().slot().backdrop_reuses() - reuses, c.reused ? 1 : 0);
+        const skins::SurfacePtr seen = copy_of(screen().display());
 
         // The same state composed in full.
-        rt->_dialog_under.reset();
+        RenderThreadTestApi(*rt).forget_dialog_under();
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.backdrop_reuses() - reuses, c.reused ? 1 : 0);
-        EXPECT_TRUE(same_pixels(seen.get(), rt->_display));
+        EXPECT_EQ(dialog_host().slot().backdrop_reuses() - reuses, c.reused ? 1 : 0);
+        EXPECT_TRUE(same_pixels(seen.get(), screen().display()));
     }
 }
 

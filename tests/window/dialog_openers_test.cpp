@@ -30,7 +30,7 @@ protected:
         shared.update_info = info;
     }
     std::shared_ptr<ui::UpdateAvailableRecord> offer_open() const {
-        const auto m = rt->_dialogs.modal();
+        const auto m = dialog_host().slot().modal();
         return m ? m->record_as<ui::UpdateAvailableRecord>() : nullptr;
     }
 };
@@ -39,7 +39,7 @@ TEST_F(Openers, StartUpOpensTheGuideWhileTheSettingIsOn) {
     settings->set("show_startup_help", true);
     start({});
     ASSERT_EQ(open_kind(), ui::ModalKind::startup_help);
-    EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::StartupHelpRecord>()->idx, 0);
+    EXPECT_EQ(dialog_host().slot().modal()->record_as<ui::StartupHelpRecord>()->idx, 0);
 }
 
 #ifndef _WIN32
@@ -97,13 +97,13 @@ TEST_F(Openers, TheFrameOpensAParkedOfferOnlyWithoutADialogAndWithChecksOn) {
     rt->_pending_update_info = offer("V3.0.0");
     settings->set("disable_update_check", true);
     rt->_draw_frame();
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(dialog_host().slot().is_open());
     EXPECT_TRUE(rt->_pending_update_info) << "stays parked while the check is off";
     settings->set("disable_update_check", false);
     open_dialog(ui::ModalKind::about);
     rt->_draw_frame();
     EXPECT_EQ(open_kind(), ui::ModalKind::about);
-    rt->_dialogs.close();
+    dialog_host().slot().close();
     rt->_draw_frame();
     ASSERT_TRUE(offer_open());
     EXPECT_EQ(offer_open()->version, "V3.0.0");
@@ -113,7 +113,7 @@ TEST_F(Openers, TheFrameOpensAParkedOfferOnlyWithoutADialogAndWithChecksOn) {
 
 TEST_F(Openers, OkOnTheDrawnOfferGoesThroughTheDispatcher) {
     start({});
-    rt->_open_update_modal(offer("V3.0.0"));
+    dialog_host()._open_update_modal(offer("V3.0.0"));
     rt->_pending_update_info = offer("V3.0.1");  // arrived meanwhile
     rt->_draw_frame();
     const auto rec = offer_open();
@@ -122,11 +122,11 @@ TEST_F(Openers, OkOnTheDrawnOfferGoesThroughTheDispatcher) {
     ASSERT_EQ(widgets.size(), 4u);  // link, OK, Skip, check box
     // Tick the box, then Skip.
     const ui::Rect box = ui::_modal_abs_rect(*rec, widgets[3]->rect);
-    rt->_dialogs.handle_click(box.x + 3, box.y + box.h / 2, SDL_BUTTON_LEFT);
+    dialog_host().slot().handle_click(box.x + 3, box.y + box.h / 2, SDL_BUTTON_LEFT);
     EXPECT_TRUE(rec->disable_checked);
     const ui::Rect skip = ui::_modal_abs_rect(*rec, widgets[2]->rect);
-    rt->_dialogs.handle_click(skip.x + 3, skip.y + 3, SDL_BUTTON_LEFT);
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    dialog_host().slot().handle_click(skip.x + 3, skip.y + 3, SDL_BUTTON_LEFT);
+    EXPECT_FALSE(dialog_host().slot().is_open());
     EXPECT_TRUE(settings->get_bool("disable_update_check"));
     EXPECT_EQ(settings->get_string("skip_app_update_version"), "V3.0.0");
     EXPECT_FALSE(rt->_pending_update_info);
@@ -165,12 +165,12 @@ TEST_F(Openers, PortErrorUsesTheHintDialog) {
     };
     start({});
     // Any other error opens nothing.
-    rt->_open_port_error_modal(port, "[Errno 16] Device or resource busy");
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    dialog_host()._open_port_error_modal(port, "[Errno 16] Device or resource busy");
+    EXPECT_FALSE(dialog_host().slot().is_open());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
-        rt->_open_port_error_modal(port, row.error);
-        const auto rec = rt->_dialogs.modal()->record_as<ui::PortErrorRecord>();
+        dialog_host()._open_port_error_modal(port, row.error);
+        const auto rec = dialog_host().slot().modal()->record_as<ui::PortErrorRecord>();
         ASSERT_TRUE(rec);
         EXPECT_EQ(rec->port, port);
         EXPECT_EQ(rec->error, row.error);
@@ -183,8 +183,8 @@ TEST_F(Openers, PortErrorUsesTheHintDialog) {
 TEST_F(Openers, KeybindsUnavailableDescribesThePlatformBackend) {
     start({});
     // Without an engine the platform's own backend is described.
-    rt->_open_keybinds_unavailable_modal();
-    auto rec = rt->_dialogs.modal()->record_as<ui::KeybindsUnavailableRecord>();
+    dialog_host()._open_keybinds_unavailable_modal();
+    auto rec = dialog_host().slot().modal()->record_as<ui::KeybindsUnavailableRecord>();
     ASSERT_TRUE(rec);
 #ifdef __linux__
     EXPECT_NE(rec->overview.find("virtual keyboard on /dev/uinput"), std::string::npos) << rec->overview;
@@ -195,9 +195,11 @@ TEST_F(Openers, KeybindsUnavailableDescribesThePlatformBackend) {
     injector.note = "The test backend is switched off.";
     injector.hints = {{HintLine::Kind::text, "Switch it on with:"}, {HintLine::Kind::cmd, "test-backend --on"}};
     KeybindEngine engine(injector);
-    rt->_keybinds = &engine;
-    rt->_open_keybinds_unavailable_modal();
-    rec = rt->_dialogs.modal()->record_as<ui::KeybindsUnavailableRecord>();
+    rt->shutdown();
+    keybinds = &engine;
+    start({});
+    dialog_host()._open_keybinds_unavailable_modal();
+    rec = dialog_host().slot().modal()->record_as<ui::KeybindsUnavailableRecord>();
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->overview, "Keys go through the test backend.");
     EXPECT_EQ(rec->note, "The test backend is switched off.");
@@ -205,7 +207,8 @@ TEST_F(Openers, KeybindsUnavailableDescribesThePlatformBackend) {
                                           {HintLine::Kind::cmd, "test-backend --on"}}));
     rt->pass();
     EXPECT_TRUE(rec->rect);
-    rt->_keybinds = nullptr;
+    rt->shutdown();
+    rt.reset();  // before the engine goes
 }
 
 }  // namespace

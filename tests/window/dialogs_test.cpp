@@ -39,9 +39,9 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
     user_resize(800, 560);
     rt->_draw_frame();
     const ui::GuiLayer layer = host.gui_layer();
-    EXPECT_EQ(layer.target, rt->_display);
+    EXPECT_EQ(layer.target, screen().display());
     EXPECT_EQ(std::tuple(layer.gui_w, layer.gui_h, layer.win_w, layer.win_h, layer.gui_scale),
-              std::tuple(rt->_win_w, rt->_win_h, rt->_win_w, rt->_win_h, 1.0));
+              std::tuple(screen().win_w(), screen().win_h(), screen().win_w(), screen().win_h(), 1.0));
     EXPECT_EQ(host.shown_skin(), rt->_skin);
     EXPECT_EQ(host.shown_background(), rt->_bg);
     EXPECT_EQ(host.catalog().size(), 1u);
@@ -58,8 +58,8 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
     // A small window: the layer is the scaled one, the pointer mapped into it.
     user_resize(400, 300);
     rt->_draw_frame();
-    rt->_main_mouse_pos = {399, 299};
-    EXPECT_EQ(host.gui_layer().target, rt->_gui_surf.get());
+    screen().set_mouse_pos({399, 299});
+    EXPECT_EQ(host.gui_layer().target, screen().gui_surface());
     EXPECT_EQ(std::pair(host.gui_layer().gui_w, host.gui_layer().gui_h), std::pair(570, 428));
     EXPECT_EQ(host.mouse_gui(), (ui::Point{568, 426}));
 }
@@ -74,9 +74,9 @@ TEST_F(Dialogs, PostToastAndHandCursor) {
 
     clock.set_ns(1'000'000'000);
     host.show_toast("Copied.", {1, 2, 3}, 2.5);
-    EXPECT_EQ(rt->_status_msg, "Copied.");
-    EXPECT_EQ(rt->_status_color, (Rgb{1, 2, 3}));
-    EXPECT_EQ(rt->_status_until_ns, 3'500'000'000);
+    EXPECT_EQ(displays().toast()._status_msg, "Copied.");
+    EXPECT_EQ(displays().toast()._status_color, (Rgb{1, 2, 3}));
+    EXPECT_EQ(displays().toast()._status_until_ns, 3'500'000'000);
 
     // The hand stays while some frame asks for it, and goes with the first frame that does not.
     bool want = true;
@@ -84,12 +84,12 @@ TEST_F(Dialogs, PostToastAndHandCursor) {
         if (want) d.gui().request_hand_cursor();
     });
     rt->_draw_frame();
-    EXPECT_TRUE(rt->_cursor_is_hand);
+    EXPECT_TRUE(screen().cursor_is_hand());
     rt->_draw_frame();
-    EXPECT_TRUE(rt->_cursor_is_hand);
+    EXPECT_TRUE(screen().cursor_is_hand());
     want = false;
     rt->_draw_frame();
-    EXPECT_FALSE(rt->_cursor_is_hand);
+    EXPECT_FALSE(screen().cursor_is_hand());
 }
 
 TEST_F(Dialogs, PressesGoToTheOpenDialog) {
@@ -97,7 +97,7 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     int clicks = 0;
     std::optional<std::pair<int, int>> at;
     auto open = [&](ui::ModalKind kind, bool outside_dismiss) {
-        rt->_dialogs.open(ui::_make_modal(
+        dialog_host().slot().open(ui::_make_modal(
             std::make_shared<ui::DialogRecord>(kind), fixed_dialog({100, 50, 400, 200}),
             [&](ui::Dialogs&, ui::DialogRecord&, int x, int y) {
                 ++clicks;
@@ -117,10 +117,10 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     route(press(150, 60));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(at, std::pair(150, 60));
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(150, 60));
+    EXPECT_EQ(screen().mouse_pos(), std::pair(150, 60));
     // A dispatcher that carries the action out keeps the press from the callback.
     std::vector<ui::ActionId> actions;
-    rt->_dialogs.set_action_handler(
+    dialog_host().slot().set_action_handler(
         [&](ui::Dialogs&, const std::shared_ptr<ui::DialogRecord>&, const std::optional<ui::WidgetAction>& a) {
             if (a) actions.push_back(a->id);
             return a.has_value();
@@ -134,20 +134,20 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
     up.type = SDL_MOUSEBUTTONUP;
     route(up);
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(rt->_dialogs.is_open());
+    EXPECT_TRUE(dialog_host().slot().is_open());
     // Outside: closes the kinds that allow it, keeps the others.
     route(press(500, 120));
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(dialog_host().slot().is_open());
     open(ui::ModalKind::keybinds, false);
     route(press(99, 120));
-    EXPECT_TRUE(rt->_dialogs.is_open());
+    EXPECT_TRUE(dialog_host().slot().is_open());
 }
 
 TEST_F(Dialogs, DialogThatClosesItselfInItsOwnCallbacks) {
     start({});
     auto record = std::make_shared<ui::DialogRecord>(ui::ModalKind::skin_dirs);
     std::weak_ptr<ui::DialogRecord> watch = record;
-    rt->_dialogs.open(ui::_make_modal(
+    dialog_host().slot().open(ui::_make_modal(
         std::move(record), fixed_dialog({0, 0, 200, 100}),
         [this](ui::Dialogs& d, ui::DialogRecord& m, int, int) {
             d.close();
@@ -183,8 +183,8 @@ TEST_F(Dialogs, WheelAndKeysGoToTheDialogFirst) {
         seen.push_back("key " + std::to_string(k.keysym.sym));
         return take;
     });
-    rt->_dialogs.open(modal);
-    rt->_main_mouse_pos = {30, 40};
+    dialog_host().slot().open(modal);
+    screen().set_mouse_pos({30, 40});
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.y = -2;
@@ -198,14 +198,14 @@ TEST_F(Dialogs, WheelAndKeysGoToTheDialogFirst) {
         rt->_handle_events();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"wheel -2 at 30,40", "key 27", "wheel -2 at 30,40", "key 27"}));
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(30, 40));  // a wheel turn does not move the pointer
+    EXPECT_EQ(screen().mouse_pos(), std::pair(30, 40));  // a wheel turn does not move the pointer
 }
 
 TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
     start({});
-    rt->_open_port_error_modal("/dev/ttyUSB3", "[Errno 13] Permission denied");
+    dialog_host()._open_port_error_modal("/dev/ttyUSB3", "[Errno 13] Permission denied");
     ASSERT_EQ(open_kind(), ui::ModalKind::port_error);
-    const auto record = rt->_dialogs.modal()->record_as<ui::PortErrorRecord>();
+    const auto record = dialog_host().slot().modal()->record_as<ui::PortErrorRecord>();
     ASSERT_NE(record, nullptr);
     EXPECT_FALSE(record->hint_lines.empty());
     rt->pass();
@@ -213,13 +213,13 @@ TEST_F(Dialogs, PortErrorDialogIsDrawnOverTheWindow) {
     const ui::Rect r = *record->rect;
     EXPECT_GT(r.w, 300);
     // Dimmed beside the panel, the panel's own fill inside it.
-    EXPECT_LT(pixel_at(rt->_display, 2, 2).r, 20);
-    const Rgba inside = pixel_at(rt->_display, r.x + r.w / 2, r.y + r.h - 6);
+    EXPECT_LT(pixel_at(screen().display(), 2, 2).r, 20);
+    const Rgba inside = pixel_at(screen().display(), r.x + r.w / 2, r.y + r.h - 6);
     EXPECT_NEAR(inside.r, 34, 3);  // (34, 34, 40) at alpha 248 over the dimmed window
     EXPECT_NEAR(inside.b, 40, 3);
     // Other port errors open nothing and leave the open dialog.
-    rt->_open_port_error_modal("/dev/ttyUSB3", "no such device");
-    EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::PortErrorRecord>(), record);
+    dialog_host()._open_port_error_modal("/dev/ttyUSB3", "no such device");
+    EXPECT_EQ(dialog_host().slot().modal()->record_as<ui::PortErrorRecord>(), record);
 }
 
 }  // namespace

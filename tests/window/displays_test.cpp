@@ -27,23 +27,23 @@ TEST_F(Displays, OledMirrorIsBuiltOncePerPictureAndDrawnInItsFrame) {
         shared.menu_pixels = first;
     }
     rt->pass();
-    ASSERT_NE(rt->_oled.surface(), nullptr);
-    EXPECT_EQ(std::pair(rt->_oled.surface()->w, rt->_oled.surface()->h), std::pair(128, 64));
-    const SDL_Rect r = rt->_oled.render_rect();
+    ASSERT_NE(displays().oled().surface(), nullptr);
+    EXPECT_EQ(std::pair(displays().oled().surface()->w, displays().oled().surface()->h), std::pair(128, 64));
+    const SDL_Rect r = displays().oled().render_rect();
     EXPECT_EQ(std::tuple(r.x, r.y, r.w, r.h), std::tuple(4, 82, 792, 396));
-    EXPECT_EQ(rgb_at(rt->_display, 100, r.y + 3), render::_SSD_YELLOW);
-    EXPECT_EQ(rgb_at(rt->_display, 100, r.y + r.h - 3), render::_SSD_BLUE);
-    EXPECT_EQ(rgb_at(rt->_display, 1, 1), (Rgb{0, 0, 0}));
+    EXPECT_EQ(rgb_at(screen().display(), 100, r.y + 3), render::_SSD_YELLOW);
+    EXPECT_EQ(rgb_at(screen().display(), 100, r.y + r.h - 3), render::_SSD_BLUE);
+    EXPECT_EQ(rgb_at(screen().display(), 1, 1), (Rgb{0, 0, 0}));
 
-    SDL_Surface* built = rt->_oled.surface();
+    SDL_Surface* built = displays().oled().surface();
     rt->pass();  // the same buffer: the same picture
-    EXPECT_EQ(rt->_oled.surface(), built);
+    EXPECT_EQ(displays().oled().surface(), built);
     {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels = lit_page_buffer(1000);  // not a whole frame: the last good picture stays
     }
     rt->pass();
-    EXPECT_EQ(rt->_oled.surface(), built);
+    EXPECT_EQ(displays().oled().surface(), built);
     {
         std::lock_guard lk(shared.lock);
         shared.screen_w = 64;
@@ -51,14 +51,14 @@ TEST_F(Displays, OledMirrorIsBuiltOncePerPictureAndDrawnInItsFrame) {
         shared.menu_pixels = lit_page_buffer(256);
     }
     rt->pass();
-    ASSERT_NE(rt->_oled.surface(), nullptr);
-    EXPECT_EQ(std::pair(rt->_oled.surface()->w, rt->_oled.surface()->h), std::pair(64, 32));
+    ASSERT_NE(displays().oled().surface(), nullptr);
+    EXPECT_EQ(std::pair(displays().oled().surface()->w, displays().oled().surface()->h), std::pair(64, 32));
     {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels.reset();
     }
     rt->pass();
-    EXPECT_EQ(rt->_oled.surface(), nullptr);
+    EXPECT_EQ(displays().oled().surface(), nullptr);
 }
 
 TEST_F(Displays, TerminalShowsTheDeviceTextWhileLive) {
@@ -69,12 +69,12 @@ TEST_F(Displays, TerminalShowsTheDeviceTextWhileLive) {
         shared.legacy_ascii_pending = std::string("\x1b[41m      \x1b[0m");  // six red cells
     }
     rt->pass();
-    EXPECT_EQ(rgb_at(rt->_display, 10, 6), render::_get_color("red", false));
-    EXPECT_EQ(rgb_at(rt->_display, 700, 300), (Rgb{0, 0, 0}));  // the rest of the window is black
+    EXPECT_EQ(rgb_at(screen().display(), 10, 6), render::_get_color("red", false));
+    EXPECT_EQ(rgb_at(screen().display(), 700, 300), (Rgb{0, 0, 0}));  // the rest of the window is black
 
     settings->set("show_adapter_menu", false);  // no terminal then: the plain fill
     rt->pass();
-    EXPECT_EQ(rgb_at(rt->_display, 10, 6), (Rgb{20, 20, 20}));
+    EXPECT_EQ(rgb_at(screen().display(), 10, 6), (Rgb{20, 20, 20}));
 }
 
 TEST_F(Displays, ToastShowsUntilItsDeadline) {
@@ -83,10 +83,10 @@ TEST_F(Displays, ToastShowsUntilItsDeadline) {
     static_cast<ui::Host&>(*rt).show_toast("Menu combo updated.", {80, 200, 120}, 2.0);
     rt->pass();
     // The dark box sits centred near the bottom edge.
-    EXPECT_LT(rgb_at(rt->_display, 400, 560 - 14).r, 20);
+    EXPECT_LT(rgb_at(screen().display(), 400, 560 - 14).r, 20);
     clock.set_ns(12'000'000'000);
     rt->pass();
-    EXPECT_EQ(rgb_at(rt->_display, 400, 560 - 14), (Rgb{20, 20, 20}));
+    EXPECT_EQ(rgb_at(screen().display(), 400, 560 - 14), (Rgb{20, 20, 20}));
 }
 
 TEST_F(Displays, ProgressOverlayDrawsTheBarAlone) {
@@ -97,8 +97,8 @@ TEST_F(Displays, ProgressOverlayDrawsTheBarAlone) {
     }
     rt->pass();
     const render::ProgressBar bar = render::progress_bar(800, 560, 0.5);
-    EXPECT_EQ(rgb_at(rt->_display, bar.track.x + 5, bar.track.y + 12), render::PROGRESS_FILL);
-    EXPECT_EQ(rgb_at(rt->_display, bar.track.x + bar.track.w - 5, bar.track.y + 12), render::PROGRESS_TRACK);
+    EXPECT_EQ(rgb_at(screen().display(), bar.track.x + 5, bar.track.y + 12), render::PROGRESS_FILL);
+    EXPECT_EQ(rgb_at(screen().display(), bar.track.x + bar.track.w - 5, bar.track.y + 12), render::PROGRESS_TRACK);
 }
 
 TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
@@ -106,30 +106,31 @@ TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
     start(catalog());
     user_resize(800, 560);
     rt->_draw_frame();
-    const Rgb before = rgb_at(rt->_display, 12, 560 - 20);
-    rt->_draw_skin_info_overlay();  // bottom left
-    EXPECT_NE(rgb_at(rt->_display, 12, 560 - 20), before);
+    const Rgb before = rgb_at(screen().display(), 12, 560 - 20);
+    const ui::GuiLayer gui = rt->gui_layer();
+    displays()._draw_skin_info_overlay(gui, rt->_skin.get(), rt->_bg);  // bottom left
+    EXPECT_NE(rgb_at(screen().display(), 12, 560 - 20), before);
 
     // The key-bindings box needs an armed engine with bindings of the type.
-    const Rgb right_before = rgb_at(rt->_display, 800 - 14, 560 - 20);
-    rt->_draw_keybinds_info_overlay();  // no engine: nothing
-    EXPECT_EQ(rgb_at(rt->_display, 800 - 14, 560 - 20), right_before);
+    const Rgb right_before = rgb_at(screen().display(), 800 - 14, 560 - 20);
+    displays()._draw_keybinds_info_overlay(gui, rt->_last_ctrl_type, rt->_skin.get());  // no engine: nothing
+    EXPECT_EQ(rgb_at(screen().display(), 800 - 14, 560 - 20), right_before);
     RecordingInjector injector;
     KeybindEngine engine(injector);
     engine.set_bindings(nlohmann::ordered_json::array(
         {{{"ctrl_type", "gamecube"}, {"buttons", {"a"}}, {"key", "space"}, {"name", "Jump"}}}));
-    rt->_keybinds = &engine;
-    rt->_draw_keybinds_info_overlay();  // disarmed: nothing
-    EXPECT_EQ(rgb_at(rt->_display, 800 - 14, 560 - 20), right_before);
+    window::EngineKeybinds with_engine(engine);
+    window::Displays engine_displays(shared, *settings, clock, with_engine, rt->fonts(), rt->_font_path);
+    engine_displays._draw_keybinds_info_overlay(gui, rt->_last_ctrl_type, rt->_skin.get());  // disarmed: nothing
+    EXPECT_EQ(rgb_at(screen().display(), 800 - 14, 560 - 20), right_before);
     engine.set_enabled(true);
-    rt->_draw_keybinds_info_overlay();
-    EXPECT_NE(rgb_at(rt->_display, 800 - 14, 560 - 20), right_before);
+    engine_displays._draw_keybinds_info_overlay(gui, rt->_last_ctrl_type, rt->_skin.get());
+    EXPECT_NE(rgb_at(screen().display(), 800 - 14, 560 - 20), right_before);
     engine.set_enabled(false);
-    rt->_keybinds = nullptr;
 
-    const Rgb top_right = rgb_at(rt->_display, 800 - 20, 14);
-    rt->_draw_rate_counters();
-    EXPECT_NE(rgb_at(rt->_display, 800 - 20, 14), top_right);
+    const Rgb top_right = rgb_at(screen().display(), 800 - 20, 14);
+    displays()._draw_rate_counters(gui);
+    EXPECT_NE(rgb_at(screen().display(), 800 - 20, 14), top_right);
 }
 
 }  // namespace

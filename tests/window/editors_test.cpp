@@ -15,7 +15,7 @@ TEST_F(Editors, MenuComboEditorClosesWhenTheDeviceGoes) {
         shared.connected = true;
         shared.menu_combo = MenuCombo{{{"N64", {"Start"}}}};
     }
-    rt->_open_menu_combo_modal();
+    dialog_host()._open_menu_combo_modal();
     ASSERT_EQ(open_kind(), ui::ModalKind::menu_combo);
     rt->_apply_shared_state();
     EXPECT_EQ(open_kind(), ui::ModalKind::menu_combo);
@@ -31,10 +31,10 @@ TEST_F(Editors, NameAnswerReachesOnlyTheEditorThatAsked) {
     start({});
     settings->set("keybindings", nlohmann::ordered_json::array(
                                      {{{"ctrl_type", "n64"}, {"buttons", {"a"}}, {"key", "f1"}, {"name", "Old"}}}));
-    rt->_open_keybind_edit_modal("n64", 0);
-    const auto m = rt->_dialogs.modal()->record_as<ui::KeybindEditRecord>();
+    dialog_host()._open_keybind_edit_modal("n64", 0);
+    const auto m = dialog_host().slot().modal()->record_as<ui::KeybindEditRecord>();
     ASSERT_TRUE(m);
-    EXPECT_TRUE(ui::keybind_edit_action(rt->_dialogs, m, ui::WidgetAction(ui::KeybindEditAction::name)));
+    EXPECT_TRUE(ui::keybind_edit_action(dialog_host().slot(), m, ui::WidgetAction(ui::KeybindEditAction::name)));
     const std::optional<UiEvent> request = ui_q.get_nowait();
     ASSERT_TRUE(request);
     const auto* req = std::get_if<UiKeybindNameRequest>(&request->payload);
@@ -54,12 +54,12 @@ TEST_F(Editors, NameAnswerReachesOnlyTheEditorThatAsked) {
 
 TEST_F(Editors, OpenersPutTheirDialogsInTheSlot) {
     start({});
-    rt->_open_keybinds_modal();
+    dialog_host()._open_keybinds_modal();
     EXPECT_EQ(open_kind(), ui::ModalKind::keybinds);
-    EXPECT_EQ(rt->_dialogs.modal()->record_as<ui::KeybindsRecord>()->ctrl_type, "n64");
-    rt->_open_keybind_edit_modal("snes", -1);
+    EXPECT_EQ(dialog_host().slot().modal()->record_as<ui::KeybindsRecord>()->ctrl_type, "n64");
+    dialog_host()._open_keybind_edit_modal("snes", -1);
     EXPECT_EQ(open_kind(), ui::ModalKind::keybind_edit);
-    rt->_draw_modal();  // draws with the program's art, resolved beside the test program
+    dialog_host()._draw_modal();  // draws with the program's art, resolved beside the test program
     EXPECT_TRUE(rt->load_button_image("images/buttons/SNES/a.png"));
     EXPECT_FALSE(rt->load_button_image("images/buttons/SNES/select.png"));
 }

@@ -24,22 +24,22 @@ TEST_F(Frame, GuiScaleTable) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         user_resize(c.w, c.h);
         rt->_draw_frame();
-        EXPECT_NEAR(rt->_gui_scale, c.scale, 1e-6);
-        EXPECT_EQ(std::pair(rt->_gui_w, rt->_gui_h), std::pair(c.gui_w, c.gui_h));
-        EXPECT_EQ(rt->_gui_surf != nullptr, c.scale < 1.0);
+        EXPECT_NEAR(screen().gui_scale(), c.scale, 1e-6);
+        EXPECT_EQ(std::pair(screen().gui_w(), screen().gui_h()), std::pair(c.gui_w, c.gui_h));
+        EXPECT_EQ(screen().gui_surface() != nullptr, c.scale < 1.0);
     }
     // The pointer conversions at 400 x 300, truncated toward zero.
     user_resize(400, 300);
     rt->_draw_frame();
-    EXPECT_EQ(rt->_to_gui_pos({399, 299}), std::pair(568, 426));
-    EXPECT_EQ(rt->_to_gui_pos({200, 150}), std::pair(285, 213));
-    EXPECT_EQ(rt->_to_gui_pos({-5, 10}), std::pair(-7, 14));
+    EXPECT_EQ(screen()._to_gui_pos({399, 299}), std::pair(568, 426));
+    EXPECT_EQ(screen()._to_gui_pos({200, 150}), std::pair(285, 213));
+    EXPECT_EQ(screen()._to_gui_pos({-5, 10}), std::pair(-7, 14));
     // With a dialog open the layer is the window itself.
     open_dialog(ui::ModalKind::about);
     rt->_draw_frame();
-    EXPECT_EQ(rt->_gui_scale, 1.0);
-    EXPECT_EQ(rt->_gui_surf, nullptr);
-    EXPECT_EQ(rt->_to_gui_pos({399, 299}), std::pair(399, 299));
+    EXPECT_EQ(screen().gui_scale(), 1.0);
+    EXPECT_EQ(screen().gui_surface(), nullptr);
+    EXPECT_EQ(screen()._to_gui_pos({399, 299}), std::pair(399, 299));
 }
 
 TEST_F(Frame, DegenerateWindowsDrawNothingAndStayBounded) {
@@ -48,10 +48,10 @@ TEST_F(Frame, DegenerateWindowsDrawNothingAndStayBounded) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         user_resize(w, h);
         rt->_draw_frame();
-        EXPECT_TRUE(std::isfinite(rt->_gui_scale));
-        EXPECT_GT(rt->_gui_scale, 0.0);
-        EXPECT_LE(static_cast<double>(rt->_gui_w) * rt->_gui_h, 9.0 * 1024 * 1024);
-        const auto p = rt->_to_gui_pos({5, 5});
+        EXPECT_TRUE(std::isfinite(screen().gui_scale()));
+        EXPECT_GT(screen().gui_scale(), 0.0);
+        EXPECT_LE(static_cast<double>(screen().gui_w()) * screen().gui_h(), 9.0 * 1024 * 1024);
+        const auto p = screen()._to_gui_pos({5, 5});
         EXPECT_GE(p.first, 0);
     }
 }
@@ -128,9 +128,9 @@ TEST_F(Frame, SkinSitsTopLeftWithTheBackgroundColourBeside) {
     user_resize(400, 100);                      // a 200-pixel band at the right
     settings->set("skin_bg_colors", {{"gc:Night", {1, 2, 3}}});
     rt->_draw_frame();
-    EXPECT_EQ(pixel_at(rt->_display, 100, 50), (Rgba{0, 0, 40, 255}));
+    EXPECT_EQ(pixel_at(screen().display(), 100, 50), (Rgba{0, 0, 40, 255}));
     const Rgba own = rt->_bg->color;
-    EXPECT_EQ(pixel_at(rt->_display, 300, 50), (Rgba{own.r, own.g, own.b, 255}));  // not the under-colour
+    EXPECT_EQ(pixel_at(screen().display(), 300, 50), (Rgba{own.r, own.g, own.b, 255}));  // not the under-colour
 }
 
 TEST_F(Frame, DialogThatKeepsThrowingIsClosedAndThePassGoesOn) {
@@ -142,7 +142,7 @@ TEST_F(Frame, DialogThatKeepsThrowingIsClosedAndThePassGoesOn) {
     });
     for (int i = 0; i < 5; ++i) rt->pass();
     EXPECT_EQ(draws, 3);
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(dialog_host().slot().is_open());
 
     // A drawer that fails now and then stays open.
     int n = 0;
@@ -150,7 +150,7 @@ TEST_F(Frame, DialogThatKeepsThrowingIsClosedAndThePassGoesOn) {
         if (++n % 2) throw std::runtime_error("flaky");
     });
     for (int i = 0; i < 10; ++i) rt->pass();
-    EXPECT_TRUE(rt->_dialogs.is_open());
+    EXPECT_TRUE(dialog_host().slot().is_open());
 }
 
 TEST_F(Frame, ProgressFrameShowsNothingElse) {
@@ -184,15 +184,15 @@ TEST_F(Frame, CloseIsRefusedDuringAFlash) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     rt->_handle_events();
-    EXPECT_FALSE(rt->quit_event.is_set());
-    EXPECT_EQ(rt->_status_msg, "Firmware update in progress - close is temporarily disabled.");
+    EXPECT_FALSE(rt->quit_requested());
+    EXPECT_EQ(displays().toast()._status_msg, "Firmware update in progress - close is temporarily disabled.");
     {
         std::lock_guard lk(shared.lock);
         shared.progress.reset();
     }
     SDL_PushEvent(&quit);
     rt->_handle_events();
-    EXPECT_TRUE(rt->quit_event.is_set());
+    EXPECT_TRUE(rt->quit_requested());
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ TEST_F(Frame, OnlyNewsIsDrawn) {
              report("gamecube", was_pressed ? none_pressed(64) : all_pressed(64), ++ts);
          }},
         {"the same packet again", [&] { report("gamecube", *shared.ctrl_packet, ++ts); }},
-        {"a toast", [&] { rt->_set_toast("Hi", {1, 2, 3}, 1.0); }},
+        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }},
         {"a deadzone switch", [&] { settings->set("gc_dz_en", 1); }},
         {"terminal text", [&] {

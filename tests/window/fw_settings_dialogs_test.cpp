@@ -18,8 +18,8 @@ TEST_F(FwSettingsWindow, CheckAnswersReachTheCheckDialog) {
         shared.device_name = "Bridge";
         shared.device_version = "V1.2.0";
     }
-    rt->_open_fw_check_modal();
-    auto m = rt->_dialogs.modal()->record_as<ui::FwCheckRecord>();
+    dialog_host()._open_fw_check_modal();
+    auto m = dialog_host().slot().modal()->record_as<ui::FwCheckRecord>();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->device, "Bridge");
     {
@@ -30,7 +30,7 @@ TEST_F(FwSettingsWindow, CheckAnswersReachTheCheckDialog) {
     rt->_apply_shared_state();
     EXPECT_EQ(m->state, ui::FwCheckState::no_device);
     rt->pass();  // drawn without failing
-    EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+    EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
 }
 
 TEST_F(FwSettingsWindow, ParkedOfferOpensForcedOnBridgeFirmwareAndSkipsAreKept) {
@@ -44,7 +44,7 @@ TEST_F(FwSettingsWindow, ParkedOfferOpensForcedOnBridgeFirmwareAndSkipsAreKept) 
     rt->_apply_shared_state();
     ASSERT_TRUE(rt->_pending_fw_update_info);  // bridge firmware is never skipped
     rt->pass();
-    auto offer = rt->_dialogs.modal()->record_as<ui::FwUpdateAvailableRecord>();
+    auto offer = dialog_host().slot().modal()->record_as<ui::FwUpdateAvailableRecord>();
     ASSERT_TRUE(offer);
     EXPECT_TRUE(offer->forced);
     EXPECT_FALSE(rt->_pending_fw_update_info);
@@ -55,14 +55,14 @@ TEST_F(FwSettingsWindow, ParkedOfferOpensForcedOnBridgeFirmwareAndSkipsAreKept) 
 
 TEST_F(FwSettingsWindow, OpenersAndTheLayerSeam) {
     start({});
-    rt->_open_setting_modal("deadzones");
-    EXPECT_TRUE(rt->_dialogs.modal()->record_as<ui::SettingRecord>());
-    rt->_open_about_modal();
-    auto about = rt->_dialogs.modal()->record_as<ui::AboutRecord>();
+    dialog_host()._open_setting_modal("deadzones");
+    EXPECT_TRUE(dialog_host().slot().modal()->record_as<ui::SettingRecord>());
+    dialog_host()._open_about_modal();
+    auto about = dialog_host().slot().modal()->record_as<ui::AboutRecord>();
     ASSERT_TRUE(about);
     EXPECT_EQ(about->version, "V2.1.1");
     rt->pass();
-    EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+    EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
 
     const ui::GuiLayer real = rt->gui_layer();
     rt->set_gui_layer({nullptr, 1000, 700, 0.5, real.win_w, real.win_h});

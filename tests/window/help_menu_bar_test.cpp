@@ -20,12 +20,12 @@ class GuideMenuBar : public RenderCore {
 protected:
     ui::TextMeasure measure() const { return ui::measure_with(rt->_dialog_fonts._mb_font); }
     std::shared_ptr<ui::StartupHelpRecord> guide() const {
-        const auto m = rt->_dialogs.modal();
+        const auto m = dialog_host().slot().modal();
         return m ? m->record_as<ui::StartupHelpRecord>() : nullptr;
     }
     // The window's pixel at (x, y), as RGB.
     Rgb pixel(int x, int y) const {
-        SDL_Surface* s = rt->_display;
+        SDL_Surface* s = screen().display();
         Uint32 v = 0;
         SDL_LockSurface(s);
         std::memcpy(&v, static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
@@ -54,7 +54,7 @@ TEST_F(GuideMenuBar, StructureAndLayoutAreTheWindowsOwn) {
             }
         }
         EXPECT_EQ(bar.item_rects(s, static_cast<int>(i)),
-                  ui::mb_item_rects(real, static_cast<int>(i), rt->_gui_w, measure()));
+                  ui::mb_item_rects(real, static_cast<int>(i), screen().gui_w(), measure()));
     }
     EXPECT_EQ(bar.tab_rects(s), ui::mb_tab_rects(real, measure()));
     EXPECT_EQ(s[2].label, "Skin");
@@ -70,16 +70,16 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
     start({});
     settings->set("show_startup_help", true);
     rt->_mb_open_idx = 4;  // the tab that was open before the guide
-    rt->_open_startup_help_modal();
+    dialog_host()._open_startup_help_modal();
     const auto m = guide();
     ASSERT_TRUE(m);
     const std::vector<ui::HelpMenuTab> s = rt->help_menu_bar().menu_structure();
-    const int centred_x = (rt->_gui_w - ui::HELP_BUBBLE_W) / 2;
+    const int centred_x = (screen().gui_w() - ui::HELP_BUBBLE_W) / 2;
     for (std::size_t page = 0; page < m->pages.size(); ++page) {
         SCOPED_TRACE(m->pages[page].title);
         m->idx = static_cast<long long>(page);
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+        EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
         ASSERT_TRUE(m->_prev_r);
         const ui::HelpPage& p = m->pages[page];
         if (!p.menu_tab) {
@@ -103,7 +103,7 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
             EXPECT_LE(std::abs(m->_prev_r->x - (centred_x + 14)), 16);
         }
     }
-    ui::_dismiss_startup_help(rt->_dialogs);
+    ui::_dismiss_startup_help(dialog_host().slot());
     EXPECT_EQ(rt->_mb_open_idx, std::nullopt) << "the guide ends with no menu open";
 }
 
@@ -132,7 +132,7 @@ TEST_F(GuideMenuBar, HelpQuickStartGuideThenSkipLeavesEveryMenuShut) {
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (entries[k] && entries[k]->label == "Quick Start Guide") item = k;
     ASSERT_TRUE(item);
-    press(ui::mb_item_rects(s, static_cast<int>(*help), rt->_gui_w, measure())[*item]);
+    press(ui::mb_item_rects(s, static_cast<int>(*help), screen().gui_w(), measure())[*item]);
     const auto m = guide();
     ASSERT_TRUE(m);
     EXPECT_TRUE(settings->get_bool("show_startup_help"));
@@ -150,14 +150,14 @@ TEST_F(GuideMenuBar, HelpQuickStartGuideThenSkipLeavesEveryMenuShut) {
 TEST_F(GuideMenuBar, ASmallWindowDrawsTheBarOnTheSceneAndGetsItsLayerBack) {
     start({});
     user_resize(400, 150);
-    rt->_open_startup_help_modal();
+    dialog_host()._open_startup_help_modal();
     for (int page = 0; page < 3; ++page) {
         guide()->idx = page;
         rt->pass();
-        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+        EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
         EXPECT_EQ(rt->gui_layer().gui_w, 400);
         EXPECT_EQ(rt->gui_layer().gui_h, 150);
-        EXPECT_EQ(rt->gui_layer().target, rt->_display);
+        EXPECT_EQ(rt->gui_layer().target, screen().display());
     }
 }
 

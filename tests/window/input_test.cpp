@@ -53,13 +53,13 @@ protected:
     // A 128 x 64 picture, placed as a win_w x win_h window would place it:
     // the default puts it at (4, 4, 512, 256).
     void oled(int win_w = 520, int win_h = 264) {
-        ASSERT_TRUE(rt->_oled.update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
+        ASSERT_TRUE(displays().oled().update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
         place_oled(win_w, win_h);
     }
     void place_oled(int win_w, int win_h) {
         oled_window = {win_w, win_h};
         const render::SurfacePtr scratch = render::make_argb_surface(win_w, win_h);
-        rt->_oled.draw(scratch.get(), win_w, win_h);
+        displays().oled().draw(scratch.get(), win_w, win_h);
     }
     std::pair<int, int> oled_window{0, 0};
     void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
@@ -107,13 +107,13 @@ protected:
     // keeps the place the test gave it).
     void frame() {
         rt->_draw_frame();
-        if (rt->_oled.surface()) place_oled(oled_window.first, oled_window.second);
+        if (displays().oled().surface()) place_oled(oled_window.first, oled_window.second);
     }
     ui::Rect tab(int i) {
         return ui::mb_tab_rects(rt->_mb_menu_structure(), ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(i)];
     }
     ui::Rect item(int tab_idx, int entry) {
-        return ui::mb_item_rects(rt->_mb_menu_structure(), tab_idx, rt->_gui_w,
+        return ui::mb_item_rects(rt->_mb_menu_structure(), tab_idx, screen().gui_w(),
                                  ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(entry)];
     }
 
@@ -208,11 +208,11 @@ TEST_F(Input, CloseTable) {
                 push(q);
             }
             pump();
-            EXPECT_EQ(rt->quit_event.is_set(), r.quits) << (r.progress ? r.progress->label : "none");
-            EXPECT_EQ(rt->_status_msg, r.toast);
+            EXPECT_EQ(rt->quit_requested(), r.quits) << (r.progress ? r.progress->label : "none");
+            EXPECT_EQ(displays().toast()._status_msg, r.toast);
             if (!r.quits) {
-                EXPECT_EQ(rt->_status_color, (Rgb{235, 120, 120}));
-                EXPECT_EQ(rt->_status_until_ns, clock.now_ns() + 2'000'000'000);
+                EXPECT_EQ(displays().toast()._status_color, (Rgb{235, 120, 120}));
+                EXPECT_EQ(displays().toast()._status_until_ns, clock.now_ns() + 2'000'000'000);
             }
             rt->shutdown();
             rt.reset();
@@ -227,19 +227,19 @@ TEST_F(Input, AcceptedCloseLeavesTheRestUnrouted) {
     push(q);
     key(SDLK_UP);
     EXPECT_TRUE(pump().empty());
-    EXPECT_TRUE(rt->quit_event.is_set());
+    EXPECT_TRUE(rt->quit_requested());
 }
 
 TEST_F(Input, PointerTrackingLeaveAndSideButtons) {
     begin();
     window_event(SDL_WINDOWEVENT_LEAVE);
     pump();
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(400, 2560));
+    EXPECT_EQ(screen().mouse_pos(), std::pair(400, 2560));
     device(true, true);
     oled();
     click(100, 50, 4);
     EXPECT_TRUE(pump().empty());
-    EXPECT_EQ(rt->_main_mouse_pos, std::pair(100, 50));
+    EXPECT_EQ(screen().mouse_pos(), std::pair(100, 50));
 }
 
 TEST_F(Input, ResizeLastSizeWinsAndNothingBelowOneIsStored) {
@@ -252,11 +252,11 @@ TEST_F(Input, ResizeLastSizeWinsAndNothingBelowOneIsStored) {
     window_event(SDL_WINDOWEVENT_RESIZED, 640, 400);
     window_event(SDL_WINDOWEVENT_RESIZED, 0, 0);
     pump();
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(640, 400));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(640, 400));
     EXPECT_EQ(settings->get("skin_window_sizes")[key], Json::array({640, 400}));
     EXPECT_EQ(rt->_mb_bar_surf, nullptr);
     int w = 0, h = 0;
-    SDL_GetWindowSize(rt->_window, &w, &h);
+    SDL_GetWindowSize(screen().window(), &w, &h);
     EXPECT_NE(std::pair(w, h), std::pair(640, 400));  // the window is never sized in answer
 }
 
@@ -307,7 +307,7 @@ TEST_F(Input, KeyRoutingTable) {
                 modal->set_key_cb([](ui::Dialogs&, ui::DialogRecord&, const SDL_KeyboardEvent& k) {
                     return k.keysym.sym == SDLK_ESCAPE;
                 });
-                rt->_dialogs.open(modal);
+                dialog_host().slot().open(modal);
                 break;
             }
             case nothing: break;
@@ -315,7 +315,7 @@ TEST_F(Input, KeyRoutingTable) {
         key(r.key);
         EXPECT_EQ(pump(), r.posted) << SDL_GetKeyName(r.key) << " open " << r.open;
         const bool open = rt->_menubar._dev_info_open || rt->_menubar._port_dd_open || rt->_mb_open_idx ||
-                          rt->_dialogs.is_open();
+                          dialog_host().slot().is_open();
         EXPECT_EQ(open, r.still_open) << SDL_GetKeyName(r.key) << " open " << r.open;
         rt->shutdown();
         rt.reset();
@@ -352,7 +352,7 @@ TEST_F(Input, MotionMapsOntoTheOledPicture) {
         rt->_menubar._port_dd_open = blocker == 0;
         rt->_menubar._dev_info_open = blocker == 1;
         if (blocker == 2) rt->_mb_open_idx = 0;
-        if (blocker == 3) rt->_oled.clear();
+        if (blocker == 3) displays().oled().clear();
         motion(100, 50);
         EXPECT_TRUE(pump().empty()) << blocker;
     }
@@ -401,14 +401,14 @@ TEST_F(Input, WheelScrollsTheOpenPortList) {
     frame();
     rt->_menubar._port_dd_visible_rows = 4;  // as a lower window would show
     const ui::Rect drop = *rt->_menubar._port_dd_drop_rect;
-    rt->_main_mouse_pos = {drop.x + 5, drop.y + 10};
+    screen().set_mouse_pos({drop.x + 5, drop.y + 10});
     const std::pair<Sint32, int> rows[] = {{-1, 1}, {-6, 6}, {-1, 6}, {1, 5}, {INT32_MAX, 0}, {INT32_MIN, 6}, {0, 6}};
     for (const auto& [y, scroll] : rows) {
         wheel(y);
         EXPECT_TRUE(pump().empty());
         EXPECT_EQ(rt->_menubar._port_dd_scroll, scroll) << y;
     }
-    rt->_main_mouse_pos = {5, 400};  // outside the panel: neither scrolls nor reaches the device
+    screen().set_mouse_pos({5, 400});  // outside the panel: neither scrolls nor reaches the device
     wheel(1);
     EXPECT_TRUE(pump().empty());
     EXPECT_EQ(rt->_menubar._port_dd_scroll, 6);

@@ -64,8 +64,8 @@ TEST_F(Intake, MailboxTable) {
     };
     for (const MailboxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        rt->_status_msg.clear();
-        rt->_dialogs.close();
+        displays()._set_toast("", {}, 0.0);  // no toast before the case
+        dialog_host().slot().close();
         if (c.open_before) open_dialog(*c.open_before);
         {
             std::lock_guard lk(shared.lock);
@@ -73,12 +73,12 @@ TEST_F(Intake, MailboxTable) {
             c.fill(shared);
         }
         rt->_apply_shared_state();
-        EXPECT_EQ(rt->_status_msg, c.toast);
+        EXPECT_EQ(displays().toast()._status_msg, c.toast);
         if (*c.toast) {
-            EXPECT_EQ(rt->_status_color, c.toast_color);
+            EXPECT_EQ(displays().toast()._status_color, c.toast_color);
         }
         EXPECT_EQ(open_kind(), c.kind_after);
-        if (c.check && rt->_dialogs.modal()) c.check(*rt->_dialogs.modal());
+        if (c.check && dialog_host().slot().modal()) c.check(*dialog_host().slot().modal());
         // Each value is delivered once.
         std::lock_guard lk(shared.lock);
         EXPECT_FALSE(shared.menu_combo_save_result || shared.port_open_error || shared.keybind_name_result ||
@@ -95,9 +95,9 @@ TEST_F(Intake, LaterStatusWinsAndKeepsItsDeadline) {
         shared.menu_combo_save_result = "ok";  // its toast comes earlier in the pass
     }
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_status_msg, "second");
-    EXPECT_EQ(rt->_status_color, (Rgb{4, 5, 6}));
-    EXPECT_EQ(rt->_status_until_ns, 77);
+    EXPECT_EQ(displays().toast()._status_msg, "second");
+    EXPECT_EQ(displays().toast()._status_color, (Rgb{4, 5, 6}));
+    EXPECT_EQ(displays().toast()._status_until_ns, 77);
 }
 
 TEST_F(Intake, ToastDeadlineIsOnTheInjectedClock) {
@@ -108,14 +108,14 @@ TEST_F(Intake, ToastDeadlineIsOnTheInjectedClock) {
         shared.menu_combo_save_result = "ok";
     }
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_status_until_ns, 52'000'000'000);
+    EXPECT_EQ(displays().toast()._status_until_ns, 52'000'000'000);
 }
 
 TEST_F(Intake, ComboEditorClosesWhenTheDeviceIsGone) {
     start({});
     open_dialog(ui::ModalKind::menu_combo);
     rt->_apply_shared_state();  // connected is false
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    EXPECT_FALSE(dialog_host().slot().is_open());
 }
 
 TEST_F(Intake, OffersAreParkedUnlessDisabledOrOneWaits) {
@@ -253,14 +253,14 @@ TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
 
 TEST_F(Intake, OledPictureFollowsTheSetting) {
     start({});
-    ASSERT_TRUE(rt->_oled.update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
+    ASSERT_TRUE(displays().oled().update(std::make_shared<const std::vector<std::uint8_t>>(1024, 0x00), {128, 64}));
     settings->set("show_adapter_menu", 0);
     {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels = std::make_shared<const std::vector<std::uint8_t>>(1024, 0xFF);
     }
     rt->_apply_shared_state();
-    EXPECT_EQ(rt->_oled.surface(), nullptr);
+    EXPECT_EQ(displays().oled().surface(), nullptr);
 }
 
 #ifndef _WIN32
@@ -270,12 +270,12 @@ TEST_F(Intake, LinuxPortHintNeverPastesThePortIntoACommand) {
     write_text_file(hostile, "");
     for (const std::string& port : {hostile, std::string("/dev/null"), std::string("/no/such/port")}) {
         SCOPED_TRACE(port);
-        for (const HintLine& line : rt->_port_permission_hint(port)) {
+        for (const HintLine& line : dialog_host()._port_permission_hint(port)) {
             if (line.kind != HintLine::Kind::cmd) continue;
             EXPECT_EQ(line.text.find(port), std::string::npos);
             EXPECT_EQ(line.text.find(" root"), std::string::npos);  // gid 0 is never offered
         }
-        EXPECT_FALSE(rt->_port_permission_hint(port).empty());
+        EXPECT_FALSE(dialog_host()._port_permission_hint(port).empty());
     }
 }
 #endif

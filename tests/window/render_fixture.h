@@ -8,6 +8,7 @@
 
 #include "skins/catalog.h"
 #include "support/fake_host.h"  // RecordingDesktop
+#include "support/render_thread_test_api.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "window/render_thread.h"
@@ -46,18 +47,24 @@ protected:
     }
     // The user drags the window to w x h (the window system's side, then its event).
     void user_resize(int w, int h) {
-        if (w > 0 && h > 0) SDL_SetWindowSize(rt->_window, w, h);
+        if (w > 0 && h > 0) SDL_SetWindowSize(screen().window(), w, h);
         rt->_handle_window_resized(w, h);
     }
-    std::string caption() const { return SDL_GetWindowTitle(rt->_window); }
+    std::string caption() const { return SDL_GetWindowTitle(screen().window()); }
+    // The render thread's parts.
+    window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }
+    window::Screen& screen() { return RenderThreadTestApi(*rt).screen(); }
+    window::DialogHost& dialog_host() { return RenderThreadTestApi(*rt).dialog_host(); }
+    const window::DialogHost& dialog_host() const { return RenderThreadTestApi(*rt).dialog_host(); }
+    const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).
     std::shared_ptr<ui::DialogRecord> open_dialog(ui::ModalKind kind, ui::DrawCb draw = {}) {
         auto record = std::make_shared<ui::DialogRecord>(kind);
-        rt->_dialogs.open(ui::_make_modal(record, std::move(draw)));
+        dialog_host().slot().open(ui::_make_modal(record, std::move(draw)));
         return record;
     }
     std::optional<ui::ModalKind> open_kind() const {
-        const auto m = rt->_dialogs.modal();
+        const auto m = dialog_host().slot().modal();
         return m ? std::optional(m->type()) : std::nullopt;
     }
 

@@ -76,7 +76,7 @@ TEST_F(SkinChoice, EmptyCatalogClearsTheSelection) {
     rt->request_catalog_refresh({}, "gamecube");
     rt->_apply_shared_state();
     EXPECT_EQ(rt->_skin, nullptr);
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 560));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 560));
     EXPECT_EQ(caption(), "Korvi V2.1.1");
 }
 
@@ -143,8 +143,8 @@ TEST_F(SkinChoice, WindowSizePerPairAndCaption) {
         SCOPED_TRACE(c.name);
         settings->set("skin_window_sizes", c.sizes);
         rt->_apply_skin(skin, night);
-        EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), c.window);
-        EXPECT_EQ(std::pair(rt->_display->w, rt->_display->h), c.window);
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), c.window);
         EXPECT_EQ(caption(), "Korvi V2.1.1 \u2014 Pad \u00B7 Night \u00B7 Tests (" + std::to_string(c.window.first) +
                                  "\u00D7" + std::to_string(c.window.second) + ")");
     }
@@ -167,10 +167,10 @@ TEST_F(SkinChoice, UserResizeIsSavedAndResetSizeForgetsOnlyTheCurrentKey) {
 
     settings->set("skin_window_sizes", {{"pad:Default", {500, 300}}, {"pad:bg.png", {333, 222}}});
     rt->_reset_window_size();
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(200, 100));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
     EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"pad:bg.png", {333, 222}}}));
     rt->_apply_skin(rt->_skin, &rt->_skin->backgrounds[0]);
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(333, 222));  // the older entry survives
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(333, 222));  // the older entry survives
 }
 
 TEST(WindowFit, ShrinksToTheBoundsKeepingTheAspectRatio) {
@@ -218,8 +218,8 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
         SCOPED_TRACE(c.name);
         settings->set("skin_window_sizes", c.sizes);
         rt->_apply_skin(skin, native);
-        EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), c.window);
-        EXPECT_EQ(std::pair(rt->_display->w, rt->_display->h), c.window);
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), c.window);
         EXPECT_NE(caption().find("(" + std::to_string(c.window.first) + "\u00D7" + std::to_string(c.window.second) + ")"),
                   std::string::npos);
         // The window system's echo of our own resize saves nothing.
@@ -230,17 +230,17 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
     // Grown from where it stood, it is moved back onto the screen.
     settings->set("skin_window_sizes", {{"big:Default", {640, 480}}});
     rt->_apply_skin(skin, native);
-    SDL_SetWindowPosition(rt->_window, 500, 300);
+    SDL_SetWindowPosition(screen().window(), 500, 300);
     settings->set("skin_window_sizes", {{"big:Default", {1600, 1000}}});
     rt->_apply_skin(skin, native);
     int x = -1, y = -1;
-    SDL_GetWindowPosition(rt->_window, &x, &y);
+    SDL_GetWindowPosition(screen().window(), &x, &y);
     EXPECT_EQ(std::pair(x, y), std::pair(0, 0));
     rt->_reset_window_size();
-    SDL_GetWindowPosition(rt->_window, &x, &y);
-    EXPECT_LE(x + rt->_win_w, 1280);
-    EXPECT_LE(y + rt->_win_h, 800);
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 800));
+    SDL_GetWindowPosition(screen().window(), &x, &y);
+    EXPECT_LE(x + screen().win_w(), 1280);
+    EXPECT_LE(y + screen().win_h(), 800);
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 800));
     EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
 }
 

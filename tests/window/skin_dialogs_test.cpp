@@ -44,12 +44,12 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     user_resize(720, 600);
     run_menu_item(*rt, "Skin", "Select Skin");
     ASSERT_EQ(open_kind(), ui::ModalKind::skin);
-    auto m = rt->_dialogs.modal()->record_as<ui::SkinRecord>();
+    auto m = dialog_host().slot().modal()->record_as<ui::SkinRecord>();
     EXPECT_EQ(m->ctrl_type, "snes");  // the shown skin's type
     rt->pass();
     ASSERT_TRUE(m->rect);
     if (const char* dir = std::getenv("KORVI_PNG_DIR"))
-        IMG_SavePNG(rt->_display, (std::string(dir) + "/window_skin_chooser.png").c_str());
+        IMG_SavePNG(screen().display(), (std::string(dir) + "/window_skin_chooser.png").c_str());
 
     // No device: a click on "Beta" shows it at once, at its background's own size.
     const ui::Rect row = ui::_modal_abs_rect(*m, ui::Rect{50, 74 + 20 + 5, 1, 1});
@@ -58,12 +58,12 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     rt->_handle_events();
     ASSERT_TRUE(rt->_skin);
     EXPECT_EQ(rt->_skin->rel_dir, "beta");
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(200, 100));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
     EXPECT_EQ(settings->get_string("skin_snes"), "beta");
     EXPECT_FALSE(settings->get("skin_window_sizes", Json::object()).contains("beta:Default"));
     EXPECT_EQ(open_kind(), ui::ModalKind::skin);
     rt->pass();
-    EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+    EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
 
     // Escape closes it.
     SDL_Event key{};
@@ -80,7 +80,7 @@ TEST_F(SkinDialogs, SearchDirsStayOpenAndShowTheFolder) {
     user_resize(800, 560);
     run_menu_item(*rt, "Settings", "Skin Search Dirs");
     ASSERT_EQ(open_kind(), ui::ModalKind::skin_dirs);
-    auto m = rt->_dialogs.modal()->record_as<ui::SkinDirsRecord>();
+    auto m = dialog_host().slot().modal()->record_as<ui::SkinDirsRecord>();
     rt->pass();
     ASSERT_TRUE(m->rect);
     auto click_design = [&](int x, int y) {

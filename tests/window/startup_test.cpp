@@ -12,15 +12,15 @@ using Startup = RenderCore;
 
 TEST_F(Startup, EmptyCatalogGivesDefaultWindowAndBareCaption) {
     start({});
-    EXPECT_TRUE(rt->ready_event.is_set());
-    EXPECT_FALSE(rt->quit_event.is_set());
+    EXPECT_TRUE(rt->ready());
+    EXPECT_FALSE(rt->quit_requested());
     EXPECT_EQ(rt->_skin, nullptr);
-    EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(800, 560));
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 560));
     EXPECT_EQ(caption(), "Korvi V2.1.1");
     EXPECT_EQ(util::stderr_silencer_count(), 0);
     EXPECT_FALSE(util::stderr_silenced());
     rt->pass();  // a pass with nothing to show draws the plain fill
-    EXPECT_EQ(pixel_at(rt->_display, 10, 10), (Rgba{20, 20, 20, 255}));
+    EXPECT_EQ(pixel_at(screen().display(), 10, 10), (Rgba{20, 20, 20, 255}));
 }
 
 TEST_F(Startup, EmptyVersionKeepsTheTrailingBlank) {
@@ -55,7 +55,7 @@ TEST_F(Startup, InitialSkinChoice) {
         ASSERT_NE(rt->_skin, nullptr);
         EXPECT_EQ(rt->_skin->type, c.shown_type);
         EXPECT_EQ(rt->_last_ctrl_type, c.shown_type);
-        EXPECT_EQ(std::pair(rt->_win_w, rt->_win_h), std::pair(200, 100));  // the background's own size
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));  // the background's own size
         rt->shutdown();
         rt.reset();
     }
@@ -66,12 +66,12 @@ TEST_F(Startup, QuitBeforeReadyStillCompletesStartupAndMakesNoPass) {
     int sleeps = 0;
     seams.sleep = [&](std::int64_t) { ++sleeps; };
     rt = std::make_unique<RenderThread>(shared, *settings, ui_q, SkinCatalog{}, "V", nullptr, clock, seams);
-    rt->quit_event.set();
+    rt->set_quit();
     rt->run();
-    EXPECT_TRUE(rt->ready_event.is_set());
-    EXPECT_TRUE(rt->finished_event.is_set());
+    EXPECT_TRUE(rt->ready());
+    EXPECT_TRUE(rt->finished());
     EXPECT_EQ(sleeps, 0);
-    EXPECT_EQ(rt->_window, nullptr);  // the window system is closed again
+    EXPECT_EQ(screen().window(), nullptr);  // the window system is closed again
 }
 
 TEST_F(Startup, FailedStartupSetsReadyAndQuitInsteadOfHanging) {
@@ -93,10 +93,10 @@ TEST_F(Startup, FailedStartupSetsReadyAndQuitInsteadOfHanging) {
         if (c.seams.font_path) skins::set_default_font_path((tmp / "also-missing.ttf").string());
         RenderThread t(shared, *settings, ui_q, {}, "V", nullptr, clock, c.seams);
         t.start();
-        EXPECT_TRUE(t.ready_event.wait_seconds(10));
+        EXPECT_TRUE(t.wait_ready(10));
         EXPECT_TRUE(t.join(10));
-        EXPECT_TRUE(t.quit_event.is_set());
-        EXPECT_TRUE(t.finished_event.is_set());
+        EXPECT_TRUE(t.quit_requested());
+        EXPECT_TRUE(t.finished());
         EXPECT_EQ(util::stderr_silencer_count(), 0);  // standard error is back, failure or not
         skins::set_default_font_path(build_font);
     }
@@ -121,7 +121,7 @@ TEST_F(Startup, MissingIconDoesNotStopStartup) {
     RenderSeams seams;
     seams.icon_path = (tmp / "no-icon.png").string();
     start({}, seams);
-    EXPECT_TRUE(rt->ready_event.is_set());
+    EXPECT_TRUE(rt->ready());
 }
 
 TEST(FramePacer, SixtyPassesASecondExactlyWithoutBurstAfterAStall) {

@@ -31,7 +31,7 @@ protected:
     // The GUI-space centre of the drawn widget with this action (and payload, when given).
     std::optional<ui::Point> widget_centre(ui::ActionId name,
                                            const std::optional<ui::ActionPayload>& payload = std::nullopt) {
-        const auto modal = rt->_dialogs.modal();
+        const auto modal = dialog_host().slot().modal();
         if (!modal) return std::nullopt;
         const auto rec = modal->record();
         if (!rec->_ui_panel) return std::nullopt;
@@ -84,131 +84,131 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
         std::function<void()> before_press = {};
     };
     const std::vector<Row> rows = {
-        {"about link", [&] { rt->_open_about_modal(); }, ui::CommonAction::open_url, std::nullopt,
+        {"about link", [&] { dialog_host()._open_about_modal(); }, ui::CommonAction::open_url, std::nullopt,
          [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{PRODUCT_PAGE_URL}); }},
-        {"about OK", [&] { rt->_open_about_modal(); }, ui::CommonAction::close_modal, std::nullopt,
-         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"update offer Skip", [&] { rt->_open_update_modal(app_offer()); }, ui::UpdateAction::skip, std::nullopt,
+        {"about OK", [&] { dialog_host()._open_about_modal(); }, ui::CommonAction::close_modal, std::nullopt,
+         [&] { EXPECT_FALSE(dialog_host().slot().is_open()); }},
+        {"update offer Skip", [&] { dialog_host()._open_update_modal(app_offer()); }, ui::UpdateAction::skip, std::nullopt,
          [&] {
              EXPECT_EQ(settings->get_string("skip_app_update_version"), "V3.0.0");
-             EXPECT_FALSE(rt->_dialogs.is_open());
+             EXPECT_FALSE(dialog_host().slot().is_open());
          }},
-        {"update offer link", [&] { rt->_open_update_modal(app_offer()); }, ui::CommonAction::open_url, std::nullopt,
+        {"update offer link", [&] { dialog_host()._open_update_modal(app_offer()); }, ui::CommonAction::open_url, std::nullopt,
          [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/korvi/v3"}); }},
-        {"firmware offer Skip", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::skip, std::nullopt,
+        {"firmware offer Skip", [&] { dialog_host()._open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::skip, std::nullopt,
          [&] {
              EXPECT_EQ(settings->get("skip_fw_update_versions"), (Json{{"Bridge", "V2.0.0"}}));
-             EXPECT_FALSE(rt->_dialogs.is_open());
+             EXPECT_FALSE(dialog_host().slot().is_open());
          }},
-        {"firmware offer Update Now", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::yes,
+        {"firmware offer Update Now", [&] { dialog_host()._open_fw_update_modal(fw_offer()); }, ui::FwUpdateAction::yes,
          std::nullopt,
          [&] {
              EXPECT_TRUE(posted(UiEventKind::fw_update_download));
-             EXPECT_FALSE(rt->_dialogs.is_open());
+             EXPECT_FALSE(dialog_host().slot().is_open());
          }},
-        {"firmware offer page link", [&] { rt->_open_fw_update_modal(fw_offer()); }, ui::CommonAction::open_url,
+        {"firmware offer page link", [&] { dialog_host()._open_fw_update_modal(fw_offer()); }, ui::CommonAction::open_url,
          std::nullopt, [&] { EXPECT_EQ(desktop->opened_urls, std::vector<std::string>{"https://example.org/fw"}); }},
-        {"firmware check Check", [&] { rt->_open_fw_check_modal(); }, ui::FwCheckAction::start, std::nullopt,
+        {"firmware check Check", [&] { dialog_host()._open_fw_check_modal(); }, ui::FwCheckAction::start, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::fw_manual_check)); }},
-        {"firmware check From File", [&] { rt->_open_fw_check_modal(); }, ui::FwCheckAction::file, std::nullopt,
+        {"firmware check From File", [&] { dialog_host()._open_fw_check_modal(); }, ui::FwCheckAction::file, std::nullopt,
          [&] {
              EXPECT_TRUE(posted(UiEventKind::fw_dialog));
-             EXPECT_FALSE(rt->_dialogs.is_open());
+             EXPECT_FALSE(dialog_host().slot().is_open());
          }},
-        {"deadzones +", [&] { rt->_open_setting_modal("deadzones"); }, ui::SettingAction::inc, std::nullopt,
+        {"deadzones +", [&] { dialog_host()._open_setting_modal("deadzones"); }, ui::SettingAction::inc, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::settings_changed)); },
          [&] {
              settings->set("n64_dz_en", 1);  // the steppers work while their deadzone is on
              rt->pass();
          }},
-        {"advanced toggle", [&] { rt->_open_setting_modal("advanced"); }, ui::SettingAction::toggle, std::nullopt,
+        {"advanced toggle", [&] { dialog_host()._open_setting_modal("advanced"); }, ui::SettingAction::toggle, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::settings_changed)); }},
-        {"settings Close", [&] { rt->_open_setting_modal("advanced"); }, ui::CommonAction::close_modal, std::nullopt,
-         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"first run Browse", [&] { rt->_open_first_run_skins_modal(); }, ui::FirstRunAction::browse, std::nullopt,
+        {"settings Close", [&] { dialog_host()._open_setting_modal("advanced"); }, ui::CommonAction::close_modal, std::nullopt,
+         [&] { EXPECT_FALSE(dialog_host().slot().is_open()); }},
+        {"first run Browse", [&] { dialog_host()._open_first_run_skins_modal(); }, ui::FirstRunAction::browse, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::skin_dirs_add)); }},
-        {"first run Skip", [&] { rt->_open_first_run_skins_modal(); }, ui::FirstRunAction::skip, std::nullopt,
-         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"key bindings master switch", [&] { rt->_open_keybinds_modal("N64"); }, ui::KeybindsAction::enable_toggle,
+        {"first run Skip", [&] { dialog_host()._open_first_run_skins_modal(); }, ui::FirstRunAction::skip, std::nullopt,
+         [&] { EXPECT_FALSE(dialog_host().slot().is_open()); }},
+        {"key bindings master switch", [&] { dialog_host()._open_keybinds_modal("N64"); }, ui::KeybindsAction::enable_toggle,
          std::nullopt, [&] { EXPECT_TRUE(settings->get_bool("keybinds_enabled", false)); }},
-        {"key bindings Add", [&] { rt->_open_keybinds_modal("N64"); }, ui::KeybindsAction::add, std::nullopt,
+        {"key bindings Add", [&] { dialog_host()._open_keybinds_modal("N64"); }, ui::KeybindsAction::add, std::nullopt,
          [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybind_edit); },
          [&] {
              settings->set("keybinds_enabled", true);  // Add works while the master switch is on
              rt->pass();
          }},
-        {"binding editor Save", [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::save,
+        {"binding editor Save", [&] { dialog_host()._open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::save,
          std::nullopt,
          [&] {
              EXPECT_EQ(settings->get("keybindings").size(), 1u);
              EXPECT_EQ(open_kind(), ui::ModalKind::keybinds);
          },
          [&] {
-             auto m = rt->_dialogs.modal()->record_as<ui::KeybindEditRecord>();
+             auto m = dialog_host().slot().modal()->record_as<ui::KeybindEditRecord>();
              m->buttons = {"A"};
              m->key = "a";
              rt->pass();  // Save is enabled once there is something to save
          }},
-        {"binding editor Cancel", [&] { rt->_open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::cancel,
+        {"binding editor Cancel", [&] { dialog_host()._open_keybind_edit_modal("N64", -1); }, ui::KeybindEditAction::cancel,
          std::nullopt, [&] { EXPECT_EQ(open_kind(), ui::ModalKind::keybinds); }},
-        {"menu combo Save", [&] { rt->_open_menu_combo_modal(); }, ui::MenuComboAction::save, std::nullopt,
+        {"menu combo Save", [&] { dialog_host()._open_menu_combo_modal(); }, ui::MenuComboAction::save, std::nullopt,
          [&] { EXPECT_TRUE(posted(UiEventKind::menu_combo_save)); }},
-        {"menu combo Cancel", [&] { rt->_open_menu_combo_modal(); }, ui::MenuComboAction::cancel, std::nullopt,
-         [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+        {"menu combo Cancel", [&] { dialog_host()._open_menu_combo_modal(); }, ui::MenuComboAction::cancel, std::nullopt,
+         [&] { EXPECT_FALSE(dialog_host().slot().is_open()); }},
         {"port error copy",
          [&] {
-             ui::open_port_error(rt->_dialogs, "/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'",
+             ui::open_port_error(dialog_host().slot(), "/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'",
                                  {{HintLine::Kind::text, "Add your user to the 'dialout' group:"},
                                   {HintLine::Kind::cmd, "sudo usermod -aG dialout $USER"}});
          },
          ui::CommonAction::copy_command, std::nullopt,
          [&] {
-             const auto m = rt->_dialogs.modal();
+             const auto m = dialog_host().slot().modal();
              ASSERT_TRUE(m);
              const auto* feedback = dynamic_cast<ui::HasCopyResult*>(m->record().get());
              ASSERT_TRUE(feedback);
              EXPECT_EQ(feedback->copy_result.command, "sudo usermod -aG dialout $USER");
          }},
         {"port error OK",
-         [&] { rt->_open_port_error_modal("/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'"); },
-         ui::CommonAction::close_modal, std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
-        {"keybindings unavailable OK", [&] { rt->_open_keybinds_unavailable_modal(); }, ui::CommonAction::close_modal,
-         std::nullopt, [&] { EXPECT_FALSE(rt->_dialogs.is_open()); }},
+         [&] { dialog_host()._open_port_error_modal("/dev/ttyACM0", "[Errno 13] Permission denied: '/dev/ttyACM0'"); },
+         ui::CommonAction::close_modal, std::nullopt, [&] { EXPECT_FALSE(dialog_host().slot().is_open()); }},
+        {"keybindings unavailable OK", [&] { dialog_host()._open_keybinds_unavailable_modal(); }, ui::CommonAction::close_modal,
+         std::nullopt, [&] { EXPECT_FALSE(dialog_host().slot().is_open()); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        rt->_dialogs.close();
+        dialog_host().slot().close();
         ui_q.drain();
         desktop->opened_urls.clear();
         settings->set("skip_fw_update_versions", Json::object());
         settings->set("keybinds_enabled", false);
         settings->set("keybindings", Json::array());
         r.open();
-        ASSERT_TRUE(rt->_dialogs.is_open());
+        ASSERT_TRUE(dialog_host().slot().is_open());
         rt->pass();
         if (r.before_press) r.before_press();
         const auto at = widget_centre(r.action, r.payload);
         ASSERT_TRUE(at) << "no drawn widget for " << r.what;
-        rt->_dialogs.handle_click(at->x, at->y, SDL_BUTTON_LEFT);
+        dialog_host().slot().handle_click(at->x, at->y, SDL_BUTTON_LEFT);
         events = ui_q.drain();
         r.check();
-        EXPECT_EQ(rt->_dialogs.failing_passes(), 0);
+        EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
     }
 }
 
 TEST_F(WidgetRoutes, TheGuidesButtonsTurnPagesAndDismissIt) {
     start({});
     settings->set("show_startup_help", true);
-    rt->_open_startup_help_modal();
+    dialog_host()._open_startup_help_modal();
     rt->pass();
-    auto m = rt->_dialogs.modal()->record_as<ui::StartupHelpRecord>();
+    auto m = dialog_host().slot().modal()->record_as<ui::StartupHelpRecord>();
     ASSERT_TRUE(m && m->_next_r);
-    rt->_dialogs.handle_click(m->_next_r->x + 4, m->_next_r->y + 4, SDL_BUTTON_LEFT);
+    dialog_host().slot().handle_click(m->_next_r->x + 4, m->_next_r->y + 4, SDL_BUTTON_LEFT);
     EXPECT_EQ(m->idx, 1);
     rt->pass();
     ASSERT_TRUE(m->_finish_r);
-    rt->_dialogs.handle_click(m->_finish_r->x + 4, m->_finish_r->y + 4, SDL_BUTTON_LEFT);
-    EXPECT_FALSE(rt->_dialogs.is_open());
+    dialog_host().slot().handle_click(m->_finish_r->x + 4, m->_finish_r->y + 4, SDL_BUTTON_LEFT);
+    EXPECT_FALSE(dialog_host().slot().is_open());
     EXPECT_FALSE(settings->get_bool("show_startup_help", true));
 }
 
