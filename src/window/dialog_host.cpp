@@ -40,7 +40,7 @@ void DialogHost::_open_keybinds_modal(const std::string& ctrl_type, std::int64_t
 }
 
 void DialogHost::_open_keybind_edit_modal(const std::string& ctrl_type, std::int64_t edit_idx) {
-    ui::open_keybind_edit(_dialogs, ctrl_type, edit_idx);
+    ui::open_keybind_edit(_dialogs, ctrl_type, edit_idx, ui::open_keybinds);
 }
 
 void DialogHost::_open_menu_combo_modal() { ui::_open_menu_combo_modal(_dialogs); }

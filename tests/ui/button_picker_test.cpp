@@ -178,7 +178,7 @@ TEST_F(Picker, HitTestOfCirclesAndRectangles) {
 TEST_F(Picker, OverlappingPicturesLightAndToggleOnlyTheEarlierButton) {
     // Oversized art: the N64 D-pad arms (up before down in the button order) overlap.
     for (const char* stem : {"d_up", "d_down"}) write_art(art.path(), std::string("images/buttons/N64/") + stem + ".png", 60, 60);
-    open_keybind_edit(dialogs, "n64", -1);
+    open_keybind_edit(dialogs, "n64", -1, open_keybinds);
     draw();
     const ModalWidget* up = find(KeybindEditAction::button, std::string("up"));
     const ModalWidget* down = find(KeybindEditAction::button, std::string("down"));

@@ -17,7 +17,7 @@ struct KeybindEditor : EditorsRig {
                                bind("n64", {"l"}, "f3")}));
     }
     std::shared_ptr<KeybindEditRecord> open_editor(const std::string& type, std::int64_t idx) {
-        open_keybind_edit(dialogs, type, idx);
+        open_keybind_edit(dialogs, type, idx, open_keybinds);
         draw();
         return open_record<KeybindEditRecord>();
     }

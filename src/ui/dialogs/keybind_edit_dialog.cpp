@@ -10,7 +10,6 @@
 #include "keys/text_form.h"
 #include "ui/dialogs/button_picker.h"
 #include "ui/dialogs/keybind_store.h"
-#include "ui/dialogs/keybinds_dialog.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
@@ -49,9 +48,14 @@ std::string keybind_edit_title(const KeybindEditRecord& m) {
 
 namespace {
 
-void back_to_list(Dialogs& dialogs, const KeybindEditRecord& m) {
-    open_keybinds(dialogs, m.ctrl_type, m.edit_idx);
+void back_to_list(Dialogs& dialogs, const KeybindEditRecord& m, std::int64_t sel_idx) {
+    if (m.back_to_list)
+        m.back_to_list(dialogs, m.ctrl_type, sel_idx);
+    else
+        dialogs.close();
 }
+
+void back_to_list(Dialogs& dialogs, const KeybindEditRecord& m) { back_to_list(dialogs, m, m.edit_idx); }
 
 void save(Dialogs& dialogs, const KeybindEditRecord& m) {
     if (!can_save(m)) return;
@@ -72,13 +76,15 @@ void save(Dialogs& dialogs, const KeybindEditRecord& m) {
         binds.push_back(entry);
     }
     editors.apply_keybinds(binds);
-    open_keybinds(dialogs, m.ctrl_type, idx);
+    back_to_list(dialogs, m, idx);
 }
 
 }  // namespace
 
-void open_keybind_edit(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t edit_idx) {
+void open_keybind_edit(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t edit_idx,
+                       KeybindListOpener back) {
     auto m = std::make_shared<KeybindEditRecord>();
+    m->back_to_list = back;
     const BindingJson binds = stored_keybinds(dialogs.services().settings());
     m->edit_idx = edit_idx;
     m->ctrl_type = ctrl_type;

@@ -17,6 +17,11 @@
 
 namespace korvi::ui {
 
+// Where the editor goes when it ends, saved or cancelled: the list dialog, at
+// this controller type and row. Handed in by the list, so the editor needs no
+// knowledge of it.
+using KeybindListOpener = void (*)(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t sel_idx);
+
 struct KeybindEditRecord : DialogRecord {
     KeybindEditRecord() : DialogRecord(ModalKind::keybind_edit) {}
 
@@ -30,9 +35,11 @@ struct KeybindEditRecord : DialogRecord {
     bool awaiting_name = false;  // the name window was asked for and has not answered
     // The token of the outstanding name request; only its answer is applied.
     std::uint64_t name_token = 0;
+    KeybindListOpener back_to_list = nullptr;
 };
 
-void open_keybind_edit(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t edit_idx);
+void open_keybind_edit(Dialogs& dialogs, const std::string& ctrl_type, std::int64_t edit_idx,
+                       KeybindListOpener back);
 
 // "N64 — New Keybinding", and the hint line under the rows.
 std::string keybind_edit_title(const KeybindEditRecord& m);

@@ -310,7 +310,7 @@ bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m,
         return true;
     }
     if (action.id == KeybindsAction::add) {
-        open_keybind_edit(dialogs, m->ctrl_type, -1);
+        open_keybind_edit(dialogs, m->ctrl_type, -1, open_keybinds);
         return true;
     }
     if (action.id == KeybindsAction::edit || action.id == KeybindsAction::remove) {
@@ -318,7 +318,7 @@ bool keybinds_action(Dialogs& dialogs, const std::shared_ptr<KeybindsRecord>& m,
         BindingJson binds = stored_keybinds(services.settings());
         if (!idx || !in_range(*idx, binds)) return true;
         if (action.id == KeybindsAction::edit) {
-            open_keybind_edit(dialogs, m->ctrl_type, *idx);
+            open_keybind_edit(dialogs, m->ctrl_type, *idx, open_keybinds);
         } else {
             binds.erase(binds.begin() + static_cast<std::ptrdiff_t>(*idx));
             editors.apply_keybinds(binds);
