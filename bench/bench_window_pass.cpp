@@ -45,7 +45,7 @@ struct Rig {
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, "bench", nullptr,
                                             util::steady_clock(), std::move(seams));
         // The pointer stays off the window (under Xvfb it sits in the middle): no menu bar.
-        rt->_mouse_focus = [] { return false; };
+        RenderThreadTestApi(*rt).menu_bar().set_mouse_focus([] { return false; });
     }
     // Entries 0..63 as given: the ones listed pressed (set to '1').
     void packet_with(const std::string& p) {

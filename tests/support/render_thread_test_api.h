@@ -12,6 +12,7 @@ public:
     window::Displays& displays() { return _rt._displays; }
     window::Screen& screen() { return _rt._screen; }
     window::DialogHost& dialog_host() { return _rt._dialog_host; }
+    window::MenuBar& menu_bar() { return _rt._menu_bar; }
     // The next frame does not know what lay under the dialog before: it composes in full.
     void forget_dialog_under() { _rt._dialog_under.reset(); }
 

@@ -55,6 +55,7 @@ protected:
     window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }
     window::Screen& screen() { return RenderThreadTestApi(*rt).screen(); }
     window::DialogHost& dialog_host() { return RenderThreadTestApi(*rt).dialog_host(); }
+    window::MenuBar& menu_bar() { return RenderThreadTestApi(*rt).menu_bar(); }
     const window::DialogHost& dialog_host() const { return RenderThreadTestApi(*rt).dialog_host(); }
     const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).

@@ -25,7 +25,7 @@ SDL_Event press(int x, int y) {
 
 // Runs the menu item `label` of tab `tab`, as a click on it does.
 void run_menu_item(RenderThread& rt, const std::string& tab, const std::string& label) {
-    for (const ui::MenuTab& t : rt._mb_menu_structure()) {
+    for (const ui::MenuTab& t : RenderThreadTestApi(rt).menu_bar()._mb_menu_structure()) {
         if (t.label != tab) continue;
         for (const ui::MenuEntry& e : t.entries)
             if (e && e->label == label) {
