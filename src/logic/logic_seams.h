@@ -74,7 +74,7 @@ struct StreamLocals {
 class RenderLink {
 public:
     virtual ~RenderLink() = default;
-    // Sets the render thread's quit_event.
+    // Asks the render thread to end its loop; never blocks.
     virtual void set_quit() = 0;
     // Hands over a freshly loaded catalog and the controller type whose skin
     // to show (empty: none); replaces a hand-over not yet taken. Only stores
