@@ -75,21 +75,21 @@ int shoot(const fs::path& out, const fs::path& scratch) {
     bool ok = true;
     bar.open_idx() = 2;
     RenderThreadTestApi(rt).screen().set_mouse_pos({40, 60});
-    rt._draw_frame();
+    RenderThreadTestApi(rt).draw_frame();
     ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_tab.png") && ok;
 
     bar.open_idx().reset();
     bar.state()._dev_info_open = true;
-    rt._draw_frame();  // lays the panel out, so the pointer can rest inside it
+    RenderThreadTestApi(rt).draw_frame();  // lays the panel out, so the pointer can rest inside it
     if (const auto panel = bar.state()._dev_info_rect)
         RenderThreadTestApi(rt).screen().set_mouse_pos({panel->x + 54, panel->y + 120});
-    rt._draw_frame();
+    RenderThreadTestApi(rt).draw_frame();
     ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_panel.png") && ok;
 
     bar.state()._dev_info_open = false;
     ui::_handle_port_dd_header_click(bar.state(), bar.open_idx(), bar._tick_ms());
     RenderThreadTestApi(rt).screen().set_mouse_pos({650, 80});
-    rt._draw_frame();
+    RenderThreadTestApi(rt).draw_frame();
     ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_ports.png") && ok;
     rt.shutdown();
     return ok ? 0 : 1;

@@ -173,8 +173,32 @@ public:
     std::string startup_failure() const;
 
     // ---- Still reached by tests directly; each goes private with the part it belongs to ----
-    // The intake (intake.cpp) and the frame (frame.cpp).
+    // The intake (intake.cpp).
     void _apply_shared_state();
+    // Skin choice and window size (skin_choice.cpp, window_size.cpp).
+    void _auto_apply_default_skins(const SkinCatalog& skins);
+    void _apply_skin(const SkinPtr& skin, const Background* bg);
+    void _reset_window_size();
+    std::string _skin_caption() const;
+    SkinCatalog _all_skins;
+    // Skin view and controller data.
+    SkinPtr _skin;
+    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
+    render::SkinView _view;
+    std::int64_t _last_ctrl_ts = 0;
+    std::string _last_ctrl_type;
+    PacketList _packet_shown;              // the controller state last applied,
+    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
+    // Offers parked by the intake for a frame without a dialog.
+    std::optional<UpdateInfo> _pending_update_info;
+    std::optional<FwUpdateInfo> _pending_fw_update_info;
+
+private:
+    // The program font's file and the GUI fonts; the parts read them.
+    std::string _font_path;
+    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
+
+    // ---- The steps of a pass (frame.cpp, input.cpp) and what the passes did ----
     void _draw_frame();
     // What a pass did: nothing (the window keeps its picture), the changed
     // elements only, or everything.
@@ -189,27 +213,7 @@ public:
     // when the dialog left it.
     void _handle_events();
     void _handle_window_resized(int w, int h);
-    // Skin choice and window size (skin_choice.cpp, window_size.cpp).
-    void _auto_apply_default_skins(const SkinCatalog& skins);
-    void _apply_skin(const SkinPtr& skin, const Background* bg);
-    void _reset_window_size();
-    std::string _skin_caption() const;
-    SkinCatalog _all_skins;
-    std::string _font_path;
-    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
-    // Skin view and controller data.
-    SkinPtr _skin;
-    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
-    render::SkinView _view;
-    std::int64_t _last_ctrl_ts = 0;
-    std::string _last_ctrl_type;
-    PacketList _packet_shown;              // the controller state last applied,
-    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
-    // Offers parked by the intake for a frame without a dialog.
-    std::optional<UpdateInfo> _pending_update_info;
-    std::optional<FwUpdateInfo> _pending_fw_update_info;
 
-private:
     // What a frame shows, as far as it can change without an event: a pass whose
     // inputs equal those of the last frame presented draws and presents nothing.
     struct FrameInputs {

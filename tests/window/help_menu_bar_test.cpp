@@ -18,7 +18,7 @@ namespace {
 
 class GuideMenuBar : public RenderCore {
 protected:
-    ui::TextMeasure measure() const { return ui::measure_with(rt->_dialog_fonts._mb_font); }
+    ui::TextMeasure measure() const { return ui::measure_with(rt->fonts()._mb_font); }
     std::shared_ptr<ui::StartupHelpRecord> guide() const {
         const auto m = dialog_host().slot().modal();
         return m ? m->record_as<ui::StartupHelpRecord>() : nullptr;

@@ -100,22 +100,22 @@ protected:
     }
     // Pumps the queued events and gives what was posted.
     std::vector<UiEvent> pump() {
-        rt->_handle_events();
+        RenderThreadTestApi(*rt).handle_events();
         return ui_q.drain();
     }
     // Draws a frame so the bar's widgets record their rectangles (the picture
     // keeps the place the test gave it).
     void frame() {
-        rt->_draw_frame();
+        RenderThreadTestApi(*rt).draw_frame();
         if (displays().oled().surface()) place_oled(oled_window.first, oled_window.second);
     }
     ui::Rect tab(int i) {
         return ui::mb_tab_rects(menu_bar()._mb_menu_structure(),
-                                ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(i)];
+                                ui::measure_with(rt->fonts()._mb_font))[static_cast<std::size_t>(i)];
     }
     ui::Rect item(int tab_idx, int entry) {
         return ui::mb_item_rects(menu_bar()._mb_menu_structure(), tab_idx, screen().gui_w(),
-                                 ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(entry)];
+                                 ui::measure_with(rt->fonts()._mb_font))[static_cast<std::size_t>(entry)];
     }
 
     std::vector<PortInfo> ports;
@@ -162,7 +162,7 @@ TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
     settings->set("keybinds_enabled", false);
     rt->pass();
     rt->pass();
-    const long skipped = rt->_frames_skipped;
+    const long skipped = RenderThreadTestApi(*rt).pass_stats().frames_skipped;
     ASSERT_GT(skipped, 0);
     rt->set_keybinds_enabled(true);
     ASSERT_TRUE(rt->_keybind_switch.wait_idle(10.0));
@@ -170,7 +170,7 @@ TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
     EXPECT_FALSE(settings->get_bool("keybinds_enabled")) << "taken by a pass, not by the worker";
     rt->pass();
     EXPECT_TRUE(settings->get_bool("keybinds_enabled"));
-    EXPECT_EQ(rt->_frames_skipped, skipped) << "the pass that took the answer draws";
+    EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped) << "the pass that took the answer draws";
     rt->shutdown();
     keybinds = nullptr;
 }

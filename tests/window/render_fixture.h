@@ -48,7 +48,7 @@ protected:
     // The user drags the window to w x h (the window system's side, then its event).
     void user_resize(int w, int h) {
         if (w > 0 && h > 0) SDL_SetWindowSize(screen().window(), w, h);
-        rt->_handle_window_resized(w, h);
+        RenderThreadTestApi(*rt).handle_window_resized(w, h);
     }
     std::string caption() const { return SDL_GetWindowTitle(screen().window()); }
     // The render thread's parts.
