@@ -6,7 +6,9 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/fake_host.h"
 #include "ui/kit/modal_draw.h"
@@ -71,7 +73,8 @@ BENCHMARK(BM_LargestDialogFrame)->Unit(benchmark::kMillisecond);
 
 // The same dialog once it is drawn, with nothing under it changed (the window
 // then puts back the kept dimmed backdrop): the hover moves between two chips
-// every frame. Floor: one copy of the panel's area, about 0.2 of a 1080p memcpy.
+// every frame, so only those two chips are drawn again. Floor: one copy of the
+// panel's area (BM_PanelCopyFloor).
 void BM_DialogFrameAfterFirstDraw(benchmark::State& state) {
     Scene scene(ModalLook::second);
     scene.dialogs.set_backdrop(Dialogs::Backdrop::keep);
@@ -88,6 +91,42 @@ void BM_DialogFrameAfterFirstDraw(benchmark::State& state) {
         state.SkipWithError("the backdrop was drawn again");
 }
 BENCHMARK(BM_DialogFrameAfterFirstDraw)->Unit(benchmark::kMillisecond);
+
+// The same with nothing changed at all: the mouse stays on one chip.
+void BM_DialogFrameUnchanged(benchmark::State& state) {
+    Scene scene(ModalLook::second);
+    scene.dialogs.set_backdrop(Dialogs::Backdrop::keep);
+    scene.dialogs._draw_modal();
+    scene.dialogs.set_backdrop(Dialogs::Backdrop::reuse);
+    for (auto _ : state) {
+        scene.dialogs._draw_modal();
+        benchmark::DoNotOptimize(scene.host.gui->pixels);
+    }
+    if (scene.dialogs.backdrop_reuses() != static_cast<long>(state.iterations()))
+        state.SkipWithError("the backdrop was drawn again");
+    if (scene.dialogs.kept_panel().last_drawn() != KeptPanel::Drawn::none)
+        state.SkipWithError("the panel was drawn again");
+}
+BENCHMARK(BM_DialogFrameUnchanged)->Unit(benchmark::kMillisecond);
+
+// The floor of the two above: one copy of the panel's pixels onto the layer.
+void BM_PanelCopyFloor(benchmark::State& state) {
+    Scene scene(ModalLook::second);
+    scene.dialogs._draw_modal();
+    const Rect r = *scene.rec->rect;
+    SDL_Surface* layer = scene.host.gui.get();
+    std::vector<Uint32> panel(static_cast<std::size_t>(r.w) * r.h, 0x80402010u);
+    for (auto _ : state) {
+        for (int y = 0; y < r.h; ++y)
+            std::memcpy(static_cast<Uint8*>(layer->pixels) + static_cast<std::ptrdiff_t>(r.y + y) * layer->pitch +
+                            r.x * 4,
+                        panel.data() + static_cast<std::size_t>(y) * r.w, static_cast<std::size_t>(r.w) * 4);
+        benchmark::DoNotOptimize(layer->pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(r.w) + " x " + std::to_string(r.h));
+}
+BENCHMARK(BM_PanelCopyFloor)->Unit(benchmark::kMillisecond);
 
 // The pictures, once, when asked for.
 [[maybe_unused]] const bool saved = [] {

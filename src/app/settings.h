@@ -19,24 +19,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/json_value.h"
 #include "util/fs.h"
 
 namespace korvi {
 
-using Json = nlohmann::ordered_json;
-
 // The 29 listed keys with their defaults, in file order. A function so that no
 // static initialisation order can bite a caller.
 const Json& DEFAULTS();
-
-// A number in the file that neither a signed 64-bit integer nor a finite double
-// can carry (a 40-digit integer, 1e400) is kept as its literal text inside a
-// binary value of this subtype and written back verbatim. Such values only ever
-// appear under unknown keys and as values of `skin_window_sizes`.
-inline constexpr std::uint64_t RAW_NUMBER_SUBTYPE = 0x4B52;
-bool is_raw_number(const Json& value);
-Json make_raw_number(std::string_view literal);
-std::string raw_number_text(const Json& value);  // "" when not a raw number
 
 // Replaces a whole file with the given text; util::write_file_atomic unless a test
 // puts a slow or failing disk in its place.

@@ -10,20 +10,6 @@
 
 namespace korvi {
 
-bool is_raw_number(const Json& value) {
-    return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == RAW_NUMBER_SUBTYPE;
-}
-
-Json make_raw_number(std::string_view literal) {
-    return Json::binary(std::vector<std::uint8_t>(literal.begin(), literal.end()), RAW_NUMBER_SUBTYPE);
-}
-
-std::string raw_number_text(const Json& value) {
-    if (!is_raw_number(value)) return {};
-    const auto& bytes = value.get_binary();
-    return std::string(bytes.begin(), bytes.end());
-}
-
 namespace {
 
 class Parser {
@@ -90,18 +76,36 @@ private:
         }
     }
 
-    bool parse_object(Json& out, int depth) {
-        if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
+    // The members of an array or object up to `close`, read one by one by
+    // `member` with ',' between them; the opening bracket is at _i.
+    template <class Member>
+    bool parse_members(char close, Member&& member) {
         ++_i;
-        OrderedMapBuilder members;
         skip_ws();
-        if (_i < _s.size() && _s[_i] == '}') {
+        if (_i < _s.size() && _s[_i] == close) {
             ++_i;
-            out = Json::object();
             return true;
         }
         for (;;) {
             skip_ws();
+            if (!member()) return false;
+            skip_ws();
+            if (_i < _s.size() && _s[_i] == ',') {
+                ++_i;
+                continue;
+            }
+            if (_i < _s.size() && _s[_i] == close) {
+                ++_i;
+                return true;
+            }
+            return fail("expecting ',' delimiter");
+        }
+    }
+
+    bool parse_object(Json& out, int depth) {
+        if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
+        OrderedMapBuilder members;
+        const bool ok = parse_members('}', [&] {
             if (_i >= _s.size() || _s[_i] != '"') return fail("expecting property name in double quotes");
             std::string key;
             if (!parse_string(key)) return false;
@@ -112,47 +116,23 @@ private:
             Json value;
             if (!parse_value(value, depth)) return false;
             members.put(std::move(key), std::move(value));
-            skip_ws();
-            if (_i < _s.size() && _s[_i] == ',') {
-                ++_i;
-                continue;
-            }
-            if (_i < _s.size() && _s[_i] == '}') {
-                ++_i;
-                out = members.finish();
-                return true;
-            }
-            return fail("expecting ',' delimiter");
-        }
+            return true;
+        });
+        if (ok) out = members.finish();
+        return ok;
     }
 
     bool parse_array(Json& out, int depth) {
         if (depth > SETTINGS_MAX_DEPTH) return fail("nesting too deep");
-        ++_i;
         Json arr = Json::array();
-        skip_ws();
-        if (_i < _s.size() && _s[_i] == ']') {
-            ++_i;
-            out = std::move(arr);
-            return true;
-        }
-        for (;;) {
-            skip_ws();
+        const bool ok = parse_members(']', [&] {
             Json value;
             if (!parse_value(value, depth)) return false;
             arr.push_back(std::move(value));
-            skip_ws();
-            if (_i < _s.size() && _s[_i] == ',') {
-                ++_i;
-                continue;
-            }
-            if (_i < _s.size() && _s[_i] == ']') {
-                ++_i;
-                out = std::move(arr);
-                return true;
-            }
-            return fail("expecting ',' delimiter");
-        }
+            return true;
+        });
+        if (ok) out = std::move(arr);
+        return ok;
     }
 
     bool hex4(std::uint32_t& cp) {
@@ -368,46 +348,30 @@ void dump_value(const Json& v, std::string& out, std::size_t level, std::string_
             }
             return;
         }
-        case Json::value_t::array: {
-            if (v.empty()) {
-                out += "[]";
-                return;
-            }
-            out += '[';
-            bool first = true;
-            for (const Json& e : v) {
-                if (!first) out += ',';
-                first = false;
-                out += nl;
-                indent(level + 1);
-                dump_value(e, out, level + 1, nl, lim);
-                if (!within(out, lim)) return;
-            }
-            out += nl;
-            indent(level);
-            out += ']';
-            return;
-        }
+        case Json::value_t::array:
         case Json::value_t::object: {
+            const bool object = v.is_object();
             if (v.empty()) {
-                out += "{}";
+                out += object ? "{}" : "[]";
                 return;
             }
-            out += '{';
+            out += object ? '{' : '[';
             bool first = true;
-            for (const auto& [k, e] : v.items()) {
+            for (const auto& item : v.items()) {
                 if (!first) out += ',';
                 first = false;
                 out += nl;
                 indent(level + 1);
-                append_escaped(out, k);
-                out += ": ";
-                dump_value(e, out, level + 1, nl, lim);
+                if (object) {
+                    append_escaped(out, item.key());
+                    out += ": ";
+                }
+                dump_value(item.value(), out, level + 1, nl, lim);
                 if (!within(out, lim)) return;
             }
             out += nl;
             indent(level);
-            out += '}';
+            out += object ? '}' : ']';
             return;
         }
         default: out += "null"; return;

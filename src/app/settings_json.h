@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "app/json_value.h"
 
 namespace korvi {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/paths.h"
-#include "app/settings.h"
+#include "app/json_value.h"
 #include "util/json_truth.h"
 #include "util/numeric.h"
 #include "util/unicode_text.h"

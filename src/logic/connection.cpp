@@ -43,6 +43,13 @@ void clear_menu_combo(SharedState& s) {
     s.menu_combo_save_result.reset();
 }
 
+// The device is gone: what it told, its menu combo and the link. Under the lock.
+void drop_device(SharedState& s) {
+    clear_device_identity(s);
+    clear_menu_combo(s);
+    s.connected = false;
+}
+
 }  // namespace
 
 bool LogicThread::_port_changed() const { return serial_.open_generation() != conn_generation_; }
@@ -53,9 +60,7 @@ void LogicThread::_reset_state() {
     screen_shadow_.reset();
     std::lock_guard lk(shared_.lock);
     auto& s = shared_;
-    clear_device_identity(s);
-    clear_menu_combo(s);
-    s.connected = false;
+    drop_device(s);
     s.connecting = false;
     s.baud_rate = BASE_BAUD;
     s.menu_pixels.reset();
@@ -71,9 +76,7 @@ void LogicContext::_clear_device_runtime_state() {
     keybinds().release_all();
     std::lock_guard lk(shared_.lock);
     auto& s = shared_;
-    clear_device_identity(s);
-    clear_menu_combo(s);
-    s.connected = false;
+    drop_device(s);
     s.connecting = true;
     s.last_stream_pkt_ns = 0;
     s.fw_update_info.reset();

@@ -32,29 +32,25 @@ std::int64_t full_frame_size(std::int64_t w, std::int64_t h);
 // Run-length coded full frame of exactly `expected` bytes.
 std::optional<PageBuffer> _px_rle_decode(ByteView data, std::int64_t expected);
 
+// What every delta codec takes: the payload, the shadow (the last decoded
+// picture), and the screen's width and height, which only the page delta reads.
+using DeltaCodec = std::optional<PageBuffer>(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+
 // Page delta: one mask byte, then w bytes per changed page. The shadow must be
 // ((h + 7) / 8) * w bytes long.
-std::optional<PageBuffer> _px_page_delta_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+DeltaCodec _px_page_delta_decode;
 // Quarter-page delta: 32-bit mask, 32 bytes per changed quarter.
-std::optional<PageBuffer> _px_quarter_delta_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+DeltaCodec _px_quarter_delta_decode;
 
 // 8 x 8 and 16 x 16 tile deltas, plain and inverting.
-std::optional<PageBuffer> _px_d8_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d8i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+DeltaCodec _px_d8_decode, _px_d8i_decode, _px_d16_decode, _px_d16i_decode;
 
-// Four-pixel-tall tiles (half a page) of width tw, a divisor of 128.
+// Four-pixel-tall tiles (half a page) of width tw, a divisor of 128: 4, 8 and
+// 16 columns wide, each plain and inverting.
 std::optional<PageBuffer> _px_d4tall_decode_impl(ByteView data, ByteView shadow, int tw, bool with_invert);
-std::optional<PageBuffer> _px_d4_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d4i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d8x4_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d8x4i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16x4_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_d16x4i_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+DeltaCodec _px_d4_decode, _px_d4i_decode, _px_d8x4_decode, _px_d8x4i_decode, _px_d16x4_decode, _px_d16x4i_decode;
 
 // Pixel-row deltas: 16 bit-packed bytes per changed row, plain and inverting.
-std::optional<PageBuffer> _px_row_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
-std::optional<PageBuffer> _px_rowi_decode(ByteView data, ByteView shadow, std::int64_t w, std::int64_t h);
+DeltaCodec _px_row_decode, _px_rowi_decode;
 
 }  // namespace korvi

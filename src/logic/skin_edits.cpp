@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "app/settings_normalize.h"
 #include "logic/logic_context.h"
-#include "logic/ui_dispatch.h"
+#include "util/status_colors.h"
 
 namespace korvi {
 

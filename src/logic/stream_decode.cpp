@@ -24,11 +24,9 @@ inline constexpr util::DebugTag _dbg{"[Logic] "};
 inline constexpr std::int64_t DEFAULT_SCREEN_W = 128;
 inline constexpr std::int64_t DEFAULT_SCREEN_H = 64;
 
-using DeltaCodec = std::optional<PageBuffer> (*)(ByteView, ByteView, std::int64_t, std::int64_t);
-
 struct DeltaPrefix {
     std::string_view name;
-    DeltaCodec codec;
+    DeltaCodec* codec;
     std::string_view no_shadow_text;
 };
 

@@ -203,27 +203,50 @@ std::optional<ordered_json> _fetch_latest_json(const HttpOptions& http, double t
     return parse_manifest(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
 }
 
+namespace {
+
+// The change lines of the versions an app or firmware family lists that are
+// newer than `local`, oldest first: nothing when it lists none or none is
+// newer, failed when its versions cannot be read.
+UpdateSearch<std::vector<ChangelogEntry>> newer_versions(const ordered_json& entry, std::string_view local) {
+    const ordered_json& versions = member_or_empty(entry, "versions");
+    if (!versions.is_object() || versions.empty()) return {};
+    auto changelog = _newer_version_changelogs(versions, _parse_version_tuple(local));
+    if (!changelog) return {std::nullopt, true};
+    if (changelog->empty()) return {};
+    return {std::move(changelog), false};
+}
+
+// Where an entry's downloads lie and its file name pattern, when it gives both.
+struct DownloadParts {
+    std::string base;  // without trailing slashes
+    std::string name;
+};
+std::optional<DownloadParts> download_parts(const ordered_json& entry) {
+    DownloadParts parts{strip_trailing_slashes(manifest_text(entry, "download_base_url")),
+                        manifest_text(entry, "filename_format")};
+    if (parts.base.empty() || parts.name.empty()) return std::nullopt;
+    return parts;
+}
+
+}  // namespace
+
 UpdateSearch<UpdateInfo> _find_app_update(const std::optional<ordered_json>& json_data, std::string_view local_version) {
     if (!json_data || !json_data->is_object()) return {};
     const ordered_json& apps = member_or_empty(*json_data, "apps");
     static const ordered_json no_app = ordered_json::object();
     const ordered_json& app = apps.is_object() ? member_or_empty(apps, "korvi") : no_app;
     if (!app.is_object()) return {};
-    const ordered_json& versions = member_or_empty(app, "versions");
-    if (!versions.is_object() || versions.empty()) return {};
-    auto changelog = _newer_version_changelogs(versions, _parse_version_tuple(local_version));
-    if (!changelog) return {std::nullopt, true};
-    if (changelog->empty()) return {};
+    auto newer = newer_versions(app, local_version);
+    if (!newer.found) return {std::nullopt, newer.failed};
     UpdateInfo info;
-    info.version = changelog->back().version;
+    info.version = newer.found->back().version;
     info.url = manifest_text(app, "page_url");
-    const std::string base = strip_trailing_slashes(manifest_text(app, "download_base_url"));
-    std::string format = manifest_text(app, "filename_format");
-    if (!base.empty() && !format.empty()) {
-        replace_all(format, "{version}", info.version);
-        info.download_url = base + "/" + format;
+    if (auto download = download_parts(app)) {
+        replace_all(download->name, "{version}", info.version);
+        info.download_url = download->base + "/" + download->name;
     }
-    info.changelog = std::move(*changelog);
+    info.changelog = std::move(*newer.found);
     return {std::move(info), false};
 }
 
@@ -248,26 +271,23 @@ UpdateSearch<FwUpdateInfo> _find_fw_update(const std::optional<ordered_json>& js
     auto fam_it = families.find(family_id);
     if (fam_it == families.end() || !fam_it->is_object()) return {};
     const ordered_json& family = *fam_it;
-    const ordered_json& versions = member_or_empty(family, "versions");
-    if (!versions.is_object() || versions.empty()) return {};
-    auto changelog = _newer_version_changelogs(versions, _parse_version_tuple(device_ver_str));
-    if (!changelog) return {std::nullopt, true};
-    if (changelog->empty()) return {};
+    auto newer = newer_versions(family, device_ver_str);
+    if (!newer.found) return {std::nullopt, newer.failed};
     FwUpdateInfo info;
     info.device = std::string(device_name);
-    info.version = changelog->back().version;
+    info.version = newer.found->back().version;
     info.page_url = manifest_text(family, "page_url");
-    const std::string base = strip_trailing_slashes(manifest_text(family, "download_base_url"));
-    std::string name = manifest_text(family, "filename_format");
-    if (!base.empty() && !name.empty() && !device_id.empty()) {
+    auto download = download_parts(family);
+    if (download && !device_id.empty()) {
+        std::string& name = download->name;
         replace_all(name, "{version}", info.version);
         replace_all(name, "{family_id}", family_id);
         replace_all(name, "{device_id}", device_id);
         std::size_t lead = 0;
         while (lead < name.size() && name[lead] == '/') ++lead;
-        info.url = base + "/" + name.substr(lead);
+        info.url = download->base + "/" + name.substr(lead);
     }
-    info.changelog = std::move(*changelog);
+    info.changelog = std::move(*newer.found);
     return {std::move(info), false};
 }
 

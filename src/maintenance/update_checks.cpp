@@ -1,6 +1,9 @@
 #include "maintenance/update_checks.h"
 
+#include <exception>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/settings.h"
@@ -25,6 +28,19 @@ HttpOptions cancellable(const HttpOptions& http, const WorkerSet& workers) {
     return out;
 }
 
+// Runs an on-request check; what it throws is logged as "<what> failed" and
+// the answer the caller set up beforehand stands, so the user still gets one.
+template <class Check>
+void answer_anyway(std::string_view what, Check&& check) {
+    try {
+        std::forward<Check>(check)();
+    } catch (const std::exception& e) {
+        _dbg(std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        _dbg(std::string(what) + " failed");
+    }
+}
+
 }  // namespace
 
 WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http) {
@@ -46,20 +62,15 @@ WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, c
     return workers.start("ManualUpdateCheck", std::string(_dbg.tag), [&shared, http = cancellable(http, workers)] {
         // Whatever goes wrong, the user who asked gets an answer that says so.
         ManualUpdateResult result = UpToDate{true};
-        try {
+        answer_anyway("Manual update check", [&] {
             auto manifest = _fetch_latest_json(http);
-            if (manifest) {
-                auto search = _find_app_update(manifest);
-                if (search.found)
-                    result = std::move(*search.found);
-                else
-                    result = UpToDate{search.failed};
-            }
-        } catch (const std::exception& e) {
-            _dbg(std::string("Manual update check failed: ") + e.what());
-        } catch (...) {
-            _dbg("Manual update check failed");
-        }
+            if (!manifest) return;
+            auto search = _find_app_update(manifest);
+            if (search.found)
+                result = std::move(*search.found);
+            else
+                result = UpToDate{search.failed};
+        });
         std::lock_guard lk(shared.lock);
         shared.manual_update_result = std::move(result);
     });
@@ -85,21 +96,16 @@ WorkerDone start_fw_manual_check(WorkerSet& workers, SharedState& shared, const 
     return workers.start("FwManualCheck", std::string(_dbg.tag),
                          [&shared, http = cancellable(http, workers), name, version] {
         FwCheckResult result{false, std::nullopt, true};
-        try {
+        answer_anyway("Firmware check", [&] {
             auto manifest = _fetch_latest_json(http);
-            if (manifest) {
-                auto search = _find_fw_update(manifest, name, version);
-                result.error = search.failed;
-                if (search.found) {
-                    result.found = true;
-                    result.info = std::move(search.found);
-                }
+            if (!manifest) return;
+            auto search = _find_fw_update(manifest, name, version);
+            result.error = search.failed;
+            if (search.found) {
+                result.found = true;
+                result.info = std::move(search.found);
             }
-        } catch (const std::exception& e) {
-            _dbg(std::string("Firmware check failed: ") + e.what());
-        } catch (...) {
-            _dbg("Firmware check failed");
-        }
+        });
         std::lock_guard lk(shared.lock);
         shared.fw_manual_check_result = std::move(result);
     });

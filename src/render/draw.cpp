@@ -243,7 +243,9 @@ void fill_rect(SDL_Surface* dst, SDL_Rect rect, Rgba color, Blend mode) {
     if (!dst || rect.w <= 0 || rect.h <= 0) return;
     SDL_Rect area;
     if (!SDL_IntersectRect(&rect, &dst->clip_rect, &area)) return;
-    if (mode == Blend::replace || color.a >= 255) {
+    if (mode != Blend::replace && color.a >= 255) color.a = 255;
+    // On 32-bit surfaces our own row writer is several times faster than SDL_FillRect.
+    if ((mode == Blend::replace || color.a == 255) && !fast_format(dst->format)) {
         SDL_FillRect(dst, &area, SDL_MapRGBA(dst->format, clamp8(color.r), clamp8(color.g), clamp8(color.b),
                                              clamp8(mode == Blend::replace ? color.a : 255)));
         return;

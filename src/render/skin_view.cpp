@@ -55,8 +55,7 @@ SkinViewInputs skin_view_inputs(const Settings& settings, const Skin& skin, cons
     o.gc_c_dz_en = settings.get_bool("gc_c_dz_en", false);
     o.gc_c_dz = clamp_int(settings.get_int("gc_c_dz", 10));
     const Rgb own{bg.color.r, bg.color.g, bg.color.b};
-    in.sig = RenderSig{o.show_counters, o.n64_dz_en, o.n64_dz,   o.gc_dz_en,
-                       o.gc_dz,         o.gc_c_dz_en, o.gc_c_dz, o.bg_under_color.value_or(own)};
+    in.sig = RenderSig{o, o.bg_under_color.value_or(own)};
     return in;
 }
 

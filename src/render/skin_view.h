@@ -20,13 +20,7 @@ namespace korvi::render {
 
 // The settings a cached picture was drawn with; a different one redraws.
 struct RenderSig {
-    bool show_counters = true;
-    bool n64_dz_en = false;
-    int n64_dz = 8;
-    bool gc_dz_en = false;
-    int gc_dz = 10;
-    bool gc_c_dz_en = false;
-    int gc_c_dz = 10;
+    ElementSettings elements;
     Rgb fill_col;
     bool operator==(const RenderSig&) const = default;
 };

@@ -77,6 +77,15 @@ private:
 
     template <class... A>
     std::optional<std::string> run(const A&... words);
+    // Commands run one after another until one fails; the first failure stays in err.
+    struct Steps {
+        TkDialogs& tk;
+        std::optional<std::string> err = {};
+        template <class... A>
+        void operator()(const A&... words) {
+            if (!err) err = tk.run(words...);
+        }
+    };
     Window& _new_window(WindowKind kind);
     std::string _var_text(const Window& w) const;
     void _drop_window(long id, bool destroy);
@@ -97,10 +106,10 @@ private:
         std::function<void()> row_left = {};     // in the button row, left of OK and Cancel
     };
     // The window (titled, fixed size, above the others, with the icon), the
-    // label and the entry over the window's variable, the button row with OK
-    // and Cancel on the right; closing the window is Cancel. Runs only while
-    // err is empty and leaves the first failure there.
-    void _build_entry_window(const Window& w, const EntryLayout& layout, std::optional<std::string>& err);
+    // label and the entry over the window's variable (set to `initial`), the
+    // button row with OK and Cancel on the right; closing the window is Cancel.
+    // Goes on only while the steps have not failed.
+    void _build_entry_window(const Window& w, const std::string& initial, const EntryLayout& layout, Steps& step);
 
     Tcl_Interp* interp_;
     tcl::Words words_;

@@ -109,30 +109,29 @@ DialogOutcome<std::optional<Rgb>> TkDialogs::choose_color(const std::string& tit
     return err ? Out::fail(*err) : Out::ok(rgb);
 }
 
-void TkDialogs::_build_entry_window(const Window& w, const EntryLayout& layout, std::optional<std::string>& err) {
+void TkDialogs::_build_entry_window(const Window& w, const std::string& initial, const EntryLayout& layout,
+                                    Steps& step) {
     // Copies: a command's callback may drop the window record.
     const long id = w.id;
     const std::string p = w.path;
     const std::string var = w.var;
-    auto step = [&](auto&&... words) {
-        if (!err) err = run(words...);
-    };
+    Tcl_SetVar2Ex(interp_, var.c_str(), nullptr, words_.text(initial).get(), TCL_GLOBAL_ONLY);
     step("toplevel", p);
     step("wm", "title", p, layout.title);
     step("wm", "resizable", p, 0, 0);
     step("raise", p);
     step("wm", "attributes", p, "-topmost", 1);
-    if (!err) _apply_tk_window_icon(p);
+    if (!step.err) _apply_tk_window_icon(p);
     step("ttk::frame", p + ".f", "-padding", "12 12");
     step("pack", p + ".f", "-fill", "both", "-expand", 1);
     step("ttk::label", p + ".f.l", "-text", layout.label);
     step("pack", p + ".f.l", "-anchor", "w");
     step("ttk::entry", p + ".f.e", "-width", layout.entry_width, "-textvariable", var);
     step("pack", p + ".f.e", "-fill", "x", "-pady", layout.entry_pady);
-    if (layout.below_entry && !err) layout.below_entry();
+    if (layout.below_entry && !step.err) layout.below_entry();
     step("ttk::frame", p + ".f.r");
     step("pack", p + ".f.r", "-fill", "x");
-    if (layout.row_left && !err) layout.row_left();
+    if (layout.row_left && !step.err) layout.row_left();
     step("ttk::frame", p + ".f.r.b");
     step("pack", p + ".f.r.b", "-side", "right");
     step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, "cancel"));
@@ -149,11 +148,7 @@ DialogError TkDialogs::open_name_window(const std::string& initial,
     const long id = w.id;
     const std::string p = w.path;
     w.name_done = std::move(done);
-    Tcl_SetVar2Ex(interp_, w.var.c_str(), nullptr, words_.text(initial).get(), TCL_GLOBAL_ONLY);
-    std::optional<std::string> err;
-    auto step = [&](auto&&... words) {
-        if (!err) err = run(words...);
-    };
+    Steps step{*this};
     const EntryLayout layout{.title = "Keybinding Name",
                              .label = "Name (optional):",
                              .entry_width = 36,
@@ -163,15 +158,15 @@ DialogError TkDialogs::open_name_window(const std::string& initial,
                                       "-foreground", "#666666");
                                  step("pack", p + ".f.h", "-anchor", "w", "-pady", "0 10");
                              }};
-    _build_entry_window(w, layout, err);
+    _build_entry_window(w, initial, layout, step);
     step("bind", p, "<Return>", act_script(words_, id, "ok"));
     step("bind", p, "<Escape>", act_script(words_, id, "cancel"));
     step("focus", p + ".f.e");
     step(p + ".f.e", "icursor", "end");
     step("update", "idletasks");
-    if (err) {
+    if (step.err) {
         _drop_window(id, true);
-        return err;
+        return step.err;
     }
     run("grab", "set", p);  // a window the manager has not mapped yet refuses it; not worth failing for
     return std::nullopt;
@@ -185,12 +180,8 @@ DialogError TkDialogs::open_skin_dir_window(const std::string& initial,
     const std::string p = w.path;
     w.dir_done = std::move(done);
     w.initial_dir_for = std::move(initial_dir_for);
-    Tcl_SetVar2Ex(interp_, w.var.c_str(), nullptr, words_.text(initial).get(), TCL_GLOBAL_ONLY);
     const std::string var = w.var;
-    std::optional<std::string> err;
-    auto step = [&](auto&&... words) {
-        if (!err) err = run(words...);
-    };
+    Steps step{*this};
     const EntryLayout layout{.title = "Skin Search Directory",
                              .label = "Directory path:",
                              .entry_width = 64,
@@ -200,16 +191,16 @@ DialogError TkDialogs::open_skin_dir_window(const std::string& initial,
                                       act_script(words_, id, "browse"));
                                  step("pack", p + ".f.r.browse", "-side", "left");
                              }};
-    _build_entry_window(w, layout, err);
+    _build_entry_window(w, initial, layout, step);
     // The trace appends its own words (name, index, op); the callback ignores them.
     step("trace", "add", "variable", var, "write", act_script(words_, id, "sync"));
-    if (!err) _sync_ok(*windows_.at(id));
+    if (!step.err) _sync_ok(*windows_.at(id));
     step("after", 0, act_script(words_, id, "topmost_off"));
     step("after", 0, act_script(words_, id, "focus"));
     step("after", 0, act_script(words_, id, "grab"));
-    if (err) {
+    if (step.err) {
         _drop_window(id, true);
-        return err;
+        return step.err;
     }
     return std::nullopt;
 }

@@ -144,35 +144,7 @@ Background::Background(const Attributes& a, skins::SkinImages& images) {
     success = true;
 }
 
-bool Background::_detect_transparency(SDL_Surface* img) {
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    SDL_GetSurfaceBlendMode(img, &mode);
-    if (img->format->Amask == 0 && mode != SDL_BLENDMODE_BLEND) return false;
-    bool locked = SDL_MUSTLOCK(img) && SDL_LockSurface(img) == 0;
-    bool found = false;
-    const int bpp = img->format->BytesPerPixel;
-    for (int row = 0; row < img->h && !found; ++row) {
-        const auto* line = static_cast<const Uint8*>(img->pixels) + static_cast<std::ptrdiff_t>(row) * img->pitch;
-        for (int col = 0; col < img->w; ++col) {
-            const Uint8* p = line + static_cast<std::ptrdiff_t>(col) * bpp;
-            Uint32 pixel = 0;
-            switch (bpp) {
-                case 1: pixel = *p; break;
-                case 2: pixel = *reinterpret_cast<const Uint16*>(p); break;
-                case 3: pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | (p[1] << 8) | (p[2] << 16)) : ((p[0] << 16) | (p[1] << 8) | p[2]); break;
-                default: pixel = *reinterpret_cast<const Uint32*>(p); break;
-            }
-            Uint8 r, g, b, alpha;
-            SDL_GetRGBA(pixel, img->format, &r, &g, &b, &alpha);
-            if (alpha != 255) {
-                found = true;
-                break;
-            }
-        }
-    }
-    if (locked) SDL_UnlockSurface(img);
-    return found;
-}
+bool Background::_detect_transparency(SDL_Surface* img) { return skins::has_transparent_pixel(img); }
 
 bool ImageElement::enabled(const std::string& bg) const {
     if (targets) return std::find(targets->begin(), targets->end(), bg) != targets->end();
@@ -324,25 +296,26 @@ void Counter::updateSurface() {
     if (s) surface.reset(s);
 }
 
-void Counter::setPressed() {
-    if (pressed) return;
-    pressed = true;
-    if (!pressed_analog) {
-        ++value;
-        updateSurface();
+namespace {
+
+// A counter has two inputs (a button and an analog threshold); a press of one
+// counts only while the other is not held, so one physical press counts once.
+void count_press(Counter& counter, bool& held, bool other_held) {
+    if (held) return;
+    held = true;
+    if (!other_held) {
+        ++counter.value;
+        counter.updateSurface();
     }
 }
+
+}  // namespace
+
+void Counter::setPressed() { count_press(*this, pressed, pressed_analog); }
 
 void Counter::setReleased() { pressed = false; }
 
-void Counter::setPressedAnalog() {
-    if (pressed_analog) return;
-    pressed_analog = true;
-    if (!pressed) {
-        ++value;
-        updateSurface();
-    }
-}
+void Counter::setPressedAnalog() { count_press(*this, pressed_analog, pressed); }
 
 void Counter::setReleasedAnalog() { pressed_analog = false; }
 

@@ -394,4 +394,34 @@ SurfacePtr scale_image(SDL_Surface* img, long long width, long long height) {
     throw SkinError(std::string("cannot scale image: ") + SDL_GetError());
 }
 
+bool has_transparent_pixel(SDL_Surface* img) {
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(img, &mode);
+    if (img->format->Amask == 0 && mode != SDL_BLENDMODE_BLEND) return false;
+    bool locked = SDL_MUSTLOCK(img) && SDL_LockSurface(img) == 0;
+    bool found = false;
+    const int bpp = img->format->BytesPerPixel;
+    for (int row = 0; row < img->h && !found; ++row) {
+        const auto* line = static_cast<const Uint8*>(img->pixels) + static_cast<std::ptrdiff_t>(row) * img->pitch;
+        for (int col = 0; col < img->w; ++col) {
+            const Uint8* p = line + static_cast<std::ptrdiff_t>(col) * bpp;
+            Uint32 pixel = 0;
+            switch (bpp) {
+                case 1: pixel = *p; break;
+                case 2: pixel = *reinterpret_cast<const Uint16*>(p); break;
+                case 3: pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | (p[1] << 8) | (p[2] << 16)) : ((p[0] << 16) | (p[1] << 8) | p[2]); break;
+                default: pixel = *reinterpret_cast<const Uint32*>(p); break;
+            }
+            Uint8 r, g, b, alpha;
+            SDL_GetRGBA(pixel, img->format, &r, &g, &b, &alpha);
+            if (alpha != 255) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (locked) SDL_UnlockSurface(img);
+    return found;
+}
+
 }  // namespace korvi::skins

@@ -64,6 +64,10 @@ int smooth_scale_area(SDL_Surface* src, SDL_Surface* dst, const SDL_Rect& area);
 // of src_area (the scaler's one-pixel support included); empty when none do.
 SDL_Rect scaled_area(const SDL_Rect& src_area, int src_w, int src_h, int dst_w, int dst_h);
 
+// Whether any pixel is less than opaque; false at once for a surface with
+// neither an alpha channel nor blending.
+bool has_transparent_pixel(SDL_Surface* img);
+
 // An ARGB8888 copy for fast blits onto ARGB8888 targets: blended when the image
 // has alpha or a colour key (the key becomes transparency), copied when opaque.
 // Throws on failure.

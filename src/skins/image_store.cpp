@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "skins/elements.h"
 #include "skins/image.h"
 #include "skins/values.h"
 #include "util/unicode_text.h"
@@ -121,7 +120,7 @@ const ImageStore::FileImage& ImageStore::file(const std::string& path, Account& 
     }
     raw = {};
     FileImage image;
-    image.has_transparency = korvi::Background::_detect_transparency(decoded.get());
+    image.has_transparency = has_transparent_pixel(decoded.get());
     image.color_key = SDL_HasColorKey(decoded.get()) == SDL_TRUE;
     image.argb = share(to_blit_format(decoded.get()));
     decoded.reset();

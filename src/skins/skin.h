@@ -28,9 +28,8 @@ class xml_node;
 
 namespace korvi {
 
-// The drawing settings of Skin::render, with their defaults.
-struct RenderOptions {
-    std::optional<Rgb> bg_under_color;
+// How the elements are drawn: counters shown, the sticks' dead zones.
+struct ElementSettings {
     bool show_counters = true;
     bool n64_dz_en = false;
     int n64_dz = 8;
@@ -38,6 +37,12 @@ struct RenderOptions {
     int gc_dz = 10;
     bool gc_c_dz_en = false;
     int gc_c_dz = 10;
+    bool operator==(const ElementSettings&) const = default;
+};
+
+// The drawing settings of Skin::render, with their defaults.
+struct RenderOptions : ElementSettings {
+    std::optional<Rgb> bg_under_color;
 };
 
 class Skin {

@@ -2,39 +2,26 @@
 // Unbounded thread-safe FIFO. Takers never block unless they ask to wait;
 // put_front lets a consumer return an item it looked at without reordering.
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "util/notifier.h"
+
 namespace korvi::util {
 
 template <class T>
-class Queue {
+class Queue : public Notifier {
 public:
     void put(T item) {
-        std::function<void()> listener;
-        {
-            std::lock_guard lk(m_);
-            items_.push_back(std::move(item));
-            listener = listener_;
-        }
-        cv_.notify_one();
-        if (listener) listener();  // called outside the lock
+        change_and_notify(Wake::one, [&] { items_.push_back(std::move(item)); });
     }
 
     // Puts an item back at the head, ahead of everything queued.
     void put_front(T item) {
-        std::function<void()> listener;
-        {
-            std::lock_guard lk(m_);
-            items_.push_front(std::move(item));
-            listener = listener_;
-        }
-        cv_.notify_one();
-        if (listener) listener();
+        change_and_notify(Wake::one, [&] { items_.push_front(std::move(item)); });
     }
 
     std::optional<T> get_nowait() {
@@ -76,18 +63,8 @@ public:
     }
     bool empty() const { return size() == 0; }
 
-    // Called (outside the lock) after every put; lets a thread that waits on
-    // several sources (a port and this queue) be woken. One listener at a time.
-    void set_listener(std::function<void()> listener) {
-        std::lock_guard lk(m_);
-        listener_ = std::move(listener);
-    }
-
 private:
-    mutable std::mutex m_;
-    mutable std::condition_variable cv_;
     std::deque<T> items_;
-    std::function<void()> listener_;
 };
 
 }  // namespace korvi::util

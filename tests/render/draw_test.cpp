@@ -84,6 +84,34 @@ TEST(DrawFormats, WindowAndTwentyFourBitSurfacesGetTheSameColours) {
     }
 }
 
+// An opaque or replacing fill stores the colour SDL maps for it, whichever
+// writer the format takes.
+TEST(DrawFormats, AReplacingFillStoresTheMappedColour) {
+    struct Case {
+        Rgba color;
+        Blend mode;
+        Uint8 a;  // the alpha SDL maps
+    };
+    const Case cases[] = {{{10, 20, 30, 100}, Blend::replace, 100},
+                          {{10, 20, 30, 255}, Blend::blend, 255},
+                          {{10, 20, 30, 300}, Blend::blend, 255},
+                          {{10, 20, 30, 0}, Blend::replace, 0}};
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ABGR8888,
+                          SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_RGB565}) {
+        for (const Case& c : cases) {
+            auto s = surface(9, 5, format, {200, 200, 200, 255});
+            fill_rect(s.get(), {1, 1, 7, 3}, c.color, c.mode);
+            auto want = surface(9, 5, format, {200, 200, 200, 255});
+            const SDL_Rect area{1, 1, 7, 3};
+            SDL_FillRect(want.get(), &area, SDL_MapRGBA(want->format, 10, 20, 30, c.a));
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 9; ++x)
+                    ASSERT_EQ(read_pixel(s.get(), x, y), read_pixel(want.get(), x, y))
+                        << SDL_GetPixelFormatName(format) << " alpha " << c.color.a << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST(DrawClip, EveryPrimitiveStaysInsideTheClipRectangle) {
     auto s = surface(20, 20);
     SDL_Rect clip{5, 5, 10, 10};

@@ -113,9 +113,12 @@ void Dialogs::_draw_modal() {
 }
 
 void Dialogs::_draw_open_dialog() {
+    ++_frame;
     _drawn_now.clear();
+    _restore_on = nullptr;
     _dims = 0;
     _dim_from_backdrop = false;
+    _backdrop_under = false;
     const std::shared_ptr<Modal> modal = _modal;
     _drawn = modal;
     if (modal) {
@@ -125,15 +128,22 @@ void Dialogs::_draw_open_dialog() {
             _note_failure(modal, "draw");
         }
     }
+    restore_backdrop();  // what no draw asked for
     // A kept backdrop stands only for a dialog that dimmed once.
-    if (_dims != 1) _backdrop.reset();
+    if (_dims != 1) _drop_backdrop();
     if (_backdrop_mode == Backdrop::reuse && backdrop_reused()) ++_backdrop_reuses;
     _drawn_last = _drawn_now;
 }
 
 void Dialogs::set_backdrop(Backdrop mode) {
     _backdrop_mode = mode;
-    if (mode == Backdrop::draw) _backdrop.reset();
+    if (mode == Backdrop::draw) _drop_backdrop();
+}
+
+void Dialogs::_drop_backdrop() {
+    if (!_backdrop) return;
+    _backdrop.reset();
+    ++_backdrop_gen;
 }
 
 bool Dialogs::has_backdrop(const SDL_Surface* target) const {
@@ -141,8 +151,27 @@ bool Dialogs::has_backdrop(const SDL_Surface* target) const {
            _backdrop->format->format == target->format->format;
 }
 
+bool Dialogs::restore_backdrop(const SDL_Rect* keep) {
+    SDL_Surface* const layer = std::exchange(_restore_on, nullptr);
+    if (!layer || !_backdrop) return false;
+    bool kept = false;
+    SDL_SetSurfaceBlendMode(_backdrop.get(), SDL_BLENDMODE_NONE);
+    for (SDL_Rect r : _drawn_last) {
+        if (keep && !kept && SDL_RectEquals(&r, keep)) {
+            kept = true;
+            continue;
+        }
+        SDL_BlitSurface(_backdrop.get(), &r, layer, &r);
+    }
+    // A place restored after the kept one may have covered part of it.
+    if (kept && _drawn_last.size() > 1) return false;
+    return kept;
+}
+
 void Dialogs::dim_layer(const GuiLayer& layer, Rgba dim) {
+    restore_backdrop();
     ++_dims;
+    _backdrop_under = false;
     if (!layer.target) return;
     const bool whole = layer.gui_w == layer.target->w && layer.gui_h == layer.target->h;
     if (_backdrop_mode == Backdrop::reuse) {
@@ -150,26 +179,33 @@ void Dialogs::dim_layer(const GuiLayer& layer, Rgba dim) {
         // as it was. Anything else leaves the frame to be drawn in full.
         _dim_from_backdrop = _dims == 1 && whole && has_backdrop(layer.target) && dim == _backdrop_dim;
         if (!_dim_from_backdrop) return;
-        SDL_SetSurfaceBlendMode(_backdrop.get(), SDL_BLENDMODE_NONE);
-        for (SDL_Rect r : _drawn_last) SDL_BlitSurface(_backdrop.get(), &r, layer.target, &r);
+        _restore_on = layer.target;
+        _backdrop_under = true;
         return;
     }
     render::fill_rect(layer.target, {0, 0, layer.gui_w, layer.gui_h}, dim, render::Blend::blend);
     if (_backdrop_mode != Backdrop::keep || _dims != 1 || !whole) {
-        _backdrop.reset();
+        _drop_backdrop();
         return;
     }
-    if (!has_backdrop(layer.target))
+    if (!has_backdrop(layer.target)) {
+        _drop_backdrop();
         _backdrop.reset(SDL_CreateRGBSurfaceWithFormat(0, layer.target->w, layer.target->h, 32,
                                                        layer.target->format->format));
+    }
     if (!_backdrop) return;
+    ++_backdrop_gen;
     SDL_BlendMode before = SDL_BLENDMODE_NONE;
     SDL_GetSurfaceBlendMode(layer.target, &before);
     SDL_SetSurfaceBlendMode(layer.target, SDL_BLENDMODE_NONE);
     const bool copied = SDL_BlitSurface(layer.target, nullptr, _backdrop.get(), nullptr) == 0;
     SDL_SetSurfaceBlendMode(layer.target, before);
-    if (!copied) _backdrop.reset();
+    if (!copied) {
+        _drop_backdrop();
+        return;
+    }
     _backdrop_dim = dim;
+    _backdrop_under = true;
 }
 
 void Dialogs::_end_draw_pass() {

@@ -19,6 +19,7 @@
 
 #include "render/surface.h"
 #include "ui/kit/host.h"
+#include "ui/kit/kept_panel.h"
 #include "ui/kit/record.h"
 #include "ui/kit/widget_action.h"
 
@@ -178,12 +179,13 @@ public:
 
     // The dimmed picture under the dialog. The window tells before each draw
     // whether what lies under the dialog changed since the last frame: if not,
-    // the dim puts back the kept backdrop where the dialog drew last frame,
-    // instead of the window drawing and blending it all again.
+    // the kept backdrop goes back where the dialog drew last frame (at its first
+    // draw onto the layer, see restore_backdrop), instead of the window drawing
+    // and blending it all again.
     enum class Backdrop {
         draw,   // the window drew what is under the dialog; the dim blends over it
         keep,   // the same, and the dimmed layer is kept for the next frames
-        reuse,  // the layer holds the last frame: the dim restores the kept backdrop
+        reuse,  // the layer holds the last frame: the kept backdrop is put back
     };
     void set_backdrop(Backdrop mode);
     // A backdrop is kept for a layer of this size and format.
@@ -196,8 +198,27 @@ public:
     // For dialogs: dims the whole GUI layer, first thing in a frame.
     void dim_layer(const GuiLayer& layer, Rgba dim);
     // For dialogs: each area drawn onto the layer after the dim (the panel).
-    // A dialog that dims draws onto the layer only through these.
+    // A dialog that dims draws onto the layer only through these, and only
+    // after restore_backdrop().
     void note_drawn(const SDL_Rect& r) { _drawn_now.push_back(r); }
+    // For dialogs, before drawing onto the layer: over a kept backdrop, puts it
+    // back where the last frame drew (the dim leaves that to here, so that a
+    // place drawn the same again need not be). The place `keep` names is left
+    // as the last frame left it; the answer is whether it was.
+    bool restore_backdrop(const SDL_Rect* keep = nullptr);
+    // Counts the frames drawn (calls of _draw_open_dialog).
+    long frame() const { return _frame; }
+    // Whether the last frame drew onto the layer in this one place alone.
+    bool drew_last_only(const SDL_Rect& r) const {
+        return _drawn_last.size() == 1 && SDL_RectEquals(&_drawn_last[0], &r);
+    }
+    // The kept backdrop while the layer under the dialog holds it this frame
+    // (put back by the dim, or just taken from it); else null.
+    SDL_Surface* backdrop_under_dialog() const { return _backdrop_under ? _backdrop.get() : nullptr; }
+    // Moves whenever the kept backdrop is taken anew or dropped.
+    long backdrop_generation() const { return _backdrop_gen; }
+    // The widget dialogs' panel, kept between frames.
+    KeptPanel& kept_panel() { return _kept_panel; }
     // A press with a dialog open; the answer is the dialog's.
     bool handle_click(int mx_g, int my_g, int button);
     // A wheel turn with a dialog open: true when the dialog used it.
@@ -215,6 +236,7 @@ private:
     }
     [[noreturn]] static void _missing_role(const char* name);
     void _note_failure(const std::shared_ptr<Modal>& modal, const char* where);
+    void _drop_backdrop();
     template <class Call>
     bool _route_input(const char* what, Call&& call);
 
@@ -233,7 +255,12 @@ private:
     std::vector<SDL_Rect> _drawn_now, _drawn_last;  // over the backdrop, this frame and the last
     int _dims = 0;                                  // dims this frame
     bool _dim_from_backdrop = false;
+    bool _backdrop_under = false;  // the layer holds the kept backdrop under the dialog
+    SDL_Surface* _restore_on = nullptr;  // the layer whose last-frame places await the backdrop
+    long _backdrop_gen = 0;
+    long _frame = 0;
     long _backdrop_reuses = 0;
+    KeptPanel _kept_panel;
 };
 
 }  // namespace korvi::ui

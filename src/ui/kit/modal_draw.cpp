@@ -43,9 +43,7 @@ ModalPanel& _begin_modal_panel(Dialogs& dialogs, DialogRecord& m, int px, int py
     return *m._ui_panel;
 }
 
-void _blit_modal_panel(Dialogs& dialogs, DialogRecord& m, SDL_Surface* panel, int px, int py, int target_w,
-                       int target_h) {
-    if (!panel) return;
+std::optional<Uint8> _modal_alpha_mod(Dialogs& dialogs) {
     std::optional<double> alpha;
     if (const std::shared_ptr<Modal> modal = dialogs.modal()) {
         try {
@@ -54,6 +52,21 @@ void _blit_modal_panel(Dialogs& dialogs, DialogRecord& m, SDL_Surface* panel, in
             alpha.reset();
         }
     }
+    if (alpha && std::isfinite(*alpha)) {
+        const double a = std::clamp(std::trunc(*alpha), 0.0, 255.0);
+        if (a < 255) return static_cast<Uint8>(a);
+    } else if (alpha && std::isnan(*alpha)) {
+        // Not a number: drawn as is.
+    } else if (alpha && *alpha < 0) {
+        return Uint8{0};
+    }
+    return std::nullopt;
+}
+
+void _blit_modal_panel(Dialogs& dialogs, DialogRecord& m, SDL_Surface* panel, int px, int py, int target_w,
+                       int target_h) {
+    if (!panel) return;
+    const std::optional<Uint8> alpha = _modal_alpha_mod(dialogs);
     SDL_Surface* out = panel;
     render::SurfacePtr scaled;
     if (panel->w != target_w || panel->h != target_h) {
@@ -62,15 +75,9 @@ void _blit_modal_panel(Dialogs& dialogs, DialogRecord& m, SDL_Surface* panel, in
     }
     Uint8 before = 255;
     SDL_GetSurfaceAlphaMod(out, &before);
-    if (alpha && std::isfinite(*alpha)) {
-        const double a = std::clamp(std::trunc(*alpha), 0.0, 255.0);
-        if (a < 255) SDL_SetSurfaceAlphaMod(out, static_cast<Uint8>(a));
-    } else if (alpha && std::isnan(*alpha)) {
-        // Not a number: drawn as is.
-    } else if (alpha && *alpha < 0) {
-        SDL_SetSurfaceAlphaMod(out, 0);
-    }
+    if (alpha) SDL_SetSurfaceAlphaMod(out, *alpha);
     const GuiLayer layer = dialogs.gui().gui_layer();
+    dialogs.restore_backdrop();
     render::blit_at(out, layer.target, px, py);
     dialogs.note_drawn(SDL_Rect{px, py, out->w, out->h});
     SDL_SetSurfaceAlphaMod(out, before);
@@ -109,7 +116,7 @@ ModalFrame begin_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalLook look, 
     f.design = _modal_design_size(f.size);
     f.px = static_cast<int>(util::floor_div(static_cast<long long>(layer.gui_w) - f.size.target_w, 2));
     f.py = static_cast<int>(util::floor_div(static_cast<long long>(layer.gui_h) - f.size.target_h, 2));
-    f.panel = render::make_argb_surface(f.design.w, f.design.h);
+    f.panel = dialogs.kept_panel().take_surface(f.design.w, f.design.h);
     if (f.panel) {
         const SDL_Rect all{0, 0, f.design.w, f.design.h};
         render::fill_rect(f.panel.get(), all, style.fill, Blend::replace);
@@ -123,9 +130,8 @@ ModalFrame begin_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalLook look, 
 
 void finish_modal_frame(Dialogs& dialogs, DialogRecord& m, ModalFrame& f) {
     if (!f.panel) return;
-    const Point mouse = dialogs.gui().mouse_gui();
-    f.ui->draw_widgets(f.panel.get(), dialogs.gui(), mouse.x, mouse.y);
-    _blit_modal_panel(dialogs, m, f.panel.get(), f.px, f.py, f.size.target_w, f.size.target_h);
+    const PanelPlacement at{f.px, f.py, f.size.target_w, f.size.target_h, _modal_alpha_mod(dialogs)};
+    dialogs.kept_panel().finish(dialogs, m, std::move(f.panel), m._ui_panel, at);
 }
 
 Point frame_hover_point(const GuiContext& gui, const ModalFrame& f) {

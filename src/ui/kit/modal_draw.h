@@ -3,7 +3,9 @@
 // centre the dialog, draw it at its design size onto a panel surface (fill,
 // border, title bar, widgets), then blit the panel scaled to its target size and
 // record where it went. Clicks and wheel turns between frames are mapped with
-// that record (`rect`, `_design_size`), never with the current window.
+// that record (`rect`, `_design_size`), never with the current window. The
+// frames of begin_modal_frame and finish_modal_frame keep their panel between
+// frames and draw again only what changed (kept_panel.h).
 #include <SDL.h>
 
 #include <memory>
@@ -36,6 +38,9 @@ void _draw_dialog_title(GuiContext& host, SDL_Surface* panel, const std::string&
 // A fresh widget panel for this frame, stored in the record.
 ModalPanel& _begin_modal_panel(Dialogs& dialogs, DialogRecord& m, int px, int py, int panel_w, int panel_h,
                                std::optional<int> target_w = std::nullopt, std::optional<int> target_h = std::nullopt);
+
+// The opacity the open dialog asks its panel to be blitted at; none: as it is.
+std::optional<Uint8> _modal_alpha_mod(Dialogs& dialogs);
 
 // Blits the panel (scaled when its size differs from the target) onto the GUI
 // layer and records rect and _design_size.

@@ -52,10 +52,21 @@ std::vector<bool> ModalPanel::hover_flags(int mx_g, int my_g) const {
 
 void ModalPanel::draw_widgets(SDL_Surface* panel, GuiContext& owner, int mx_g, int my_g) {
     const std::vector<bool> flags = hover_flags(mx_g, my_g);
+    request_cursor(flags);
+    draw_widgets(panel, owner, flags);
+}
+
+void ModalPanel::request_cursor(const std::vector<bool>& flags) const {
+    if (!_set_hand_cursor) return;
+    for (std::size_t i = 0; i < _widgets.size() && i < flags.size(); ++i)
+        if (flags[i] && _widgets[i]->wants_hand_cursor) _set_hand_cursor();
+}
+
+void ModalPanel::draw_widgets(SDL_Surface* panel, GuiContext& owner, const std::vector<bool>& flags,
+                              const std::vector<bool>* which) const {
     for (std::size_t i = 0; i < _widgets.size(); ++i) {
-        const ModalWidget& w = *_widgets[i];
-        if (flags[i] && w.wants_hand_cursor && _set_hand_cursor) _set_hand_cursor();
-        w.draw(panel, owner, flags[i]);
+        if (which && (i >= which->size() || !(*which)[i])) continue;
+        _widgets[i]->draw(panel, owner, i < flags.size() && flags[i]);
     }
 }
 

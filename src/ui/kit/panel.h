@@ -41,6 +41,12 @@ public:
     }
 
     void draw_widgets(SDL_Surface* panel, GuiContext& owner, int mx_g, int my_g);
+    // The same in two steps, with the flags of hover_flags: the hand cursor for
+    // each hovered widget that wants it, then the drawing; with `which`, only
+    // the widgets it flags.
+    void request_cursor(const std::vector<bool>& flags) const;
+    void draw_widgets(SDL_Surface* panel, GuiContext& owner, const std::vector<bool>& flags,
+                      const std::vector<bool>* which = nullptr) const;
     std::optional<WidgetAction> click(int mx_g, int my_g) const;
     Point _to_local_design(int mx_g, int my_g) const;
 

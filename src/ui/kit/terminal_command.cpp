@@ -1,6 +1,7 @@
 #include "ui/kit/terminal_command.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "render/draw.h"
 #include "util/numeric.h"
@@ -114,6 +115,46 @@ void TerminalCommandWidget::draw(SDL_Surface* panel, GuiContext& owner, bool hov
     }
     blit_text(panel, label_s, rect.x + rect.w - TERM_PAD - surface_w(label_s),
               rect.y + static_cast<int>(util::floor_div(static_cast<long long>(rect.h) - surface_h(label_s), 2)));
+}
+
+}  // namespace korvi::ui
+
+namespace korvi::ui {
+
+bool TerminalCommandWidget::draws_like(const ModalWidget& other) const {
+    if (typeid(other) != typeid(*this)) return false;
+    const auto& o = static_cast<const TerminalCommandWidget&>(other);
+    return o.rect == rect && o.enabled == enabled && o.command == command && o.status == status;
+}
+
+std::optional<Rect> TerminalCommandWidget::drawn_area(GuiContext& owner) const {
+    // The places draw() puts its texts at, by the same layout.
+    TTF_Font* font = owner.mono_font();
+    TTF_Font* label_font = owner.fonts()._mb_font;
+    const int lh = font_line_skip(font);
+    const std::vector<std::string> lines = terminal_command_lines(owner, command, rect.w);
+    std::string_view label = "Copy";
+    if (status == "copied") {
+        label = "Copied";
+    } else if (status == "failed") {
+        label = "Copy failed";
+    }
+    const render::TextSize prompt = render::text_size(font, "$");
+    const render::TextSize label_s = render::text_size(label_font, label);
+    const int text_x = rect.x + TERM_PAD + prompt.w + TERM_GAP;
+    const int top = rect.y + static_cast<int>(util::floor_div(
+                                 static_cast<long long>(rect.h) - static_cast<long long>(lines.size()) * lh, 2));
+    Rect area = bounding_rect(rect, text_area(font, "$", rect.x + TERM_PAD,
+                                              top + static_cast<int>(util::floor_div(lh - prompt.h, 2))));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const render::TextSize s = render::text_size(font, lines[i]);
+        area = bounding_rect(area, text_area(font, lines[i], text_x,
+                                             top + static_cast<int>(i) * lh +
+                                                 static_cast<int>(util::floor_div(lh - s.h, 2))));
+    }
+    return bounding_rect(
+        area, text_area(label_font, label, rect.x + rect.w - TERM_PAD - label_s.w,
+                        rect.y + static_cast<int>(util::floor_div(static_cast<long long>(rect.h) - label_s.h, 2))));
 }
 
 }  // namespace korvi::ui

@@ -24,6 +24,8 @@ public:
                           std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), command(std::move(command)), status(std::move(status)) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string command;
     std::string status;

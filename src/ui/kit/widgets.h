@@ -4,11 +4,13 @@
 // the one hit by a click for its action. Widgets never change after construction.
 // Rectangles are in the dialog's design space (relative to its panel surface).
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/kit/button_style.h"
 #include "ui/kit/geometry.h"
@@ -31,6 +33,13 @@ public:
     virtual void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const = 0;
     // Only the first exclusive widget under the pointer is hovered and takes a click.
     virtual bool exclusive_hover() const { return false; }
+    // Whether the other widget draws exactly the pixels this one draws, given the
+    // same hover flag, fonts and panel under it. False for a kind that cannot tell:
+    // the dialog's panel is then drawn anew.
+    virtual bool draws_like(const ModalWidget&) const { return false; }
+    // Every pixel draw() may write, in design space; none when unknown (a redraw
+    // of any part of the panel then draws this widget again).
+    virtual std::optional<Rect> drawn_area(GuiContext&) const { return std::nullopt; }
 
     Rect rect;
     bool enabled;
@@ -51,6 +60,8 @@ public:
           disabled_col(style.disabled),
           border_radius(style.radius) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     Rgb normal_col, hover_col, text_col, disabled_col;
@@ -62,6 +73,8 @@ public:
     LinkWidget(const Rect& rect, std::string text, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), text(std::move(text)) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     // Every link has the one look.
@@ -73,6 +86,8 @@ public:
     CheckBoxWidget(const Rect& rect, std::string label, bool checked, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), true), label(std::move(label)), checked(checked) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string label;
     bool checked;
@@ -84,6 +99,8 @@ public:
     ToggleButtonWidget(const Rect& rect, bool is_on, bool enabled = true, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, enabled, std::move(action), false), is_on(is_on) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     bool is_on;
 };
@@ -93,6 +110,8 @@ public:
     TabWidget(const Rect& rect, std::string text, bool is_active, std::optional<WidgetAction> action = std::nullopt)
         : ModalWidget(rect, true, std::move(action), false), text(std::move(text)), is_active(is_active) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     bool is_active;
@@ -104,6 +123,8 @@ public:
                std::optional<WidgetAction> action = std::nullopt, bool dim = false)
         : ModalWidget(rect, enabled, std::move(action), true), text(std::move(text)), selected(selected), dim(dim) {}
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
 
     std::string text;
     bool selected;
@@ -122,6 +143,8 @@ public:
           ctrl_type(std::move(ctrl_type)), btn_name(std::move(btn_name)), _hit_test_fn(std::move(hit_test_fn)) {}
     bool contains(int x, int y) const override;
     void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
     bool exclusive_hover() const override { return true; }
 
     std::shared_ptr<SDL_Surface> image;
@@ -150,6 +173,14 @@ inline constexpr Rgb tab_inactive_hover{60, 60, 60};
 inline constexpr Rgb tab_outline{95, 95, 95};
 inline constexpr Rgb tab_text{235, 235, 245};
 }  // namespace widget_colors
+
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect bounding_rect(const Rect& a, const Rect& b);
+// Where a text rendered in the font lands with its top-left corner at (x, y),
+// grown by a pixel or two for the rasteriser's overhang; empty for no text.
+Rect text_area(TTF_Font* font, std::string_view text, int x, int y);
+// The same for a text centred in the rectangle (floor halves).
+Rect centred_text_area(TTF_Font* font, std::string_view text, const Rect& in);
 
 // Chip opacity: 255, except an enabled, unselected chip with dim set.
 int chip_alpha(const ChipWidget& chip, bool hovered);

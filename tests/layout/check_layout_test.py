@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The layout check against small made-up trees: each case a tree and whether it passes."""
+import contextlib
+import importlib.util
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "..", "scripts", "check_layout.py")
+spec = importlib.util.spec_from_file_location("check_layout", SCRIPT)
+check_layout = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layout)
+
+
+def run_on(files):
+    """Writes {path: [included paths]} below a fresh src/ and runs the check: (exit code, output)."""
+    with tempfile.TemporaryDirectory() as root:
+        for rel, includes in files.items():
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("#pragma once\n#include <vector>\n")
+                f.writelines(f'#include "{inc}"\n' for inc in includes)
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            code = check_layout.main(["check_layout.py", root])
+        return code, out.getvalue()
+
+
+CASES = [
+    # name, tree, passes, a text the output must hold
+    ("downward and within a folder", {
+        "util/a.h": [], "util/b.h": ["util/a.h"], "app/c.h": ["util/a.h"], "app/c.cpp": ["app/c.h", "util/b.h"],
+        "main.cpp": ["app/c.h"]}, True, "0 faults"),
+    ("upward between folders", {
+        "util/a.h": ["app/c.h"], "app/c.h": []}, False, "util/a.h:3: includes app/c.h"),
+    ("ui's folders are layers of their own", {
+        "ui/kit/w.h": ["ui/dialogs/d.h"], "ui/dialogs/d.h": []}, False, "ui/kit may not use ui/dialogs"),
+    ("ui's folders downward", {
+        "ui/dialogs/d.h": ["ui/menubar/m.h", "ui/kit/w.h"], "ui/menubar/m.h": ["ui/kit/w.h"], "ui/kit/w.h": []},
+        True, "0 faults"),
+    ("nothing may include the program", {
+        "shell/s.cpp": ["main.h"], "main.h": []}, False, "shell may not use main"),
+    ("a header circle", {
+        "util/a.h": ["util/b.h"], "util/b.h": ["util/a.h"]}, False, "include circle: util/a <-> util/b"),
+    ("a circle through the sources", {
+        "skins/gif.h": [], "skins/gif.cpp": ["skins/image.h"], "skins/image.h": [], "skins/image.cpp": ["skins/gif.h"]},
+        False, "include circle: skins/gif <-> skins/image"),
+    ("a source including its own header is no circle", {
+        "util/a.h": [], "util/a.cpp": ["util/a.h"]}, True, "0 faults"),
+    ("an include that is not below src", {
+        "util/a.h": ["util/gone.h"]}, False, "not below src/"),
+    ("a folder outside the layer list", {
+        "extra/x.h": []}, False, "extra/x.h: folder not in the layer list"),
+]
+
+
+class CheckLayout(unittest.TestCase):
+    def test_cases(self):
+        for name, tree, passes, text in CASES:
+            with self.subTest(name):
+                code, out = run_on(tree)
+                self.assertEqual(code, 0 if passes else 1, out)
+                self.assertIn(text, out)
+
+    def test_known_circle_is_reported_but_passes(self):
+        a, b = check_layout.KNOWN_CIRCLES[0]
+        code, out = run_on({a + ".h": [b + ".h"], b + ".h": [a + ".h"]})
+        self.assertEqual(code, 0, out)
+        self.assertIn("(known)", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
