@@ -41,8 +41,6 @@ LAYERS = [
 KNOWN_CIRCLES = [
     # The keybinds list opens the editor, and the editor returns to the list.
     ["ui/dialogs/keybind_edit_dialog", "ui/dialogs/keybinds_dialog"],
-    # The guide's view of the bar reads the render thread, which owns it.
-    ["window/help_menu_bar", "window/render_thread"],
 ]
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
