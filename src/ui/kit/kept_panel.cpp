@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "skins/image.h"
-#include "ui/kit/modal.h"
+#include "ui/kit/record.h"
 #include "ui/kit/panel.h"
 
 namespace korvi::ui {
@@ -122,7 +122,7 @@ render::SurfacePtr KeptPanel::take_surface(int w, int h) {
     return s;
 }
 
-void KeptPanel::finish(Dialogs& dialogs, DialogRecord& m, render::SurfacePtr panel,
+void KeptPanel::finish(PanelBackdrop& dialogs, DialogRecord& m, render::SurfacePtr panel,
                        const std::shared_ptr<ModalPanel>& ui, const PanelPlacement& at) {
     if (!panel || !ui) return;
     GuiContext& host = dialogs.gui();

@@ -18,12 +18,28 @@
 
 #include "render/surface.h"
 #include "ui/kit/geometry.h"
+#include "ui/kit/host.h"
 
 namespace korvi::ui {
 
-class Dialogs;
 class ModalPanel;
 struct DialogRecord;
+
+// What the kept panel needs of the dialog slot: the GUI context and the
+// bookkeeping of what lies under the dialog (the slot implements it).
+class PanelBackdrop {
+public:
+    virtual GuiContext& gui() const = 0;
+    virtual SDL_Surface* backdrop_under_dialog() const = 0;
+    virtual long backdrop_generation() const = 0;
+    virtual bool restore_backdrop(const SDL_Rect* keep = nullptr) = 0;
+    virtual bool drew_last_only(const SDL_Rect& r) const = 0;
+    virtual long frame() const = 0;
+    virtual void note_drawn(const SDL_Rect& r) = 0;
+
+protected:
+    ~PanelBackdrop() = default;
+};
 
 // Where the frame puts its panel on the GUI layer, at what size and opacity.
 struct PanelPlacement {
@@ -41,7 +57,7 @@ public:
     // The panel holds this frame's own pixels: draws the widgets of `ui` onto
     // it, scales it to the target size and blits it onto the layer, reusing what
     // the last frame drew where its inputs are the same. Records where it went.
-    void finish(Dialogs& dialogs, DialogRecord& m, render::SurfacePtr panel, const std::shared_ptr<ModalPanel>& ui,
+    void finish(PanelBackdrop& dialogs, DialogRecord& m, render::SurfacePtr panel, const std::shared_ptr<ModalPanel>& ui,
                 const PanelPlacement& at);
 
     // How the last finish went.

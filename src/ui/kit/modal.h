@@ -131,7 +131,7 @@ std::shared_ptr<LegacyModal> make_typed_modal(std::shared_ptr<R> state, ModalCal
 }
 
 // The dialog slot and the window's calls into it.
-class Dialogs {
+class Dialogs final : public PanelBackdrop {
 public:
     // The widget action dispatcher: answers whether it carried the action out
     // (always false for none).
@@ -147,7 +147,7 @@ public:
     explicit Dialogs(HostRoles roles) : _roles(roles) {}
 
     // The roles, for the dialogs in the slot.
-    GuiContext& gui() const { return _role(_roles.gui, "GUI context"); }
+    GuiContext& gui() const override { return _role(_roles.gui, "GUI context"); }
     Services& services() const { return _role(_roles.services, "services"); }
     SkinHost& skins() const { return _role(_roles.skins, "skins"); }
     EditorHost& editors() const { return _role(_roles.editors, "editors"); }
@@ -200,23 +200,23 @@ public:
     // For dialogs: each area drawn onto the layer after the dim (the panel).
     // A dialog that dims draws onto the layer only through these, and only
     // after restore_backdrop().
-    void note_drawn(const SDL_Rect& r) { _drawn_now.push_back(r); }
+    void note_drawn(const SDL_Rect& r) override { _drawn_now.push_back(r); }
     // For dialogs, before drawing onto the layer: over a kept backdrop, puts it
     // back where the last frame drew (the dim leaves that to here, so that a
     // place drawn the same again need not be). The place `keep` names is left
     // as the last frame left it; the answer is whether it was.
-    bool restore_backdrop(const SDL_Rect* keep = nullptr);
+    bool restore_backdrop(const SDL_Rect* keep = nullptr) override;
     // Counts the frames drawn (calls of _draw_open_dialog).
-    long frame() const { return _frame; }
+    long frame() const override { return _frame; }
     // Whether the last frame drew onto the layer in this one place alone.
-    bool drew_last_only(const SDL_Rect& r) const {
+    bool drew_last_only(const SDL_Rect& r) const override {
         return _drawn_last.size() == 1 && SDL_RectEquals(&_drawn_last[0], &r);
     }
     // The kept backdrop while the layer under the dialog holds it this frame
     // (put back by the dim, or just taken from it); else null.
-    SDL_Surface* backdrop_under_dialog() const { return _backdrop_under ? _backdrop.get() : nullptr; }
+    SDL_Surface* backdrop_under_dialog() const override { return _backdrop_under ? _backdrop.get() : nullptr; }
     // Moves whenever the kept backdrop is taken anew or dropped.
-    long backdrop_generation() const { return _backdrop_gen; }
+    long backdrop_generation() const override { return _backdrop_gen; }
     // The widget dialogs' panel, kept between frames.
     KeptPanel& kept_panel() { return _kept_panel; }
     // A press with a dialog open; the answer is the dialog's.
