@@ -10,8 +10,8 @@
 // hand-over and the counter-reset request belongs to the thread that runs it.
 //
 // The thread conducts parts, each with its own state: the screen (window, GUI
-// layer, pointer), the dialog host and the displays besides the skin; it keeps
-// the order of a pass and what no part owns yet.
+// layer, pointer), the dialog host, the displays and the menu bar besides the
+// skin; it keeps the order of a pass and what no part owns yet.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -52,6 +52,7 @@
 #include "window/displays.h"
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
+#include "window/menubar.h"
 #include "window/screen.h"
 #include "window/window_keybinds.h"
 
@@ -140,7 +141,7 @@ public:
     bool copy_to_clipboard(const std::string& text) override { return render::_copy_to_clipboard(text); }
     std::optional<UpdateInfo>& pending_update_info() override { return _pending_update_info; }
     std::string app_version() const override { return _version; }
-    std::optional<int>& mb_open_idx() override { return _mb_open_idx; }
+    std::optional<int>& mb_open_idx() override { return _menu_bar.open_idx(); }
 
     // ---- Binding and menu-combination editors (editors.cpp) ----
     void apply_keybinds(const nlohmann::ordered_json& binds) override;
@@ -172,41 +173,14 @@ public:
     std::string startup_failure() const;
 
     // ---- Still reached by tests directly; each goes private with the part it belongs to ----
-    // The intake (intake.cpp) and the frame (frame.cpp).
+    // The intake (intake.cpp).
     void _apply_shared_state();
-    void _draw_frame();
-    // What a pass did: nothing (the window keeps its picture), the changed
-    // elements only, or everything.
-    enum class PassKind { skipped, changed, full };
-    PassKind _last_pass = PassKind::skipped;
-    long _changed_passes = 0;
-    long _frames_skipped = 0;
-    bool _frame_dirty = true;  // a redraw asked for
-    // The event pump offers presses, wheel turns and keys to the open dialog
-    // first (the dialog host); _handle_click, _handle_scroll and _handle_key see a
-    // press only without a dialog, a wheel turn or key only when the dialog left it.
-    void _handle_events();
-    void _handle_window_resized(int w, int h);
     // Skin choice and window size (skin_choice.cpp, window_size.cpp).
     void _auto_apply_default_skins(const SkinCatalog& skins);
     void _apply_skin(const SkinPtr& skin, const Background* bg);
     void _reset_window_size();
     std::string _skin_caption() const;
-    // The menu bar (menubar.cpp): built anew for each drawing of the bar and
-    // each press or hover that reaches it.
-    bool _mb_should_show();
-    ui::MenuStructure _mb_menu_structure();
-    std::int64_t _tick_ms() const;  // the clock in milliseconds
-    ui::MenuBarState _menubar;
-    std::optional<int> _mb_open_idx;
-    skins::SurfacePtr _mb_bar_surf;
-    // Whether the window holds the mouse focus; tests inject it (the dummy
-    // driver never reports focus). Default: SDL's answer.
-    std::function<bool()> _mouse_focus;
-
     SkinCatalog _all_skins;
-    std::string _font_path;
-    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
     // Skin view and controller data.
     SkinPtr _skin;
     const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
@@ -220,7 +194,25 @@ public:
     std::optional<FwUpdateInfo> _pending_fw_update_info;
 
 private:
-    friend class WindowHelpMenuBar;  // the guide's view of the bar draws and lays it out as the window does
+    // The program font's file and the GUI fonts; the parts read them.
+    std::string _font_path;
+    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
+
+    // ---- The steps of a pass (frame.cpp, input.cpp) and what the passes did ----
+    void _draw_frame();
+    // What a pass did: nothing (the window keeps its picture), the changed
+    // elements only, or everything.
+    enum class PassKind { skipped, changed, full };
+    PassKind _last_pass = PassKind::skipped;
+    long _changed_passes = 0;
+    long _frames_skipped = 0;
+    bool _frame_dirty = true;  // a redraw asked for
+    // The event pump offers presses, wheel turns and keys to the open dialog
+    // first (the dialog host); the menu bar's _handle_click, _handle_scroll and
+    // _handle_key see a press only without a dialog, a wheel turn or key only
+    // when the dialog left it.
+    void _handle_events();
+    void _handle_window_resized(int w, int h);
 
     // What a frame shows, as far as it can change without an event: a pass whose
     // inputs equal those of the last frame presented draws and presents nothing.
@@ -269,21 +261,6 @@ private:
     // ---- Skin view ----
     void _draw_skin();
 
-    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
-    void _draw_menubar();
-    void _handle_key(const SDL_Event& event);
-    // Both build the menu structure only when the press or hover reaches the bar.
-    void _handle_mouse_motion(const SDL_Event& event);
-    void _handle_click(const SDL_Event& event);
-    void _handle_scroll(const SDL_Event& event);
-    void _handle_port_dd_item_click(int mx_g, int my_g);
-    // Whether the engine's backend can send keys, asked of the system at most once a second.
-    bool _mb_keyinject_supported();
-    std::optional<std::int64_t> _keyinject_checked_ns;
-    bool _keyinject_ok = false;
-    std::uint32_t _mb_launch_ms = 0;
-    int _mb_bar_surf_w = 0;
-
     void _modal_font_scaler_reset();
 
     // ---- State (names as the rest of the window knows them) ----
@@ -304,8 +281,7 @@ private:
     // The example skins download (skin_setup.cpp): made on first use, its
     // workers joined when the render thread goes.
     std::unique_ptr<SkinsDownloader> _skins_downloader;
-    // The quick start guide's view of the menu bar, and the program logo.
-    WindowHelpMenuBar _help_menu_bar{*this};
+    // The program logo.
     ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
     bool _snap_connected = false;
     bool _snap_port_open = false;
@@ -363,6 +339,11 @@ private:
     window::DialogHost _dialog_host;
     // The OLED mirror, the terminal, the overlays, the toast and the rate box.
     window::Displays _displays;
+    // The bar, its drop-downs, badge and port widget, and the routing of input
+    // the dialog left.
+    window::MenuBar _menu_bar;
+    // The quick start guide's view of the menu bar.
+    WindowHelpMenuBar _help_menu_bar{_menu_bar};
 
     window::FramePacer _pacer;
     std::thread _thread;

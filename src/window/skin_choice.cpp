@@ -99,7 +99,7 @@ void RenderThread::_clear_skin_selection() {
     _skin.reset();
     _bg = nullptr;
     _view.drop_all();
-    _mb_bar_surf.reset();
+    _menu_bar.drop_bar_surface();
     _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
     _resize_window();
     _screen.drop_layer_surface();

@@ -109,7 +109,7 @@ void RenderThread::_reset_window_size() {
     _resize_window();
     _screen.drop_layer_surface();
     _view.drop_scaled();
-    _mb_bar_surf.reset();
+    _menu_bar.drop_bar_surface();
     _set_caption(_skin_caption());
 }
 

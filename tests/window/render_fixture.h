@@ -48,13 +48,14 @@ protected:
     // The user drags the window to w x h (the window system's side, then its event).
     void user_resize(int w, int h) {
         if (w > 0 && h > 0) SDL_SetWindowSize(screen().window(), w, h);
-        rt->_handle_window_resized(w, h);
+        RenderThreadTestApi(*rt).handle_window_resized(w, h);
     }
     std::string caption() const { return SDL_GetWindowTitle(screen().window()); }
     // The render thread's parts.
     window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }
     window::Screen& screen() { return RenderThreadTestApi(*rt).screen(); }
     window::DialogHost& dialog_host() { return RenderThreadTestApi(*rt).dialog_host(); }
+    window::MenuBar& menu_bar() { return RenderThreadTestApi(*rt).menu_bar(); }
     const window::DialogHost& dialog_host() const { return RenderThreadTestApi(*rt).dialog_host(); }
     const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).
