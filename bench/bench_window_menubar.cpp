@@ -34,8 +34,8 @@ struct Rig {
         for (int i = 0; i < 32; ++i) ports.push_back({"/dev/ttyUSB" + std::to_string(i), ""});
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, "bench", nullptr, clock);
         if (!rt->startup()) return;
-        rt->_mouse_focus = [bar] { return bar; };
-        rt->_menubar.port_lister = [this] { return ports; };
+        RenderThreadTestApi(*rt).menu_bar().set_mouse_focus([bar] { return bar; });
+        RenderThreadTestApi(*rt).menu_bar().state().port_lister = [this] { return ports; };
         {
             std::lock_guard lk(shared.lock);
             shared.normal_mode = true;
@@ -44,7 +44,8 @@ struct Rig {
             shared.port_name = "/dev/ttyUSB3";
         }
         if (bar) {
-            ui::_handle_port_dd_header_click(rt->_menubar, rt->_mb_open_idx, rt->_tick_ms());
+            window::MenuBar& mb = RenderThreadTestApi(*rt).menu_bar();
+            ui::_handle_port_dd_header_click(mb.state(), mb.open_idx(), mb._tick_ms());
             RenderThreadTestApi(*rt).screen().set_mouse_pos({1100, 60});  // over a row of the dropdown
         }
         rt->pass();
@@ -61,7 +62,7 @@ void run(benchmark::State& state, bool bar) {
         rig.clock.advance_ns(16'666'667);
         rig.rt->pass();
     }
-    state.counters["ports"] = static_cast<double>(rig.rt->_menubar._port_list.size());
+    state.counters["ports"] = static_cast<double>(RenderThreadTestApi(*rig.rt).menu_bar().state()._port_list.size());
 }
 
 void BM_PassBarHidden(benchmark::State& state) { run(state, false); }

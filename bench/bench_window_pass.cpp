@@ -45,7 +45,7 @@ struct Rig {
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, "bench", nullptr,
                                             util::steady_clock(), std::move(seams));
         // The pointer stays off the window (under Xvfb it sits in the middle): no menu bar.
-        rt->_mouse_focus = [] { return false; };
+        RenderThreadTestApi(*rt).menu_bar().set_mouse_focus([] { return false; });
     }
     // Entries 0..63 as given: the ones listed pressed (set to '1').
     void packet_with(const std::string& p) {
@@ -106,7 +106,7 @@ void run_changing_packets(benchmark::State& state, Change change) {
         rig.packet_with(p);
         rig.rt->pass();
     }
-    state.counters["changed_passes"] = static_cast<double>(rig.rt->_changed_passes);
+    state.counters["changed_passes"] = static_cast<double>(RenderThreadTestApi(*rig.rt).pass_stats().changed_passes);
     rig.rt->shutdown();
 }
 
@@ -136,7 +136,7 @@ void BM_PassWhole1080(benchmark::State& state) {
     rig.rt->pass();
     for (auto _ : state) {
         RenderThreadTestApi(*rig.rt).presenter().drop_view();
-        rig.rt->_frame_dirty = true;
+        RenderThreadTestApi(*rig.rt).mark_frame_dirty();
         rig.rt->pass();
     }
     state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().win_w();

@@ -39,8 +39,6 @@ LAYERS = [
 # Circles that are known and being taken apart; each is reported but does not
 # fail the check. Remove an entry once its circle is gone.
 KNOWN_CIRCLES = [
-    # The guide's view of the bar reads the render thread, which owns it.
-    ["window/help_menu_bar", "window/render_thread"],
 ]
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")

@@ -58,7 +58,8 @@ int shoot(const fs::path& out, const fs::path& scratch) {
         std::fprintf(stderr, "the render core did not start: %s\n", rt.startup_failure().c_str());
         return 1;
     }
-    rt._mouse_focus = [] { return true; };
+    window::MenuBar& bar = RenderThreadTestApi(rt).menu_bar();
+    bar.set_mouse_focus([] { return true; });
     {
         std::lock_guard lk(shared.lock);
         shared.normal_mode = shared.port_open = shared.connected = true;
@@ -72,22 +73,23 @@ int shoot(const fs::path& out, const fs::path& scratch) {
         shared.connected_since_ns = clock.now_ns() - 3'725'000'000'000;
     }
     bool ok = true;
-    rt._mb_open_idx = 2;
+    bar.open_idx() = 2;
     RenderThreadTestApi(rt).screen().set_mouse_pos({40, 60});
-    rt._draw_frame();
+    RenderThreadTestApi(rt).draw_frame();
     ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_tab.png") && ok;
 
-    rt._mb_open_idx.reset();
-    rt._menubar._dev_info_open = true;
-    rt._draw_frame();  // lays the panel out, so the pointer can rest inside it
-    if (const auto panel = rt._menubar._dev_info_rect) RenderThreadTestApi(rt).screen().set_mouse_pos({panel->x + 54, panel->y + 120});
-    rt._draw_frame();
+    bar.open_idx().reset();
+    bar.state()._dev_info_open = true;
+    RenderThreadTestApi(rt).draw_frame();  // lays the panel out, so the pointer can rest inside it
+    if (const auto panel = bar.state()._dev_info_rect)
+        RenderThreadTestApi(rt).screen().set_mouse_pos({panel->x + 54, panel->y + 120});
+    RenderThreadTestApi(rt).draw_frame();
     ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_panel.png") && ok;
 
-    rt._menubar._dev_info_open = false;
-    ui::_handle_port_dd_header_click(rt._menubar, rt._mb_open_idx, rt._tick_ms());
+    bar.state()._dev_info_open = false;
+    ui::_handle_port_dd_header_click(bar.state(), bar.open_idx(), bar._tick_ms());
     RenderThreadTestApi(rt).screen().set_mouse_pos({650, 80});
-    rt._draw_frame();
+    RenderThreadTestApi(rt).draw_frame();
     ok = save(RenderThreadTestApi(rt).screen().display(), out / "menubar_ports.png") && ok;
     rt.shutdown();
     return ok ? 0 : 1;

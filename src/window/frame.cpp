@@ -63,7 +63,7 @@ void RenderThread::_draw_frame() {
 
     // Dialogs, the menu bar and progress are drawn every pass (hover, their own
     // timers, the dimming); otherwise an unchanged frame is kept.
-    const bool mb_vis = _mb_should_show();
+    const bool mb_vis = _menu_bar._mb_should_show();
     const FrameInputs inputs = _frame_inputs(from_shared.legacy_live, mb_vis);
     const bool live = progress || mb_vis || _dialog_host.is_open() || _frame_dirty;
     if (!live && _keep_or_update_last_frame(inputs)) return;
@@ -156,7 +156,7 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) 
         _displays._draw_skin_info_overlay(gui_layer(), skin, _presenter.bg());
     if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _presenter.last_ctrl_type(), skin);
     _displays._draw_toast(gui_layer());
-    if (inputs.mb_vis) _draw_menubar();
+    if (inputs.mb_vis) _menu_bar._draw_menubar();
 }
 
 void RenderThread::_open_deferred_offers() {
@@ -218,7 +218,7 @@ void RenderThread::_handle_window_resized(int w, int h) {
     _screen.refresh_display();
     _presenter.window_resized(w, h);
     _screen.drop_layer_surface();
-    _mb_bar_surf.reset();
+    _menu_bar.drop_bar_surface();
 }
 
 }  // namespace korvi

@@ -1,8 +1,6 @@
 #include "window/help_menu_bar.h"
 
 #include "ui/menubar/device_info.h"
-#include "ui/kit/text.h"
-#include "window/render_thread.h"
 
 namespace korvi {
 
@@ -27,7 +25,7 @@ bool non_empty(const ui::Rect& r) { return r.w > 0 && r.h > 0; }
 
 std::vector<ui::HelpMenuTab> WindowHelpMenuBar::menu_structure() {
     std::vector<ui::HelpMenuTab> out;
-    for (const ui::MenuTab& tab : _rt._mb_menu_structure()) {
+    for (const ui::MenuTab& tab : _bar._mb_menu_structure()) {
         ui::HelpMenuTab t{tab.label, {}};
         for (const ui::MenuEntry& e : tab.entries)
             t.items.push_back(e ? std::optional<std::string>(e->label) : std::nullopt);
@@ -36,23 +34,22 @@ std::vector<ui::HelpMenuTab> WindowHelpMenuBar::menu_structure() {
     return out;
 }
 
-std::optional<int> WindowHelpMenuBar::open_idx() const { return _rt._mb_open_idx; }
+std::optional<int> WindowHelpMenuBar::open_idx() const { return _bar.open_idx(); }
 
-void WindowHelpMenuBar::set_open_idx(std::optional<int> idx) { _rt._mb_open_idx = idx; }
+void WindowHelpMenuBar::set_open_idx(std::optional<int> idx) { _bar.open_idx() = idx; }
 
-void WindowHelpMenuBar::draw_menubar() { _rt._draw_menubar(); }
+void WindowHelpMenuBar::draw_menubar() { _bar._draw_menubar(); }
 
 std::vector<ui::Rect> WindowHelpMenuBar::tab_rects(const std::vector<ui::HelpMenuTab>& structure) {
-    return ui::mb_tab_rects(layout_structure(structure), ui::measure_with(_rt._dialog_fonts._mb_font));
+    return _bar.tab_rects(layout_structure(structure));
 }
 
 std::vector<ui::Rect> WindowHelpMenuBar::item_rects(const std::vector<ui::HelpMenuTab>& structure, int menu_idx) {
-    return ui::mb_item_rects(layout_structure(structure), menu_idx, _rt.gui_layer().gui_w,
-                             ui::measure_with(_rt._dialog_fonts._mb_font));
+    return _bar.item_rects(layout_structure(structure), menu_idx);
 }
 
 std::optional<ui::Rect> WindowHelpMenuBar::port_dd_rect() const {
-    const ui::Rect& r = _rt._menubar._port_dd_rect;
+    const ui::Rect& r = _bar.state()._port_dd_rect;
     return non_empty(r) ? std::optional<ui::Rect>(r) : std::nullopt;
 }
 

@@ -3,14 +3,13 @@
 // layout and drawing the window uses, drawn onto whatever GUI layer the guide
 // has put in place.
 #include "ui/menubar/help_menu_bar.h"
+#include "window/menubar.h"
 
 namespace korvi {
 
-class RenderThread;
-
 class WindowHelpMenuBar final : public ui::HelpMenuBar {
 public:
-    explicit WindowHelpMenuBar(RenderThread& rt) : _rt(rt) {}
+    explicit WindowHelpMenuBar(window::MenuBar& bar) : _bar(bar) {}
 
     std::vector<ui::HelpMenuTab> menu_structure() override;
     std::optional<int> open_idx() const override;
@@ -21,7 +20,7 @@ public:
     std::optional<ui::Rect> port_dd_rect() const override;
 
 private:
-    RenderThread& _rt;
+    window::MenuBar& _bar;
 };
 
 }  // namespace korvi

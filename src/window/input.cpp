@@ -9,6 +9,7 @@
 #include "render/constants.h"
 #include "render/progress.h"
 #include "ui/kit/text.h"
+#include "window/menubar.h"
 #include "window/render_thread.h"
 
 namespace korvi {
@@ -95,7 +96,7 @@ void RenderThread::_handle_events() {
                         _screen.refresh_display();
                         _presenter.drop_scaled();
                         _screen.drop_layer_surface();
-                        _mb_bar_surf.reset();
+                        _menu_bar.drop_bar_surface();
                     }
                 } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
                     // Below every drawn rectangle.
@@ -103,20 +104,20 @@ void RenderThread::_handle_events() {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!overlay && !_dialog_host._dialog_key(e.key)) _handle_key(e);
+                if (!overlay && !_dialog_host._dialog_key(e.key)) _menu_bar._handle_key(e);
                 break;
             case SDL_MOUSEMOTION:
                 _screen.set_mouse_pos({e.motion.x, e.motion.y});
-                if (!overlay) _handle_mouse_motion(e);
+                if (!overlay) _menu_bar._handle_mouse_motion(e);
                 break;
             case SDL_MOUSEWHEEL:
-                if (!overlay && !_dialog_host._dialog_scroll(e.wheel)) _handle_scroll(e);
+                if (!overlay && !_dialog_host._dialog_scroll(e.wheel)) _menu_bar._handle_scroll(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 _screen.set_mouse_pos({e.button.x, e.button.y});
                 // Buttons 4 and 5 are no wheel here; the wheel comes as its own event.
                 if (!overlay && e.button.button != 4 && e.button.button != 5 && !_dialog_host._dialog_click(e.button))
-                    _handle_click(e);
+                    _menu_bar._handle_click(e);
                 break;
             default:
                 break;  // key up, button up, text, focus and the other window notes
@@ -124,7 +125,9 @@ void RenderThread::_handle_events() {
     }
 }
 
-void RenderThread::_handle_key(const SDL_Event& event) {
+namespace window {
+
+void MenuBar::_handle_key(const SDL_Event& event) {
     const SDL_Keycode k = event.key.keysym.sym;
     bool normal = false, commands = false;
     {
@@ -146,21 +149,21 @@ void RenderThread::_handle_key(const SDL_Event& event) {
         else if (_mb_open_idx)
             _mb_open_idx.reset();
         else if (normal)
-            _ui_q.put(menu_cmd("MenuBack"));
+            _post(menu_cmd("MenuBack"));
         return;
     }
     if (_mb_open_idx || _menubar._dev_info_open || _menubar._port_dd_open) return;
     if (!normal || !commands) return;
-    if (const char* cmd = device_menu_command(k)) _ui_q.put(menu_cmd(cmd));
+    if (const char* cmd = device_menu_command(k)) _post(menu_cmd(cmd));
 }
 
-void RenderThread::_handle_mouse_motion(const SDL_Event& event) {
+void MenuBar::_handle_mouse_motion(const SDL_Event& event) {
     const int mx = event.motion.x, my = event.motion.y;
     const auto [mx_g, my_g] = _screen._to_gui_pos({mx, my});
     if (_dialog_host.is_open() || _menubar._dev_info_open || _menubar._port_dd_open) return;
     if (_mb_open_idx) {
         if (my_g >= MB_H) return;
-        const auto rects = ui::mb_tab_rects(_mb_menu_structure(), ui::measure_with(_dialog_fonts._mb_font));
+        const auto rects = tab_rects(_mb_menu_structure());
         for (std::size_t i = 0; i < rects.size(); ++i)
             if (rects[i].contains(mx_g, my_g) && static_cast<int>(i) != *_mb_open_idx) {
                 _mb_open_idx = static_cast<int>(i);
@@ -176,10 +179,10 @@ void RenderThread::_handle_mouse_motion(const SDL_Event& event) {
     }
     if (!normal || !commands || !_displays.oled().surface()) return;
     if (!in_rect(_displays.oled().render_rect(), mx, my)) return;
-    _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
+    _post(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
 }
 
-void RenderThread::_handle_scroll(const SDL_Event& event) {
+void MenuBar::_handle_scroll(const SDL_Event& event) {
     const std::int64_t y = event.wheel.y;  // 64 bits: -INT32_MIN must not overflow
     // An open dialog had the wheel first (the pump) and left it.
     const auto [mx_g, my_g] = _screen._to_gui_pos(_screen.mouse_pos());
@@ -201,10 +204,10 @@ void RenderThread::_handle_scroll(const SDL_Event& event) {
     if (!normal || !commands || _mb_open_idx || _menubar._dev_info_open || _menubar._port_dd_open) return;
     if (y == 0) return;
     const std::int64_t step = std::clamp<std::int64_t>(-y, -128, 127);
-    _ui_q.put(menu_cmd("MenuScroll", {static_cast<std::uint8_t>(step & 0xFF)}));
+    _post(menu_cmd("MenuScroll", {static_cast<std::uint8_t>(step & 0xFF)}));
 }
 
-void RenderThread::_handle_click(const SDL_Event& event) {
+void MenuBar::_handle_click(const SDL_Event& event) {
     const int mx = event.button.x, my = event.button.y;
     const auto [mx_g, my_g] = _screen._to_gui_pos({mx, my});
     const int button = event.button.button;
@@ -224,8 +227,8 @@ void RenderThread::_handle_click(const SDL_Event& event) {
     if (button == SDL_BUTTON_RIGHT) {
         bool normal = false;
         if (oled_target(normal)) {
-            _ui_q.put(menu_cmd("MenuCursorRClick"));
-            _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
+            _post(menu_cmd("MenuCursorRClick"));
+            _post(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
         }
         return;
     }
@@ -253,7 +256,7 @@ void RenderThread::_handle_click(const SDL_Event& event) {
             mb._port_dd_open = false;
             return;
         }
-        const auto rects = ui::mb_tab_rects(_mb_menu_structure(), ui::measure_with(_dialog_fonts._mb_font));
+        const auto rects = tab_rects(_mb_menu_structure());
         for (std::size_t i = 0; i < rects.size(); ++i)
             if (rects[i].contains(mx_g, my_g)) {
                 if (_mb_open_idx == static_cast<int>(i))
@@ -279,8 +282,7 @@ void RenderThread::_handle_click(const SDL_Event& event) {
         // Built for this press: the items' callbacks see the state of now.
         const ui::MenuStructure structure = _mb_menu_structure();
         if (idx >= 0 && idx < static_cast<int>(structure.size())) {
-            const auto rects =
-                ui::mb_item_rects(structure, idx, _screen.gui_w(), ui::measure_with(_dialog_fonts._mb_font));
+            const auto rects = item_rects(structure, idx);
             const auto& entries = structure[static_cast<std::size_t>(idx)].entries;
             for (std::size_t k = 0; k < rects.size() && k < entries.size(); ++k) {
                 if (!rects[k].contains(mx_g, my_g)) continue;
@@ -297,12 +299,12 @@ void RenderThread::_handle_click(const SDL_Event& event) {
     }
     bool normal = false;
     if (oled_target(normal)) {
-        _ui_q.put(menu_cmd("MenuCursorClick"));
-        _ui_q.put(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
+        _post(menu_cmd("MenuCursorClick"));
+        _post(menu_cmd("MenuCursorXY", oled_position(_displays.oled().render_rect(), mx, my)));
     }
 }
 
-void RenderThread::_handle_port_dd_item_click(int /*mx_g*/, int my_g) {
+void MenuBar::_handle_port_dd_item_click(int /*mx_g*/, int my_g) {
     ui::MenuBarState& mb = _menubar;
     if (!mb._port_dd_drop_rect) return;
     std::string cur_port;
@@ -317,14 +319,16 @@ void RenderThread::_handle_port_dd_item_click(int /*mx_g*/, int my_g) {
     if (hit.kind == ui::PortDropHit::row) {
         const std::string clicked = mb._port_list[hit.index];
         if (!(port_open && clicked == cur_port)) {
-            _ui_q.put(UiEvent{UiEventKind::open_port, UiPort{clicked}});
+            _post(UiEvent{UiEventKind::open_port, UiPort{clicked}});
             _settings.set("port", clicked);
         }
         mb._port_dd_open = false;
     } else if (hit.kind == ui::PortDropHit::disconnect) {
-        _ui_q.put(UiEvent{UiEventKind::close_port, {}});
+        _post(UiEvent{UiEventKind::close_port, {}});
         mb._port_dd_open = false;
     }
 }
+
+}  // namespace window
 
 }  // namespace korvi

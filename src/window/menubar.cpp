@@ -7,13 +7,29 @@
 #include "ui/dialogs/startup_help_dialog.h"
 #include "ui/kit/text.h"
 #include "util/text.h"
-#include "window/render_thread.h"
+#include "window/menubar.h"
 
-namespace korvi {
+namespace korvi::window {
 
-std::int64_t RenderThread::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
+MenuBar::MenuBar(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_q, const util::Clock& clock,
+                 WindowKeybinds& keybinds, const Screen& screen, DialogHost& dialog_host, const Displays& displays,
+                 const ui::DialogFonts& fonts, SkinHooks skin, PortLister port_lister)
+    : _shared(shared),
+      _settings(settings),
+      _ui_q(ui_q),
+      _clock(clock),
+      _keybinds(keybinds),
+      _screen(screen),
+      _dialog_host(dialog_host),
+      _displays(displays),
+      _fonts(fonts),
+      _skin(std::move(skin)) {
+    if (port_lister) _menubar.port_lister = std::move(port_lister);
+}
 
-ui::MenuStructure RenderThread::_mb_menu_structure() {
+std::int64_t MenuBar::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
+
+ui::MenuStructure MenuBar::_mb_menu_structure() {
     ui::MenuSnapshot snap;
     {
         std::lock_guard lk(_shared.lock);
@@ -27,42 +43,39 @@ ui::MenuStructure RenderThread::_mb_menu_structure() {
         snap.ctrl_packet_present = _shared.ctrl_packet.has_value();
     }
     snap.show_adapter_menu = _settings.get_bool("show_adapter_menu", true);
-    snap.keybinds_present = _keybinds->present();
+    snap.keybinds_present = _keybinds.present();
     snap.keyinject_supported = snap.keybinds_present && _mb_keyinject_supported();
     snap.backend_label = keyinject::backend_label();
 
     ui::MenuCallbacks cb;
-    cb.post = [this](UiEvent e) { _ui_q.put(std::move(e)); };
+    cb.post = [this](UiEvent e) { _post(std::move(e)); };
     cb.open_menu_combo = [this] { _dialog_host._open_menu_combo_modal(); };
     cb.open_fw_check = [this] { _dialog_host._open_fw_check_modal(); };
     cb.open_skin = [this] { _dialog_host._open_skin_modal(); };
-    cb.reset_window_size = [this] { _presenter._reset_window_size(); };
+    cb.reset_window_size = [this] { _skin.reset_window_size(); };
     cb.open_skin_dirs = [this] { _dialog_host._open_skin_dirs_modal(); };
     cb.open_keybinds = [this] { _dialog_host._open_keybinds_modal(); };
     cb.open_keybinds_unavailable = [this] { _dialog_host._open_keybinds_unavailable_modal(); };
     cb.open_setting = [this](const std::string& kind) { _dialog_host._open_setting_modal(kind); };
     cb.open_about = [this] { _dialog_host._open_about_modal(); };
     cb.open_quick_start_guide = [this] { _dialog_host._open_quick_start_guide(); };
-    cb.can_reset_counters = [this] { return _presenter.skin() && _presenter.skin()->hasCounters(); };
-    cb.can_reset_size = [this] {
-        const Background* const bg = _presenter.bg();
-        return _presenter.skin() && bg && (_screen.win_w() != bg->width || _screen.win_h() != bg->height);
-    };
-    cb.has_keybinds = [this] { return _keybinds->present(); };
+    cb.can_reset_counters = [this] { return _skin.can_reset_counters(); };
+    cb.can_reset_size = [this] { return _skin.can_reset_size(); };
+    cb.has_keybinds = [this] { return _keybinds.present(); };
     return ui::build_menu_structure(snap, cb);
 }
 
-bool RenderThread::_mb_keyinject_supported() {
+bool MenuBar::_mb_keyinject_supported() {
     // The check touches the file system (access on /dev/uinput); the bar is drawn every pass it shows.
     const std::int64_t now = _clock.now_ns();
     if (!_keyinject_checked_ns || now - *_keyinject_checked_ns >= 1'000'000'000) {
-        _keyinject_ok = _keybinds->can_send_keys();
+        _keyinject_ok = _keybinds.can_send_keys();
         _keyinject_checked_ns = now;
     }
     return _keyinject_ok;
 }
 
-bool RenderThread::_mb_should_show() {
+bool MenuBar::_mb_should_show() {
     ui::BarVisibility v;
     v.dialog_open = _dialog_host.is_open();
     v.tab_open = _mb_open_idx.has_value();
@@ -80,7 +93,7 @@ bool RenderThread::_mb_should_show() {
     return ui::mb_should_show(v);
 }
 
-void RenderThread::_draw_menubar() {
+void MenuBar::_draw_menubar() {
     const ui::MenuStructure structure = _mb_menu_structure();
     ui::MenuBarFrame f;
     const ui::GuiLayer gui = _screen.layer();
@@ -89,8 +102,8 @@ void RenderThread::_draw_menubar() {
     f.gui_h = gui.gui_h;
     const auto [mx, my] = _screen._to_gui_pos(_screen.mouse_pos());
     f.mouse = {mx, my};
-    f.font = _dialog_fonts._mb_font;
-    f.title_font = _dialog_fonts._dlg_title_font;
+    f.font = _fonts._mb_font;
+    f.title_font = _fonts._dlg_title_font;
     f.structure = &structure;
     f.open_idx = _mb_open_idx;
     {
@@ -119,4 +132,12 @@ void RenderThread::_draw_menubar() {
     ui::_draw_menubar(_menubar, f, _mb_bar_surf, _mb_bar_surf_w);
 }
 
-}  // namespace korvi
+std::vector<ui::Rect> MenuBar::tab_rects(const ui::MenuStructure& structure) const {
+    return ui::mb_tab_rects(structure, ui::measure_with(_fonts._mb_font));
+}
+
+std::vector<ui::Rect> MenuBar::item_rects(const ui::MenuStructure& structure, int menu_idx) const {
+    return ui::mb_item_rects(structure, menu_idx, _screen.gui_w(), ui::measure_with(_fonts._mb_font));
+}
+
+}  // namespace korvi::window

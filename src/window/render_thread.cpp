@@ -56,11 +56,17 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _dialog_host(*this, _screen, *_keybinds),
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
       _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, _seams.usable_bounds,
-                 [this] { _mb_bar_surf.reset(); }),
+                 [this] { _menu_bar.drop_bar_surface(); }),
       _intake(_shared, _settings, _dialog_host, _displays, _presenter),
-      _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {
-    if (_seams.port_lister) _menubar.port_lister = _seams.port_lister;
-}
+      _menu_bar(_shared, _settings, _ui_q, _clock, *_keybinds, _screen, _dialog_host, _displays, _dialog_fonts,
+                {[this] { return _presenter.skin() && _presenter.skin()->hasCounters(); },
+                 [this] {
+                     const Background* const bg = _presenter.bg();
+                     return _presenter.skin() && bg && (_screen.win_w() != bg->width || _screen.win_h() != bg->height);
+                 },
+                 [this] { _presenter._reset_window_size(); }},
+                _seams.port_lister),
+      _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {}
 
 RenderThread::~RenderThread() {
     if (_thread.joinable()) {
@@ -186,7 +192,7 @@ bool RenderThread::startup() {
     }
     if (!_screen.show(why)) return fail(why);
 
-    _mb_launch_ms = static_cast<std::uint32_t>(_tick_ms());  // the same clock the bar reads
+    _menu_bar.note_launch();
     _displays.start_rate_count();
     _screen.create_cursors();
 
@@ -235,7 +241,7 @@ void RenderThread::shutdown() {
     _dialog_host.drop();  // the window goes, the dialog was not closed by the user
     _presenter.drop_view();
     _displays.drop_surfaces();
-    _mb_bar_surf.reset();
+    _menu_bar.drop_bar_surface();
     // Fonts close here; TTF itself stays up, the skins' counters use it too.
     _dialog_fonts = {};
     _mono = {};

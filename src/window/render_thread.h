@@ -10,8 +10,8 @@
 // hand-overs (catalog, counter reset) belongs to the thread that runs it.
 //
 // The thread conducts parts, each with its own state: the screen (window, GUI
-// layer, pointer), the dialog host, the displays, the skin presenter and the
-// intake; it keeps the order of a pass and what no part owns yet.
+// layer, pointer), the dialog host, the displays, the skin presenter, the
+// intake and the menu bar; it keeps the order of a pass and what no part owns yet.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -52,6 +52,7 @@
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
 #include "window/intake.h"
+#include "window/menubar.h"
 #include "window/screen.h"
 #include "window/skin_presenter.h"
 #include "window/window_keybinds.h"
@@ -143,7 +144,7 @@ public:
     bool copy_to_clipboard(const std::string& text) override { return render::_copy_to_clipboard(text); }
     std::optional<UpdateInfo>& pending_update_info() override { return _intake.pending_update_info(); }
     std::string app_version() const override { return _version; }
-    std::optional<int>& mb_open_idx() override { return _mb_open_idx; }
+    std::optional<int>& mb_open_idx() override { return _menu_bar.open_idx(); }
 
     // ---- Binding and menu-combination editors (editors.cpp) ----
     void apply_keybinds(const nlohmann::ordered_json& binds) override;
@@ -176,8 +177,12 @@ public:
     bool window_came_up() const { return _window_came_up.load(std::memory_order_acquire); }
     std::string startup_failure() const;
 
-    // ---- Still reached by tests directly; each goes private with the part it belongs to ----
-    // The frame (frame.cpp).
+private:
+    // The program font's file and the GUI fonts; the parts read them.
+    std::string _font_path;
+    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
+
+    // ---- The steps of a pass (frame.cpp, input.cpp) and what the passes did ----
     void _draw_frame();
     // What a pass did: nothing (the window keeps its picture), the changed
     // elements only, or everything.
@@ -187,27 +192,11 @@ public:
     long _frames_skipped = 0;
     bool _frame_dirty = true;  // a redraw asked for
     // The event pump offers presses, wheel turns and keys to the open dialog
-    // first (the dialog host); _handle_click, _handle_scroll and _handle_key see a
-    // press only without a dialog, a wheel turn or key only when the dialog left it.
+    // first (the dialog host); the menu bar's _handle_click, _handle_scroll and
+    // _handle_key see a press only without a dialog, a wheel turn or key only
+    // when the dialog left it.
     void _handle_events();
     void _handle_window_resized(int w, int h);
-    // The menu bar (menubar.cpp): built anew for each drawing of the bar and
-    // each press or hover that reaches it.
-    bool _mb_should_show();
-    ui::MenuStructure _mb_menu_structure();
-    std::int64_t _tick_ms() const;  // the clock in milliseconds
-    ui::MenuBarState _menubar;
-    std::optional<int> _mb_open_idx;
-    skins::SurfacePtr _mb_bar_surf;
-    // Whether the window holds the mouse focus; tests inject it (the dummy
-    // driver never reports focus). Default: SDL's answer.
-    std::function<bool()> _mouse_focus;
-
-    std::string _font_path;
-    ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame
-
-private:
-    friend class WindowHelpMenuBar;  // the guide's view of the bar draws and lays it out as the window does
 
     // What a frame shows, as far as it can change without an event: a pass whose
     // inputs equal those of the last frame presented draws and presents nothing.
@@ -240,21 +229,6 @@ private:
     // this pass needs a full one.
     bool _draw_changed_skin(const FrameInputs& inputs);
 
-    // ---- Menu bar and input routing (menubar.cpp, input.cpp) ----
-    void _draw_menubar();
-    void _handle_key(const SDL_Event& event);
-    // Both build the menu structure only when the press or hover reaches the bar.
-    void _handle_mouse_motion(const SDL_Event& event);
-    void _handle_click(const SDL_Event& event);
-    void _handle_scroll(const SDL_Event& event);
-    void _handle_port_dd_item_click(int mx_g, int my_g);
-    // Whether the engine's backend can send keys, asked of the system at most once a second.
-    bool _mb_keyinject_supported();
-    std::optional<std::int64_t> _keyinject_checked_ns;
-    bool _keyinject_ok = false;
-    std::uint32_t _mb_launch_ms = 0;
-    int _mb_bar_surf_w = 0;
-
     void _modal_font_scaler_reset();
 
     // ---- State (names as the rest of the window knows them) ----
@@ -275,8 +249,7 @@ private:
     // The example skins download (skin_setup.cpp): made on first use, its
     // workers joined when the render thread goes.
     std::unique_ptr<SkinsDownloader> _skins_downloader;
-    // The quick start guide's view of the menu bar, and the program logo.
-    WindowHelpMenuBar _help_menu_bar{*this};
+    // The program logo.
     ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
 
     // Frame skipping: what the last frame presented showed.
@@ -321,6 +294,11 @@ private:
     window::SkinPresenter _presenter;
     // The hand-overs and the snapshot of SharedState, first step of a pass; the offers it parks.
     window::Intake _intake;
+    // The bar, its drop-downs, badge and port widget, and the routing of input
+    // the dialog left.
+    window::MenuBar _menu_bar;
+    // The quick start guide's view of the menu bar.
+    WindowHelpMenuBar _help_menu_bar{_menu_bar};
 
     window::FramePacer _pacer;
     std::thread _thread;

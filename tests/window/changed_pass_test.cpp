@@ -66,27 +66,27 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.change);
             report("gamecube", c.packet, ++ts);
-            const long changed = rt->_changed_passes;
+            const long changed = RenderThreadTestApi(*rt).pass_stats().changed_passes;
             rt->pass();
-            EXPECT_EQ(rt->_changed_passes, changed + (c.changes ? 1 : 0));
+            EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().changed_passes, changed + (c.changes ? 1 : 0));
             SDL_Surface* got = copy_of(screen().display());
             ASSERT_NE(got, nullptr);
             // The same state drawn from nothing.
             presenter().drop_view();
-            rt->_frame_dirty = true;
+            RenderThreadTestApi(*rt).mark_frame_dirty();
             rt->pass();
-            EXPECT_EQ(rt->_last_pass, RenderThread::PassKind::full);
+            EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::full);
             EXPECT_TRUE(same_pixels(got, screen().display()));
             SDL_FreeSurface(got);
         }
         // A counter reset is a change like a packet.
         rt->reset_shown_skin_counters();
-        const long changed = rt->_changed_passes;
+        const long changed = RenderThreadTestApi(*rt).pass_stats().changed_passes;
         rt->pass();
-        EXPECT_EQ(rt->_changed_passes, changed + 1);
+        EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().changed_passes, changed + 1);
         SDL_Surface* got = copy_of(screen().display());
         presenter().drop_view();
-        rt->_frame_dirty = true;
+        RenderThreadTestApi(*rt).mark_frame_dirty();
         rt->pass();
         EXPECT_TRUE(same_pixels(got, screen().display()));
         SDL_FreeSurface(got);
@@ -106,32 +106,32 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
     struct Case {
         const char* news;
         std::function<void()> make;
-        RenderThread::PassKind kind;
+        RenderThreadTestApi::PassKind kind;
     };
     const Case cases[] = {
-        {"a packet", [] {}, RenderThread::PassKind::changed},
-        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThread::PassKind::full},
-        {"while the toast shows", [] {}, RenderThread::PassKind::full},
-        {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, RenderThread::PassKind::full},
-        {"after it", [] {}, RenderThread::PassKind::changed},
-        {"a resize", [&] { user_resize(200, 120); }, RenderThread::PassKind::full},
-        {"a deadzone switch", [&] { settings->set("gc_dz_en", 1); }, RenderThread::PassKind::full},
+        {"a packet", [] {}, RenderThreadTestApi::PassKind::changed},
+        {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThreadTestApi::PassKind::full},
+        {"while the toast shows", [] {}, RenderThreadTestApi::PassKind::full},
+        {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, RenderThreadTestApi::PassKind::full},
+        {"after it", [] {}, RenderThreadTestApi::PassKind::changed},
+        {"a resize", [&] { user_resize(200, 120); }, RenderThreadTestApi::PassKind::full},
+        {"a deadzone switch", [&] { settings->set("gc_dz_en", 1); }, RenderThreadTestApi::PassKind::full},
         {"a window event", [] {
              SDL_Event e{};
              e.type = SDL_WINDOWEVENT;
              e.window.event = SDL_WINDOWEVENT_EXPOSED;
              SDL_PushEvent(&e);
-         }, RenderThread::PassKind::full},
+         }, RenderThreadTestApi::PassKind::full},
         {"the mouse moving over the skin", [] {
              SDL_Event e{};
              e.type = SDL_MOUSEMOTION;
              e.motion.x = 80;
              e.motion.y = 60;
              SDL_PushEvent(&e);
-         }, RenderThread::PassKind::changed},
-        {"a dialog", [&] { open_dialog(ui::ModalKind::about); }, RenderThread::PassKind::full},
-        {"the dialog closed", [&] { dialog_host().slot().close(); }, RenderThread::PassKind::full},
-        {"then a packet", [] {}, RenderThread::PassKind::changed},
+         }, RenderThreadTestApi::PassKind::changed},
+        {"a dialog", [&] { open_dialog(ui::ModalKind::about); }, RenderThreadTestApi::PassKind::full},
+        {"the dialog closed", [&] { dialog_host().slot().close(); }, RenderThreadTestApi::PassKind::full},
+        {"then a packet", [] {}, RenderThreadTestApi::PassKind::changed},
     };
     std::mt19937 rng(3);
     for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
         c.make();
         report("gamecube", random_packet(rng, 0.5), ++ts);
         rt->pass();
-        EXPECT_EQ(rt->_last_pass, c.kind);
+        EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, c.kind);
     }
 }
 
@@ -151,13 +151,13 @@ TEST_F(ChangedPass, OwnResizeTakingEffectPresentsInFull) {
     report("gamecube", none_pressed(64), 1);
     rt->pass();
     rt->pass();
-    ASSERT_EQ(rt->_last_pass, RenderThread::PassKind::skipped);
+    ASSERT_EQ(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::skipped);
     // The window system reports the size we set.
-    rt->_handle_window_resized(screen().win_w(), screen().win_h());
-    const long skipped = rt->_frames_skipped;
+    RenderThreadTestApi(*rt).handle_window_resized(screen().win_w(), screen().win_h());
+    const long skipped = RenderThreadTestApi(*rt).pass_stats().frames_skipped;
     rt->pass();
-    EXPECT_EQ(rt->_frames_skipped, skipped);
-    EXPECT_EQ(rt->_last_pass, RenderThread::PassKind::full);
+    EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped);
+    EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::full);
     EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), std::pair(screen().win_w(), screen().win_h()));
     EXPECT_EQ(pixel_at(screen().display(), screen().win_w() - 1, screen().win_h() - 1),
               pixel_at(presenter().view()._skin_scaled_surface.get(), screen().win_w() - 1, screen().win_h() - 1));

@@ -96,15 +96,15 @@ TEST_F(Openers, TheFrameOpensAParkedOfferOnlyWithoutADialogAndWithChecksOn) {
     start({});
     intake().pending_update_info() = offer("V3.0.0");
     settings->set("disable_update_check", true);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_FALSE(dialog_host().slot().is_open());
     EXPECT_TRUE(intake().pending_update_info()) << "stays parked while the check is off";
     settings->set("disable_update_check", false);
     open_dialog(ui::ModalKind::about);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(open_kind(), ui::ModalKind::about);
     dialog_host().slot().close();
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     ASSERT_TRUE(offer_open());
     EXPECT_EQ(offer_open()->version, "V3.0.0");
     EXPECT_FALSE(intake().pending_update_info());
@@ -115,7 +115,7 @@ TEST_F(Openers, OkOnTheDrawnOfferGoesThroughTheDispatcher) {
     start({});
     dialog_host()._open_update_modal(offer("V3.0.0"));
     intake().pending_update_info() = offer("V3.0.1");  // arrived meanwhile
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     const auto rec = offer_open();
     ASSERT_TRUE(rec && rec->_ui_panel);
     const auto& widgets = rec->_ui_panel->widgets();

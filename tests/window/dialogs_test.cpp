@@ -37,7 +37,7 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
     start(catalog());
     ui::Host& host = *rt;
     user_resize(800, 560);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     const ui::GuiLayer layer = host.gui_layer();
     EXPECT_EQ(layer.target, screen().display());
     EXPECT_EQ(std::tuple(layer.gui_w, layer.gui_h, layer.win_w, layer.win_h, layer.gui_scale),
@@ -57,7 +57,7 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
 
     // A small window: the layer is the scaled one, the pointer mapped into it.
     user_resize(400, 300);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     screen().set_mouse_pos({399, 299});
     EXPECT_EQ(host.gui_layer().target, screen().gui_surface());
     EXPECT_EQ(std::pair(host.gui_layer().gui_w, host.gui_layer().gui_h), std::pair(570, 428));
@@ -83,12 +83,12 @@ TEST_F(Dialogs, PostToastAndHandCursor) {
     open_dialog(ui::ModalKind::about, [&](ui::Dialogs& d, ui::DialogRecord&) {
         if (want) d.gui().request_hand_cursor();
     });
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_TRUE(screen().cursor_is_hand());
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_TRUE(screen().cursor_is_hand());
     want = false;
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_FALSE(screen().cursor_is_hand());
 }
 
@@ -105,11 +105,11 @@ TEST_F(Dialogs, PressesGoToTheOpenDialog) {
                 return true;
             },
             {}, outside_dismiss));
-        rt->_draw_frame();
+        RenderThreadTestApi(*rt).draw_frame();
     };
     auto route = [&](SDL_Event e) {
         SDL_PushEvent(&e);
-        rt->_handle_events();
+        RenderThreadTestApi(*rt).handle_events();
     };
 
     // On the button: the dispatcher declines (no actions yet), so the press reaches the callback.
@@ -161,10 +161,10 @@ TEST_F(Dialogs, DialogThatClosesItselfInItsOwnCallbacks) {
             return true;
         },
         false));
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     SDL_Event e = press(150, 80);  // beside the button
     SDL_PushEvent(&e);
-    rt->_handle_events();
+    RenderThreadTestApi(*rt).handle_events();
     EXPECT_EQ(open_kind(), ui::ModalKind::about);
     EXPECT_TRUE(watch.expired());
 }
@@ -195,7 +195,7 @@ TEST_F(Dialogs, WheelAndKeysGoToTheDialogFirst) {
         take = t;
         SDL_PushEvent(&wheel);
         SDL_PushEvent(&key);
-        rt->_handle_events();
+        RenderThreadTestApi(*rt).handle_events();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"wheel -2 at 30,40", "key 27", "wheel -2 at 30,40", "key 27"}));
     EXPECT_EQ(screen().mouse_pos(), std::pair(30, 40));  // a wheel turn does not move the pointer

@@ -105,7 +105,7 @@ TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
     user_resize(800, 560);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     const Rgb before = rgb_at(screen().display(), 12, 560 - 20);
     const ui::GuiLayer gui = rt->gui_layer();
     displays()._draw_skin_info_overlay(gui, presenter().skin().get(), presenter().bg());  // bottom left
@@ -121,7 +121,8 @@ TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
     engine.set_bindings(nlohmann::ordered_json::array(
         {{{"ctrl_type", "gamecube"}, {"buttons", {"a"}}, {"key", "space"}, {"name", "Jump"}}}));
     window::EngineKeybinds with_engine(engine);
-    window::Displays engine_displays(shared, *settings, clock, with_engine, rt->fonts(), rt->_font_path);
+    window::Displays engine_displays(shared, *settings, clock, with_engine, rt->fonts(),
+                                     RenderThreadTestApi(*rt).font_path());
     // Disarmed: nothing.
     engine_displays._draw_keybinds_info_overlay(gui, presenter().last_ctrl_type(), presenter().skin().get());
     EXPECT_EQ(rgb_at(screen().display(), 800 - 14, 560 - 20), right_before);

@@ -23,20 +23,20 @@ TEST_F(Frame, GuiScaleTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         user_resize(c.w, c.h);
-        rt->_draw_frame();
+        RenderThreadTestApi(*rt).draw_frame();
         EXPECT_NEAR(screen().gui_scale(), c.scale, 1e-6);
         EXPECT_EQ(std::pair(screen().gui_w(), screen().gui_h()), std::pair(c.gui_w, c.gui_h));
         EXPECT_EQ(screen().gui_surface() != nullptr, c.scale < 1.0);
     }
     // The pointer conversions at 400 x 300, truncated toward zero.
     user_resize(400, 300);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(screen()._to_gui_pos({399, 299}), std::pair(568, 426));
     EXPECT_EQ(screen()._to_gui_pos({200, 150}), std::pair(285, 213));
     EXPECT_EQ(screen()._to_gui_pos({-5, 10}), std::pair(-7, 14));
     // With a dialog open the layer is the window itself.
     open_dialog(ui::ModalKind::about);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(screen().gui_scale(), 1.0);
     EXPECT_EQ(screen().gui_surface(), nullptr);
     EXPECT_EQ(screen()._to_gui_pos({399, 299}), std::pair(399, 299));
@@ -47,7 +47,7 @@ TEST_F(Frame, DegenerateWindowsDrawNothingAndStayBounded) {
     for (auto [w, h] : {std::pair{0, 0}, {0, 300}, {1, 1}, {8000, 1}, {1, 8000}, {16384, 18}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         user_resize(w, h);
-        rt->_draw_frame();
+        RenderThreadTestApi(*rt).draw_frame();
         EXPECT_TRUE(std::isfinite(screen().gui_scale()));
         EXPECT_GT(screen().gui_scale(), 0.0);
         EXPECT_LE(static_cast<double>(screen().gui_w()) * screen().gui_h(), 9.0 * 1024 * 1024);
@@ -89,34 +89,34 @@ TEST_F(Frame, SkinViewCacheDropsOnlyForWhatChangedIt) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
     const auto& view = presenter().view();
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     ASSERT_NE(view._skin_surface, nullptr);
     const long r0 = view.renders, s0 = view.scales;
 
-    rt->_draw_frame();  // nothing new: one blit
+    RenderThreadTestApi(*rt).draw_frame();  // nothing new: one blit
     EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0, s0));
 
     user_resize(400, 300);  // re-scaled, not redrawn
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0, s0 + 1));
 
     const Rgba own = presenter().bg()->color;  // an under-colour equal to the background's own colour
     settings->set("skin_bg_colors", {{"gc:Default", {own.r, own.g, own.b}}});
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(view.renders, r0);
 
     settings->set("gc_dz_en", 1);  // a deadzone switch redraws without new data
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(view.renders, r0 + 1);
 
     settings->set("show_counters", false);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(view.renders, r0 + 2);
 
     report("gamecube", all_pressed(64), 9);  // new data: only the changed elements redrawn and re-scaled
     const long p0 = view.partial_renders;
     intake()._apply_shared_state();
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0 + 2, s0 + 3));
     EXPECT_EQ(view.partial_renders, p0 + 1);
 }
@@ -128,7 +128,7 @@ TEST_F(Frame, SkinSitsTopLeftWithTheBackgroundColourBeside) {
     presenter()._apply_skin(presenter().skin(), &presenter().skin()->backgrounds[1]);
     user_resize(400, 100);                      // a 200-pixel band at the right
     settings->set("skin_bg_colors", {{"gc:Night", {1, 2, 3}}});
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(pixel_at(screen().display(), 100, 50), (Rgba{0, 0, 40, 255}));
     const Rgba own = presenter().bg()->color;
     EXPECT_EQ(pixel_at(screen().display(), 300, 50), (Rgba{own.r, own.g, own.b, 255}));  // not the under-colour
@@ -164,14 +164,14 @@ TEST_F(Frame, ProgressFrameShowsNothingElse) {
         shared.progress = ProgressInfo{"Writing", 1, 2, false, ProgressKind::mempak_write};
     }
     const long renders = presenter().view().renders;
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(drawn, 0);
     EXPECT_EQ(presenter().view().renders, renders);
     {
         std::lock_guard lk(shared.lock);
         shared.progress.reset();
     }
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(drawn, 1);
 }
 
@@ -184,7 +184,7 @@ TEST_F(Frame, CloseIsRefusedDuringAFlash) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    rt->_handle_events();
+    RenderThreadTestApi(*rt).handle_events();
     EXPECT_FALSE(rt->quit_requested());
     EXPECT_EQ(displays().toast()._status_msg, "Firmware update in progress - close is temporarily disabled.");
     {
@@ -192,7 +192,7 @@ TEST_F(Frame, CloseIsRefusedDuringAFlash) {
         shared.progress.reset();
     }
     SDL_PushEvent(&quit);
-    rt->_handle_events();
+    RenderThreadTestApi(*rt).handle_events();
     EXPECT_TRUE(rt->quit_requested());
 }
 
@@ -250,19 +250,19 @@ TEST_F(Frame, OnlyNewsIsDrawn) {
             EXPECT_EQ(presenter().view()._skin_scaled_surface.get(), scaled);
         }
         c.make();
-        const long skipped = rt->_frames_skipped;
+        const long skipped = RenderThreadTestApi(*rt).pass_stats().frames_skipped;
         rt->pass();
         const bool none = std::string(c.news) == "nothing" || std::string(c.news) == "the same packet again";
-        EXPECT_EQ(rt->_frames_skipped, skipped + (none ? 1 : 0));
+        EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped + (none ? 1 : 0));
         rt->pass();  // and then nothing again
-        EXPECT_EQ(rt->_frames_skipped, skipped + (none ? 2 : 1));
+        EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped + (none ? 2 : 1));
     }
     // A dialog is drawn every pass.
     open_dialog(ui::ModalKind::about);
-    const long skipped = rt->_frames_skipped;
+    const long skipped = RenderThreadTestApi(*rt).pass_stats().frames_skipped;
     rt->pass();
     rt->pass();
-    EXPECT_EQ(rt->_frames_skipped, skipped);
+    EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 class GuideMenuBar : public RenderCore {
 protected:
-    ui::TextMeasure measure() const { return ui::measure_with(rt->_dialog_fonts._mb_font); }
+    ui::TextMeasure measure() const { return ui::measure_with(rt->fonts()._mb_font); }
     std::shared_ptr<ui::StartupHelpRecord> guide() const {
         const auto m = dialog_host().slot().modal();
         return m ? m->record_as<ui::StartupHelpRecord>() : nullptr;
@@ -41,7 +41,7 @@ TEST_F(GuideMenuBar, StructureAndLayoutAreTheWindowsOwn) {
     start({});
     ui::HelpMenuBar& bar = rt->help_menu_bar();
     const std::vector<ui::HelpMenuTab> s = bar.menu_structure();
-    const ui::MenuStructure real = rt->_mb_menu_structure();
+    const ui::MenuStructure real = menu_bar()._mb_menu_structure();
     ASSERT_EQ(s.size(), real.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         SCOPED_TRACE(s[i].label);
@@ -61,15 +61,15 @@ TEST_F(GuideMenuBar, StructureAndLayoutAreTheWindowsOwn) {
     EXPECT_EQ(*s[2].items[0], "Select Skin");
 
     bar.set_open_idx(3);
-    EXPECT_EQ(rt->_mb_open_idx, 3);
-    rt->_mb_open_idx = 1;
+    EXPECT_EQ(menu_bar().open_idx(), 3);
+    menu_bar().open_idx() = 1;
     EXPECT_EQ(bar.open_idx(), 1);
 }
 
 TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
     start({});
     settings->set("show_startup_help", true);
-    rt->_mb_open_idx = 4;  // the tab that was open before the guide
+    menu_bar().open_idx() = 4;  // the tab that was open before the guide
     dialog_host()._open_startup_help_modal();
     const auto m = guide();
     ASSERT_TRUE(m);
@@ -83,18 +83,18 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
         ASSERT_TRUE(m->_prev_r);
         const ui::HelpPage& p = m->pages[page];
         if (!p.menu_tab) {
-            EXPECT_FALSE(rt->_mb_open_idx);
+            EXPECT_FALSE(menu_bar().open_idx());
         } else {
-            ASSERT_TRUE(rt->_mb_open_idx);
-            EXPECT_EQ(s[static_cast<std::size_t>(*rt->_mb_open_idx)].label, *p.menu_tab);
+            ASSERT_TRUE(menu_bar().open_idx());
+            EXPECT_EQ(s[static_cast<std::size_t>(*menu_bar().open_idx())].label, *p.menu_tab);
             // The open tab is drawn in its open colour.
-            const ui::Rect tab = rt->help_menu_bar().tab_rects(s)[static_cast<std::size_t>(*rt->_mb_open_idx)];
+            const ui::Rect tab = rt->help_menu_bar().tab_rects(s)[static_cast<std::size_t>(*menu_bar().open_idx())];
             EXPECT_EQ(pixel(tab.x + 2, 2), render::MB_COL_TAB_OPEN);
         }
         if (p.focus == ui::HelpFocus::port) {
             const auto port = rt->help_menu_bar().port_dd_rect();
             ASSERT_TRUE(port);
-            EXPECT_EQ(*port, rt->_menubar._port_dd_rect);
+            EXPECT_EQ(*port, menu_bar().state()._port_dd_rect);
             // The bubble hangs under the port widget, not in the middle.
             EXPECT_GT(m->_prev_r->y, port->y + port->h);
             EXPECT_GT(m->_prev_r->x, centred_x + 100);
@@ -104,13 +104,13 @@ TEST_F(GuideMenuBar, EveryPageOpensItsTabAndPointsAtTheRealWidgets) {
         }
     }
     ui::_dismiss_startup_help(dialog_host().slot());
-    EXPECT_EQ(rt->_mb_open_idx, std::nullopt) << "the guide ends with no menu open";
+    EXPECT_EQ(menu_bar().open_idx(), std::nullopt) << "the guide ends with no menu open";
 }
 
 TEST_F(GuideMenuBar, HelpQuickStartGuideThenSkipLeavesEveryMenuShut) {
     start({});
-    rt->_mouse_focus = [] { return true; };
-    const ui::MenuStructure s = rt->_mb_menu_structure();
+    menu_bar().set_mouse_focus([] { return true; });
+    const ui::MenuStructure s = menu_bar()._mb_menu_structure();
     std::optional<std::size_t> help;
     for (std::size_t i = 0; i < s.size(); ++i)
         if (s[i].label == "Help") help = i;
@@ -126,7 +126,7 @@ TEST_F(GuideMenuBar, HelpQuickStartGuideThenSkipLeavesEveryMenuShut) {
     };
     rt->pass();
     press(ui::mb_tab_rects(s, measure())[*help]);
-    ASSERT_EQ(rt->_mb_open_idx, static_cast<int>(*help));
+    ASSERT_EQ(menu_bar().open_idx(), static_cast<int>(*help));
     const auto& entries = s[*help].entries;
     std::optional<std::size_t> item;
     for (std::size_t k = 0; k < entries.size(); ++k)
@@ -142,7 +142,7 @@ TEST_F(GuideMenuBar, HelpQuickStartGuideThenSkipLeavesEveryMenuShut) {
     EXPECT_FALSE(guide());
     for (int i = 0; i < 3; ++i) {
         rt->pass();
-        EXPECT_EQ(rt->_mb_open_idx, std::nullopt) << "the Help drop-down does not come back";
+        EXPECT_EQ(menu_bar().open_idx(), std::nullopt) << "the Help drop-down does not come back";
     }
     EXPECT_FALSE(settings->get_bool("show_startup_help", true));
 }
@@ -165,7 +165,7 @@ TEST_F(GuideMenuBar, DrawingTheBarPlacesTheBadgeOfAConnectedDevice) {
     start({});
     ui::HelpMenuBar& bar = rt->help_menu_bar();
     bar.draw_menubar();
-    EXPECT_FALSE(rt->_menubar._dev_badge_rect);
+    EXPECT_FALSE(menu_bar().state()._dev_badge_rect);
     {
         std::lock_guard lk(shared.lock);
         shared.normal_mode = true;
@@ -173,15 +173,15 @@ TEST_F(GuideMenuBar, DrawingTheBarPlacesTheBadgeOfAConnectedDevice) {
         shared.device_version = "V1.2.0";
     }
     bar.draw_menubar();
-    EXPECT_TRUE(rt->_menubar._dev_badge_rect);
+    EXPECT_TRUE(menu_bar().state()._dev_badge_rect);
 }
 
 TEST_F(GuideMenuBar, ThePortWidgetListsWhatTheSeamLists) {
     RenderSeams seams;
     seams.port_lister = [] { return std::vector<PortInfo>{{"/dev/ttyUSB10", ""}, {"/dev/ttyUSB2", "x"}}; };
     start({}, std::move(seams));
-    ui::_handle_port_dd_header_click(rt->_menubar, rt->_mb_open_idx, rt->_tick_ms());
-    EXPECT_EQ(rt->_menubar._port_list, (std::vector<std::string>{"/dev/ttyUSB2", "/dev/ttyUSB10"}));
+    ui::_handle_port_dd_header_click(menu_bar().state(), menu_bar().open_idx(), menu_bar()._tick_ms());
+    EXPECT_EQ(menu_bar().state()._port_list, (std::vector<std::string>{"/dev/ttyUSB2", "/dev/ttyUSB10"}));
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ class Input : public RenderCore {
 protected:
     void begin(SkinCatalog skins = {}) {
         start(std::move(skins));
-        rt->_mouse_focus = [] { return true; };
-        rt->_menubar.port_lister = [this] { return ports; };
+        menu_bar().set_mouse_focus([] { return true; });
+        menu_bar().state().port_lister = [this] { return ports; };
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -100,21 +100,22 @@ protected:
     }
     // Pumps the queued events and gives what was posted.
     std::vector<UiEvent> pump() {
-        rt->_handle_events();
+        RenderThreadTestApi(*rt).handle_events();
         return ui_q.drain();
     }
     // Draws a frame so the bar's widgets record their rectangles (the picture
     // keeps the place the test gave it).
     void frame() {
-        rt->_draw_frame();
+        RenderThreadTestApi(*rt).draw_frame();
         if (displays().oled().surface()) place_oled(oled_window.first, oled_window.second);
     }
     ui::Rect tab(int i) {
-        return ui::mb_tab_rects(rt->_mb_menu_structure(), ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(i)];
+        return ui::mb_tab_rects(menu_bar()._mb_menu_structure(),
+                                ui::measure_with(rt->fonts()._mb_font))[static_cast<std::size_t>(i)];
     }
     ui::Rect item(int tab_idx, int entry) {
-        return ui::mb_item_rects(rt->_mb_menu_structure(), tab_idx, screen().gui_w(),
-                                 ui::measure_with(rt->_dialog_fonts._mb_font))[static_cast<std::size_t>(entry)];
+        return ui::mb_item_rects(menu_bar()._mb_menu_structure(), tab_idx, screen().gui_w(),
+                                 ui::measure_with(rt->fonts()._mb_font))[static_cast<std::size_t>(entry)];
     }
 
     std::vector<PortInfo> ports;
@@ -125,7 +126,7 @@ TEST_F(Input, TheMenuIsBuiltOnlyForTheBarAndUinputIsAskedAtMostOnceASecond) {
     KeybindEngine engine(injector);
     keybinds = &engine;
     begin();
-    rt->_mouse_focus = [] { return false; };  // the bar stays hidden
+    menu_bar().set_mouse_focus([] { return false; });  // the bar stays hidden
     rt->pass();
     injector.clear();
     // Idle passes with the bar hidden, a second apart: no menu, no look at /dev/uinput.
@@ -140,7 +141,7 @@ TEST_F(Input, TheMenuIsBuiltOnlyForTheBarAndUinputIsAskedAtMostOnceASecond) {
     EXPECT_EQ(injector.count("is_supported"), 0);
 
     // The bar shown: drawn every pass, asked once a second.
-    rt->_mouse_focus = [] { return true; };
+    menu_bar().set_mouse_focus([] { return true; });
     for (int i = 0; i < 10; ++i) {
         clock.advance_ns(50'000'000);
         rt->pass();
@@ -157,11 +158,11 @@ TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
     KeybindEngine engine(injector);
     keybinds = &engine;
     begin();
-    rt->_mouse_focus = [] { return false; };
+    menu_bar().set_mouse_focus([] { return false; });
     settings->set("keybinds_enabled", false);
     rt->pass();
     rt->pass();
-    const long skipped = rt->_frames_skipped;
+    const long skipped = RenderThreadTestApi(*rt).pass_stats().frames_skipped;
     ASSERT_GT(skipped, 0);
     rt->set_keybinds_enabled(true);
     ASSERT_TRUE(rt->_keybind_switch.wait_idle(10.0));
@@ -169,7 +170,7 @@ TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
     EXPECT_FALSE(settings->get_bool("keybinds_enabled")) << "taken by a pass, not by the worker";
     rt->pass();
     EXPECT_TRUE(settings->get_bool("keybinds_enabled"));
-    EXPECT_EQ(rt->_frames_skipped, skipped) << "the pass that took the answer draws";
+    EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped) << "the pass that took the answer draws";
     rt->shutdown();
     keybinds = nullptr;
 }
@@ -254,7 +255,7 @@ TEST_F(Input, ResizeLastSizeWinsAndNothingBelowOneIsStored) {
     pump();
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(640, 400));
     EXPECT_EQ(settings->get("skin_window_sizes")[key], Json::array({640, 400}));
-    EXPECT_EQ(rt->_mb_bar_surf, nullptr);
+    EXPECT_EQ(menu_bar().bar_surface(), nullptr);
     int w = 0, h = 0;
     SDL_GetWindowSize(screen().window(), &w, &h);
     EXPECT_NE(std::pair(w, h), std::pair(640, 400));  // the window is never sized in answer
@@ -296,9 +297,9 @@ TEST_F(Input, KeyRoutingTable) {
         begin();
         device(r.normal, r.cmds);
         switch (r.open) {
-            case panel: rt->_menubar._dev_info_open = true; break;
-            case dropdown: rt->_menubar._port_dd_open = true; break;
-            case tab: rt->_mb_open_idx = 1; break;
+            case panel: menu_bar().state()._dev_info_open = true; break;
+            case dropdown: menu_bar().state()._port_dd_open = true; break;
+            case tab: menu_bar().open_idx() = 1; break;
             case dialog: open_dialog(ui::ModalKind::about); break;
             case forced_dialog: {
                 // A dialog that must stay takes Escape in its own key callback.
@@ -314,8 +315,8 @@ TEST_F(Input, KeyRoutingTable) {
         }
         key(r.key);
         EXPECT_EQ(pump(), r.posted) << SDL_GetKeyName(r.key) << " open " << r.open;
-        const bool open = rt->_menubar._dev_info_open || rt->_menubar._port_dd_open || rt->_mb_open_idx ||
-                          dialog_host().slot().is_open();
+        const bool open = menu_bar().state()._dev_info_open || menu_bar().state()._port_dd_open ||
+                          menu_bar().open_idx() || dialog_host().slot().is_open();
         EXPECT_EQ(open, r.still_open) << SDL_GetKeyName(r.key) << " open " << r.open;
         rt->shutdown();
         rt.reset();
@@ -325,12 +326,12 @@ TEST_F(Input, KeyRoutingTable) {
 TEST_F(Input, EscapeClosesOneThingAtATime) {
     begin();
     device(true, true);
-    rt->_menubar._dev_info_open = true;
-    rt->_menubar._port_dd_open = true;
-    rt->_mb_open_idx = 0;
+    menu_bar().state()._dev_info_open = true;
+    menu_bar().state()._port_dd_open = true;
+    menu_bar().open_idx() = 0;
     for (int i = 0; i < 4; ++i) key(SDLK_ESCAPE);
     EXPECT_EQ(pump(), std::vector<UiEvent>{cmd("MenuBack")});
-    EXPECT_FALSE(rt->_menubar._dev_info_open || rt->_menubar._port_dd_open || rt->_mb_open_idx);
+    EXPECT_FALSE(menu_bar().state()._dev_info_open || menu_bar().state()._port_dd_open || menu_bar().open_idx());
 }
 
 TEST_F(Input, MotionMapsOntoTheOledPicture) {
@@ -349,9 +350,9 @@ TEST_F(Input, MotionMapsOntoTheOledPicture) {
     EXPECT_EQ(pump(), std::vector<UiEvent>{cmd("MenuCursorXY", {127, 63})});
 
     for (int blocker = 0; blocker < 4; ++blocker) {
-        rt->_menubar._port_dd_open = blocker == 0;
-        rt->_menubar._dev_info_open = blocker == 1;
-        if (blocker == 2) rt->_mb_open_idx = 0;
+        menu_bar().state()._port_dd_open = blocker == 0;
+        menu_bar().state()._dev_info_open = blocker == 1;
+        if (blocker == 2) menu_bar().open_idx() = 0;
         if (blocker == 3) displays().oled().clear();
         motion(100, 50);
         EXPECT_TRUE(pump().empty()) << blocker;
@@ -360,18 +361,18 @@ TEST_F(Input, MotionMapsOntoTheOledPicture) {
 
 TEST_F(Input, MotionSwitchesTheOpenTabAlongTheBar) {
     begin();
-    rt->_mb_open_idx = 0;
+    menu_bar().open_idx() = 0;
     const ui::Rect t2 = tab(2);
     motion(t2.x + 1, 5);
     pump();
-    EXPECT_EQ(rt->_mb_open_idx, 2);
+    EXPECT_EQ(menu_bar().open_idx(), 2);
     motion(tab(3).x + 1, MB_H);  // below the bar
     pump();
-    EXPECT_EQ(rt->_mb_open_idx, 2);
-    rt->_mb_open_idx.reset();
+    EXPECT_EQ(menu_bar().open_idx(), 2);
+    menu_bar().open_idx().reset();
     motion(t2.x + 1, 5);
     pump();
-    EXPECT_FALSE(rt->_mb_open_idx);
+    EXPECT_FALSE(menu_bar().open_idx());
 }
 
 TEST_F(Input, WheelMapping) {
@@ -385,7 +386,7 @@ TEST_F(Input, WheelMapping) {
     }
     wheel(0);
     EXPECT_TRUE(pump().empty());
-    rt->_mb_open_idx = 1;
+    menu_bar().open_idx() = 1;
     wheel(1);
     EXPECT_TRUE(pump().empty());
 }
@@ -395,23 +396,23 @@ TEST_F(Input, WheelScrollsTheOpenPortList) {
     begin();
     device(true, true);
     frame();
-    click(rt->_menubar._port_dd_rect.x + 5, 5);  // opens the dropdown
+    click(menu_bar().state()._port_dd_rect.x + 5, 5);  // opens the dropdown
     pump();
-    ASSERT_TRUE(rt->_menubar._port_dd_open);
+    ASSERT_TRUE(menu_bar().state()._port_dd_open);
     frame();
-    rt->_menubar._port_dd_visible_rows = 4;  // as a lower window would show
-    const ui::Rect drop = *rt->_menubar._port_dd_drop_rect;
+    menu_bar().state()._port_dd_visible_rows = 4;  // as a lower window would show
+    const ui::Rect drop = *menu_bar().state()._port_dd_drop_rect;
     screen().set_mouse_pos({drop.x + 5, drop.y + 10});
     const std::pair<Sint32, int> rows[] = {{-1, 1}, {-6, 6}, {-1, 6}, {1, 5}, {INT32_MAX, 0}, {INT32_MIN, 6}, {0, 6}};
     for (const auto& [y, scroll] : rows) {
         wheel(y);
         EXPECT_TRUE(pump().empty());
-        EXPECT_EQ(rt->_menubar._port_dd_scroll, scroll) << y;
+        EXPECT_EQ(menu_bar().state()._port_dd_scroll, scroll) << y;
     }
     screen().set_mouse_pos({5, 400});  // outside the panel: neither scrolls nor reaches the device
     wheel(1);
     EXPECT_TRUE(pump().empty());
-    EXPECT_EQ(rt->_menubar._port_dd_scroll, 6);
+    EXPECT_EQ(menu_bar().state()._port_dd_scroll, 6);
 }
 
 TEST_F(Input, ClickPrecedence) {
@@ -424,89 +425,89 @@ TEST_F(Input, ClickPrecedence) {
         shared.device_version = "1.0";
     }
     frame();
-    ASSERT_TRUE(rt->_menubar._dev_badge_rect);
-    const ui::Rect badge = *rt->_menubar._dev_badge_rect;
-    const ui::Rect widget = rt->_menubar._port_dd_rect;
+    ASSERT_TRUE(menu_bar().state()._dev_badge_rect);
+    const ui::Rect badge = *menu_bar().state()._dev_badge_rect;
+    const ui::Rect widget = menu_bar().state()._port_dd_rect;
     const std::vector<UiEvent> oled_click{cmd("MenuCursorClick"), cmd("MenuCursorXY", {24, 61})};  // at (100, 250)
 
     // The badge opens the panel and closes a tab and the dropdown; a second press closes it.
-    rt->_mb_open_idx = 1;
-    rt->_menubar._port_dd_open = true;
+    menu_bar().open_idx() = 1;
+    menu_bar().state()._port_dd_open = true;
     click(badge.x + 2, badge.y + 2);
     EXPECT_TRUE(pump().empty());
-    EXPECT_TRUE(rt->_menubar._dev_info_open);
-    EXPECT_FALSE(rt->_mb_open_idx || rt->_menubar._port_dd_open);
+    EXPECT_TRUE(menu_bar().state()._dev_info_open);
+    EXPECT_FALSE(menu_bar().open_idx() || menu_bar().state()._port_dd_open);
     frame();
-    ASSERT_TRUE(rt->_menubar._dev_info_rect);
-    const ui::Rect panel = *rt->_menubar._dev_info_rect;
+    ASSERT_TRUE(menu_bar().state()._dev_info_rect);
+    const ui::Rect panel = *menu_bar().state()._dev_info_rect;
     click(panel.x + 5, panel.y + 5);
     pump();
-    EXPECT_TRUE(rt->_menubar._dev_info_open);  // inside the panel: nothing
+    EXPECT_TRUE(menu_bar().state()._dev_info_open);  // inside the panel: nothing
     click(100, 250);  // outside: closes it and reaches the picture in the same press
     EXPECT_EQ(pump(), oled_click);
-    EXPECT_FALSE(rt->_menubar._dev_info_open);
+    EXPECT_FALSE(menu_bar().state()._dev_info_open);
 
     // With the dropdown open a tab press only closes it.
-    rt->_menubar._port_dd_open = true;
+    menu_bar().state()._port_dd_open = true;
     click(tab(0).x + 3, 5);
     pump();
-    EXPECT_FALSE(rt->_menubar._port_dd_open);
-    EXPECT_FALSE(rt->_mb_open_idx);
+    EXPECT_FALSE(menu_bar().state()._port_dd_open);
+    EXPECT_FALSE(menu_bar().open_idx());
     // A dropdown closed below the strip lets the press reach the picture.
-    rt->_menubar._port_dd_open = true;
+    menu_bar().state()._port_dd_open = true;
     frame();
     click(100, 250);
     EXPECT_EQ(pump(), oled_click);
-    EXPECT_FALSE(rt->_menubar._port_dd_open);
+    EXPECT_FALSE(menu_bar().state()._port_dd_open);
 
     // Tabs toggle; another tab switches; the port widget opens the dropdown and closes the tab.
     click(tab(1).x + 3, 5);
     pump();
-    EXPECT_EQ(rt->_mb_open_idx, 1);
+    EXPECT_EQ(menu_bar().open_idx(), 1);
     click(tab(2).x + 3, 5);
     pump();
-    EXPECT_EQ(rt->_mb_open_idx, 2);
+    EXPECT_EQ(menu_bar().open_idx(), 2);
     click(tab(2).x + 3, 5);
     pump();
-    EXPECT_FALSE(rt->_mb_open_idx);
-    rt->_mb_open_idx = 0;
+    EXPECT_FALSE(menu_bar().open_idx());
+    menu_bar().open_idx() = 0;
     click(widget.x + 3, 5);
     pump();
-    EXPECT_TRUE(rt->_menubar._port_dd_open);
-    EXPECT_FALSE(rt->_mb_open_idx);
+    EXPECT_TRUE(menu_bar().state()._port_dd_open);
+    EXPECT_FALSE(menu_bar().open_idx());
     click(widget.x + 3, 5);
     pump();
-    EXPECT_FALSE(rt->_menubar._port_dd_open);
+    EXPECT_FALSE(menu_bar().state()._port_dd_open);
 
     // An open menu: separator and disabled items keep it; an enabled item runs and closes it;
     // below the items closes it and shields the picture.
-    rt->_mb_open_idx = 4;  // Help
+    menu_bar().open_idx() = 4;  // Help
     click(item(4, 2).x + 3, item(4, 2).y + 3);
     pump();
-    EXPECT_EQ(rt->_mb_open_idx, 4);
+    EXPECT_EQ(menu_bar().open_idx(), 4);
     click(item(4, 5).x + 3, item(4, 5).y + 3);  // "Exit Korvi"
     EXPECT_EQ(pump(), (std::vector<UiEvent>{{UiEventKind::exit_app, {}}}));
-    EXPECT_FALSE(rt->_mb_open_idx);
-    rt->_mb_open_idx = 1;  // MemPak: nothing enabled without a device's paks
+    EXPECT_FALSE(menu_bar().open_idx());
+    menu_bar().open_idx() = 1;  // MemPak: nothing enabled without a device's paks
     click(item(1, 0).x + 3, item(1, 0).y + 3);
     EXPECT_TRUE(pump().empty());
-    EXPECT_EQ(rt->_mb_open_idx, 1);
+    EXPECT_EQ(menu_bar().open_idx(), 1);
     click(100, 300);
     EXPECT_TRUE(pump().empty());
-    EXPECT_FALSE(rt->_mb_open_idx);
+    EXPECT_FALSE(menu_bar().open_idx());
 
     // A right press goes to the picture alone; middle does nothing; the bar hidden lets the top rows through.
     click(100, 250, SDL_BUTTON_RIGHT);
     EXPECT_EQ(pump(), (std::vector<UiEvent>{cmd("MenuCursorRClick"), cmd("MenuCursorXY", {24, 61})}));
-    rt->_mb_open_idx = 0;
+    menu_bar().open_idx() = 0;
     click(100, 130, SDL_BUTTON_RIGHT);
     EXPECT_TRUE(pump().empty());
-    EXPECT_EQ(rt->_mb_open_idx, 0);
-    rt->_mb_open_idx.reset();
+    EXPECT_EQ(menu_bar().open_idx(), 0);
+    menu_bar().open_idx().reset();
     click(100, 130, SDL_BUTTON_MIDDLE);
     EXPECT_TRUE(pump().empty());
-    rt->_mouse_focus = [] { return false; };
-    rt->_menubar._dev_badge_rect.reset();
+    menu_bar().set_mouse_focus([] { return false; });
+    menu_bar().state()._dev_badge_rect.reset();
     const int top_x = tab(0).x + 7;
     ASSERT_GE(top_x, 4);  // on the picture at (4, 4, 512, 256)
     click(top_x, 5);
@@ -530,18 +531,18 @@ TEST_F(Input, NothingButCloseIsRoutedUnderTheProgressOverlay) {
         shared.port_name = "COM1";
     }
     frame();
-    rt->_menubar._port_dd_open = true;
+    menu_bar().state()._port_dd_open = true;
     frame();
-    const ui::Rect drop = *rt->_menubar._port_dd_drop_rect;
+    const ui::Rect drop = *menu_bar().state()._port_dd_drop_rect;
     progress(ProgressInfo{"Writing", 1, 2, false, ProgressKind::mempak_write});
-    EXPECT_FALSE(rt->_mb_should_show());
+    EXPECT_FALSE(menu_bar()._mb_should_show());
     click(drop.x + 5, drop.y + drop.h - 3);  // where Disconnect was drawn
     key(SDLK_ESCAPE);
     key(SDLK_UP);
     motion(100, 50);
     wheel(1);
     EXPECT_TRUE(pump().empty());
-    EXPECT_TRUE(rt->_menubar._port_dd_open);
+    EXPECT_TRUE(menu_bar().state()._port_dd_open);
 }
 
 TEST_F(Input, PortDropdownClicks) {
@@ -554,46 +555,46 @@ TEST_F(Input, PortDropdownClicks) {
     }
     frame();
     auto open_dd = [&] {
-        click(rt->_menubar._port_dd_rect.x + 3, 5);
+        click(menu_bar().state()._port_dd_rect.x + 3, 5);
         pump();
-        ASSERT_TRUE(rt->_menubar._port_dd_open);
+        ASSERT_TRUE(menu_bar().state()._port_dd_open);
         frame();
     };
     open_dd();
-    EXPECT_EQ(rt->_menubar._port_list, (std::vector<std::string>{"COM1", "COM2", "COM3"}));
-    const ui::Rect drop = *rt->_menubar._port_dd_drop_rect;
+    EXPECT_EQ(menu_bar().state()._port_list, (std::vector<std::string>{"COM1", "COM2", "COM3"}));
+    const ui::Rect drop = *menu_bar().state()._port_dd_drop_rect;
     EXPECT_EQ(drop.h, 8 + 3 * 22 + 9 + 22);
 
     click(drop.x + 5, drop.y + 4 + 22 + 3);  // COM2
     EXPECT_EQ(pump(), (std::vector<UiEvent>{{UiEventKind::open_port, UiPort{"COM2"}}}));
     EXPECT_EQ(settings->get_string("port"), "COM2");
-    EXPECT_FALSE(rt->_menubar._port_dd_open);
+    EXPECT_FALSE(menu_bar().state()._port_dd_open);
 
     settings->set("port", "");
     open_dd();
     click(drop.x + 5, drop.y + 4 + 3);  // COM1 is the open port: nothing posted, nothing written
     EXPECT_TRUE(pump().empty());
     EXPECT_EQ(settings->get_string("port"), "");
-    EXPECT_FALSE(rt->_menubar._port_dd_open);
+    EXPECT_FALSE(menu_bar().state()._port_dd_open);
 
     open_dd();
     click(drop.x + 5, drop.y + 2);  // top inset
     click(drop.x + 5, drop.y + 4 + 66 + 4);  // separator band
     EXPECT_TRUE(pump().empty());
-    EXPECT_TRUE(rt->_menubar._port_dd_open);
+    EXPECT_TRUE(menu_bar().state()._port_dd_open);
     click(drop.x + drop.w - 2, drop.y + drop.h - 1);  // Disconnect area, edge and bottom inset
     EXPECT_EQ(pump(), (std::vector<UiEvent>{{UiEventKind::close_port, {}}}));
-    EXPECT_FALSE(rt->_menubar._port_dd_open);
+    EXPECT_FALSE(menu_bar().state()._port_dd_open);
 
     // The lister runs when the dropdown opens, then at most once a second while it stays open.
     open_dd();
-    const std::size_t n = rt->_menubar.refreshes;
+    const std::size_t n = menu_bar().state().refreshes;
     clock.advance_ns(1'000'000'000);
     frame();
-    EXPECT_EQ(rt->_menubar.refreshes, n);
+    EXPECT_EQ(menu_bar().state().refreshes, n);
     clock.advance_ns(1'000'000);
     frame();
-    EXPECT_EQ(rt->_menubar.refreshes, n + 1);
+    EXPECT_EQ(menu_bar().state().refreshes, n + 1);
 }
 
 }  // namespace

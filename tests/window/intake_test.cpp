@@ -155,7 +155,7 @@ TEST_F(Intake, ControllerRoad) {
     ASSERT_EQ(presenter().skin()->type, "n64");
     const Rgba pressed{255, 0, 0, 255}, released{10, 20, 30, 255};
     const auto button_pixel = [&] {
-        rt->_draw_frame();
+        RenderThreadTestApi(*rt).draw_frame();
         return pixel_at(presenter().view()._skin_surface.get(), 3, 3);  // the first button's image at (2, 2)
     };
     EXPECT_EQ(button_pixel(), released);
@@ -171,7 +171,7 @@ TEST_F(Intake, ControllerRoad) {
     // The same time stamp again is not a new packet.
     const long renders = presenter().view().renders;
     intake()._apply_shared_state();
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(presenter().view().renders, renders);
 
     // Unplugged: the neutral report puts the skin at rest.
@@ -215,11 +215,12 @@ TEST_F(Intake, RepeatedControllerStateDrawsNothing) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const long changed = rt->_changed_passes, skipped = rt->_frames_skipped;
+        const RenderThreadTestApi::PassStats before = RenderThreadTestApi(*rt).pass_stats();
+        const long changed = before.changed_passes, skipped = before.frames_skipped;
         report("gamecube", step.packet, ++ts);
         rt->pass();
-        EXPECT_EQ(rt->_changed_passes, changed + (step.drawn ? 1 : 0));
-        EXPECT_EQ(rt->_frames_skipped, skipped + (step.drawn ? 0 : 1));
+        EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().changed_passes, changed + (step.drawn ? 1 : 0));
+        EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped + (step.drawn ? 0 : 1));
     }
     // Another skin of the type: the held stick shows on it without a new report.
     const SkinPtr before = presenter().skin();
@@ -238,7 +239,7 @@ TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
     intake()._apply_shared_state();
     report("n64", none_pressed(32), 2);
     intake()._apply_shared_state();
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     ASSERT_FALSE(presenter().skin()->counters.empty());
     EXPECT_EQ(presenter().skin()->counters.front().value, 1);
     const long renders = presenter().view().renders + presenter().view().partial_renders;
@@ -247,7 +248,7 @@ TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
     EXPECT_EQ(presenter().skin()->counters.front().value, 1);  // nothing happens on the calling thread
     intake()._apply_shared_state();
     EXPECT_EQ(presenter().skin()->counters.front().value, 0);
-    rt->_draw_frame();
+    RenderThreadTestApi(*rt).draw_frame();
     // The zero is drawn without waiting for a packet.
     EXPECT_EQ(presenter().view().renders + presenter().view().partial_renders, renders + 1);
 }

@@ -48,7 +48,7 @@ protected:
     // The user drags the window to w x h (the window system's side, then its event).
     void user_resize(int w, int h) {
         if (w > 0 && h > 0) SDL_SetWindowSize(screen().window(), w, h);
-        rt->_handle_window_resized(w, h);
+        RenderThreadTestApi(*rt).handle_window_resized(w, h);
     }
     std::string caption() const { return SDL_GetWindowTitle(screen().window()); }
     // The render thread's parts.
@@ -57,6 +57,7 @@ protected:
     window::DialogHost& dialog_host() { return RenderThreadTestApi(*rt).dialog_host(); }
     window::SkinPresenter& presenter() { return RenderThreadTestApi(*rt).presenter(); }
     window::Intake& intake() { return RenderThreadTestApi(*rt).intake(); }
+    window::MenuBar& menu_bar() { return RenderThreadTestApi(*rt).menu_bar(); }
     const window::DialogHost& dialog_host() const { return RenderThreadTestApi(*rt).dialog_host(); }
     const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }
     // Opens a dialog of `kind` over a bare record, drawn by `draw` (nothing by default).

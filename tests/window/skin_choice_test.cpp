@@ -224,7 +224,7 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
         EXPECT_NE(caption().find("(" + std::to_string(c.window.first) + "\u00D7" + std::to_string(c.window.second) + ")"),
                   std::string::npos);
         // The window system's echo of our own resize saves nothing.
-        rt->_handle_window_resized(c.window.first, c.window.second);
+        RenderThreadTestApi(*rt).handle_window_resized(c.window.first, c.window.second);
         EXPECT_EQ(settings->get("skin_window_sizes"), c.sizes);
         EXPECT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
     }

@@ -25,7 +25,7 @@ SDL_Event press(int x, int y) {
 
 // Runs the menu item `label` of tab `tab`, as a click on it does.
 void run_menu_item(RenderThread& rt, const std::string& tab, const std::string& label) {
-    for (const ui::MenuTab& t : rt._mb_menu_structure()) {
+    for (const ui::MenuTab& t : RenderThreadTestApi(rt).menu_bar()._mb_menu_structure()) {
         if (t.label != tab) continue;
         for (const ui::MenuEntry& e : t.entries)
             if (e && e->label == label) {
@@ -55,7 +55,7 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     const ui::Rect row = ui::_modal_abs_rect(*m, ui::Rect{50, 74 + 20 + 5, 1, 1});
     SDL_Event e = press(row.x, row.y);
     SDL_PushEvent(&e);
-    rt->_handle_events();
+    RenderThreadTestApi(*rt).handle_events();
     ASSERT_TRUE(presenter().skin());
     EXPECT_EQ(presenter().skin()->rel_dir, "beta");
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
@@ -70,7 +70,7 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_ESCAPE;
     SDL_PushEvent(&key);
-    rt->_handle_events();
+    RenderThreadTestApi(*rt).handle_events();
     EXPECT_FALSE(open_kind());
 }
 
@@ -87,13 +87,13 @@ TEST_F(SkinDialogs, SearchDirsStayOpenAndShowTheFolder) {
         const ui::Rect at = ui::_modal_abs_rect(*m, ui::Rect{x, y, 1, 1});
         SDL_Event e = press(at.x, at.y);
         SDL_PushEvent(&e);
-        rt->_handle_events();
+        RenderThreadTestApi(*rt).handle_events();
         rt->pass();
     };
     // Outside the dialog: nothing closes.
     SDL_Event outside = press(m->rect->x - 10, m->rect->y + 10);
     SDL_PushEvent(&outside);
-    rt->_handle_events();
+    RenderThreadTestApi(*rt).handle_events();
     EXPECT_EQ(open_kind(), ui::ModalKind::skin_dirs);
     // "Show in Files" on "skins" opens the folder in the application folder; on "gone" nothing.
     const ui::Rect reveal = m->_ui_panel->widgets()[3]->rect;

@@ -106,13 +106,13 @@ TEST_F(Startup, FontFallsBackToTheBuildCopyThenToFontconfig) {
     RenderSeams seams;
     seams.font_path = (tmp / "missing.ttf").string();
     start({}, seams);
-    EXPECT_EQ(rt->_font_path, skins::default_font_path());
+    EXPECT_EQ(RenderThreadTestApi(*rt).font_path(), skins::default_font_path());
     rt->shutdown();
 
     const std::string build_font = skins::default_font_path();
     skins::set_default_font_path((tmp / "also-missing.ttf").string());
     start({}, seams);  // the real fontconfig "sans" look-up
-    EXPECT_FALSE(rt->_font_path.empty());
+    EXPECT_FALSE(RenderThreadTestApi(*rt).font_path().empty());
     EXPECT_NE(rt->fonts()._mb_font, nullptr);
     skins::set_default_font_path(build_font);
 }
