@@ -36,11 +36,6 @@ LAYERS = [
     "",  # src/main.cpp
 ]
 
-# Circles that are known and being taken apart; each is reported but does not
-# fail the check. Remove an entry once its circle is gone.
-KNOWN_CIRCLES = [
-]
-
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -163,16 +158,7 @@ def main(argv):
     graph = read_includes(src)
     faults = layer_faults(graph)
     found = circles(graph)
-    known = [sorted(c) for c in KNOWN_CIRCLES]
-    for circle in found:
-        line = "include circle: " + " <-> ".join(circle)
-        if circle in known:
-            print(line + " (known)")
-        else:
-            faults.append(line)
-    for circle in known:
-        if circle not in found:
-            print("known circle no longer there, drop it from KNOWN_CIRCLES: " + " <-> ".join(circle))
+    faults += ["include circle: " + " <-> ".join(circle) for circle in found]
     for fault in faults:
         print(fault)
     edges = sum(len(v) for v in graph.values())

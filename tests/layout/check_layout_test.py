@@ -66,12 +66,6 @@ class CheckLayout(unittest.TestCase):
                 self.assertEqual(code, 0 if passes else 1, out)
                 self.assertIn(text, out)
 
-    def test_known_circle_is_reported_but_passes(self):
-        a, b = check_layout.KNOWN_CIRCLES[0]
-        code, out = run_on({a + ".h": [b + ".h"], b + ".h": [a + ".h"]})
-        self.assertEqual(code, 0, out)
-        self.assertIn("(known)", out)
-
 
 if __name__ == "__main__":
     unittest.main()
