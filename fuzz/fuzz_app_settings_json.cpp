@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/settings.h"
 #include "app/settings_json.h"
 #include "app/settings_normalize.h"
 
