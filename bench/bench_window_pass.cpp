@@ -135,7 +135,7 @@ void BM_PassWhole1080(benchmark::State& state) {
     rig.packet();
     rig.rt->pass();
     for (auto _ : state) {
-        rig.rt->_view.drop_all();
+        RenderThreadTestApi(*rig.rt).presenter().drop_view();
         RenderThreadTestApi(*rig.rt).mark_frame_dirty();
         rig.rt->pass();
     }

@@ -9,7 +9,6 @@
 #include "util/debug.h"
 #include "util/numeric.h"
 #include "window/render_thread.h"
-#include "window/window_sizes.h"
 
 namespace korvi {
 namespace {
@@ -20,35 +19,25 @@ std::uint32_t map_rgb(SDL_Surface* s, Rgb c) {
 
 }  // namespace
 
-void RenderThread::_draw_skin() {
-    if (!_skin || !_bg) return;
-    SDL_Surface* const display = _screen.display();
-    const int win_w = _screen.win_w(), win_h = _screen.win_h();
-    const SDL_Rect at =
-        _view._draw_skin(display, *_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg), win_w, win_h);
-    // The background colour only where the picture left the window uncovered.
-    const Rgb fill{_bg->color.r, _bg->color.g, _bg->color.b};
-    const SDL_Rect right{at.w, 0, win_w - at.w, at.h}, below{0, at.h, win_w, win_h - at.h};
-    for (const SDL_Rect& r : {right, below})
-        if (r.w > 0 && r.h > 0) SDL_FillRect(display, &r, map_rgb(display, fill));
-}
-
 RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_vis) const {
     FrameInputs in;
     SDL_Surface* const display = _screen.display();
     in.display = display;
     in.win_w = _screen.win_w();
     in.win_h = _screen.win_h();
-    in.skin = _skin.get();
-    in.bg = _bg;
+    const SkinPtr& skin = _presenter.skin();
+    const Background* const bg = _presenter.bg();
+    in.skin = skin.get();
+    in.bg = bg;
     if (display) {
         in.surface_w = display->w;
         in.surface_h = display->h;
     }
-    in.skin_surface = _view._skin_surface.get();
-    in.skin_scaled = _view._skin_scaled_surface.get();
-    in.skin_state = _view.state_generation();
-    if (_skin && _bg) in.sig = render::skin_view_inputs(_settings, *_skin, *_bg).sig;
+    const render::SkinView& view = _presenter.view();
+    in.skin_surface = view._skin_surface.get();
+    in.skin_scaled = view._skin_scaled_surface.get();
+    in.skin_state = view.state_generation();
+    if (skin && bg) in.sig = render::skin_view_inputs(_settings, *skin, *bg).sig;
     in.ssd = _displays.oled().surface();
     in.terminal_feeds = _displays.terminal_feeds();
     in.legacy_live = legacy_live;
@@ -59,7 +48,7 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.toast_until_ns = _displays.toast()._status_until_ns;
     in.toast_visible = _displays.toast_visible();
     in.mb_vis = mb_vis;
-    in.offers_waiting = _pending_update_info.has_value() || _pending_fw_update_info.has_value();
+    in.offers_waiting = _intake.offers_waiting();
     in.dialog_open = _dialog_host.is_open();
     in.fps = render::SHOW_RATE_COUNTERS ? _displays.fps() : 0;
     return in;
@@ -150,33 +139,38 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) 
         _displays._draw_ssd1306(display, _screen.win_w(), _screen.win_h());
     } else if (inputs.legacy_live && inputs.show_adapter_menu) {
         _displays._draw_ascii_terminal(display);
-    } else if (_skin && _bg) {
-        _draw_skin();
+    } else if (_presenter.skin() && _presenter.bg()) {
+        _presenter._draw_skin();
         skin_drawn = true;
     } else {
-        const Rgb fill = _bg ? Rgb{_bg->color.r, _bg->color.g, _bg->color.b} : Rgb{20, 20, 20};
+        const Background* const bg = _presenter.bg();
+        const Rgb fill = bg ? Rgb{bg->color.r, bg->color.g, bg->color.b} : Rgb{20, 20, 20};
         SDL_FillRect(display, nullptr, map_rgb(display, fill));
     }
 
     // Only the skin, with nothing on it, lets the next pass change parts of it.
     _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialog_host.is_open();
 
-    if (skin_drawn && inputs.mb_vis && _skin && _bg) _displays._draw_skin_info_overlay(gui_layer(), _skin.get(), _bg);
-    if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _last_ctrl_type, _skin.get());
+    const Skin* const skin = _presenter.skin().get();
+    if (skin_drawn && inputs.mb_vis && skin && _presenter.bg())
+        _displays._draw_skin_info_overlay(gui_layer(), skin, _presenter.bg());
+    if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _presenter.last_ctrl_type(), skin);
     _displays._draw_toast(gui_layer());
     if (inputs.mb_vis) _menu_bar._draw_menubar();
 }
 
 void RenderThread::_open_deferred_offers() {
     // An offer parked by the intake waits for a frame without a dialog.
-    if (!_dialog_host.is_open() && _pending_update_info && !_settings.get_bool("disable_update_check", false)) {
-        UpdateInfo offer = std::move(*_pending_update_info);
-        _pending_update_info.reset();
+    std::optional<UpdateInfo>& update = _intake.pending_update_info();
+    if (!_dialog_host.is_open() && update && !_settings.get_bool("disable_update_check", false)) {
+        UpdateInfo offer = std::move(*update);
+        update.reset();
         _dialog_host._open_update_modal(offer);
     }
-    if (!_dialog_host.is_open() && _pending_fw_update_info && !_settings.get_bool("disable_fw_update_check", false)) {
-        FwUpdateInfo offer = std::move(*_pending_fw_update_info);
-        _pending_fw_update_info.reset();
+    std::optional<FwUpdateInfo>& fw_update = _intake.pending_fw_update_info();
+    if (!_dialog_host.is_open() && fw_update && !_settings.get_bool("disable_fw_update_check", false)) {
+        FwUpdateInfo offer = std::move(*fw_update);
+        fw_update.reset();
         _dialog_host._open_fw_update_modal(offer);
     }
 }
@@ -187,23 +181,24 @@ void RenderThread::_present_frame() {
 }
 
 bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
-    if (!_last_frame_plain_skin || !_last_frame_inputs || !_skin || !_bg || inputs.toast_visible ||
-        inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis || render::SHOW_RATE_COUNTERS)
+    if (!_last_frame_plain_skin || !_last_frame_inputs || !_presenter.skin() || !_presenter.bg() ||
+        inputs.toast_visible || inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis ||
+        render::SHOW_RATE_COUNTERS)
         return false;
     // Everything but the skin's state as the last frame presented it.
     FrameInputs same = inputs;
     same.skin_state = _last_frame_inputs->skin_state;
     if (!(same == *_last_frame_inputs)) return false;
-    const render::SkinView::Update up = _view.update(*_skin, *_bg, render::skin_view_inputs(_settings, *_skin, *_bg),
-                                                     _screen.win_w(), _screen.win_h());
-    if (up.whole || !_view._skin_scaled_surface || _view._skin_scaled_surface.get() != inputs.skin_scaled ||
-        _view._skin_surface.get() != inputs.skin_surface) {
+    const render::SkinView::Update up = _presenter.update_view();
+    const render::SkinView& view = _presenter.view();
+    if (up.whole || !view._skin_scaled_surface || view._skin_scaled_surface.get() != inputs.skin_scaled ||
+        view._skin_surface.get() != inputs.skin_surface) {
         // A new picture after all (a buffer could not be kept): the full pass draws it.
         return false;
     }
     for (SDL_Rect r : up.changed) {
         SDL_Rect at = r;
-        SDL_BlitSurface(_view._skin_scaled_surface.get(), &r, _screen.display(), &at);
+        SDL_BlitSurface(view._skin_scaled_surface.get(), &r, _screen.display(), &at);
     }
     _screen.present_rects(up.changed);
     _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
@@ -221,19 +216,8 @@ void RenderThread::_handle_window_resized(int w, int h) {
     }
     _screen.set_win_size(w, h);
     _screen.refresh_display();
-    _view.drop_scaled();
+    _presenter.window_resized(w, h);
     _screen.drop_layer_surface();
-    if (_skin && _bg) {
-        _set_caption(_skin_caption());
-        // A size that could not be used again is not saved (a window dragged shut).
-        if (saved_window_size(Json::array({w, h}))) {
-            const std::string key = background_setting_key(*_skin, *_bg);
-            _settings.update("skin_window_sizes", [&](Json& sizes) {
-                if (!sizes.is_object()) sizes = Json::object();
-                sizes[key] = Json::array({w, h});
-            });
-        }
-    }
     _menu_bar.drop_bar_surface();
 }
 

@@ -10,7 +10,7 @@ ui::DeviceIdentity RenderThread::device_facts() const {
     return {_shared.device_name, _shared.device_version, _shared.port_open};
 }
 
-void RenderThread::clear_pending_fw_update() { _pending_fw_update_info.reset(); }
+void RenderThread::clear_pending_fw_update() { _intake.pending_fw_update_info().reset(); }
 
 void RenderThread::set_gui_layer(const ui::GuiLayer& layer) {
     _screen.set_layer(layer);

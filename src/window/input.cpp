@@ -94,7 +94,7 @@ void RenderThread::_handle_events() {
                     } else {
                         // A window dragged shut keeps its last usable size; the frame skips drawing.
                         _screen.refresh_display();
-                        _view.drop_scaled();
+                        _presenter.drop_scaled();
                         _screen.drop_layer_surface();
                         _menu_bar.drop_bar_surface();
                     }

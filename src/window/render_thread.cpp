@@ -44,8 +44,7 @@ const char* choose_presentation_path() {
 RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<UiEvent>& ui_event_queue,
                            SkinCatalog all_skins, std::string version,
                            KeybindEngine* keybinds, const util::Clock& clock, RenderSeams seams)
-    : _all_skins(std::move(all_skins)),
-      _shared(shared),
+    : _shared(shared),
       _settings(settings),
       _ui_q(ui_event_queue),
       _version(std::move(version)),
@@ -56,10 +55,16 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
                               : std::make_shared<ui::SystemDesktop>(ui::platform_open(_seams.launcher_spawn))),
       _dialog_host(*this, _screen, *_keybinds),
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
+      _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, _seams.usable_bounds,
+                 [this] { _menu_bar.drop_bar_surface(); }),
+      _intake(_shared, _settings, _dialog_host, _displays, _presenter),
       _menu_bar(_shared, _settings, _ui_q, _clock, *_keybinds, _screen, _dialog_host, _displays, _dialog_fonts,
-                {[this] { return _skin && _skin->hasCounters(); },
-                 [this] { return _skin && _bg && (_screen.win_w() != _bg->width || _screen.win_h() != _bg->height); },
-                 [this] { _reset_window_size(); }},
+                {[this] { return _presenter.skin() && _presenter.skin()->hasCounters(); },
+                 [this] {
+                     const Background* const bg = _presenter.bg();
+                     return _presenter.skin() && bg && (_screen.win_w() != bg->width || _screen.win_h() != bg->height);
+                 },
+                 [this] { _presenter._reset_window_size(); }},
                 _seams.port_lister),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {}
 
@@ -192,9 +197,9 @@ bool RenderThread::startup() {
     _screen.create_cursors();
 
     _displays.reset_terminal();
-    _initial_skin_choice();
-    _pending_update_info.reset();
-    _pending_fw_update_info.reset();
+    _presenter._initial_skin_choice();
+    _intake.pending_update_info().reset();
+    _intake.pending_fw_update_info().reset();
     if (_dialog_host._needs_first_run_skins_wizard())
         _dialog_host._open_first_run_skins_modal();
     else if (_settings.get_bool("show_startup_help", true))
@@ -223,7 +228,7 @@ void RenderThread::_step(const char* what, const std::function<void()>& body) {
 }
 
 void RenderThread::pass() {
-    _step("intake", [this] { _apply_shared_state(); });
+    _step("intake", [this] { _intake._apply_shared_state(); });
     _step("events", [this] { _handle_events(); });
     _step("frame", [this] { _draw_frame(); });
 }
@@ -234,7 +239,7 @@ void RenderThread::shutdown() {
     _keybind_switch.stop();
     _keybind_switch.poll(*this);
     _dialog_host.drop();  // the window goes, the dialog was not closed by the user
-    _view.drop_all();
+    _presenter.drop_view();
     _displays.drop_surfaces();
     _menu_bar.drop_bar_surface();
     // Fonts close here; TTF itself stays up, the skins' counters use it too.
@@ -243,18 +248,6 @@ void RenderThread::shutdown() {
     _modal_font_scaler.reset();
     _screen.destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-void RenderThread::request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) {
-    std::lock_guard lk(_catalog_refresh_lock);
-    _pending_catalog_refresh.emplace(std::move(skins), std::move(active_ctrl));
-}
-
-std::optional<RenderThread::CatalogRefresh> RenderThread::_take_catalog_refresh() {
-    std::lock_guard lk(_catalog_refresh_lock);
-    std::optional<CatalogRefresh> taken = std::move(_pending_catalog_refresh);
-    _pending_catalog_refresh.reset();
-    return taken;
 }
 
 }  // namespace korvi

@@ -6,12 +6,12 @@
 //
 // The loop is steppable for tests: startup(), pass() and shutdown() run on the
 // calling thread; run() (the thread body behind start()) strings them together
-// with the pacing wait. Everything here but the three events, the catalog
-// hand-over and the counter-reset request belongs to the thread that runs it.
+// with the pacing wait. Everything here but the three events and the intake's
+// hand-overs (catalog, counter reset) belongs to the thread that runs it.
 //
 // The thread conducts parts, each with its own state: the screen (window, GUI
-// layer, pointer), the dialog host, the displays and the menu bar besides the
-// skin; it keeps the order of a pass and what no part owns yet.
+// layer, pointer), the dialog host, the displays, the skin presenter, the
+// intake and the menu bar; it keeps the order of a pass and what no part owns yet.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -32,7 +32,6 @@
 #include "keys/injector.h"
 #include "logic/logic_seams.h"
 #include "logic/ui_event.h"
-#include "render/skin_view.h"
 #include "render/text.h"
 #include "skins/catalog.h"
 #include "util/clock.h"
@@ -52,8 +51,10 @@
 #include "window/displays.h"
 #include "window/frame_pacer.h"
 #include "window/help_menu_bar.h"
+#include "window/intake.h"
 #include "window/menubar.h"
 #include "window/screen.h"
+#include "window/skin_presenter.h"
 #include "window/window_keybinds.h"
 
 namespace korvi {
@@ -119,8 +120,10 @@ public:
 
     // RenderLink, for the logic thread.
     void set_quit() override { _quit_event.set(); }
-    void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override;
-    void reset_shown_skin_counters() override { _counter_reset_requested.store(true, std::memory_order_release); }
+    void request_catalog_refresh(SkinCatalog skins, std::string active_ctrl) override {
+        _intake.request_catalog_refresh(std::move(skins), std::move(active_ctrl));
+    }
+    void reset_shown_skin_counters() override { _intake.reset_shown_skin_counters(); }
 
     // ui::Host, for the dialogs and the rest of the in-window UI (host_impl.cpp).
     ui::GuiLayer gui_layer() const override;
@@ -134,19 +137,19 @@ public:
         _displays._set_toast(text, color, seconds);
     }
     ui::Desktop& desktop() override { return *_desktop; }
-    SkinPtr shown_skin() const override { return _skin; }
-    const Background* shown_background() const override { return _bg; }
-    const SkinCatalog& catalog() const override { return _all_skins; }
+    SkinPtr shown_skin() const override { return _presenter.skin(); }
+    const Background* shown_background() const override { return _presenter.bg(); }
+    const SkinCatalog& catalog() const override { return _presenter.catalog(); }
     const util::Clock& clock() const override { return _clock; }
     bool copy_to_clipboard(const std::string& text) override { return render::_copy_to_clipboard(text); }
-    std::optional<UpdateInfo>& pending_update_info() override { return _pending_update_info; }
+    std::optional<UpdateInfo>& pending_update_info() override { return _intake.pending_update_info(); }
     std::string app_version() const override { return _version; }
     std::optional<int>& mb_open_idx() override { return _menu_bar.open_idx(); }
 
     // ---- Binding and menu-combination editors (editors.cpp) ----
     void apply_keybinds(const nlohmann::ordered_json& binds) override;
     void set_keybinds_enabled(bool on) override;
-    std::string last_ctrl_type() const override { return _last_ctrl_type; }
+    std::string last_ctrl_type() const override { return _presenter.last_ctrl_type(); }
     std::optional<MenuCombo> menu_combo() const override;
     std::shared_ptr<SDL_Surface> load_button_image(const std::string& rel_path) override;
     std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
@@ -156,9 +159,11 @@ public:
     SkinsJobPtr start_skins_download() override;
     void open_startup_help_modal() override { _dialog_host._open_startup_help_modal(); }
     SDL_Surface* wizard_logo() override;
-    void apply_skin(const SkinPtr& skin, const Background* background) override { _apply_skin(skin, background); }
-    bool device_idle() const override { return !_snap_port_open || !_snap_connected; }
-    void set_last_ctrl_type(const std::string& ctrl_type) override { _last_ctrl_type = ctrl_type; }
+    void apply_skin(const SkinPtr& skin, const Background* background) override {
+        _presenter._apply_skin(skin, background);
+    }
+    bool device_idle() const override { return !_intake.port_open() || !_intake.connected(); }
+    void set_last_ctrl_type(const std::string& ctrl_type) override { _presenter.set_last_ctrl_type(ctrl_type); }
     bool skin_bg_color_dialog_open() const override;
     void set_skin_bg_color_dialog_open(bool open) override;
     // Firmware dialogs, settings, About and the quick start guide (fw_settings_dialogs.cpp).
@@ -171,27 +176,6 @@ public:
     // For the program's start-up: whether the window came up, and why not.
     bool window_came_up() const { return _window_came_up.load(std::memory_order_acquire); }
     std::string startup_failure() const;
-
-    // ---- Still reached by tests directly; each goes private with the part it belongs to ----
-    // The intake (intake.cpp).
-    void _apply_shared_state();
-    // Skin choice and window size (skin_choice.cpp, window_size.cpp).
-    void _auto_apply_default_skins(const SkinCatalog& skins);
-    void _apply_skin(const SkinPtr& skin, const Background* bg);
-    void _reset_window_size();
-    std::string _skin_caption() const;
-    SkinCatalog _all_skins;
-    // Skin view and controller data.
-    SkinPtr _skin;
-    const Background* _bg = nullptr;  // one of _skin->backgrounds; set together with _skin
-    render::SkinView _view;
-    std::int64_t _last_ctrl_ts = 0;
-    std::string _last_ctrl_type;
-    PacketList _packet_shown;              // the controller state last applied,
-    std::weak_ptr<Skin> _packet_shown_on;  // and the skin it was applied to
-    // Offers parked by the intake for a frame without a dialog.
-    std::optional<UpdateInfo> _pending_update_info;
-    std::optional<FwUpdateInfo> _pending_fw_update_info;
 
 private:
     // The program font's file and the GUI fonts; the parts read them.
@@ -245,22 +229,6 @@ private:
     // this pass needs a full one.
     bool _draw_changed_skin(const FrameInputs& inputs);
 
-    // ---- Skin choice (skin_choice.cpp) ----
-    void _auto_select_skin(const std::string& ctrl_type);
-    void _apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl);
-    void _clear_skin_selection();
-    void _initial_skin_choice();
-
-    // ---- Window size and caption (window_size.cpp) ----
-    void _resize_window();
-    // The usable area of the window's display, and its width and height, when known.
-    std::optional<SDL_Rect> _usable_rect() const;
-    std::optional<std::pair<int, int>> _usable_bounds() const;
-    void _set_caption(const std::string& caption);
-
-    // ---- Skin view ----
-    void _draw_skin();
-
     void _modal_font_scaler_reset();
 
     // ---- State (names as the rest of the window knows them) ----
@@ -283,8 +251,6 @@ private:
     std::unique_ptr<SkinsDownloader> _skins_downloader;
     // The program logo.
     ui::ProgramLogo _program_logo{resource_path("images/NewIconAlpha.png")};
-    bool _snap_connected = false;
-    bool _snap_port_open = false;
 
     // Frame skipping: what the last frame presented showed.
     std::optional<FrameInputs> _last_frame_inputs;
@@ -293,13 +259,6 @@ private:
     // The last picture presented was the skin alone (nothing on top of it): a
     // pass may then bring just the changed elements onto it.
     bool _last_frame_plain_skin = false;
-
-    // Steps of the intake, in their order.
-    void _take_hand_overs();
-    void _apply_dialog_answers(const SharedSnapshot& snap);
-    void _apply_update_offers(SharedSnapshot& snap);  // takes the offers out of the snapshot
-    void _apply_controller_state(const SharedSnapshot& snap);
-    void _apply_display_state(const SharedSnapshot& snap);
 
     // Steps of a frame.
     struct FrameShared {  // what the frame reads of SharedState, in one hold
@@ -322,14 +281,6 @@ private:
     util::Event _quit_event;
     util::Event _finished_event;
 
-    // The hand-overs from the logic thread, each taken once by the intake.
-    using CatalogRefresh = std::pair<SkinCatalog, std::string>;
-    std::optional<CatalogRefresh> _take_catalog_refresh();
-    bool _take_counter_reset() { return _counter_reset_requested.exchange(false, std::memory_order_acq_rel); }
-    std::mutex _catalog_refresh_lock;
-    std::optional<CatalogRefresh> _pending_catalog_refresh;  // guarded by the lock
-    std::atomic<bool> _counter_reset_requested{false};
-
     bool _open_fonts();
     void _step(const char* what, const std::function<void()>& body);
 
@@ -339,6 +290,10 @@ private:
     window::DialogHost _dialog_host;
     // The OLED mirror, the terminal, the overlays, the toast and the rate box.
     window::Displays _displays;
+    // Skin choice, window sizes and caption, the skin view and the controller data on it.
+    window::SkinPresenter _presenter;
+    // The hand-overs and the snapshot of SharedState, first step of a pass; the offers it parks.
+    window::Intake _intake;
     // The bar, its drop-downs, badge and port widget, and the routing of input
     // the dialog left.
     window::MenuBar _menu_bar;

@@ -5,9 +5,9 @@
 
 #include "app/ctrl_types.h"
 #include "render/constants.h"
-#include "window/render_thread.h"
+#include "window/skin_presenter.h"
 
-namespace korvi {
+namespace korvi::window {
 namespace {
 
 std::string text_of(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
@@ -16,7 +16,7 @@ bool is_ctrl_type(const std::string& t) { return find_ctrl_type(t) != nullptr; }
 
 }  // namespace
 
-void RenderThread::_auto_select_skin(const std::string& ctrl_type) {
+void SkinPresenter::_auto_select_skin(const std::string& ctrl_type) {
     const std::string rel_dir = text_of(_settings["skin_" + ctrl_type]);
     const SkinCatalog skins = skins_for_type(_all_skins, ctrl_type);
     if (skins.empty()) return;
@@ -29,7 +29,7 @@ void RenderThread::_auto_select_skin(const std::string& ctrl_type) {
     _settings.save();
 }
 
-void RenderThread::_auto_apply_default_skins(const SkinCatalog& skins) {
+void SkinPresenter::_auto_apply_default_skins(const SkinCatalog& skins) {
     Json bg_map = _settings.get("skin_backgrounds", Json::object());
     if (!bg_map.is_object()) bg_map = Json::object();
     bool changed = false;
@@ -62,7 +62,7 @@ void RenderThread::_auto_apply_default_skins(const SkinCatalog& skins) {
     }
 }
 
-void RenderThread::_apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl) {
+void SkinPresenter::_apply_catalog_refresh(SkinCatalog skins, const std::string& active_ctrl) {
     _all_skins = std::move(skins);
     _auto_apply_default_skins(_all_skins);
 
@@ -89,24 +89,24 @@ void RenderThread::_apply_catalog_refresh(SkinCatalog skins, const std::string& 
         _clear_skin_selection();
     }
 
-    if (_dialog_host._modal_is(ui::ModalKind::first_run_skins) && !_all_skins.empty()) {
-        _dialog_host.close();
-        if (_settings.get_bool("show_startup_help", true)) _dialog_host._open_startup_help_modal();
+    if (_dialogs._modal_is(ui::ModalKind::first_run_skins) && !_all_skins.empty()) {
+        _dialogs.close();
+        if (_settings.get_bool("show_startup_help", true)) _dialogs._open_startup_help_modal();
     }
 }
 
-void RenderThread::_clear_skin_selection() {
+void SkinPresenter::_clear_skin_selection() {
     _skin.reset();
     _bg = nullptr;
     _view.drop_all();
-    _menu_bar.drop_bar_surface();
+    _drop_bar_picture();
     _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
     _resize_window();
     _screen.drop_layer_surface();
     _set_caption("Korvi " + _version);
 }
 
-void RenderThread::_initial_skin_choice() {
+void SkinPresenter::_initial_skin_choice() {
     std::string t = text_of(_settings["last_controller_type"]);
     if (t.empty()) {
         for (auto row = CTRL_TYPE_TABLE.rbegin(); row != CTRL_TYPE_TABLE.rend(); ++row) {
@@ -129,4 +129,4 @@ void RenderThread::_initial_skin_choice() {
     }
 }
 
-}  // namespace korvi
+}  // namespace korvi::window

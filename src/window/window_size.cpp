@@ -6,7 +6,7 @@
 
 #include "render/constants.h"
 #include "skins/image.h"
-#include "window/render_thread.h"
+#include "window/skin_presenter.h"
 #include "window/window_sizes.h"
 
 namespace korvi {
@@ -37,10 +37,10 @@ std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std:
     return {static_cast<int>(std::max<std::int64_t>(1, w * bh / h)), static_cast<int>(bh)};
 }
 
-std::optional<SDL_Rect> RenderThread::_usable_rect() const {
+std::optional<SDL_Rect> window::SkinPresenter::_usable_rect() const {
     std::optional<SDL_Rect> r;
-    if (_seams.usable_bounds) {
-        r = _seams.usable_bounds();
+    if (_usable_bounds_seam) {
+        r = _usable_bounds_seam();
     } else {
         const int display = _screen.window() ? std::max(0, SDL_GetWindowDisplayIndex(_screen.window())) : 0;
         SDL_Rect b{};
@@ -50,22 +50,22 @@ std::optional<SDL_Rect> RenderThread::_usable_rect() const {
     return r;
 }
 
-std::optional<std::pair<int, int>> RenderThread::_usable_bounds() const {
+std::optional<std::pair<int, int>> window::SkinPresenter::_usable_bounds() const {
     const std::optional<SDL_Rect> r = _usable_rect();
     if (!r) return std::nullopt;
     return std::pair{r->w, r->h};
 }
 
-void RenderThread::_resize_window() {
+void window::SkinPresenter::_resize_window() {
     if (!_screen.window()) return;
     _screen.resize_window(_usable_rect());
 }
 
-void RenderThread::_set_caption(const std::string& caption) {
+void window::SkinPresenter::_set_caption(const std::string& caption) {
     _screen.set_caption(caption);
 }
 
-void RenderThread::_apply_skin(const SkinPtr& skin, const Background* bg) {
+void window::SkinPresenter::_apply_skin(const SkinPtr& skin, const Background* bg) {
     if (!skin || !bg) return;
     _skin = skin;
     _bg = bg;
@@ -90,7 +90,7 @@ void RenderThread::_apply_skin(const SkinPtr& skin, const Background* bg) {
     _set_caption(_skin_caption());
 }
 
-void RenderThread::_reset_window_size() {
+void window::SkinPresenter::_reset_window_size() {
     if (!_skin || !_bg) return;
     const std::string key = background_setting_key(*_skin, *_bg);
     bool present = false;
@@ -109,11 +109,25 @@ void RenderThread::_reset_window_size() {
     _resize_window();
     _screen.drop_layer_surface();
     _view.drop_scaled();
-    _menu_bar.drop_bar_surface();
+    _drop_bar_picture();
     _set_caption(_skin_caption());
 }
 
-std::string RenderThread::_skin_caption() const {
+void window::SkinPresenter::window_resized(int w, int h) {
+    _view.drop_scaled();
+    if (!_skin || !_bg) return;
+    _set_caption(_skin_caption());
+    // A size that could not be used again is not saved (a window dragged shut).
+    if (saved_window_size(Json::array({w, h}))) {
+        const std::string key = background_setting_key(*_skin, *_bg);
+        _settings.update("skin_window_sizes", [&](Json& sizes) {
+            if (!sizes.is_object()) sizes = Json::object();
+            sizes[key] = Json::array({w, h});
+        });
+    }
+}
+
+std::string window::SkinPresenter::_skin_caption() const {
     if (!_skin) return "Korvi " + _version;
     std::string info = _skin->name;
     if (_bg) info += " \u00B7 " + _bg->name;

@@ -12,6 +12,8 @@ public:
     window::Displays& displays() { return _rt._displays; }
     window::Screen& screen() { return _rt._screen; }
     window::DialogHost& dialog_host() { return _rt._dialog_host; }
+    window::SkinPresenter& presenter() { return _rt._presenter; }
+    window::Intake& intake() { return _rt._intake; }
     window::MenuBar& menu_bar() { return _rt._menu_bar; }
 
     // The steps of a pass, one at a time.

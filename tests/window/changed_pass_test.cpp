@@ -72,7 +72,7 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
             SDL_Surface* got = copy_of(screen().display());
             ASSERT_NE(got, nullptr);
             // The same state drawn from nothing.
-            rt->_view.drop_all();
+            presenter().drop_view();
             RenderThreadTestApi(*rt).mark_frame_dirty();
             rt->pass();
             EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::full);
@@ -85,7 +85,7 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
         rt->pass();
         EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().changed_passes, changed + 1);
         SDL_Surface* got = copy_of(screen().display());
-        rt->_view.drop_all();
+        presenter().drop_view();
         RenderThreadTestApi(*rt).mark_frame_dirty();
         rt->pass();
         EXPECT_TRUE(same_pixels(got, screen().display()));
@@ -160,7 +160,7 @@ TEST_F(ChangedPass, OwnResizeTakingEffectPresentsInFull) {
     EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::full);
     EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), std::pair(screen().win_w(), screen().win_h()));
     EXPECT_EQ(pixel_at(screen().display(), screen().win_w() - 1, screen().win_h() - 1),
-              pixel_at(rt->_view._skin_scaled_surface.get(), screen().win_w() - 1, screen().win_h() - 1));
+              pixel_at(presenter().view()._skin_scaled_surface.get(), screen().win_w() - 1, screen().win_h() - 1));
 }
 
 }  // namespace

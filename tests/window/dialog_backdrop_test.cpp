@@ -67,9 +67,9 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         screen().set_mouse_pos({r.x + r.w / 2, r.y + r.h / 2});
     };
     const auto other_skin = [&] {
-        const SkinPtr now = rt->_skin;
-        for (const SkinPtr& s : rt->_all_skins)
-            if (s != now && s->type == "gamecube") rt->_apply_skin(s, &s->backgrounds.front());
+        const SkinPtr now = presenter().skin();
+        for (const SkinPtr& s : presenter().catalog())
+            if (s != now && s->type == "gamecube") presenter()._apply_skin(s, &s->backgrounds.front());
     };
     const Case cases[] = {
         {"nothing", [] {}, true},

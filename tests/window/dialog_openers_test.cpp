@@ -80,25 +80,25 @@ TEST_F(Openers, AutomaticOffersAreParkedUnlessSkippedOrSwitchedOff) {
         SCOPED_TRACE(row.name);
         settings->set("disable_update_check", row.disabled);
         settings->set("skip_app_update_version", row.skipped);
-        rt->_pending_update_info = row.parked_before;
+        intake().pending_update_info() = row.parked_before;
         publish(offer("V3.0.0"));
-        rt->_apply_shared_state();
+        intake()._apply_shared_state();
         if (row.parked_after) {
-            ASSERT_TRUE(rt->_pending_update_info);
-            EXPECT_EQ(rt->_pending_update_info->version, *row.parked_after);
+            ASSERT_TRUE(intake().pending_update_info());
+            EXPECT_EQ(intake().pending_update_info()->version, *row.parked_after);
         } else {
-            EXPECT_FALSE(rt->_pending_update_info);
+            EXPECT_FALSE(intake().pending_update_info());
         }
     }
 }
 
 TEST_F(Openers, TheFrameOpensAParkedOfferOnlyWithoutADialogAndWithChecksOn) {
     start({});
-    rt->_pending_update_info = offer("V3.0.0");
+    intake().pending_update_info() = offer("V3.0.0");
     settings->set("disable_update_check", true);
     RenderThreadTestApi(*rt).draw_frame();
     EXPECT_FALSE(dialog_host().slot().is_open());
-    EXPECT_TRUE(rt->_pending_update_info) << "stays parked while the check is off";
+    EXPECT_TRUE(intake().pending_update_info()) << "stays parked while the check is off";
     settings->set("disable_update_check", false);
     open_dialog(ui::ModalKind::about);
     RenderThreadTestApi(*rt).draw_frame();
@@ -107,14 +107,14 @@ TEST_F(Openers, TheFrameOpensAParkedOfferOnlyWithoutADialogAndWithChecksOn) {
     RenderThreadTestApi(*rt).draw_frame();
     ASSERT_TRUE(offer_open());
     EXPECT_EQ(offer_open()->version, "V3.0.0");
-    EXPECT_FALSE(rt->_pending_update_info);
+    EXPECT_FALSE(intake().pending_update_info());
     EXPECT_EQ(offer_open()->current_version, "V2.1.1");
 }
 
 TEST_F(Openers, OkOnTheDrawnOfferGoesThroughTheDispatcher) {
     start({});
     dialog_host()._open_update_modal(offer("V3.0.0"));
-    rt->_pending_update_info = offer("V3.0.1");  // arrived meanwhile
+    intake().pending_update_info() = offer("V3.0.1");  // arrived meanwhile
     RenderThreadTestApi(*rt).draw_frame();
     const auto rec = offer_open();
     ASSERT_TRUE(rec && rec->_ui_panel);
@@ -129,7 +129,7 @@ TEST_F(Openers, OkOnTheDrawnOfferGoesThroughTheDispatcher) {
     EXPECT_FALSE(dialog_host().slot().is_open());
     EXPECT_TRUE(settings->get_bool("disable_update_check"));
     EXPECT_EQ(settings->get_string("skip_app_update_version"), "V3.0.0");
-    EXPECT_FALSE(rt->_pending_update_info);
+    EXPECT_FALSE(intake().pending_update_info());
 }
 
 TEST_F(Openers, ManualResultsOpenTheOfferButNotOverAnOpenOffer) {
@@ -139,14 +139,14 @@ TEST_F(Openers, ManualResultsOpenTheOfferButNotOverAnOpenOffer) {
         shared.manual_update_result = offer("V3.0.0");
     }
     open_dialog(ui::ModalKind::setting);
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     ASSERT_TRUE(offer_open()) << "a manual result replaces a settings dialog";
     offer_open()->cl_scroll = 2;
     {
         std::lock_guard lk(shared.lock);
         shared.manual_update_result = offer("V3.0.1");
     }
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(offer_open()->version, "V3.0.0");
     EXPECT_EQ(offer_open()->cl_scroll, 2);
 }

@@ -42,8 +42,8 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
     EXPECT_EQ(layer.target, screen().display());
     EXPECT_EQ(std::tuple(layer.gui_w, layer.gui_h, layer.win_w, layer.win_h, layer.gui_scale),
               std::tuple(screen().win_w(), screen().win_h(), screen().win_w(), screen().win_h(), 1.0));
-    EXPECT_EQ(host.shown_skin(), rt->_skin);
-    EXPECT_EQ(host.shown_background(), rt->_bg);
+    EXPECT_EQ(host.shown_skin(), presenter().skin());
+    EXPECT_EQ(host.shown_background(), presenter().bg());
     EXPECT_EQ(host.catalog().size(), 1u);
     EXPECT_EQ(&host.clock(), static_cast<const util::Clock*>(&clock));
     EXPECT_EQ(&host.settings(), settings.get());

@@ -108,12 +108,13 @@ TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
     RenderThreadTestApi(*rt).draw_frame();
     const Rgb before = rgb_at(screen().display(), 12, 560 - 20);
     const ui::GuiLayer gui = rt->gui_layer();
-    displays()._draw_skin_info_overlay(gui, rt->_skin.get(), rt->_bg);  // bottom left
+    displays()._draw_skin_info_overlay(gui, presenter().skin().get(), presenter().bg());  // bottom left
     EXPECT_NE(rgb_at(screen().display(), 12, 560 - 20), before);
 
     // The key-bindings box needs an armed engine with bindings of the type.
     const Rgb right_before = rgb_at(screen().display(), 800 - 14, 560 - 20);
-    displays()._draw_keybinds_info_overlay(gui, rt->_last_ctrl_type, rt->_skin.get());  // no engine: nothing
+    // No engine: nothing.
+    displays()._draw_keybinds_info_overlay(gui, presenter().last_ctrl_type(), presenter().skin().get());
     EXPECT_EQ(rgb_at(screen().display(), 800 - 14, 560 - 20), right_before);
     RecordingInjector injector;
     KeybindEngine engine(injector);
@@ -122,10 +123,11 @@ TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
     window::EngineKeybinds with_engine(engine);
     window::Displays engine_displays(shared, *settings, clock, with_engine, rt->fonts(),
                                      RenderThreadTestApi(*rt).font_path());
-    engine_displays._draw_keybinds_info_overlay(gui, rt->_last_ctrl_type, rt->_skin.get());  // disarmed: nothing
+    // Disarmed: nothing.
+    engine_displays._draw_keybinds_info_overlay(gui, presenter().last_ctrl_type(), presenter().skin().get());
     EXPECT_EQ(rgb_at(screen().display(), 800 - 14, 560 - 20), right_before);
     engine.set_enabled(true);
-    engine_displays._draw_keybinds_info_overlay(gui, rt->_last_ctrl_type, rt->_skin.get());
+    engine_displays._draw_keybinds_info_overlay(gui, presenter().last_ctrl_type(), presenter().skin().get());
     EXPECT_NE(rgb_at(screen().display(), 800 - 14, 560 - 20), right_before);
     engine.set_enabled(false);
 

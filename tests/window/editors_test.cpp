@@ -17,13 +17,13 @@ TEST_F(Editors, MenuComboEditorClosesWhenTheDeviceGoes) {
     }
     dialog_host()._open_menu_combo_modal();
     ASSERT_EQ(open_kind(), ui::ModalKind::menu_combo);
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(open_kind(), ui::ModalKind::menu_combo);
     {
         std::lock_guard lk(shared.lock);
         shared.connected = false;
     }
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(open_kind(), std::nullopt);
 }
 
@@ -46,7 +46,7 @@ TEST_F(Editors, NameAnswerReachesOnlyTheEditorThatAsked) {
             std::lock_guard lk(shared.lock);
             shared.keybind_name_result = KeybindNameResult{true, "New", token};
         }
-        rt->_apply_shared_state();
+        intake()._apply_shared_state();
         EXPECT_EQ(m->awaiting_name, !applied);
         EXPECT_EQ(m->name, applied ? "New" : "Old");
     }

@@ -88,7 +88,7 @@ TEST(FittedSize, KeepsAspectAndTruncates) {
 TEST_F(Frame, SkinViewCacheDropsOnlyForWhatChangedIt) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
-    auto& view = rt->_view;
+    const auto& view = presenter().view();
     RenderThreadTestApi(*rt).draw_frame();
     ASSERT_NE(view._skin_surface, nullptr);
     const long r0 = view.renders, s0 = view.scales;
@@ -100,7 +100,7 @@ TEST_F(Frame, SkinViewCacheDropsOnlyForWhatChangedIt) {
     RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0, s0 + 1));
 
-    const Rgba own = rt->_bg->color;  // an under-colour equal to the background's own colour
+    const Rgba own = presenter().bg()->color;  // an under-colour equal to the background's own colour
     settings->set("skin_bg_colors", {{"gc:Default", {own.r, own.g, own.b}}});
     RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(view.renders, r0);
@@ -115,7 +115,7 @@ TEST_F(Frame, SkinViewCacheDropsOnlyForWhatChangedIt) {
 
     report("gamecube", all_pressed(64), 9);  // new data: only the changed elements redrawn and re-scaled
     const long p0 = view.partial_renders;
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(std::pair(view.renders, view.scales), std::pair(r0 + 2, s0 + 3));
     EXPECT_EQ(view.partial_renders, p0 + 1);
@@ -124,12 +124,13 @@ TEST_F(Frame, SkinViewCacheDropsOnlyForWhatChangedIt) {
 TEST_F(Frame, SkinSitsTopLeftWithTheBackgroundColourBeside) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
-    rt->_apply_skin(rt->_skin, &rt->_skin->backgrounds[1]);  // "Night": image (0, 0, 40), no colour of its own
+    // "Night": image (0, 0, 40), no colour of its own.
+    presenter()._apply_skin(presenter().skin(), &presenter().skin()->backgrounds[1]);
     user_resize(400, 100);                      // a 200-pixel band at the right
     settings->set("skin_bg_colors", {{"gc:Night", {1, 2, 3}}});
     RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(pixel_at(screen().display(), 100, 50), (Rgba{0, 0, 40, 255}));
-    const Rgba own = rt->_bg->color;
+    const Rgba own = presenter().bg()->color;
     EXPECT_EQ(pixel_at(screen().display(), 300, 50), (Rgba{own.r, own.g, own.b, 255}));  // not the under-colour
 }
 
@@ -162,10 +163,10 @@ TEST_F(Frame, ProgressFrameShowsNothingElse) {
         std::lock_guard lk(shared.lock);
         shared.progress = ProgressInfo{"Writing", 1, 2, false, ProgressKind::mempak_write};
     }
-    const long renders = rt->_view.renders;
+    const long renders = presenter().view().renders;
     RenderThreadTestApi(*rt).draw_frame();
     EXPECT_EQ(drawn, 0);
-    EXPECT_EQ(rt->_view.renders, renders);
+    EXPECT_EQ(presenter().view().renders, renders);
     {
         std::lock_guard lk(shared.lock);
         shared.progress.reset();
@@ -239,14 +240,14 @@ TEST_F(Frame, OnlyNewsIsDrawn) {
     };
     report("gamecube", all_pressed(64), ++ts);
     rt->pass();
-    SDL_Surface* const picture = rt->_view._skin_surface.get();
-    SDL_Surface* const scaled = rt->_view._skin_scaled_surface.get();
+    SDL_Surface* const picture = presenter().view()._skin_surface.get();
+    SDL_Surface* const scaled = presenter().view()._skin_scaled_surface.get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.news);
         if (std::string(c.news) == "a resize") {
             // Packets, toasts and settings redraw into the same buffers.
-            EXPECT_EQ(rt->_view._skin_surface.get(), picture);
-            EXPECT_EQ(rt->_view._skin_scaled_surface.get(), scaled);
+            EXPECT_EQ(presenter().view()._skin_surface.get(), picture);
+            EXPECT_EQ(presenter().view()._skin_scaled_surface.get(), scaled);
         }
         c.make();
         const long skipped = RenderThreadTestApi(*rt).pass_stats().frames_skipped;

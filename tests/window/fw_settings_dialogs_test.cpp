@@ -27,7 +27,7 @@ TEST_F(FwSettingsWindow, CheckAnswersReachTheCheckDialog) {
         shared.connected = false;
         shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true};
     }
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(m->state, ui::FwCheckState::no_device);
     rt->pass();  // drawn without failing
     EXPECT_EQ(dialog_host().slot().failing_passes(), 0);
@@ -41,16 +41,16 @@ TEST_F(FwSettingsWindow, ParkedOfferOpensForcedOnBridgeFirmwareAndSkipsAreKept) 
         shared.fw_update_info = FwUpdateInfo{"Bridge", "V2", "https://u", "https://p", {}};
     }
     settings->set("skip_fw_update_versions", Json{{"Bridge", "V2"}});
-    rt->_apply_shared_state();
-    ASSERT_TRUE(rt->_pending_fw_update_info);  // bridge firmware is never skipped
+    intake()._apply_shared_state();
+    ASSERT_TRUE(intake().pending_fw_update_info());  // bridge firmware is never skipped
     rt->pass();
     auto offer = dialog_host().slot().modal()->record_as<ui::FwUpdateAvailableRecord>();
     ASSERT_TRUE(offer);
     EXPECT_TRUE(offer->forced);
-    EXPECT_FALSE(rt->_pending_fw_update_info);
-    rt->_pending_fw_update_info = FwUpdateInfo{};
+    EXPECT_FALSE(intake().pending_fw_update_info());
+    intake().pending_fw_update_info() = FwUpdateInfo{};
     rt->clear_pending_fw_update();
-    EXPECT_FALSE(rt->_pending_fw_update_info);
+    EXPECT_FALSE(intake().pending_fw_update_info());
 }
 
 TEST_F(FwSettingsWindow, OpenersAndTheLayerSeam) {

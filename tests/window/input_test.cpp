@@ -246,8 +246,8 @@ TEST_F(Input, PointerTrackingLeaveAndSideButtons) {
 TEST_F(Input, ResizeLastSizeWinsAndNothingBelowOneIsStored) {
     add_skin("gc", "gamecube", "Cube");
     begin(catalog());
-    ASSERT_TRUE(rt->_skin);
-    const std::string key = background_setting_key(*rt->_skin, *rt->_bg);
+    ASSERT_TRUE(presenter().skin());
+    const std::string key = background_setting_key(*presenter().skin(), *presenter().bg());
     frame();
     window_event(SDL_WINDOWEVENT_RESIZED, 500, 300);
     window_event(SDL_WINDOWEVENT_RESIZED, 640, 400);

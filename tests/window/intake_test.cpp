@@ -72,7 +72,7 @@ TEST_F(Intake, MailboxTable) {
             shared.connected = true;
             c.fill(shared);
         }
-        rt->_apply_shared_state();
+        intake()._apply_shared_state();
         EXPECT_EQ(displays().toast()._status_msg, c.toast);
         if (*c.toast) {
             EXPECT_EQ(displays().toast()._status_color, c.toast_color);
@@ -94,7 +94,7 @@ TEST_F(Intake, LaterStatusWinsAndKeepsItsDeadline) {
         shared.status = StatusMessage{"second", {4, 5, 6}, 77};
         shared.menu_combo_save_result = "ok";  // its toast comes earlier in the pass
     }
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(displays().toast()._status_msg, "second");
     EXPECT_EQ(displays().toast()._status_color, (Rgb{4, 5, 6}));
     EXPECT_EQ(displays().toast()._status_until_ns, 77);
@@ -107,14 +107,14 @@ TEST_F(Intake, ToastDeadlineIsOnTheInjectedClock) {
         std::lock_guard lk(shared.lock);
         shared.menu_combo_save_result = "ok";
     }
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(displays().toast()._status_until_ns, 52'000'000'000);
 }
 
 TEST_F(Intake, ComboEditorClosesWhenTheDeviceIsGone) {
     start({});
     open_dialog(ui::ModalKind::menu_combo);
-    rt->_apply_shared_state();  // connected is false
+    intake()._apply_shared_state();  // connected is false
     EXPECT_FALSE(dialog_host().slot().is_open());
 }
 
@@ -125,25 +125,25 @@ TEST_F(Intake, OffersAreParkedUnlessDisabledOrOneWaits) {
         shared.update_info = UpdateInfo{"V9", "u", "d", {}};
         shared.fw_update_info = FwUpdateInfo{"dev", "V3", "u", "p", {}};
     }
-    rt->_apply_shared_state();
-    ASSERT_TRUE(rt->_pending_update_info);
-    EXPECT_EQ(rt->_pending_update_info->version, "V9");
-    ASSERT_TRUE(rt->_pending_fw_update_info);
+    intake()._apply_shared_state();
+    ASSERT_TRUE(intake().pending_update_info());
+    EXPECT_EQ(intake().pending_update_info()->version, "V9");
+    ASSERT_TRUE(intake().pending_fw_update_info());
     {
         std::lock_guard lk(shared.lock);
         shared.update_info = UpdateInfo{"V10", "u", "d", {}};
     }
-    rt->_apply_shared_state();
-    EXPECT_EQ(rt->_pending_update_info->version, "V9");  // the parked one stays, the new one is dropped
+    intake()._apply_shared_state();
+    EXPECT_EQ(intake().pending_update_info()->version, "V9");  // the parked one stays, the new one is dropped
 
-    rt->_pending_fw_update_info.reset();
+    intake().pending_fw_update_info().reset();
     settings->set("disable_fw_update_check", true);
     {
         std::lock_guard lk(shared.lock);
         shared.fw_update_info = FwUpdateInfo{"dev", "V4", "u", "p", {}};
     }
-    rt->_apply_shared_state();
-    EXPECT_FALSE(rt->_pending_fw_update_info);
+    intake()._apply_shared_state();
+    EXPECT_FALSE(intake().pending_fw_update_info());
 }
 
 TEST_F(Intake, ControllerRoad) {
@@ -152,39 +152,39 @@ TEST_F(Intake, ControllerRoad) {
     add_skin("nes", "nes", "Eight");
     settings->set("last_controller_type", "n64");
     start(catalog());
-    ASSERT_EQ(rt->_skin->type, "n64");
+    ASSERT_EQ(presenter().skin()->type, "n64");
     const Rgba pressed{255, 0, 0, 255}, released{10, 20, 30, 255};
     const auto button_pixel = [&] {
         RenderThreadTestApi(*rt).draw_frame();
-        return pixel_at(rt->_view._skin_surface.get(), 3, 3);  // the first button's image at (2, 2)
+        return pixel_at(presenter().view()._skin_surface.get(), 3, 3);  // the first button's image at (2, 2)
     };
     EXPECT_EQ(button_pixel(), released);
 
     // A new type and its packet in one pass: the new skin is chosen first and gets the packet.
     report("gamecube", all_pressed(64), 100);
-    rt->_apply_shared_state();
-    EXPECT_EQ(rt->_skin->type, "gamecube");
-    EXPECT_EQ(rt->_last_ctrl_ts, 100);
+    intake()._apply_shared_state();
+    EXPECT_EQ(presenter().skin()->type, "gamecube");
+    EXPECT_EQ(presenter().last_ctrl_ts(), 100);
     EXPECT_EQ(button_pixel(), pressed);
     EXPECT_EQ(settings->get_string("last_controller_type"), "gamecube");
 
     // The same time stamp again is not a new packet.
-    const long renders = rt->_view.renders;
-    rt->_apply_shared_state();
+    const long renders = presenter().view().renders;
+    intake()._apply_shared_state();
     RenderThreadTestApi(*rt).draw_frame();
-    EXPECT_EQ(rt->_view.renders, renders);
+    EXPECT_EQ(presenter().view().renders, renders);
 
     // Unplugged: the neutral report puts the skin at rest.
     unplug();
-    rt->_apply_shared_state();
-    EXPECT_EQ(rt->_last_ctrl_type, "");
+    intake()._apply_shared_state();
+    EXPECT_EQ(presenter().last_ctrl_type(), "");
     EXPECT_EQ(button_pixel(), released);
 
     // A packet of a type with a skin of another type on show (no snes skin): not applied, time stamp taken.
     report("snes", all_pressed(16), 200);
-    rt->_apply_shared_state();
-    EXPECT_EQ(rt->_skin->type, "gamecube");
-    EXPECT_EQ(rt->_last_ctrl_ts, 200);
+    intake()._apply_shared_state();
+    EXPECT_EQ(presenter().skin()->type, "gamecube");
+    EXPECT_EQ(presenter().last_ctrl_ts(), 200);
     EXPECT_EQ(button_pixel(), released);
 }
 
@@ -223,33 +223,34 @@ TEST_F(Intake, RepeatedControllerStateDrawsNothing) {
         EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().frames_skipped, skipped + (step.drawn ? 0 : 1));
     }
     // Another skin of the type: the held stick shows on it without a new report.
-    const SkinPtr before = rt->_skin;
-    for (const SkinPtr& s : rt->_all_skins)
-        if (s != before && s->type == "gamecube") rt->_apply_skin(s, &s->backgrounds.front());
-    ASSERT_NE(rt->_skin, before);
+    const SkinPtr before = presenter().skin();
+    for (const SkinPtr& s : presenter().catalog())
+        if (s != before && s->type == "gamecube") presenter()._apply_skin(s, &s->backgrounds.front());
+    ASSERT_NE(presenter().skin(), before);
     rt->pass();
-    EXPECT_EQ(rt->_packet_shown_on.lock(), rt->_skin);
-    EXPECT_EQ(rt->_packet_shown, stick);
+    EXPECT_EQ(presenter().packet_shown_on(), presenter().skin());
+    EXPECT_EQ(presenter().packet_shown(), stick);
 }
 
 TEST_F(Intake, CounterResetIsCarriedOutBetweenPassesAndShowsAtOnce) {
     add_skin("n64", "n64", "Sixty");
     start(catalog());
     report("n64", all_pressed(32), 1);
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     report("n64", none_pressed(32), 2);
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     RenderThreadTestApi(*rt).draw_frame();
-    ASSERT_FALSE(rt->_skin->counters.empty());
-    EXPECT_EQ(rt->_skin->counters.front().value, 1);
-    const long renders = rt->_view.renders + rt->_view.partial_renders;
+    ASSERT_FALSE(presenter().skin()->counters.empty());
+    EXPECT_EQ(presenter().skin()->counters.front().value, 1);
+    const long renders = presenter().view().renders + presenter().view().partial_renders;
 
     static_cast<RenderLink&>(*rt).reset_shown_skin_counters();
-    EXPECT_EQ(rt->_skin->counters.front().value, 1);  // nothing happens on the calling thread
-    rt->_apply_shared_state();
-    EXPECT_EQ(rt->_skin->counters.front().value, 0);
+    EXPECT_EQ(presenter().skin()->counters.front().value, 1);  // nothing happens on the calling thread
+    intake()._apply_shared_state();
+    EXPECT_EQ(presenter().skin()->counters.front().value, 0);
     RenderThreadTestApi(*rt).draw_frame();
-    EXPECT_EQ(rt->_view.renders + rt->_view.partial_renders, renders + 1);  // the zero is drawn without waiting for a packet
+    // The zero is drawn without waiting for a packet.
+    EXPECT_EQ(presenter().view().renders + presenter().view().partial_renders, renders + 1);
 }
 
 TEST_F(Intake, OledPictureFollowsTheSetting) {
@@ -260,7 +261,7 @@ TEST_F(Intake, OledPictureFollowsTheSetting) {
         std::lock_guard lk(shared.lock);
         shared.menu_pixels = std::make_shared<const std::vector<std::uint8_t>>(1024, 0xFF);
     }
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(displays().oled().surface(), nullptr);
 }
 

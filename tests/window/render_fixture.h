@@ -55,6 +55,8 @@ protected:
     window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }
     window::Screen& screen() { return RenderThreadTestApi(*rt).screen(); }
     window::DialogHost& dialog_host() { return RenderThreadTestApi(*rt).dialog_host(); }
+    window::SkinPresenter& presenter() { return RenderThreadTestApi(*rt).presenter(); }
+    window::Intake& intake() { return RenderThreadTestApi(*rt).intake(); }
     window::MenuBar& menu_bar() { return RenderThreadTestApi(*rt).menu_bar(); }
     const window::DialogHost& dialog_host() const { return RenderThreadTestApi(*rt).dialog_host(); }
     const window::Screen& screen() const { return RenderThreadTestApi(*rt).screen(); }

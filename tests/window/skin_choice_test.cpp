@@ -30,21 +30,22 @@ TEST_F(SkinChoice, CatalogHandOverTable) {
         settings->set("skin_snes", "");
         start({});
         SkinCatalog all = catalog();
-        if (*c.shown_before) rt->_apply_skin(find_skin(all, c.shown_before), &find_skin(all, c.shown_before)->backgrounds[0]);
-        SkinPtr before = rt->_skin;
+        if (*c.shown_before)
+            presenter()._apply_skin(find_skin(all, c.shown_before), &find_skin(all, c.shown_before)->backgrounds[0]);
+        SkinPtr before = presenter().skin();
         SkinCatalog next;
         for (const SkinPtr& s : catalog())
             if (c.keep_shown_dir || s->rel_dir != c.shown_before) next.push_back(s);
         rt->request_catalog_refresh(next, c.active_ctrl);
-        rt->_apply_shared_state();
+        intake()._apply_shared_state();
         if (*c.shown_after) {
-            ASSERT_NE(rt->_skin, nullptr);
-            EXPECT_EQ(rt->_skin->rel_dir, c.shown_after);
+            ASSERT_NE(presenter().skin(), nullptr);
+            EXPECT_EQ(presenter().skin()->rel_dir, c.shown_after);
         } else {
-            EXPECT_EQ(rt->_skin, nullptr);
+            EXPECT_EQ(presenter().skin(), nullptr);
         }
         if (&c == &cases[0]) {
-            EXPECT_EQ(rt->_skin, before);  // the same object stays shown
+            EXPECT_EQ(presenter().skin(), before);  // the same object stays shown
         }
         rt->shutdown();
         rt.reset();
@@ -56,7 +57,7 @@ TEST_F(SkinChoice, DefaultsFillOnlyWhatDoesNotResolve) {
     add_skin("gc_b", "gamecube", "Vireo Style with D-Pad");
     start({});
     rt->request_catalog_refresh(catalog(), "");
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     EXPECT_EQ(settings->get_string("skin_gamecube"), "gc_b");
     EXPECT_EQ(settings->get("skin_backgrounds")["gc_b"], "Default");  // no "Basic": the first background
 
@@ -64,7 +65,7 @@ TEST_F(SkinChoice, DefaultsFillOnlyWhatDoesNotResolve) {
     ASSERT_TRUE(settings->flush());
     const std::string before = read_text_file(tmp / "settings.json");
     settings->set_no_save("unsaved_marker", 1);
-    rt->_auto_apply_default_skins(catalog());
+    presenter()._auto_apply_default_skins(catalog());
     ASSERT_TRUE(settings->flush());
     EXPECT_EQ(read_text_file(tmp / "settings.json"), before);
 }
@@ -72,10 +73,10 @@ TEST_F(SkinChoice, DefaultsFillOnlyWhatDoesNotResolve) {
 TEST_F(SkinChoice, EmptyCatalogClearsTheSelection) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
-    ASSERT_NE(rt->_skin, nullptr);
+    ASSERT_NE(presenter().skin(), nullptr);
     rt->request_catalog_refresh({}, "gamecube");
-    rt->_apply_shared_state();
-    EXPECT_EQ(rt->_skin, nullptr);
+    intake()._apply_shared_state();
+    EXPECT_EQ(presenter().skin(), nullptr);
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 560));
     EXPECT_EQ(caption(), "Korvi V2.1.1");
 }
@@ -87,9 +88,9 @@ TEST_F(SkinChoice, SecondHandOverReplacesTheFirst) {
     SkinCatalog all = catalog();
     rt->request_catalog_refresh({find_skin(all, "gc")}, "");
     rt->request_catalog_refresh({find_skin(all, "snes")}, "snes");
-    rt->_apply_shared_state();
-    ASSERT_EQ(rt->_all_skins.size(), 1u);
-    EXPECT_EQ(rt->_skin->rel_dir, "snes");
+    intake()._apply_shared_state();
+    ASSERT_EQ(presenter().catalog().size(), 1u);
+    EXPECT_EQ(presenter().skin()->rel_dir, "snes");
 }
 
 TEST(SavedWindowSize, OnlyTwoIntegersInRangeCount) {
@@ -124,7 +125,7 @@ TEST(SavedWindowSize, OnlyTwoIntegersInRangeCount) {
 TEST_F(SkinChoice, WindowSizePerPairAndCaption) {
     add_skin("pad", "n64", "Pad");
     start(catalog());
-    SkinPtr skin = rt->_skin;
+    SkinPtr skin = presenter().skin();
     const Background* night = &skin->backgrounds[1];
     struct Case {
         const char* name;
@@ -142,7 +143,7 @@ TEST_F(SkinChoice, WindowSizePerPairAndCaption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings->set("skin_window_sizes", c.sizes);
-        rt->_apply_skin(skin, night);
+        presenter()._apply_skin(skin, night);
         EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
         EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), c.window);
         EXPECT_EQ(caption(), "Korvi V2.1.1 \u2014 Pad \u00B7 Night \u00B7 Tests (" + std::to_string(c.window.first) +
@@ -152,24 +153,24 @@ TEST_F(SkinChoice, WindowSizePerPairAndCaption) {
     EXPECT_EQ(caption(), "Korvi V2.1.1 \xE2\x80\x94 Pad \xC2\xB7 Night \xC2\xB7 Tests (200\xC3\x97"
                          "100)");
     skin->author.clear();
-    EXPECT_EQ(rt->_skin_caption(), "Korvi V2.1.1 \u2014 Pad \u00B7 Night (200\u00D7100)");
+    EXPECT_EQ(presenter()._skin_caption(), "Korvi V2.1.1 \u2014 Pad \u00B7 Night (200\u00D7100)");
 }
 
 TEST_F(SkinChoice, UserResizeIsSavedAndResetSizeForgetsOnlyTheCurrentKey) {
     add_skin("pad", "n64", "Pad");
     start(catalog());
     settings->set("skin_window_sizes", {{"pad:Default", {640, 480}}});
-    rt->_apply_skin(rt->_skin, &rt->_skin->backgrounds[0]);
+    presenter()._apply_skin(presenter().skin(), &presenter().skin()->backgrounds[0]);
     user_resize(500, 300);
     EXPECT_EQ(settings->get("skin_window_sizes")["pad:Default"], Json::array({500, 300}));
     user_resize(0, 300);  // dragged shut: not saved
     EXPECT_EQ(settings->get("skin_window_sizes")["pad:Default"], Json::array({500, 300}));
 
     settings->set("skin_window_sizes", {{"pad:Default", {500, 300}}, {"pad:bg.png", {333, 222}}});
-    rt->_reset_window_size();
+    presenter()._reset_window_size();
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
     EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"pad:bg.png", {333, 222}}}));
-    rt->_apply_skin(rt->_skin, &rt->_skin->backgrounds[0]);
+    presenter()._apply_skin(presenter().skin(), &presenter().skin()->backgrounds[0]);
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(333, 222));  // the older entry survives
 }
 
@@ -199,7 +200,7 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
     RenderSeams seams;
     seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1280, 800}); };
     start(catalog(), std::move(seams));
-    SkinPtr skin = rt->_skin;
+    SkinPtr skin = presenter().skin();
     ASSERT_TRUE(skin);
     const Background* native = &skin->backgrounds[0];
     ASSERT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
@@ -217,7 +218,7 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings->set("skin_window_sizes", c.sizes);
-        rt->_apply_skin(skin, native);
+        presenter()._apply_skin(skin, native);
         EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
         EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), c.window);
         EXPECT_NE(caption().find("(" + std::to_string(c.window.first) + "\u00D7" + std::to_string(c.window.second) + ")"),
@@ -229,14 +230,14 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
     }
     // Grown from where it stood, it is moved back onto the screen.
     settings->set("skin_window_sizes", {{"big:Default", {640, 480}}});
-    rt->_apply_skin(skin, native);
+    presenter()._apply_skin(skin, native);
     SDL_SetWindowPosition(screen().window(), 500, 300);
     settings->set("skin_window_sizes", {{"big:Default", {1600, 1000}}});
-    rt->_apply_skin(skin, native);
+    presenter()._apply_skin(skin, native);
     int x = -1, y = -1;
     SDL_GetWindowPosition(screen().window(), &x, &y);
     EXPECT_EQ(std::pair(x, y), std::pair(0, 0));
-    rt->_reset_window_size();
+    presenter()._reset_window_size();
     SDL_GetWindowPosition(screen().window(), &x, &y);
     EXPECT_LE(x + screen().win_w(), 1280);
     EXPECT_LE(y + screen().win_h(), 800);

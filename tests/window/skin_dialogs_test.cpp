@@ -56,8 +56,8 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     SDL_Event e = press(row.x, row.y);
     SDL_PushEvent(&e);
     RenderThreadTestApi(*rt).handle_events();
-    ASSERT_TRUE(rt->_skin);
-    EXPECT_EQ(rt->_skin->rel_dir, "beta");
+    ASSERT_TRUE(presenter().skin());
+    EXPECT_EQ(presenter().skin()->rel_dir, "beta");
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
     EXPECT_EQ(settings->get_string("skin_snes"), "beta");
     EXPECT_FALSE(settings->get("skin_window_sizes", Json::object()).contains("beta:Default"));

@@ -14,7 +14,7 @@ TEST_F(Startup, EmptyCatalogGivesDefaultWindowAndBareCaption) {
     start({});
     EXPECT_TRUE(rt->ready());
     EXPECT_FALSE(rt->quit_requested());
-    EXPECT_EQ(rt->_skin, nullptr);
+    EXPECT_EQ(presenter().skin(), nullptr);
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 560));
     EXPECT_EQ(caption(), "Korvi V2.1.1");
     EXPECT_EQ(util::stderr_silencer_count(), 0);
@@ -52,9 +52,9 @@ TEST_F(Startup, InitialSkinChoice) {
         settings->set("last_controller_type", c.last_type);
         for (const auto& [k, v] : c.saved_skins) settings->set(k, v);
         start(catalog());
-        ASSERT_NE(rt->_skin, nullptr);
-        EXPECT_EQ(rt->_skin->type, c.shown_type);
-        EXPECT_EQ(rt->_last_ctrl_type, c.shown_type);
+        ASSERT_NE(presenter().skin(), nullptr);
+        EXPECT_EQ(presenter().skin()->type, c.shown_type);
+        EXPECT_EQ(presenter().last_ctrl_type(), c.shown_type);
         EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));  // the background's own size
         rt->shutdown();
         rt.reset();

@@ -72,7 +72,7 @@ TEST_F(WidgetRoutes, APressOnEachKindsWidgetReachesItsHandler) {
         shared.connected = true;
         shared.menu_combo = MenuCombo{{{"N64", {"Start"}}}};
     }
-    rt->_apply_shared_state();
+    intake()._apply_shared_state();
     settings->set("keybindings", Json::array());
 
     struct Row {
