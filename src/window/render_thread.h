@@ -152,8 +152,6 @@ public:
     std::string last_ctrl_type() const override { return _presenter.last_ctrl_type(); }
     std::optional<MenuCombo> menu_combo() const override;
     std::shared_ptr<SDL_Surface> load_button_image(const std::string& rel_path) override;
-    std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
-    ui::KeybindSwitch _keybind_switch;  // arms the engine off this thread
     // ui::Host for the skin dialogs and the first-run wizard (skin_setup.cpp).
     std::string app_base_dir() const override;
     SkinsJobPtr start_skins_download() override;
@@ -178,6 +176,9 @@ public:
     std::string startup_failure() const;
 
 private:
+    std::unique_ptr<ui::ButtonArtCache> _btn_img_cache;  // made on first use
+    ui::KeybindSwitch _keybind_switch;                  // arms the engine off this thread
+
     // The program font's file and the GUI fonts; the parts read them.
     std::string _font_path;
     ui::DialogFonts _dialog_fonts;  // _mb_font, _toast_font, ... of this frame

@@ -15,6 +15,7 @@ public:
     window::SkinPresenter& presenter() { return _rt._presenter; }
     window::Intake& intake() { return _rt._intake; }
     window::MenuBar& menu_bar() { return _rt._menu_bar; }
+    ui::KeybindSwitch& keybind_switch() { return _rt._keybind_switch; }
 
     // The steps of a pass, one at a time.
     void draw_frame() { _rt._draw_frame(); }

@@ -165,7 +165,7 @@ TEST_F(Input, TheKeyBindingSwitchFlipsOnTheFirstPassAfterTheEngineAnswered) {
     const long skipped = RenderThreadTestApi(*rt).pass_stats().frames_skipped;
     ASSERT_GT(skipped, 0);
     rt->set_keybinds_enabled(true);
-    ASSERT_TRUE(rt->_keybind_switch.wait_idle(10.0));
+    ASSERT_TRUE(RenderThreadTestApi(*rt).keybind_switch().wait_idle(10.0));
     EXPECT_TRUE(engine.is_enabled());
     EXPECT_FALSE(settings->get_bool("keybinds_enabled")) << "taken by a pass, not by the worker";
     rt->pass();
