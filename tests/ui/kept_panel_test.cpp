@@ -14,6 +14,7 @@
 #include "support/fake_host.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/terminal_command.h"
+#include "support/pixels.h"
 
 namespace korvi::ui {
 namespace {
@@ -122,15 +123,7 @@ struct Scene {
     };
 };
 
-bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
-    if (a->w != b->w || a->h != b->h) return false;
-    for (int y = 0; y < a->h; ++y)
-        if (std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
-                        static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
-                        static_cast<std::size_t>(a->w) * 4) != 0)
-            return false;
-    return true;
-}
+using korvi::testing::same_pixels;
 
 struct Change {
     const char* what;

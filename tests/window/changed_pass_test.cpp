@@ -5,22 +5,12 @@
 
 #include "render/skin_view.h"
 #include "render_fixture.h"
+#include "support/pixels.h"
 
 namespace korvi::testing {
 namespace {
 
 using ChangedPass = RenderCore;
-
-// Every pixel of two surfaces of one size and format, row by row.
-bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
-    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
-    const std::size_t row = static_cast<std::size_t>(a->w) * a->format->BytesPerPixel;
-    for (int y = 0; y < a->h; ++y)
-        if (std::memcmp(static_cast<Uint8*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
-                        static_cast<Uint8*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch, row) != 0)
-            return false;
-    return true;
-}
 
 SDL_Surface* copy_of(SDL_Surface* s) { return SDL_ConvertSurface(s, s->format, 0); }
 

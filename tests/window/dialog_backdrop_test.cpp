@@ -7,6 +7,7 @@
 #include "render_fixture.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/widgets.h"
+#include "support/pixels.h"
 
 namespace korvi::testing {
 namespace {
@@ -22,16 +23,6 @@ struct Shown {
 };
 
 skins::SurfacePtr copy_of(SDL_Surface* s) { return skins::SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
-
-bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
-    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
-    for (int y = 0; y < a->h; ++y)
-        if (std::memcmp(static_cast<const char*>(a->pixels) + static_cast<std::ptrdiff_t>(y) * a->pitch,
-                        static_cast<const char*>(b->pixels) + static_cast<std::ptrdiff_t>(y) * b->pitch,
-                        static_cast<std::size_t>(a->w) * 4) != 0)
-            return false;
-    return true;
-}
 
 TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
     add_skin("gc", "gamecube", "Cube");
