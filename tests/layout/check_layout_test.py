@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """The layout check against small made-up trees: each case a tree and whether it passes."""
 import contextlib
-import importlib.util
 import io
 import os
 import sys
@@ -9,10 +8,9 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(HERE, "..", "..", "scripts", "check_layout.py")
-spec = importlib.util.spec_from_file_location("check_layout", SCRIPT)
-check_layout = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layout)
+sys.dont_write_bytecode = True  # leave no cache beside the script
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+import check_layout  # noqa: E402  (found through the path above)
 
 
 def run_on(files):
