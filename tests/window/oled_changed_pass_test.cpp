@@ -80,6 +80,7 @@ TEST_F(OledChangedPass, PictureEqualsAFullPassOfTheSameState) {
             const char* news;
             std::function<void()> make;
             Kind kind;
+            bool state_only = true;  // the picture follows from the state alone
         };
         const std::vector<Case> cases = {
             {"one pixel", [&] { pic.flip(700, 3), pic.show(); }, Kind::changed},
@@ -123,6 +124,19 @@ TEST_F(OledChangedPass, PictureEqualsAFullPassOfTheSameState) {
             {"a picture under the dialog", [&] { pic.flip(13, 1), pic.show(); }, Kind::full},
             {"the dialog closed", [&] { dialog_host().slot().close(); }, Kind::full},
             {"a picture after it", [&] { pic.flip(14, 1), pic.show(); }, Kind::changed},
+            // Progress dims what the window shows, pass after pass.
+            {"progress shown", [&] {
+                 std::lock_guard lk(shared.lock);
+                 shared.progress = ProgressInfo{"Writing", 1, 4};
+             }, Kind::full, false},
+            {"progress ended with a new picture", [&] {
+                 {
+                     std::lock_guard lk(shared.lock);
+                     shared.progress.reset();
+                 }
+                 pic.flip(18, 1), pic.show();
+             }, Kind::full},
+            {"a picture after it", [&] { pic.flip(17, 1), pic.show(); }, Kind::changed},
             {"a picture with a frame setting changed", [&] {
                  settings->set("adapter_menu_font_size", settings->get_int("adapter_menu_font_size", 16) + 1);
                  pic.flip(15, 1), pic.show();
@@ -176,10 +190,12 @@ TEST_F(OledChangedPass, PictureEqualsAFullPassOfTheSameState) {
                 }
             }
             // The same state drawn in full.
-            RenderThreadTestApi(*rt).mark_frame_dirty();
-            rt->pass();
-            EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, Kind::full);
-            EXPECT_TRUE(same_pixels(got, screen().display()));
+            if (c.state_only) {
+                RenderThreadTestApi(*rt).mark_frame_dirty();
+                rt->pass();
+                EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, Kind::full);
+                EXPECT_TRUE(same_pixels(got, screen().display()));
+            }
             SDL_FreeSurface(got);
             SDL_FreeSurface(before);
         }
