@@ -192,10 +192,6 @@ bool ssd_fast_path(const SDL_Surface* display) {
     return display && display->format->BytesPerPixel == 4 && display->pixels && !SDL_MUSTLOCK(display);
 }
 
-void scale_ssd_part(SDL_Surface* ssd, SDL_Surface* display, const SDL_Rect& to, const SDL_Rect& part) {
-    scale_nearest_32(ssd, display, to, part);
-}
-
 SDL_Rect _draw_ssd1306(SDL_Surface* display, SDL_Surface* ssd, int win_w, int win_h) {
     if (!display) return {0, 0, 0, 0};
     const SDL_Rect at = ssd ? ssd_layout(ssd->w, ssd->h, win_w, win_h) : SDL_Rect{0, 0, 0, 0};

@@ -62,10 +62,6 @@ SDL_Rect ssd_window_rect(const SDL_Rect& box, int sw, int sh, const SDL_Rect& to
 // that need no lock); other displays take SDL's scaled blit of the whole.
 bool ssd_fast_path(const SDL_Surface* display);
 
-// Scales the pixels of `part` (window pixels within `to`) of `ssd` onto a
-// display that has the fast path; pixels outside `part` stay as they are.
-void scale_ssd_part(SDL_Surface* ssd, SDL_Surface* display, const SDL_Rect& to, const SDL_Rect& part);
-
 // The mirror's state across frames: the picture is rebuilt only when the page
 // buffer or the screen size changed.
 class OledMirror {
