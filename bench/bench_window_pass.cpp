@@ -1,15 +1,16 @@
 // The render thread's pass: a skin of 1280 x 720 with 40 elements shown in a
 // 1920 x 1080 window, on the dummy video driver unless SDL_VIDEODRIVER says
 // otherwise (x11 under Xvfb measures the real present). Goals: a pass with
-// nothing new <= 0.3 ms, a pass with one button changed <= 1 ms, the running
-// loop at 60 passes a second <= 5 % of one core. The whole pass is measured
-// beside a plain present of the whole window, its floor; a stepping OLED menu
-// beside the same steps through the full pass.
+// nothing new <= 0.3 ms, a pass with one button changed <= 1 ms (also while a
+// status toast shows), the running loop at 60 passes a second <= 5 % of one
+// core. The whole pass is measured beside a plain present of the whole window,
+// its floor; a stepping OLED menu beside the same steps through the full pass.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -44,6 +45,8 @@ struct Rig {
     void make() {
         RenderSeams seams;
         seams.app_base_dir = tmp.path().string();  // holds "skins"
+        // A screen the 1920 x 1080 window fits on (the dummy driver's own is smaller).
+        seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 2560, 1440}); };
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, "bench", nullptr,
                                             util::steady_clock(), std::move(seams));
         // The pointer stays off the window (under Xvfb it sits in the middle): no menu bar.
@@ -94,12 +97,14 @@ void BM_PassNewPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_PassNewPacket)->Unit(benchmark::kMillisecond);
 
-// Passes that each apply one new packet, changed by `change` from the last.
+// Passes that each apply one new packet, changed by `change` from the last;
+// `before` sets the scene once the window is up.
 template <class Change>
-void run_changing_packets(benchmark::State& state, Change change) {
+void run_changing_packets(benchmark::State& state, Change change, const std::function<void(RenderThread&)>& before = {}) {
     Rig rig;
     rig.make();
     if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    if (before) before(*rig.rt);
     std::string p(64, '\0');
     rig.packet_with(p);
     rig.rt->pass();
@@ -109,6 +114,7 @@ void run_changing_packets(benchmark::State& state, Change change) {
         rig.rt->pass();
     }
     state.counters["changed_passes"] = static_cast<double>(RenderThreadTestApi(*rig.rt).pass_stats().changed_passes);
+    state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().win_w();
     rig.rt->shutdown();
 }
 
@@ -118,6 +124,14 @@ void BM_PassOneButtonChanged(benchmark::State& state) {
     run_changing_packets(state, [](std::string& p) { p[3] = p[3] == '1' ? '\0' : '1'; });
 }
 BENCHMARK(BM_PassOneButtonChanged)->Unit(benchmark::kMillisecond);
+
+// The same while a status toast shows (it outlasts the run).
+void BM_PassOneButtonChangedUnderToast(benchmark::State& state) {
+    run_changing_packets(
+        state, [](std::string& p) { p[3] = p[3] == '1' ? '\0' : '1'; },
+        [](RenderThread& rt) { RenderThreadTestApi(rt).displays()._set_toast("Connected to the adapter.", {80, 200, 120}, 3600.0); });
+}
+BENCHMARK(BM_PassOneButtonChangedUnderToast)->Unit(benchmark::kMillisecond);
 
 // The main stick sweeping its x axis: every pass moves it.
 void BM_PassStickMoving(benchmark::State& state) {

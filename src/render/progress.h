@@ -53,6 +53,7 @@ struct Toast {
     std::int64_t _status_until_ns = 0;
 
     bool visible(std::int64_t now_ns) const { return !_status_msg.empty() && now_ns < _status_until_ns; }
+    friend bool operator==(const Toast&, const Toast&) = default;
 };
 
 // Box of a toast whose text is text_w x text_h: a margin of 8 around it, centred,

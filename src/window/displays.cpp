@@ -56,7 +56,32 @@ void Displays::_set_toast(const std::string& text, Rgb color, double seconds) {
 void Displays::show_status(const StatusMessage& status) { _toast = {status.text, status.color, status.deadline_ns}; }
 
 void Displays::_draw_toast(const ui::GuiLayer& gui) {
-    render::_draw_toast(gui.target, gui.gui_w, gui.gui_h, _fonts._toast_font, _toast, _clock.now_ns());
+    const std::int64_t now = _clock.now_ns();
+    const SDL_Rect box = render::_draw_toast(gui.target, gui.gui_w, gui.gui_h, _fonts._toast_font, _toast, now);
+    if (SDL_RectEmpty(&box))
+        _toast_drawn.reset();
+    else
+        _toast_drawn = DrawnToast{_toast, now, gui.target, gui.gui_w, gui.gui_h, _fonts._toast_font, box};
+}
+
+bool Displays::toast_drawn_on(const ui::GuiLayer& gui) const {
+    return _toast_drawn && _toast_drawn->toast == _toast && _toast_drawn->target == gui.target &&
+           _toast_drawn->gui_w == gui.gui_w && _toast_drawn->gui_h == gui.gui_h &&
+           _toast_drawn->font == _fonts._toast_font;
+}
+
+void Displays::redraw_toast_over(const ui::GuiLayer& gui, SDL_Rect part) {
+    if (!toast_drawn_on(gui)) return;
+    const DrawnToast& d = *_toast_drawn;
+    SDL_Rect clip;
+    if (!SDL_IntersectRect(&part, &d.box, &clip)) return;
+    SDL_Rect was;
+    SDL_GetClipRect(d.target, &was);
+    SDL_SetClipRect(d.target, &clip);
+    // The time it was drawn at: the toast that is back is the one drawn, even
+    // if its deadline passed since.
+    render::_draw_toast(d.target, d.gui_w, d.gui_h, d.font, d.toast, d.at_ns);
+    SDL_SetClipRect(d.target, &was);
 }
 
 void Displays::_draw_progress(const ui::GuiLayer& gui, const ProgressInfo& progress) {

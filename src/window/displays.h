@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/settings.h"
@@ -55,6 +56,11 @@ public:
     const render::Toast& toast() const { return _toast; }
     bool toast_visible() const { return _toast.visible(_clock.now_ns()); }
     void _draw_toast(const ui::GuiLayer& gui);
+    // The toast drawn last is the one posted now, drawn on this layer.
+    bool toast_drawn_on(const ui::GuiLayer& gui) const;
+    // Draws that toast again as it was drawn, only inside `part` of the layer
+    // (what lay there was put back first); nothing where it does not reach.
+    void redraw_toast_over(const ui::GuiLayer& gui, SDL_Rect part);
 
     // ---- Frame rate ----
     void start_rate_count() { _rate_last_t_ns = _clock.now_ns(); }
@@ -79,6 +85,16 @@ private:
     std::uint64_t _terminal_feeds = 0;
 
     render::Toast _toast;
+    // The toast as last drawn, and where: a kept picture can have it put back.
+    struct DrawnToast {
+        render::Toast toast;
+        std::int64_t at_ns = 0;
+        SDL_Surface* target = nullptr;
+        int gui_w = 0, gui_h = 0;
+        TTF_Font* font = nullptr;
+        SDL_Rect box{0, 0, 0, 0};
+    };
+    std::optional<DrawnToast> _toast_drawn;
 
     int _fps_display = 0;
     int _rate_frames = 0;

@@ -70,11 +70,15 @@ void RenderThread::_draw_frame() {
     _frame_dirty = false;
     _last_pass = PassKind::full;
 
-    // Whether anything goes on the GUI layer this frame: without, its own
-    // surface is neither cleared nor scaled onto the window.
-    const bool gui_used =
-        progress || mb_vis || _dialog_host.is_open() || inputs.toast_visible || render::SHOW_RATE_COUNTERS;
-    _screen.prepare_layer(_dialog_host.is_open(), gui_used);
+    // What goes on the GUI layer this frame: without anything, its own surface
+    // is neither cleared nor scaled onto the window; the toast alone can stay
+    // over a skin that changes.
+    using LayerContent = window::Screen::LayerContent;
+    const bool more_on_layer = progress || mb_vis || _dialog_host.is_open() || render::SHOW_RATE_COUNTERS;
+    const LayerContent layer = more_on_layer          ? LayerContent::more
+                               : inputs.toast_visible ? LayerContent::toast
+                                                      : LayerContent::nothing;
+    _screen.prepare_layer(_dialog_host.is_open(), layer);
     _last_frame_plain_skin = false;
     _last_frame_plain_oled = false;
     _last_legacy_live = from_shared.legacy_live;
@@ -83,12 +87,12 @@ void RenderThread::_draw_frame() {
 
     if (progress) {
         _displays._draw_progress(gui_layer(), *progress);
-        _screen.compose(gui_used);
+        _screen.compose();
     } else {
-        _dialog_host._draw_modal(under_unchanged, [&] { _draw_under_dialog(inputs, gui_used); });
+        _dialog_host._draw_modal(under_unchanged, [&] { _draw_under_dialog(inputs); });
         _open_deferred_offers();
         if (render::SHOW_RATE_COUNTERS) _displays._draw_rate_counters(gui_layer());
-        _screen.compose(gui_used);
+        _screen.compose();
         _screen.update_cursor();
     }
     _present_frame();
@@ -136,7 +140,7 @@ bool RenderThread::_note_dialog_under(const FrameInputs& inputs, bool progress_s
     return under_unchanged;
 }
 
-void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) {
+void RenderThread::_draw_under_dialog(const FrameInputs& inputs) {
     // The OLED mirror and the terminal paint the whole window; the skin view
     // fills what its picture leaves.
     SDL_Surface* const display = _screen.display();
@@ -155,9 +159,13 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs, bool gui_used) 
         SDL_FillRect(display, nullptr, map_rgb(display, fill));
     }
 
-    // Only the skin, with nothing on it, lets the next pass change parts of it.
-    _last_frame_plain_skin = skin_drawn && !gui_used && !inputs.offers_waiting && !_dialog_host.is_open();
-    _last_frame_plain_oled = oled_drawn && !gui_used && !inputs.offers_waiting && !_dialog_host.is_open();
+    // Only the skin, with nothing on it but perhaps the toast, lets the next
+    // pass change parts of it.
+    _last_frame_plain_skin = skin_drawn && _screen.layer_content() != window::Screen::LayerContent::more &&
+                             !inputs.offers_waiting && !_dialog_host.is_open();
+    // The mirror alone, with nothing on it, lets a new picture change only its pixels.
+    _last_frame_plain_oled = oled_drawn && _screen.layer_content() == window::Screen::LayerContent::nothing &&
+                             !inputs.offers_waiting && !_dialog_host.is_open();
 
     const Skin* const skin = _presenter.skin().get();
     if (skin_drawn && inputs.mb_vis && skin && _presenter.bg())
@@ -190,13 +198,21 @@ void RenderThread::_present_frame() {
 
 bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
     if (!_last_frame_plain_skin || !_last_frame_inputs || !_presenter.skin() || !_presenter.bg() ||
-        inputs.toast_visible || inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis ||
-        render::SHOW_RATE_COUNTERS)
+        inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis || render::SHOW_RATE_COUNTERS)
         return false;
     // Everything but the skin's state as the last frame presented it.
     FrameInputs same = inputs;
     same.skin_state = _last_frame_inputs->skin_state;
     if (!(same == *_last_frame_inputs)) return false;
+    // A toast on the skin must still be on the window as drawn, to be put back
+    // over the changed parts; without one, the layer must hold nothing.
+    const bool toast = inputs.toast_visible;
+    if (toast) {
+        if (!_screen.toast_layer_shown()) return false;
+        if (_screen.layer_is_display() && !_displays.toast_drawn_on(gui_layer())) return false;
+    } else if (_screen.layer_content() != window::Screen::LayerContent::nothing) {
+        return false;
+    }
     const render::SkinView::Update up = _presenter.update_view();
     const render::SkinView& view = _presenter.view();
     if (up.whole || !view._skin_scaled_surface || view._skin_scaled_surface.get() != inputs.skin_scaled ||
@@ -204,9 +220,15 @@ bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
         // A new picture after all (a buffer could not be kept): the full pass draws it.
         return false;
     }
+    // Part by part, so where changed parts overlap the toast is put back once.
     for (SDL_Rect r : up.changed) {
         SDL_Rect at = r;
         SDL_BlitSurface(view._skin_scaled_surface.get(), &r, _screen.display(), &at);
+        if (!toast) continue;
+        if (_screen.layer_is_display())
+            _displays.redraw_toast_over(gui_layer(), r);
+        else
+            _screen.recompose(r);
     }
     _screen.present_rects(up.changed);
     _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);

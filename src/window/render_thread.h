@@ -262,8 +262,9 @@ private:
     std::optional<FrameInputs> _last_frame_inputs;
     std::optional<FrameInputs> _dialog_under;  // what lay under the dialog of the last frame
     bool _last_legacy_live = false, _last_mb_vis = false;
-    // The last picture presented was the skin alone (nothing on top of it): a
-    // pass may then bring just the changed elements onto it.
+    // The last picture presented was the skin with nothing on top of it but
+    // perhaps the toast (the screen knows what its layer holds): a pass may
+    // then bring just the changed elements onto it.
     bool _last_frame_plain_skin = false;
     // Likewise the OLED mirror alone: a new picture may change only its pixels.
     bool _last_frame_plain_oled = false;
@@ -281,7 +282,7 @@ private:
     // Notes what lies under the open dialog; true when it is what lay there last frame.
     bool _note_dialog_under(const FrameInputs& inputs, bool progress_shown);
     // The display mode, the overlays, the toast and the bar: what a dialog dims.
-    void _draw_under_dialog(const FrameInputs& inputs, bool gui_used);
+    void _draw_under_dialog(const FrameInputs& inputs);
     void _open_deferred_offers();
     void _present_frame();
 

@@ -112,13 +112,19 @@ std::pair<int, int> Screen::_to_gui_pos(std::pair<int, int> pos) const {
 }
 
 void Screen::set_layer(const ui::GuiLayer& layer) {
+    // Drawn on by someone else: nothing is known of it any more.
+    _layer_content = LayerContent::more;
+    _scaled_shown = false;
     _gui_target = layer.target;
     _gui_w = layer.gui_w;
     _gui_h = layer.gui_h;
     _gui_scale = layer.gui_scale;
 }
 
-void Screen::prepare_layer(bool dialog_open, bool used) {
+void Screen::prepare_layer(bool dialog_open, LayerContent content) {
+    const bool used = content != LayerContent::nothing;
+    _layer_content = content;
+    _scaled_shown = false;
     _gui_scale = dialog_open ? 1.0 : _compute_gui_scale();
     if (_gui_scale < 1.0) {
         _gui_w = static_cast<int>(util::round_half_even(_win_w / _gui_scale));
@@ -140,13 +146,25 @@ void Screen::prepare_layer(bool dialog_open, bool used) {
     }
 }
 
-void Screen::compose(bool used) {
-    if (_gui_target == _display || !_gui_surf || !used) return;
+void Screen::compose() {
+    if (_gui_target == _display || !_gui_surf || _layer_content == LayerContent::nothing) return;
     if (!_gui_scaled || _gui_scaled->w != _win_w || _gui_scaled->h != _win_h)
         _gui_scaled.reset(SDL_CreateRGBSurfaceWithFormat(0, _win_w, _win_h, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!_gui_scaled || skins::smooth_scale(_gui_surf.get(), _gui_scaled.get()) != 0) return;
     SDL_SetSurfaceBlendMode(_gui_scaled.get(), SDL_BLENDMODE_BLEND);
-    SDL_BlitSurface(_gui_scaled.get(), nullptr, _display, nullptr);
+    _scaled_shown = SDL_BlitSurface(_gui_scaled.get(), nullptr, _display, nullptr) == 0;
+}
+
+bool Screen::toast_layer_shown() const {
+    if (_layer_content != LayerContent::toast || !_display) return false;
+    return layer_is_display() || (_scaled_shown && _gui_scaled && _gui_scaled->w == _display->w &&
+                                  _gui_scaled->h == _display->h);
+}
+
+void Screen::recompose(SDL_Rect part) {
+    if (!_scaled_shown || !_gui_scaled || !_display) return;
+    SDL_Rect at = part;
+    SDL_BlitSurface(_gui_scaled.get(), &part, _display, &at);
 }
 
 }  // namespace korvi::window

@@ -69,13 +69,29 @@ public:
     int gui_h() const { return _gui_h; }
     double gui_scale() const { return _gui_scale; }
     SDL_Surface* gui_surface() const { return _gui_surf.get(); }
+    // What a frame puts on the layer: nothing, the toast alone, or more.
+    enum class LayerContent { nothing, toast, more };
     // This frame's layer: at window size while a dialog is open or the window
-    // is big enough, else its own surface, cleared. `used`: anything goes on it.
-    void prepare_layer(bool dialog_open, bool used);
+    // is big enough, else its own surface, cleared.
+    void prepare_layer(bool dialog_open, LayerContent content);
     // Brings the layer onto the window, blended by its own alpha.
-    void compose(bool used);
+    void compose();
     // The layer's own surface goes (a new window size needs a new one).
-    void drop_layer_surface() { _gui_surf.reset(); }
+    void drop_layer_surface() {
+        _gui_surf.reset();
+        _scaled_shown = false;
+    }
+
+    // ---- The layer the window shows, for a pass that keeps the picture ----
+    LayerContent layer_content() const { return _layer_content; }
+    // The layer last prepared holds the toast alone and the window shows it as
+    // drawn: the layer is the window surface itself, or its scaled picture was
+    // composed and is kept.
+    bool toast_layer_shown() const;
+    bool layer_is_display() const { return _gui_target && _gui_target == _display; }
+    // Blends the kept scaled layer over one part of the window again, as
+    // compose did over all of it (what lay there was put back first).
+    void recompose(SDL_Rect part);
 
 private:
     SDL_Window* _window = nullptr;
@@ -91,6 +107,8 @@ private:
     int _gui_h = 560;
     double _gui_scale = 1.0;
     bool _gui_has_content = false;  // the layer's own surface holds last frame's drawing
+    LayerContent _layer_content = LayerContent::nothing;
+    bool _scaled_shown = false;  // _gui_scaled holds the layer last prepared, composed onto the window
 
     bool _cursor_is_hand = false;
     bool _want_hand_cursor = false;

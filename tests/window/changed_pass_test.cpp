@@ -1,6 +1,8 @@
 // A pass after new controller data redraws, rescales and presents only the
 // elements whose drawn state changed; the picture equals a full drawing.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "render/skin_view.h"
@@ -101,7 +103,7 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
     const Case cases[] = {
         {"a packet", [] {}, RenderThreadTestApi::PassKind::changed},
         {"a toast", [&] { displays()._set_toast("Hi", {1, 2, 3}, 1.0); }, RenderThreadTestApi::PassKind::full},
-        {"while the toast shows", [] {}, RenderThreadTestApi::PassKind::full},
+        {"while the toast shows", [] {}, RenderThreadTestApi::PassKind::changed},
         {"the toast's end", [&] { clock.advance_ns(2'000'000'000); }, RenderThreadTestApi::PassKind::full},
         {"after it", [] {}, RenderThreadTestApi::PassKind::changed},
         {"a resize", [&] { user_resize(200, 120); }, RenderThreadTestApi::PassKind::full},
@@ -130,6 +132,104 @@ TEST_F(ChangedPass, OnlyAPlainSkinTakesTheChangedPass) {
         report("gamecube", random_packet(rng, 0.5), ++ts);
         rt->pass();
         EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, c.kind);
+    }
+}
+
+// Pixels of the window a pass changed that do not show the plain skin picture
+// after it: changed parts the toast lies on.
+long changed_under_toast(SDL_Surface* before, SDL_Surface* after, SDL_Surface* skin) {
+    long n = 0;
+    for (int y = 0; y < std::min(after->h, skin->h); ++y)
+        for (int x = 0; x < std::min(after->w, skin->w); ++x)
+            if (pixel_at(before, x, y) != pixel_at(after, x, y) && pixel_at(after, x, y) != pixel_at(skin, x, y)) ++n;
+    return n;
+}
+
+// A packet while a toast shows redraws only the changed elements and puts the
+// toast back where they meet it; the window equals a full pass of the same state,
+// whether the layer is the window itself or a bigger picture scaled onto it.
+TEST_F(ChangedPass, AToastStaysOverTheChangedParts) {
+    write_busy_skin(tmp / "skins" / "busy", "gamecube", 400, 150, 30, 2);
+    using Kind = RenderThreadTestApi::PassKind;
+    // In this skin entry 3 moves an element away from the toast at the bottom
+    // centre, entry 4 one under it.
+    auto pressed = [](std::initializer_list<int> entries) {
+        std::string p = none_pressed(64);
+        for (int e : entries) p[static_cast<std::size_t>(e)] = '1';
+        return p;
+    };
+    struct Step {
+        const char* news;
+        std::function<void()> make;
+        std::string packet;
+        Kind kind;
+        bool meets_toast = false;  // changed pixels show the toast after the pass
+        bool compare = true;       // else the next step builds on this pass's picture
+    };
+    struct Size {
+        int w, h;
+        double scale;  // of the GUI layer
+    };
+    for (const Size win : {Size{600, 225, 1.0}, Size{400, 150, 0.7}, Size{301, 113, 0.53}}) {
+        SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+        start(catalog());
+        user_resize(win.w, win.h);
+        std::int64_t ts = 0;
+        report("gamecube", none_pressed(64), ++ts);
+        rt->pass();
+        rt->pass();
+        const Step steps[] = {
+            {"a toast", [&] { displays()._set_toast("Connected to the adapter.", {80, 200, 120}, 100.0); },
+             none_pressed(64), Kind::full},
+            {"a change away from it", [] {}, pressed({3}), Kind::changed, false},
+            {"a change under it", [] {}, pressed({3, 4}), Kind::changed, true},
+            {"under it again", [] {}, pressed({3}), Kind::changed, true, false},
+            {"and again, on the last changed pass", [] {}, pressed({3, 4}), Kind::changed, true},
+            {"everything", [] {}, all_pressed(64), Kind::changed, true},
+            {"a new toast text", [&] { displays()._set_toast("Binding fired", {220, 80, 80}, 100.0); },
+             all_pressed(64), Kind::full},
+            {"under the new toast", [] {}, pressed({4}), Kind::changed, true},
+            {"a dialog over it", [&] { open_dialog(ui::ModalKind::about); }, pressed({4}), Kind::full},
+            {"the dialog closed", [&] { dialog_host().slot().close(); }, pressed({4}), Kind::full},
+            {"under it after the dialog", [] {}, pressed({}), Kind::changed, true},
+            // Each progress frame dims what the window shows once more: no second pass to compare.
+            {"progress over it", [&] {
+                 std::lock_guard lk(shared.lock);
+                 shared.progress = ProgressInfo{"Reading", 1, 4, false};
+             }, pressed({}), Kind::full, false, false},
+            {"progress gone", [&] {
+                 std::lock_guard lk(shared.lock);
+                 shared.progress.reset();
+             }, pressed({3}), Kind::full},
+            {"under it after progress", [] {}, pressed({3, 4}), Kind::changed, true},
+            {"the toast's end", [&] { clock.advance_ns(200'000'000'000); }, pressed({4}), Kind::full},
+            {"where it was", [] {}, pressed({}), Kind::changed, false},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.news);
+            step.make();
+            SDL_Surface* before = copy_of(screen().display());
+            report("gamecube", step.packet, ++ts);
+            rt->pass();
+            EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, step.kind);
+            EXPECT_NEAR(screen().gui_scale(), dialog_host().is_open() ? 1.0 : win.scale, 0.01);
+            SDL_Surface* got = copy_of(screen().display());
+            ASSERT_NE(got, nullptr);
+            if (step.kind == Kind::changed) {
+                EXPECT_EQ(changed_under_toast(before, got, presenter().view()._skin_scaled_surface.get()) > 0,
+                          step.meets_toast);
+            }
+            if (step.compare) {
+                presenter().drop_view();
+                RenderThreadTestApi(*rt).mark_frame_dirty();
+                rt->pass();
+                EXPECT_TRUE(same_pixels(got, screen().display()));
+            }
+            SDL_FreeSurface(before);
+            SDL_FreeSurface(got);
+        }
+        rt->shutdown();
+        rt.reset();
     }
 }
 
