@@ -30,6 +30,8 @@ public:
     };
     PassStats pass_stats() const { return {_rt._last_pass, _rt._changed_passes, _rt._frames_skipped}; }
     void mark_frame_dirty() { _rt._frame_dirty = true; }
+    // Presents the drawn frame again, noting what it showed as of now.
+    void present_again() { _rt._present_frame(); }
     // The program font's file, as start-up found it.
     const std::string& font_path() const { return _rt._font_path; }
     // The next frame does not know what lay under the dialog before: it composes in full.
