@@ -57,6 +57,7 @@ void Displays::show_status(const StatusMessage& status) { _toast = {status.text,
 
 void Displays::_draw_toast(const ui::GuiLayer& gui) {
     const std::int64_t now = _clock.now_ns();
+    _toast_shown_when_drawn = _toast.visible(now);
     const SDL_Rect box = render::_draw_toast(gui.target, gui.gui_w, gui.gui_h, _fonts._toast_font, _toast, now);
     if (SDL_RectEmpty(&box))
         _toast_drawn.reset();

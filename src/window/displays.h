@@ -58,6 +58,9 @@ public:
     void _draw_toast(const ui::GuiLayer& gui);
     // The toast drawn last is the one posted now, drawn on this layer.
     bool toast_drawn_on(const ui::GuiLayer& gui) const;
+    // Whether the last drawn frame showed the toast: its deadline can pass
+    // between the drawing and the present.
+    bool toast_shown_when_drawn() const { return _toast_shown_when_drawn; }
     // Draws that toast again as it was drawn, only inside `part` of the layer
     // (what lay there was put back first); nothing where it does not reach.
     void redraw_toast_over(const ui::GuiLayer& gui, SDL_Rect part);
@@ -95,6 +98,7 @@ private:
         SDL_Rect box{0, 0, 0, 0};
     };
     std::optional<DrawnToast> _toast_drawn;
+    bool _toast_shown_when_drawn = false;
 
     int _fps_display = 0;
     int _rate_frames = 0;

@@ -96,6 +96,9 @@ void RenderThread::_draw_frame() {
         _screen.update_cursor();
     }
     _present_frame();
+    // The progress overlay is not among the frame's inputs: the frame after it
+    // must not keep this picture.
+    if (progress) _last_frame_inputs.reset();
 }
 
 RenderThread::FrameShared RenderThread::_read_frame_shared() const {
@@ -193,7 +196,14 @@ void RenderThread::_open_deferred_offers() {
 
 void RenderThread::_present_frame() {
     _screen.present();
+    _note_presented();
+}
+
+void RenderThread::_note_presented() {
     _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
+    // The toast as drawn, not as the clock has it now: else a deadline passing
+    // during the pass would leave the toast on an idle window.
+    _last_frame_inputs->toast_visible = _displays.toast_shown_when_drawn();
 }
 
 bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
@@ -231,7 +241,7 @@ bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
             _screen.recompose(r);
     }
     _screen.present_rects(up.changed);
-    _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
+    _note_presented();
     return true;
 }
 
@@ -250,7 +260,7 @@ bool RenderThread::_draw_changed_oled(const FrameInputs& inputs) {
     if (!rects) return false;
     _screen.present_rects(*rects);
     _oled_rects_presented = std::move(*rects);
-    _last_frame_inputs = _frame_inputs(_last_legacy_live, _last_mb_vis);
+    _note_presented();
     return true;
 }
 

@@ -285,6 +285,8 @@ private:
     void _draw_under_dialog(const FrameInputs& inputs);
     void _open_deferred_offers();
     void _present_frame();
+    // What the frame just presented showed, for the next pass to compare with.
+    void _note_presented();
 
     util::Event _ready_event;
     util::Event _quit_event;

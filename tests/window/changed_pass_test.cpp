@@ -233,6 +233,50 @@ TEST_F(ChangedPass, AToastStaysOverTheChangedParts) {
     }
 }
 
+// With nothing new after it, the pass after a frame that showed something
+// passing (progress, a toast at its deadline) draws the window without it.
+TEST_F(ChangedPass, WhatPassedLeavesTheIdleWindow) {
+    write_busy_skin(tmp / "skins" / "busy", "gamecube", 400, 150, 30, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        std::function<void()> pass_it;  // between the pass that showed it and the next
+    };
+    const Case cases[] = {
+        {"progress ending", [&] {
+             std::lock_guard lk(shared.lock);
+             shared.progress = ProgressInfo{"Reading", 1, 4, false};
+         }, [&] {
+             std::lock_guard lk(shared.lock);
+             shared.progress.reset();
+         }},
+        // The deadline passes between the drawing and the present.
+        {"a toast's deadline during the pass", [&] { displays()._set_toast("Connected", {80, 200, 120}, 1.0); }, [&] {
+             clock.advance_ns(2'000'000'000);
+             RenderThreadTestApi(*rt).present_again();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(catalog());
+        user_resize(600, 225);
+        report("gamecube", none_pressed(64), 1);
+        rt->pass();
+        rt->pass();
+        SDL_Surface* plain = copy_of(screen().display());
+        c.show();
+        rt->pass();
+        ASSERT_FALSE(same_pixels(plain, screen().display()));
+        c.pass_it();
+        rt->pass();
+        EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::full);
+        EXPECT_TRUE(same_pixels(plain, screen().display()));
+        SDL_FreeSurface(plain);
+        rt->shutdown();
+        rt.reset();
+    }
+}
+
 // Our own resize taking effect, with nothing else new, draws and presents the
 // whole picture at the new size: the one before may have gone to the old one.
 TEST_F(ChangedPass, OwnResizeTakingEffectPresentsInFull) {
