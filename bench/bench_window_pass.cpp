@@ -4,7 +4,7 @@
 // nothing new <= 0.3 ms, a pass with one button changed <= 1 ms (also while a
 // status toast shows), the running loop at 60 passes a second <= 5 % of one
 // core. The whole pass is measured beside a plain present of the whole window,
-// its floor.
+// its floor; a stepping OLED menu beside the same steps through the full pass.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "skins/catalog.h"
 #include "support/render_thread_test_api.h"
@@ -159,6 +160,51 @@ void BM_PassWhole1080(benchmark::State& state) {
     rig.rt->shutdown();
 }
 BENCHMARK(BM_PassWhole1080)->Unit(benchmark::kMillisecond);
+
+// The OLED mirror at 1920 x 1080 with a device menu stepping: each pass brings a
+// new picture whose highlight moved one line. `whole`: the same change through
+// the full pass, for comparison in the same run.
+void BM_PassOledMenuLine1080(benchmark::State& state, bool whole) {
+    Rig rig;
+    rig.make();
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    rig.packet();
+    rig.rt->pass();
+    // The user drags the window to 1920 x 1080 (a skin's size is kept within the screen).
+    SDL_SetWindowSize(RenderThreadTestApi(*rig.rt).screen().window(), 1920, 1080);
+    RenderThreadTestApi(*rig.rt).handle_window_resized(1920, 1080);
+    std::vector<std::uint8_t> menu(1024, 0);
+    for (std::size_t x = 4; x < 100; ++x)
+        for (std::size_t page = 2; page < 8; ++page) menu[page * 128 + x] = static_cast<std::uint8_t>(x * 13 + page);
+    // Two pictures: the highlighted line inverted, on page 3 or on page 4.
+    Picture steps[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::vector<std::uint8_t> b = menu;
+        for (std::size_t x = 0; x < 128; ++x) b[(3 + i) * 128 + x] = static_cast<std::uint8_t>(~b[(3 + i) * 128 + x]);
+        steps[i] = std::make_shared<const std::vector<std::uint8_t>>(std::move(b));
+    }
+    std::size_t step = 0;
+    auto show = [&] {
+        std::lock_guard lk(rig.shared.lock);
+        rig.shared.menu_pixels = steps[step];
+        step ^= 1;
+    };
+    show();
+    rig.rt->pass();
+    const long changed0 = RenderThreadTestApi(*rig.rt).pass_stats().changed_passes;
+    for (auto _ : state) {
+        show();
+        if (whole) RenderThreadTestApi(*rig.rt).mark_frame_dirty();
+        rig.rt->pass();
+    }
+    state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().display()->w;
+    state.counters["changed_passes"] =
+        static_cast<double>(RenderThreadTestApi(*rig.rt).pass_stats().changed_passes - changed0);
+    state.SetLabel(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+    rig.rt->shutdown();
+}
+BENCHMARK_CAPTURE(BM_PassOledMenuLine1080, changed, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PassOledMenuLine1080, whole, true)->Unit(benchmark::kMillisecond);
 
 // The floor of the whole pass: presenting the whole window surface, nothing drawn.
 void BM_PlainPresent1080(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "logic/oled_codecs.h"
@@ -24,45 +26,74 @@ void fill_black_around(SDL_Surface* display, const SDL_Rect& keep) {
     fill_rect(display, {keep.x + keep.w, keep.y, W - keep.x - keep.w, keep.h}, black, Blend::replace);
 }
 
-// Nearest-neighbour copy of src onto dst at `to`, for a 32-bit dst: one row is
-// built per source row and copied down the rows that sample it.
-bool scale_nearest_32(SDL_Surface* src, SDL_Surface* dst, const SDL_Rect& to) {
-    if (dst->format->BytesPerPixel != 4 || !src->pixels || !dst->pixels) return false;
-    if (SDL_MUSTLOCK(dst)) return false;
+// Most bands a change is kept in before it becomes one box: each band is a
+// rectangle to present, and a few present faster than many.
+constexpr std::size_t MAX_CHANGED_BANDS = 8;
+
+// Nearest-neighbour copy of src onto dst at `to`, for a 32-bit dst, of the
+// pixels inside `part` only: one row is built per source row and copied down
+// the rows that sample it.
+bool scale_nearest_32(SDL_Surface* src, SDL_Surface* dst, const SDL_Rect& to, const SDL_Rect& part) {
+    if (!ssd_fast_path(dst) || !src->pixels) return false;
+    SDL_Rect in_dst, clip;
+    if (!SDL_IntersectRect(&to, &dst->clip_rect, &in_dst) || !SDL_IntersectRect(&in_dst, &part, &clip)) return true;
     const int sw = src->w, sh = src->h;
-    std::vector<std::uint32_t> colours(static_cast<std::size_t>(sw) * sh);
+    // Only the source pixels the clipped part samples.
+    const int sx0 = nearest_sample(clip.x - to.x, sw, to.w);
+    const int sx1 = nearest_sample(clip.x + clip.w - 1 - to.x, sw, to.w);
+    const int sy0 = nearest_sample(clip.y - to.y, sh, to.h);
+    const int sy1 = nearest_sample(clip.y + clip.h - 1 - to.y, sh, to.h);
+    const int cw = sx1 - sx0 + 1;
+    std::vector<std::uint32_t> colours(static_cast<std::size_t>(cw) * (sy1 - sy0 + 1));
     // The picture has three colours: map each once, not every pixel.
     Rgba last_in{-1, -1, -1, -1};
     std::uint32_t last_out = 0;
-    for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x) {
+    for (int y = sy0; y <= sy1; ++y)
+        for (int x = sx0; x <= sx1; ++x) {
             Rgba c = read_pixel(src, x, y);
             if (c != last_in) {
                 last_in = c;
                 last_out = SDL_MapRGB(dst->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b));
             }
-            colours[static_cast<std::size_t>(y) * sw + x] = last_out;
+            colours[static_cast<std::size_t>(y - sy0) * cw + (x - sx0)] = last_out;
         }
-    // Sample at each target pixel's centre.
-    std::vector<int> sx(to.w);
-    for (int x = 0; x < to.w; ++x) sx[x] = static_cast<int>((2LL * x + 1) * sw / (2LL * to.w));
-    SDL_Rect clip;
-    if (!SDL_IntersectRect(&to, &dst->clip_rect, &clip)) return true;
+    std::vector<int> sx(clip.w);
+    for (int i = 0; i < clip.w; ++i) sx[i] = nearest_sample(clip.x - to.x + i, sw, to.w) - sx0;
     int last_sy = -1;
     std::uint32_t* last_row = nullptr;
     for (int y = clip.y; y < clip.y + clip.h; ++y) {
-        int sy = static_cast<int>((2LL * (y - to.y) + 1) * sh / (2LL * to.h));
+        const int sy = nearest_sample(y - to.y, sh, to.h);
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
         if (sy == last_sy && last_row) {
             std::memcpy(row + clip.x, last_row + clip.x, sizeof(std::uint32_t) * clip.w);
             continue;
         }
-        const std::uint32_t* line = colours.data() + static_cast<std::size_t>(sy) * sw;
-        for (int x = clip.x; x < clip.x + clip.w; ++x) row[x] = line[sx[x - to.x]];
+        const std::uint32_t* line = colours.data() + static_cast<std::size_t>(sy - sy0) * cw;
+        for (int i = 0; i < clip.w; ++i) row[clip.x + i] = line[sx[i]];
         last_sy = sy;
         last_row = row;
     }
     return true;
+}
+
+// The first of n_dst window pixels that samples source pixel s or one after
+// it (n_dst when none does): (2i + 1) n_src >= 2 n_dst s solved for i.
+int first_sampling(int s, int n_src, int n_dst) {
+    const std::int64_t num = 2LL * n_dst * s - n_src;
+    if (num <= 0) return 0;
+    const std::int64_t i = (num + 2LL * n_src - 1) / (2LL * n_src);
+    return static_cast<int>(std::min<std::int64_t>(i, n_dst));
+}
+
+// The changed columns of one row of bpp-byte pixels: [first, last], or nothing.
+std::optional<std::pair<int, int>> changed_columns(const std::uint8_t* a, const std::uint8_t* b, int w, int bpp) {
+    const std::size_t px = static_cast<std::size_t>(bpp);
+    int first = 0;
+    while (first < w && std::memcmp(a + first * px, b + first * px, px) == 0) ++first;
+    if (first == w) return std::nullopt;
+    int last = w - 1;
+    while (last > first && std::memcmp(a + last * px, b + last * px, px) == 0) --last;
+    return std::pair{first, last};
 }
 
 }  // namespace
@@ -110,6 +141,57 @@ SDL_Rect ssd_layout(int sw, int sh, int win_w, int win_h) {
     return {(win_w - w) / 2, (win_h - h) / 2, w, h};
 }
 
+std::vector<SDL_Rect> ssd_changed_boxes(SDL_Surface* before, SDL_Surface* after) {
+    const SDL_Rect whole{0, 0, after->w, after->h};
+    if (before->w != after->w || before->h != after->h || before->format->format != after->format->format ||
+        !before->pixels || !after->pixels)
+        return {whole};
+    const int w = after->w, bpp = after->format->BytesPerPixel;
+    const auto* pa = static_cast<const std::uint8_t*>(before->pixels);
+    const auto* pb = static_cast<const std::uint8_t*>(after->pixels);
+    std::vector<SDL_Rect> boxes;
+    bool in_band = false;
+    int x0 = 0, x1 = 0;
+    for (int y = 0; y <= after->h; ++y) {
+        const auto cols = y < after->h ? changed_columns(pa + y * before->pitch, pb + y * after->pitch, w, bpp)
+                                       : std::nullopt;
+        if (cols) {
+            if (!in_band) {
+                boxes.push_back({0, y, 0, 0});
+                x0 = cols->first;
+                x1 = cols->second;
+                in_band = true;
+            }
+            x0 = std::min(x0, cols->first);
+            x1 = std::max(x1, cols->second);
+        } else if (in_band) {
+            SDL_Rect& band = boxes.back();
+            band = {x0, band.y, x1 - x0 + 1, y - band.y};
+            in_band = false;
+        }
+    }
+    if (boxes.size() > MAX_CHANGED_BANDS) {
+        SDL_Rect all = boxes.front();
+        for (const SDL_Rect& b : boxes) SDL_UnionRect(&all, &b, &all);
+        boxes = {all};
+    }
+    return boxes;
+}
+
+SDL_Rect ssd_window_rect(const SDL_Rect& box, int sw, int sh, const SDL_Rect& to) {
+    if (sw < 1 || sh < 1 || to.w < 1 || to.h < 1 || box.w < 1 || box.h < 1) return {0, 0, 0, 0};
+    // The window pixels whose samples fall in the box: from the first that
+    // samples its first pixel to the first that samples past its last.
+    const int x0 = first_sampling(box.x, sw, to.w), x1 = first_sampling(box.x + box.w, sw, to.w);
+    const int y0 = first_sampling(box.y, sh, to.h), y1 = first_sampling(box.y + box.h, sh, to.h);
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    return {to.x + x0, to.y + y0, x1 - x0, y1 - y0};
+}
+
+bool ssd_fast_path(const SDL_Surface* display) {
+    return display && display->format->BytesPerPixel == 4 && display->pixels && !SDL_MUSTLOCK(display);
+}
+
 SDL_Rect _draw_ssd1306(SDL_Surface* display, SDL_Surface* ssd, int win_w, int win_h) {
     if (!display) return {0, 0, 0, 0};
     const SDL_Rect at = ssd ? ssd_layout(ssd->w, ssd->h, win_w, win_h) : SDL_Rect{0, 0, 0, 0};
@@ -121,7 +203,7 @@ SDL_Rect _draw_ssd1306(SDL_Surface* display, SDL_Surface* ssd, int win_w, int wi
     fill_black_around(display, at);
     draw_rounded_rect(display, {at.x - _BORDER, at.y - _BORDER, at.w + 2 * _BORDER, at.h + 2 * _BORDER}, _BORDER,
                       _BORDER, {_BORDER_COL.r, _BORDER_COL.g, _BORDER_COL.b, 255}, Blend::replace);
-    if (!scale_nearest_32(ssd, display, at)) {
+    if (!scale_nearest_32(ssd, display, at, at)) {
         SDL_SetSurfaceBlendMode(ssd, SDL_BLENDMODE_NONE);
         SDL_Rect to = at;
         SDL_BlitScaled(ssd, nullptr, display, &to);
@@ -134,7 +216,10 @@ bool OledMirror::update(const Picture& raw_pixels, ScreenSize size) {
     if (surf_ && raw_pixels == source_ && size.w == size_.w && size.h == size_.h) return false;
     SurfacePtr built = _build_ssd_surf(*raw_pixels, size);
     if (!built) return false;
+    // The window's picture stays until the next drawing has compared against it.
+    if (surf_shown_) shown_ = std::move(surf_);
     surf_ = std::move(built);
+    surf_shown_ = false;
     source_ = raw_pixels;
     size_ = size;
     return true;
@@ -142,11 +227,40 @@ bool OledMirror::update(const Picture& raw_pixels, ScreenSize size) {
 
 void OledMirror::clear() {
     surf_.reset();
+    shown_.reset();
+    surf_shown_ = false;
     source_.reset();
+    drawn_display_ = nullptr;
 }
 
 void OledMirror::draw(SDL_Surface* display, int win_w, int win_h) {
     rect_ = _draw_ssd1306(display, surf_.get(), win_w, win_h);
+    shown_.reset();
+    surf_shown_ = surf_ != nullptr;
+    drawn_display_ = display;
+    drawn_w_ = win_w;
+    drawn_h_ = win_h;
+}
+
+std::optional<std::vector<SDL_Rect>> OledMirror::draw_changed(SDL_Surface* display, int win_w, int win_h) {
+    SDL_Surface* const before = shown_surface();
+    if (!surf_ || !before || !display || display != drawn_display_ || win_w != drawn_w_ || win_h != drawn_h_ ||
+        !ssd_fast_path(display))
+        return std::nullopt;
+    if (surf_shown_) return std::vector<SDL_Rect>{};
+    if (before->w != surf_->w || before->h != surf_->h) return std::nullopt;
+    const SDL_Rect at = ssd_layout(surf_->w, surf_->h, win_w, win_h);
+    if (at.w < 1 || at.h < 1 || !SDL_RectEquals(&at, &rect_)) return std::nullopt;
+    std::vector<SDL_Rect> rects;
+    for (const SDL_Rect& box : ssd_changed_boxes(before, surf_.get())) {
+        SDL_Rect part = ssd_window_rect(box, surf_->w, surf_->h, at), clipped;
+        if (!SDL_IntersectRect(&part, &display->clip_rect, &clipped)) continue;
+        scale_nearest_32(surf_.get(), display, at, clipped);
+        rects.push_back(clipped);
+    }
+    shown_.reset();
+    surf_shown_ = true;
+    return rects;
 }
 
 }  // namespace korvi::render

@@ -5,7 +5,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "app/shared_state.h"
 #include "render/surface.h"
@@ -39,6 +41,27 @@ SDL_Rect ssd_layout(int sw, int sh, int win_w, int win_h);
 // then only black is drawn).
 SDL_Rect _draw_ssd1306(SDL_Surface* display, SDL_Surface* ssd, int win_w, int win_h);
 
+// The source pixel that window pixel i of n_dst samples when n_src pixels are
+// scaled onto n_dst: the one under its centre.
+inline int nearest_sample(int i, int n_src, int n_dst) {
+    return static_cast<int>((2LL * i + 1) * n_src / (2LL * n_dst));
+}
+
+// Where two pictures of one size and format differ, in picture pixels: one box
+// per band of consecutive changed rows, spanning the band's changed columns;
+// a picture changed in many bands gives a single box around them all. Empty
+// when they are equal; the whole picture when size or format differ.
+std::vector<SDL_Rect> ssd_changed_boxes(SDL_Surface* before, SDL_Surface* after);
+
+// The window pixels that sample `box` of a sw x sh picture scaled onto `to`
+// (the picture's rectangle from ssd_layout); empty when none does (a window
+// smaller than the picture skips some picture pixels).
+SDL_Rect ssd_window_rect(const SDL_Rect& box, int sw, int sh, const SDL_Rect& to);
+
+// Whether the picture can be scaled straight into `display` (32-bit pixels
+// that need no lock); other displays take SDL's scaled blit of the whole.
+bool ssd_fast_path(const SDL_Surface* display);
+
 // The mirror's state across frames: the picture is rebuilt only when the page
 // buffer or the screen size changed.
 class OledMirror {
@@ -50,15 +73,29 @@ public:
 
     SDL_Surface* surface() const { return surf_.get(); }  // _ssd_surf
     const SDL_Rect& render_rect() const { return rect_; }  // _ssd_render_rect
+    // The picture the window got last (drawn or changed to), kept while a newer
+    // one waits so that the next drawing can tell what changed; null before any.
+    SDL_Surface* shown_surface() const { return surf_shown_ ? surf_.get() : shown_.get(); }
 
     // _draw_ssd1306 on the window; must not be called without a picture.
     void draw(SDL_Surface* display, int win_w, int win_h);
+    // Brings the window from the shown picture to the current one by redrawing
+    // only the window pixels that sample changed picture pixels, and returns
+    // those rectangles (none when nothing changed). Nothing, and the window
+    // untouched, when only a whole drawing will do: no picture shown on this
+    // display and window size, a picture of another size, or no fast path.
+    std::optional<std::vector<SDL_Rect>> draw_changed(SDL_Surface* display, int win_w, int win_h);
 
 private:
     SurfacePtr surf_;
+    SurfacePtr shown_;         // the picture on the window, while surf_ is newer
+    bool surf_shown_ = false;  // surf_ is what the window shows
     Picture source_;
     ScreenSize size_;
     SDL_Rect rect_{0, 0, 0, 0};
+    // What the last drawing drew on: a changed drawing needs the same.
+    const SDL_Surface* drawn_display_ = nullptr;
+    int drawn_w_ = 0, drawn_h_ = 0;
 };
 
 }  // namespace korvi::render

@@ -80,6 +80,7 @@ void RenderThread::_draw_frame() {
                                                       : LayerContent::nothing;
     _screen.prepare_layer(_dialog_host.is_open(), layer);
     _last_frame_plain_skin = false;
+    _last_frame_plain_oled = false;
     _last_legacy_live = from_shared.legacy_live;
     _last_mb_vis = mb_vis;
     const bool under_unchanged = _note_dialog_under(inputs, progress.has_value());
@@ -124,6 +125,11 @@ bool RenderThread::_keep_or_update_last_frame(const FrameInputs& inputs) {
         _last_pass = PassKind::changed;
         return true;
     }
+    if (_draw_changed_oled(inputs)) {
+        ++_changed_passes;
+        _last_pass = PassKind::changed;
+        return true;
+    }
     return false;
 }
 
@@ -141,9 +147,10 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs) {
     // The OLED mirror and the terminal paint the whole window; the skin view
     // fills what its picture leaves.
     SDL_Surface* const display = _screen.display();
-    bool skin_drawn = false;
+    bool skin_drawn = false, oled_drawn = false;
     if (_displays.oled().surface()) {
         _displays._draw_ssd1306(display, _screen.win_w(), _screen.win_h());
+        oled_drawn = true;
     } else if (inputs.legacy_live && inputs.show_adapter_menu) {
         _displays._draw_ascii_terminal(display);
     } else if (_presenter.skin() && _presenter.bg()) {
@@ -158,6 +165,9 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs) {
     // Only the skin, with nothing on it but perhaps the toast, lets the next
     // pass change parts of it.
     _last_frame_plain_skin = skin_drawn && _screen.layer_content() != window::Screen::LayerContent::more &&
+                             !inputs.offers_waiting && !_dialog_host.is_open();
+    // The mirror alone, with nothing on it, lets a new picture change only its pixels.
+    _last_frame_plain_oled = oled_drawn && _screen.layer_content() == window::Screen::LayerContent::nothing &&
                              !inputs.offers_waiting && !_dialog_host.is_open();
 
     const Skin* const skin = _presenter.skin().get();
@@ -231,6 +241,25 @@ bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
             _screen.recompose(r);
     }
     _screen.present_rects(up.changed);
+    _note_presented();
+    return true;
+}
+
+bool RenderThread::_draw_changed_oled(const FrameInputs& inputs) {
+    if (!_last_frame_plain_oled || !_last_frame_inputs || !inputs.ssd || inputs.toast_visible ||
+        inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis || render::SHOW_RATE_COUNTERS)
+        return false;
+    // Everything but the picture as the last frame presented it, and that frame's
+    // picture the one the mirror compares against.
+    FrameInputs same = inputs;
+    same.ssd = _last_frame_inputs->ssd;
+    if (!(same == *_last_frame_inputs)) return false;
+    render::OledMirror& oled = _displays.oled();
+    if (oled.shown_surface() != _last_frame_inputs->ssd || oled.surface() != inputs.ssd) return false;
+    std::optional<std::vector<SDL_Rect>> rects = oled.draw_changed(_screen.display(), _screen.win_w(), _screen.win_h());
+    if (!rects) return false;
+    _screen.present_rects(*rects);
+    _oled_rects_presented = std::move(*rects);
     _note_presented();
     return true;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/paths.h"
 #include "app/settings.h"
@@ -229,6 +230,10 @@ private:
     // A pass that only brings changed skin elements onto the window; false when
     // this pass needs a full one.
     bool _draw_changed_skin(const FrameInputs& inputs);
+    // A pass that brings only the changed pixels of a new OLED picture onto the
+    // mirror; false when this pass needs a full one.
+    bool _draw_changed_oled(const FrameInputs& inputs);
+    std::vector<SDL_Rect> _oled_rects_presented;  // by the last such pass
 
     void _modal_font_scaler_reset();
 
@@ -261,6 +266,8 @@ private:
     // perhaps the toast (the screen knows what its layer holds): a pass may
     // then bring just the changed elements onto it.
     bool _last_frame_plain_skin = false;
+    // Likewise the OLED mirror alone: a new picture may change only its pixels.
+    bool _last_frame_plain_oled = false;
 
     // Steps of a frame.
     struct FrameShared {  // what the frame reads of SharedState, in one hold

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "render/draw.h"
+#include "support/pixels.h"
 
 namespace korvi::render {
 namespace {
@@ -155,6 +162,259 @@ TEST(OledDraw, WindowsTooSmallForThePictureDrawBlackOnly) {
         EXPECT_EQ(mirror.render_rect().h, 0) << W << "x" << H;
         EXPECT_EQ(count(win.get(), kBlack), win->w * win->h) << W << "x" << H;
     }
+}
+
+// A page buffer of a w x h screen (h a multiple of 8) with the given pixels lit.
+std::vector<std::uint8_t> page_buffer(int w, int h, const std::vector<std::pair<int, int>>& lit = {}) {
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(w) * ((h + 7) / 8), 0);
+    for (auto [x, y] : lit) b[static_cast<std::size_t>(y / 8) * w + x] |= static_cast<std::uint8_t>(1u << (y % 8));
+    return b;
+}
+
+SurfacePtr window(int w, int h, Uint32 format = SDL_PIXELFORMAT_RGB888) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, SDL_BITSPERPIXEL(format), format));
+    fill_rect(s.get(), {0, 0, w, h}, {200, 0, 200, 255}, Blend::replace);
+    return s;
+}
+
+SurfacePtr copy_of(SDL_Surface* s) { return SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
+
+// Calls f(x, y) for each pixel where two windows of one size and format differ.
+template <class F>
+void for_each_difference(SDL_Surface* a, SDL_Surface* b, F f) {
+    const int bpp = a->format->BytesPerPixel;
+    for (int y = 0; y < a->h; ++y) {
+        const auto* ra = static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch;
+        const auto* rb = static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch;
+        if (std::memcmp(ra, rb, static_cast<std::size_t>(a->w) * bpp) == 0) continue;
+        for (int x = 0; x < a->w; ++x)
+            if (std::memcmp(ra + x * bpp, rb + x * bpp, bpp) != 0) f(x, y);
+    }
+}
+
+// The smallest rectangle around the pixels where two windows differ (empty when none).
+SDL_Rect diff_box(SDL_Surface* a, SDL_Surface* b) {
+    int x0 = a->w, y0 = a->h, x1 = -1, y1 = -1;
+    for_each_difference(a, b, [&](int x, int y) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    });
+    return x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+std::string str(const SDL_Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+}
+
+SurfacePtr picture_of(const std::vector<std::uint8_t>& bytes, ScreenSize size) {
+    return _build_ssd_surf(bytes, size);
+}
+
+TEST(OledChanged, BoxesFollowTheBandsOfChangedRows) {
+    struct Case {
+        const char* change;
+        std::vector<std::pair<int, int>> before, after;
+        std::vector<SDL_Rect> boxes;
+    };
+    std::vector<std::pair<int, int>> every_other_row;
+    for (int y = 0; y < 64; y += 2) every_other_row.push_back({5, y});
+    const Case cases[] = {
+        {"nothing", {{3, 3}}, {{3, 3}}, {}},
+        {"one pixel lit", {}, {{7, 20}}, {{7, 20, 1, 1}}},
+        {"one pixel dark", {{127, 63}}, {}, {{127, 63, 1, 1}}},
+        {"two in a row", {}, {{9, 2}, {100, 2}}, {{9, 2, 92, 1}}},
+        {"a band, columns of its rows joined", {}, {{9, 2}, {40, 3}, {2, 4}}, {{2, 2, 39, 3}}},
+        {"two bands", {{0, 0}}, {{0, 10}, {4, 11}}, {{0, 0, 1, 1}, {0, 10, 5, 2}}},
+        {"the yellow-blue edge moved", {}, {{0, 15}, {0, 16}}, {{0, 15, 1, 2}}},
+        {"too many bands: one box", {}, every_other_row, {{5, 0, 1, 63}}},
+    };
+    for (const Case& c : cases) {
+        SurfacePtr a = picture_of(page_buffer(128, 64, c.before), {128, 64});
+        SurfacePtr b = picture_of(page_buffer(128, 64, c.after), {128, 64});
+        const std::vector<SDL_Rect> got = ssd_changed_boxes(a.get(), b.get());
+        ASSERT_EQ(got.size(), c.boxes.size()) << c.change;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(str(got[i]), str(c.boxes[i])) << c.change;
+    }
+    SurfacePtr small = picture_of(page_buffer(64, 32), {64, 32});
+    SurfacePtr big = picture_of(page_buffer(128, 64), {128, 64});
+    const std::vector<SDL_Rect> whole = ssd_changed_boxes(small.get(), big.get());
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(str(whole[0]), "0,0 128x64");
+}
+
+// The window rectangle of a box is exactly where a drawing of the box lit on a
+// dark picture differs from the dark picture: no pixel more, none less.
+TEST(OledChanged, WindowRectIsWhatTheBoxDraws) {
+    struct Size {
+        int w, h;
+    };
+    // Native, enlarged, odd, smaller than the picture, and a small odd screen.
+    const Size windows[] = {{136, 72}, {264, 136}, {571, 190}, {333, 171}, {100, 60}, {45, 30}};
+    const ScreenSize screens[] = {{128, 64}, {30, 24}};
+    std::mt19937 rng(11);
+    for (const ScreenSize screen : screens) {
+        std::vector<SDL_Rect> boxes = {{0, 0, 1, 1},
+                                       {screen.w - 1, screen.h - 1, 1, 1},
+                                       {screen.w - 1, 0, 1, screen.h},
+                                       {0, screen.h - 1, screen.w, 1},
+                                       {0, 0, screen.w, screen.h}};
+        for (int i = 0; i < 12; ++i) {
+            const int x = std::uniform_int_distribution(0, screen.w - 1)(rng);
+            const int y = std::uniform_int_distribution(0, screen.h - 1)(rng);
+            boxes.push_back({x, y, std::uniform_int_distribution(1, screen.w - x)(rng),
+                             std::uniform_int_distribution(1, std::min(3, screen.h - y))(rng)});
+        }
+        SurfacePtr dark = picture_of(page_buffer(screen.w, screen.h), screen);
+        for (const Size win : windows) {
+            SurfacePtr before = window(win.w, win.h);
+            const SDL_Rect to = _draw_ssd1306(before.get(), dark.get(), win.w, win.h);
+            ASSERT_GT(to.w, 0);
+            for (const SDL_Rect& box : boxes) {
+                std::vector<std::pair<int, int>> lit;
+                for (int y = box.y; y < box.y + box.h; ++y)
+                    for (int x = box.x; x < box.x + box.w; ++x) lit.push_back({x, y});
+                SurfacePtr after = window(win.w, win.h);
+                _draw_ssd1306(after.get(), picture_of(page_buffer(screen.w, screen.h, lit), screen).get(), win.w,
+                              win.h);
+                EXPECT_EQ(str(ssd_window_rect(box, screen.w, screen.h, to)), str(diff_box(before.get(), after.get())))
+                    << "box " << str(box) << " in " << win.w << "x" << win.h << " of " << screen.w << "x" << screen.h;
+            }
+        }
+    }
+}
+
+// After each new picture, the window a changed drawing left equals a whole
+// drawing of that picture, and the rectangles it returned hold every pixel
+// that changed.
+TEST(OledChanged, ChangedDrawingEqualsAWholeOne) {
+    struct Size {
+        int w, h;
+    };
+    const Size windows[] = {{136, 72}, {264, 136}, {571, 190}, {333, 171}, {100, 60}, {1001, 515}};
+    std::mt19937 rng(5);
+    for (const Size win : windows) {
+        SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+        OledMirror mirror;
+        std::vector<std::uint8_t> bytes = page_buffer(128, 64, {{1, 1}});
+        ASSERT_TRUE(mirror.update(std::make_shared<const std::vector<std::uint8_t>>(bytes), {128, 64}));
+        SurfacePtr shown = window(win.w, win.h);
+        EXPECT_FALSE(mirror.draw_changed(shown.get(), win.w, win.h)) << "nothing shown yet";
+        mirror.draw(shown.get(), win.w, win.h);
+        struct Case {
+            const char* change;
+            std::function<void(std::vector<std::uint8_t>&)> make;
+        };
+        const std::vector<Case> cases = {
+            {"one pixel", [](auto& b) { b[300] ^= 0x10; }},
+            {"the last pixel", [](auto& b) { b[1023] ^= 0x80; }},
+            {"the first pixel", [](auto& b) { b[0] ^= 0x01; }},
+            {"a menu line", [](auto& b) { std::fill(b.begin() + 384, b.begin() + 512, std::uint8_t{0xFF}); }},
+            {"the line back", [](auto& b) { std::fill(b.begin() + 384, b.begin() + 512, std::uint8_t{0x00}); }},
+            {"the same picture", [](auto&) {}},
+            {"the whole picture", [](auto& b) { for (auto& v : b) v = static_cast<std::uint8_t>(~v); }},
+            {"scattered", [&rng](auto& b) { for (int i = 0; i < 40; ++i) b[rng() % b.size()] ^= 1u << (rng() % 8); }},
+            {"two far pixels", [](auto& b) { b[5] ^= 0x01, b[1000] ^= 0x80; }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.change);
+            c.make(bytes);
+            SurfacePtr before = copy_of(shown.get());
+            ASSERT_TRUE(mirror.update(std::make_shared<const std::vector<std::uint8_t>>(bytes), {128, 64}));
+            const std::optional<std::vector<SDL_Rect>> rects = mirror.draw_changed(shown.get(), win.w, win.h);
+            ASSERT_TRUE(rects);
+            EXPECT_EQ(mirror.shown_surface(), mirror.surface());
+            OledMirror fresh;
+            ASSERT_TRUE(fresh.update(std::make_shared<const std::vector<std::uint8_t>>(bytes), {128, 64}));
+            SurfacePtr whole = window(win.w, win.h);
+            fresh.draw(whole.get(), win.w, win.h);
+            EXPECT_TRUE(korvi::testing::same_pixels(shown.get(), whole.get()));
+            int unpresented = 0;
+            for_each_difference(before.get(), shown.get(), [&](int x, int y) {
+                const SDL_Point p{x, y};
+                unpresented += std::none_of(rects->begin(), rects->end(),
+                                            [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); });
+            });
+            EXPECT_EQ(unpresented, 0);
+            if (std::string(c.change) == "the same picture") {
+                EXPECT_TRUE(rects->empty());
+            }
+        }
+        EXPECT_EQ(mirror.draw_changed(shown.get(), win.w, win.h)->size(), 0u) << "nothing new since";
+    }
+}
+
+// Only a whole drawing will do: the window keeps its pixels and the caller draws it all.
+TEST(OledChanged, NeedsAWholeDrawingWhenNotLikeTheLastOne) {
+    const Picture a = std::make_shared<const std::vector<std::uint8_t>>(page_buffer(128, 64));
+    const Picture b = std::make_shared<const std::vector<std::uint8_t>>(page_buffer(128, 64, {{9, 9}}));
+    const Picture small = std::make_shared<const std::vector<std::uint8_t>>(page_buffer(64, 32, {{9, 9}}));
+    struct Case {
+        const char* why;
+        std::function<SurfacePtr(OledMirror&, SDL_Surface* drawn)> then;  // the display drawn on next
+    };
+    const Case cases[] = {
+        {"another picture size",
+         [&](OledMirror& m, SDL_Surface*) {
+             m.update(small, {64, 32});
+             return SurfacePtr{};
+         }},
+        {"another window size",
+         [&](OledMirror& m, SDL_Surface*) {
+             m.update(b, {128, 64});
+             return window(264, 137);
+         }},
+        {"a 24-bit display",
+         [&](OledMirror& m, SDL_Surface*) {
+             m.update(b, {128, 64});
+             return window(264, 136, SDL_PIXELFORMAT_RGB24);
+         }},
+        {"a display that needs a lock",
+         [&](OledMirror& m, SDL_Surface*) {
+             m.update(b, {128, 64});
+             SurfacePtr w = window(264, 136);
+             SDL_SetSurfaceRLE(w.get(), 1);
+             return w;
+         }},
+        {"the mirror ended",
+         [&](OledMirror& m, SDL_Surface*) {
+             m.clear();
+             m.update(b, {128, 64});
+             return SurfacePtr{};
+         }},
+    };
+    for (const Case& c : cases) {
+        OledMirror mirror;
+        ASSERT_TRUE(mirror.update(a, {128, 64}));
+        SurfacePtr drawn = window(264, 136);
+        mirror.draw(drawn.get(), 264, 136);
+        SurfacePtr other = c.then(mirror, drawn.get());
+        SDL_Surface* target = other ? other.get() : drawn.get();
+        SurfacePtr before = copy_of(target);
+        EXPECT_FALSE(mirror.draw_changed(target, target->w, target->h)) << c.why;
+        EXPECT_TRUE(korvi::testing::same_pixels(before.get(), target)) << c.why;
+    }
+}
+
+TEST(OledMirror, KeepsTheShownPictureUntilTheNextDrawing) {
+    OledMirror mirror;
+    EXPECT_EQ(mirror.shown_surface(), nullptr);
+    ASSERT_TRUE(mirror.update(picture(1024), {128, 64}));
+    EXPECT_EQ(mirror.shown_surface(), nullptr);
+    SurfacePtr win = window(136, 72);
+    mirror.draw(win.get(), 136, 72);
+    SDL_Surface* first = mirror.surface();
+    EXPECT_EQ(mirror.shown_surface(), first);
+    // Two pictures before the next drawing: the window still shows the first.
+    ASSERT_TRUE(mirror.update(picture(1024, {{0, 1}}), {128, 64}));
+    ASSERT_TRUE(mirror.update(picture(1024, {{0, 2}}), {128, 64}));
+    EXPECT_EQ(mirror.shown_surface(), first);
+    EXPECT_NE(mirror.surface(), first);
+    mirror.draw(win.get(), 136, 72);
+    EXPECT_EQ(mirror.shown_surface(), mirror.surface());
+    mirror.clear();
+    EXPECT_EQ(mirror.shown_surface(), nullptr);
 }
 
 }  // namespace
