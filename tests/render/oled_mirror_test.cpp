@@ -16,6 +16,8 @@
 
 namespace korvi::render {
 namespace {
+using korvi::testing::for_each_difference;
+using korvi::testing::same_pixels;
 
 const Rgba kBlack{0, 0, 0, 255};
 const Rgba kYellow{255, 220, 0, 255};
@@ -179,19 +181,6 @@ SurfacePtr window(int w, int h, Uint32 format = SDL_PIXELFORMAT_RGB888) {
 
 SurfacePtr copy_of(SDL_Surface* s) { return SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
 
-// Calls f(x, y) for each pixel where two windows of one size and format differ.
-template <class F>
-void for_each_difference(SDL_Surface* a, SDL_Surface* b, F f) {
-    const int bpp = a->format->BytesPerPixel;
-    for (int y = 0; y < a->h; ++y) {
-        const auto* ra = static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch;
-        const auto* rb = static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch;
-        if (std::memcmp(ra, rb, static_cast<std::size_t>(a->w) * bpp) == 0) continue;
-        for (int x = 0; x < a->w; ++x)
-            if (std::memcmp(ra + x * bpp, rb + x * bpp, bpp) != 0) f(x, y);
-    }
-}
-
 // The smallest rectangle around the pixels where two windows differ (empty when none).
 SDL_Rect diff_box(SDL_Surface* a, SDL_Surface* b) {
     int x0 = a->w, y0 = a->h, x1 = -1, y1 = -1;
@@ -329,7 +318,7 @@ TEST(OledChanged, ChangedDrawingEqualsAWholeOne) {
             ASSERT_TRUE(fresh.update(std::make_shared<const std::vector<std::uint8_t>>(bytes), {128, 64}));
             SurfacePtr whole = window(win.w, win.h);
             fresh.draw(whole.get(), win.w, win.h);
-            EXPECT_TRUE(korvi::testing::same_pixels(shown.get(), whole.get()));
+            EXPECT_TRUE(same_pixels(shown.get(), whole.get()));
             int unpresented = 0;
             for_each_difference(before.get(), shown.get(), [&](int x, int y) {
                 const SDL_Point p{x, y};
@@ -393,7 +382,7 @@ TEST(OledChanged, NeedsAWholeDrawingWhenNotLikeTheLastOne) {
         SDL_Surface* target = other ? other.get() : drawn.get();
         SurfacePtr before = copy_of(target);
         EXPECT_FALSE(mirror.draw_changed(target, target->w, target->h)) << c.why;
-        EXPECT_TRUE(korvi::testing::same_pixels(before.get(), target)) << c.why;
+        EXPECT_TRUE(same_pixels(before.get(), target)) << c.why;
     }
 }
 

@@ -12,7 +12,19 @@
 namespace korvi::testing {
 namespace {
 
-using ChangedPass = RenderCore;
+class ChangedPass : public RenderCore {
+protected:
+    // The window at the given size, its first packet drawn and kept; returns
+    // that packet's timestamp.
+    std::int64_t start_at(int w, int h) {
+        start(catalog());
+        user_resize(w, h);
+        report("gamecube", none_pressed(64), 1);
+        rt->pass();
+        rt->pass();
+        return 1;
+    }
+};
 
 SDL_Surface* copy_of(SDL_Surface* s) { return SDL_ConvertSurface(s, s->format, 0); }
 
@@ -35,12 +47,7 @@ TEST_F(ChangedPass, PictureEqualsAFullPassOfTheSameState) {
     // Native, enlarged, shrunk, and a band of background colour beside.
     for (const Size win : {Size{160, 90}, Size{241, 136}, Size{101, 57}, Size{300, 120}}) {
         SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
-        start(catalog());
-        user_resize(win.w, win.h);
-        std::int64_t ts = 0;
-        report("gamecube", none_pressed(64), ++ts);
-        rt->pass();
-        rt->pass();
+        std::int64_t ts = start_at(win.w, win.h);
         std::mt19937 rng(7);
         struct Case {
             const char* change;
@@ -172,12 +179,7 @@ TEST_F(ChangedPass, AToastStaysOverTheChangedParts) {
     };
     for (const Size win : {Size{600, 225, 1.0}, Size{400, 150, 0.7}, Size{301, 113, 0.53}}) {
         SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
-        start(catalog());
-        user_resize(win.w, win.h);
-        std::int64_t ts = 0;
-        report("gamecube", none_pressed(64), ++ts);
-        rt->pass();
-        rt->pass();
+        std::int64_t ts = start_at(win.w, win.h);
         const Step steps[] = {
             {"a toast", [&] { displays()._set_toast("Connected to the adapter.", {80, 200, 120}, 100.0); },
              none_pressed(64), Kind::full},
@@ -258,11 +260,7 @@ TEST_F(ChangedPass, WhatPassedLeavesTheIdleWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        start(catalog());
-        user_resize(600, 225);
-        report("gamecube", none_pressed(64), 1);
-        rt->pass();
-        rt->pass();
+        start_at(600, 225);
         SDL_Surface* plain = copy_of(screen().display());
         c.show();
         rt->pass();

@@ -21,19 +21,6 @@ std::string str(const SDL_Rect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
 }
 
-// Calls f(x, y) for each pixel where two windows of one size and format differ.
-template <class F>
-void for_each_difference(SDL_Surface* a, SDL_Surface* b, F f) {
-    const int bpp = a->format->BytesPerPixel;
-    for (int y = 0; y < a->h; ++y) {
-        const auto* ra = static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch;
-        const auto* rb = static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch;
-        if (std::memcmp(ra, rb, static_cast<std::size_t>(a->w) * bpp) == 0) continue;
-        for (int x = 0; x < a->w; ++x)
-            if (std::memcmp(ra + x * bpp, rb + x * bpp, bpp) != 0) f(x, y);
-    }
-}
-
 // A device menu: a title in the yellow band, a highlighted line, some text.
 std::vector<std::uint8_t> menu_page_buffer() {
     std::vector<std::uint8_t> b(1024, 0);
