@@ -246,13 +246,14 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
     }
 
     const Rect master = add_side_widgets(f, l, enabled_now, sel, panel_w);
-    f.ui->draw_widgets(panel, gui, mouse.x, mouse.y);
 
+    // The summary goes over the widgets, as the list has always drawn it.
     const auto n_on = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return binding_enabled(r.second); });
     const std::string summary = _keybinds_summary(enabled_now, n_on, shown);
-    render::draw_text(panel, font, _ellipsize(font, summary, panel_w - 24), TEXT_DIS, MARGIN, master.y + master.h + 2);
+    f.ui->emplace<PanelTextWidget>(font, _ellipsize(font, summary, panel_w - 24), TEXT_DIS, MARGIN,
+                                   master.y + master.h + 2);
 
-    _blit_modal_panel(dialogs, m, panel, f.px, f.py, f.size.target_w, f.size.target_h);
+    finish_modal_frame(dialogs, m, f);
     m.list_rect = _modal_abs_rect(m, list_box);
     m.row_hitboxes = std::move(row_hits);
     m.chk_hitboxes = std::move(chk_hits);
