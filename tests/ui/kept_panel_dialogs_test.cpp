@@ -142,19 +142,25 @@ std::vector<Kind> kinds() {
             {"hover onto Add", [](Scene& s) { s.point_at(labelled("Add")); }, Drawn::part},
             {"hover onto the master switch", [](Scene& s) { s.point_at(of_kind<CheckBoxWidget>()); }, Drawn::part},
             {"hover onto a row", [](Scene& s) { s.point_at(s.as<KeybindsRecord>().row_hitboxes[3].second); },
-             Drawn::whole},
-            {"hover onto OK", [](Scene& s) { s.point_at(labelled("OK")); }, Drawn::whole},
+             Drawn::part},
+            {"hover to the next row", [](Scene& s) { s.point_at(s.as<KeybindsRecord>().row_hitboxes[4].second); },
+             Drawn::part},
+            {"hover onto the selected row",
+             [](Scene& s) { s.point_at(s.as<KeybindsRecord>().row_hitboxes[2].second); }, Drawn::part},
+            {"hover onto OK", [](Scene& s) { s.point_at(labelled("OK")); }, Drawn::part},
             {"a binding added",
              [](Scene& s) {
                  Json binds = s.host.settings().get("keybindings");
                  binds.insert(binds.begin(), binding(20));
                  s.host.settings().set("keybindings", binds);
              },
-             Drawn::whole},
-            {"the list scrolled", [](Scene& s) { s.as<KeybindsRecord>().scroll += 2; }, Drawn::whole},
-            {"another row selected", [](Scene& s) { s.as<KeybindsRecord>().sel_idx = 5; }, Drawn::whole},
+             Drawn::part},
+            {"the list scrolled", [](Scene& s) { s.as<KeybindsRecord>().scroll += 2; }, Drawn::part},
+            {"another row selected", [](Scene& s) { s.as<KeybindsRecord>().sel_idx = 5; }, Drawn::part},
             {"every binding switched off",
-             [](Scene& s) { s.host.settings().set("keybinds_enabled", false); }, Drawn::whole},
+             [](Scene& s) { s.host.settings().set("keybinds_enabled", false); }, Drawn::part},
+            {"every binding removed", [](Scene& s) { s.host.settings().set("keybindings", Json::array()); },
+             Drawn::whole},
         };
         all.push_back(std::move(k));
     }
