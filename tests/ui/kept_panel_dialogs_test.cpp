@@ -106,12 +106,16 @@ struct Kind {
     std::vector<Change> changes;
 };
 
+// `fresh` drops what the record keeps from drawing, so the copy is drawn anew.
 template <class R>
-std::function<void(Dialogs&, const Scene&)> copy_with(void (*draw)(Dialogs&, R&)) {
-    return [draw](Dialogs& into, const Scene& from) {
+std::function<void(Dialogs&, const Scene&)> copy_with(void (*draw)(Dialogs&, R&),
+                                                      std::function<void(R&)> fresh = {}) {
+    return [draw, fresh](Dialogs& into, const Scene& from) {
         ModalCallbacks<R> cb;
         cb.draw = draw;
-        into.open(make_typed_modal(std::make_shared<R>(from.as<R>()), std::move(cb), true));
+        auto rec = std::make_shared<R>(from.as<R>());
+        if (fresh) fresh(*rec);
+        into.open(make_typed_modal(std::move(rec), std::move(cb), true));
     };
 }
 
@@ -249,7 +253,8 @@ std::vector<Kind> kinds() {
         all.push_back(std::move(k));
     }
     {
-        Kind k{"firmware offer", {}, copy_with<FwUpdateAvailableRecord>(_draw_fw_update_available_modal), {}};
+        Kind k{"firmware offer", {}, copy_with<FwUpdateAvailableRecord>(_draw_fw_update_available_modal,
+                                                    [](FwUpdateAvailableRecord& r) { r._rows_picture.reset(); }), {}};
         k.open = [](Scene& s) {
             open_fw_update_available(s.dialogs, FwUpdateInfo{"Adapter", "2.0", "https://example.org/fw.bin",
                                                              "https://example.org/fw", long_changelog()});
