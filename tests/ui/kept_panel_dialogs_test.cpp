@@ -3,6 +3,7 @@
 // picture a full draw of the same state gives.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,14 +37,18 @@ void draw_under(SDL_Surface* layer) {
 render::SurfacePtr copy_of(SDL_Surface* s) { return render::SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
 
 Json binding(int i) {
-    return {{"ctrl_type", "n64"}, {"buttons", {"a"}}, {"key", "f" + std::to_string(i % 12 + 1)},
-            {"name", i % 3 ? "Binding " + std::to_string(i) : ""}, {"enabled", i % 4 != 1}};
+    return {{"ctrl_type", "n64"},
+            {"buttons", {"a"}},
+            {"key", "f" + std::to_string(i % 12 + 1)},
+            {"name", i % 3 ? "Binding " + std::to_string(i) : ""},
+            {"enabled", i % 4 != 1}};
 }
 
 std::vector<ChangelogEntry> long_changelog() {
     std::vector<ChangelogEntry> log;
     for (int v = 0; v < 16; ++v)
-        log.push_back({"1." + std::to_string(v), {"A change that is long enough to wrap in the box once or twice", "Fixes"}});
+        log.push_back(
+            {"1." + std::to_string(v), {"A change that is long enough to wrap in the box once or twice", "Fixes"}});
     return log;
 }
 
@@ -108,8 +113,7 @@ struct Kind {
 
 // `fresh` drops what the record keeps from drawing, so the copy is drawn anew.
 template <class R>
-std::function<void(Dialogs&, const Scene&)> copy_with(void (*draw)(Dialogs&, R&),
-                                                      std::function<void(R&)> fresh = {}) {
+std::function<void(Dialogs&, const Scene&)> copy_with(void (*draw)(Dialogs&, R&), std::function<void(R&)> fresh = {}) {
     return [draw, fresh](Dialogs& into, const Scene& from) {
         ModalCallbacks<R> cb;
         cb.draw = draw;
@@ -149,8 +153,8 @@ std::vector<Kind> kinds() {
              Drawn::part},
             {"hover to the next row", [](Scene& s) { s.point_at(s.as<KeybindsRecord>().row_hitboxes[4].second); },
              Drawn::part},
-            {"hover onto the selected row",
-             [](Scene& s) { s.point_at(s.as<KeybindsRecord>().row_hitboxes[2].second); }, Drawn::part},
+            {"hover onto the selected row", [](Scene& s) { s.point_at(s.as<KeybindsRecord>().row_hitboxes[2].second); },
+             Drawn::part},
             {"hover onto OK", [](Scene& s) { s.point_at(labelled("OK")); }, Drawn::part},
             {"a binding added",
              [](Scene& s) {
@@ -161,8 +165,8 @@ std::vector<Kind> kinds() {
              Drawn::part},
             {"the list scrolled", [](Scene& s) { s.as<KeybindsRecord>().scroll += 2; }, Drawn::part},
             {"another row selected", [](Scene& s) { s.as<KeybindsRecord>().sel_idx = 5; }, Drawn::part},
-            {"every binding switched off",
-             [](Scene& s) { s.host.settings().set("keybinds_enabled", false); }, Drawn::part},
+            {"every binding switched off", [](Scene& s) { s.host.settings().set("keybinds_enabled", false); },
+             Drawn::part},
             {"every binding removed", [](Scene& s) { s.host.settings().set("keybindings", Json::array()); },
              Drawn::whole},
         };
@@ -203,8 +207,7 @@ std::vector<Kind> kinds() {
                              {HintLine::Kind::cmd, "sudo usermod -aG dialout $USER"}});
         };
         k.changes = {
-            {"hover onto the command box", [](Scene& s) { s.point_at(of_kind<TerminalCommandWidget>()); },
-             Drawn::part},
+            {"hover onto the command box", [](Scene& s) { s.point_at(of_kind<TerminalCommandWidget>()); }, Drawn::part},
             {"hover onto OK", [](Scene& s) { s.point_at(labelled("OK")); }, Drawn::part},
             {"the command copied",
              [](Scene& s) {
@@ -216,8 +219,8 @@ std::vector<Kind> kinds() {
         all.push_back(std::move(k));
     }
     {
-        Kind k{"keybindings unavailable", {},
-               copy_with<KeybindsUnavailableRecord>(_draw_keybinds_unavailable_modal), {}};
+        Kind k{
+            "keybindings unavailable", {}, copy_with<KeybindsUnavailableRecord>(_draw_keybinds_unavailable_modal), {}};
         k.open = [](Scene& s) {
             auto rec = std::make_shared<KeybindsUnavailableRecord>();
             rec->overview = "Key presses are sent through a virtual keyboard, which this system does not offer.";
@@ -228,11 +231,12 @@ std::vector<Kind> kinds() {
             s.dialogs.open(make_typed_modal(std::move(rec), std::move(cb), true));
         };
         k.changes = {
-            {"hover onto the command box", [](Scene& s) { s.point_at(of_kind<TerminalCommandWidget>()); },
-             Drawn::part},
+            {"hover onto the command box", [](Scene& s) { s.point_at(of_kind<TerminalCommandWidget>()); }, Drawn::part},
             {"hover onto OK", [](Scene& s) { s.point_at(labelled("OK")); }, Drawn::part},
             {"the copy failed",
-             [](Scene& s) { s.as<KeybindsUnavailableRecord>().copy_result = {"sudo modprobe uinput", "failed"}; },
+             [](Scene& s) {
+                 s.as<KeybindsUnavailableRecord>().copy_result = {"sudo modprobe uinput", "failed"};
+             },
              Drawn::part},
         };
         all.push_back(std::move(k));
@@ -253,8 +257,11 @@ std::vector<Kind> kinds() {
         all.push_back(std::move(k));
     }
     {
-        Kind k{"firmware offer", {}, copy_with<FwUpdateAvailableRecord>(_draw_fw_update_available_modal,
-                                                    [](FwUpdateAvailableRecord& r) { r._rows_picture.reset(); }), {}};
+        Kind k{"firmware offer",
+               {},
+               copy_with<FwUpdateAvailableRecord>(_draw_fw_update_available_modal,
+                                                  [](FwUpdateAvailableRecord& r) { r._rows_picture.reset(); }),
+               {}};
         k.open = [](Scene& s) {
             open_fw_update_available(s.dialogs, FwUpdateInfo{"Adapter", "2.0", "https://example.org/fw.bin",
                                                              "https://example.org/fw", long_changelog()});
@@ -263,10 +270,8 @@ std::vector<Kind> kinds() {
             {"hover onto the link", [](Scene& s) { s.point_at(of_kind<LinkWidget>()); }, Drawn::part},
             {"hover onto Yes", [](Scene& s) { s.point_at(labelled("Yes, Update")); }, Drawn::part},
             {"hover onto Not Now", [](Scene& s) { s.point_at(labelled("Not Now")); }, Drawn::part},
-            {"the box ticked", [](Scene& s) { s.as<FwUpdateAvailableRecord>().disable_checked = true; },
-             Drawn::part},
-            {"the changelog scrolled", [](Scene& s) { s.as<FwUpdateAvailableRecord>().cl_scroll += 2; },
-             Drawn::whole},
+            {"the box ticked", [](Scene& s) { s.as<FwUpdateAvailableRecord>().disable_checked = true; }, Drawn::part},
+            {"the changelog scrolled", [](Scene& s) { s.as<FwUpdateAvailableRecord>().cl_scroll += 2; }, Drawn::whole},
         };
         all.push_back(std::move(k));
     }
@@ -274,48 +279,58 @@ std::vector<Kind> kinds() {
     return all;
 }
 
-TEST(KeptPanelDialogs, FrameEqualsAFullDrawOfTheSameState) {
+// One kind a case, so that they run side by side.
+class KeptPanelDialogs : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(KeptPanelDialogs, FrameEqualsAFullDrawOfTheSameState) {
     testing::init_sdl_for_tests();
     struct Window {
         const char* what;
         int w, h;
     };
-    for (const Kind& kind : kinds()) {
-        // At the design size, and shrunk: the panel then scales to its place.
-        for (const Window win : {Window{"full size", 800, 640}, Window{"shrunk", 320, 400}}) {
-            for (const auto mode : {Dialogs::Backdrop::reuse, Dialogs::Backdrop::keep}) {
-                Scene kept(win.w, win.h);
-                kind.open(kept);
-                kept.frame(Dialogs::Backdrop::keep);
-                for (const Change& c : kind.changes) {
-                    SCOPED_TRACE(std::string(kind.name) + ", " + win.what + ", backdrop mode " +
-                                 std::to_string(static_cast<int>(mode)) + ": " + c.what);
-                    c.apply(kept);
-                    const int cursor_before = kept.host.hand_cursor_requests;
-                    kept.frame(mode);
-                    const render::SurfacePtr shown = copy_of(kept.host.gui.get());
+    const Kind kind = kinds().at(GetParam());
+    // At the design size, and shrunk: the panel then scales to its place.
+    for (const Window win : {Window{"full size", 800, 640}, Window{"shrunk", 320, 400}}) {
+        for (const auto mode : {Dialogs::Backdrop::reuse, Dialogs::Backdrop::keep}) {
+            Scene kept(win.w, win.h);
+            kind.open(kept);
+            kept.frame(Dialogs::Backdrop::keep);
+            for (const Change& c : kind.changes) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + win.what + ", backdrop mode " +
+                             std::to_string(static_cast<int>(mode)) + ": " + c.what);
+                c.apply(kept);
+                const int cursor_before = kept.host.hand_cursor_requests;
+                kept.frame(mode);
+                const render::SurfacePtr shown = copy_of(kept.host.gui.get());
 
-                    // A slot of its own on the same host, so that nothing is kept from before.
-                    Dialogs full(kept.host.roles());
-                    kind.open_copy(full, kept);
-                    draw_under(kept.host.gui.get());
-                    const int full_before = kept.host.hand_cursor_requests;
-                    full._draw_modal();
-                    const int full_cursor = kept.host.hand_cursor_requests - full_before;
-                    EXPECT_TRUE(testing::same_pixels(shown.get(), kept.host.gui.get()));
-                    EXPECT_EQ(kept.rec()->rect, full.modal()->record()->rect);
-                    EXPECT_EQ(full_before - cursor_before, full_cursor);
-                    if (mode == Dialogs::Backdrop::reuse) {
-                        EXPECT_EQ(kept.dialogs.kept_panel().last_drawn(), c.drawn);
-                    }
-                    // The layer as the kept slot left it, for its next frame.
-                    SDL_SetSurfaceBlendMode(shown.get(), SDL_BLENDMODE_NONE);
-                    SDL_BlitSurface(shown.get(), nullptr, kept.host.gui.get(), nullptr);
+                // A slot of its own on the same host, so that nothing is kept from before.
+                Dialogs full(kept.host.roles());
+                kind.open_copy(full, kept);
+                draw_under(kept.host.gui.get());
+                const int full_before = kept.host.hand_cursor_requests;
+                full._draw_modal();
+                const int full_cursor = kept.host.hand_cursor_requests - full_before;
+                EXPECT_TRUE(testing::same_pixels(shown.get(), kept.host.gui.get()));
+                EXPECT_EQ(kept.rec()->rect, full.modal()->record()->rect);
+                EXPECT_EQ(full_before - cursor_before, full_cursor);
+                if (mode == Dialogs::Backdrop::reuse) {
+                    EXPECT_EQ(kept.dialogs.kept_panel().last_drawn(), c.drawn);
                 }
+                // The layer as the kept slot left it, for its next frame.
+                SDL_SetSurfaceBlendMode(shown.get(), SDL_BLENDMODE_NONE);
+                SDL_BlitSurface(shown.get(), nullptr, kept.host.gui.get(), nullptr);
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KeptPanelDialogs, ::testing::Range<std::size_t>(0, kinds().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = kinds().at(info.param).name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace korvi::ui

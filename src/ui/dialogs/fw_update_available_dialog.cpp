@@ -121,7 +121,8 @@ void draw_whats_new_row(SDL_Surface* panel, ModalPanel& ui, TTF_Font* mb, const 
 // picture of the box's size, kept in the record while they stay the same.
 void draw_changelog_rows(SDL_Surface* panel, TTF_Font* mb, FwUpdateAvailableRecord& m, const Rect& box, int cl_vis,
                          int L) {
-    const FwUpdateAvailableRecord::RowsPictureKey key{m._rows_width, m._rows_font, L, m.cl_scroll, cl_vis, box.w, box.h};
+    using Key = FwUpdateAvailableRecord::RowsPictureKey;
+    const Key key{m._rows_width, m._rows_font, L, m.cl_scroll, cl_vis, box.w, box.h};
     if (!m._rows_picture || !(m._rows_picture_key == key)) {
         m._rows_picture.reset();
         std::shared_ptr<SDL_Surface> clip = render::make_argb_surface(box.w, box.h);

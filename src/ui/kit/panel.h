@@ -11,7 +11,6 @@
 //          widget. The first enabled widget hit ends the search, also when it has
 //          no action (then nothing happens); disabled widgets are passed over.
 #include <SDL.h>
-
 #include <SDL_ttf.h>
 
 #include <functional>
