@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,8 @@ std::function<bool(const ModalWidget&)> labelled(const std::string& text) {
 struct Change {
     const char* what;
     std::function<void(Scene&)> apply;
-    Drawn drawn;  // what the kept panel draws again over a kept backdrop
+    // What the kept panel draws again over a kept backdrop; none: not checked.
+    std::optional<Drawn> drawn;
 };
 
 struct Kind {
@@ -128,6 +130,10 @@ void add_common(std::vector<Change>& changes) {
     changes.insert(changes.begin(), Change{"nothing", [](Scene&) {}, Drawn::none});
     changes.push_back({"hover leaves the panel", [](Scene& s) { s.host.mouse = {1, 1}; }, Drawn::part});
     changes.push_back({"nothing again", [](Scene&) {}, Drawn::none});
+    // The panel is drawn again only where it is scaled to a new size.
+    changes.push_back({"the window grows",
+                       [](Scene& s) { s.host.resize(s.host.gui->w + 40, s.host.gui->h + 30); }, std::nullopt});
+    changes.push_back({"nothing after growing", [](Scene&) {}, Drawn::none});
 }
 
 std::vector<Kind> kinds() {
@@ -313,8 +319,8 @@ TEST_P(KeptPanelDialogs, FrameEqualsAFullDrawOfTheSameState) {
                 EXPECT_TRUE(testing::same_pixels(shown.get(), kept.host.gui.get()));
                 EXPECT_EQ(kept.rec()->rect, full.modal()->record()->rect);
                 EXPECT_EQ(full_before - cursor_before, full_cursor);
-                if (mode == Dialogs::Backdrop::reuse) {
-                    EXPECT_EQ(kept.dialogs.kept_panel().last_drawn(), c.drawn);
+                if (mode == Dialogs::Backdrop::reuse && c.drawn) {
+                    EXPECT_EQ(kept.dialogs.kept_panel().last_drawn(), *c.drawn);
                 }
                 // The layer as the kept slot left it, for its next frame.
                 SDL_SetSurfaceBlendMode(shown.get(), SDL_BLENDMODE_NONE);
