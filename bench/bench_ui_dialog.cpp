@@ -7,10 +7,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/fake_host.h"
+#include "ui/dialogs/fw_update_available_dialog.h"
+#include "ui/dialogs/hint_dialogs.h"
+#include "ui/dialogs/keybind_edit_dialog.h"
+#include "ui/dialogs/keybinds_dialog.h"
+#include "ui/dialogs/update_available_dialog.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/terminal_command.h"
 
@@ -127,6 +133,109 @@ void BM_PanelCopyFloor(benchmark::State& state) {
     state.SetLabel(std::to_string(r.w) + " x " + std::to_string(r.h));
 }
 BENCHMARK(BM_PanelCopyFloor)->Unit(benchmark::kMillisecond);
+
+// The dialogs with a drawer of their own, once drawn, over the kept backdrop:
+// the hover moves between two of their widgets every frame. Compare with
+// BM_DialogFrameAfterFirstDraw.
+struct DialogOfKind {
+    std::function<void(testing::FakeHost&, Dialogs&)> open;
+    std::function<bool(const ModalWidget&)> first, second;
+};
+
+std::function<bool(const ModalWidget&)> labelled(std::string text) {
+    return [text](const ModalWidget& w) {
+        const auto* b = dynamic_cast<const ButtonWidget*>(&w);
+        return b && b->text == text;
+    };
+}
+template <class W>
+bool of_kind(const ModalWidget& w) {
+    return dynamic_cast<const W*>(&w) != nullptr;
+}
+
+std::vector<ChangelogEntry> sample_changelog() {
+    std::vector<ChangelogEntry> log;
+    for (int v = 0; v < 12; ++v) log.push_back({"1." + std::to_string(v), {"A change worth a line or two", "Fixes"}});
+    return log;
+}
+
+DialogOfKind dialog_of_kind(int kind) {
+    switch (kind) {
+        case 0:
+            return {[](testing::FakeHost& host, Dialogs& d) {
+                        nlohmann::ordered_json binds = nlohmann::ordered_json::array();
+                        for (int i = 0; i < 12; ++i)
+                            binds.push_back({{"ctrl_type", "n64"}, {"buttons", {"a"}}, {"key", "f1"},
+                                             {"name", "Binding " + std::to_string(i)}});
+                        host.settings().set("keybindings", binds);
+                        host.settings().set("keybinds_enabled", true);
+                        open_keybinds(d, "n64", 0);
+                    },
+                    labelled("Add"), labelled("Edit")};
+        case 1:
+            return {[](testing::FakeHost& host, Dialogs& d) {
+                        host.art_root = KORVI_RESOURCES_DIR;
+                        open_keybind_edit(d, "n64", -1, nullptr);
+                    },
+                    labelled("Save"), labelled("Cancel")};
+        case 2:
+            return {[](testing::FakeHost&, Dialogs& d) {
+                        open_port_error(d, "/dev/ttyUSB0", "Permission denied",
+                                        {{HintLine::Kind::text, "Add your user to the 'dialout' group:"},
+                                         {HintLine::Kind::cmd, "sudo usermod -aG dialout $USER"}});
+                    },
+                    of_kind<TerminalCommandWidget>, labelled("OK")};
+        case 3:
+            return {[](testing::FakeHost&, Dialogs& d) {
+                        open_update_available(d, {"V2.2.0", "https://example.org/korvi", "", sample_changelog()});
+                    },
+                    labelled("OK"), labelled("Skip This Version")};
+        default:
+            return {[](testing::FakeHost&, Dialogs& d) {
+                        open_fw_update_available(d, {"Adapter", "2.0", "https://example.org/fw.bin",
+                                                     "https://example.org/fw", sample_changelog()});
+                    },
+                    labelled("Yes, Update"), labelled("Not Now")};
+    }
+}
+
+void BM_DialogKindFrameAfterFirstDraw(benchmark::State& state, int kind) {
+    testing::FakeHost host(1920, 1080);
+    Dialogs dialogs(host.roles());
+    const DialogOfKind dialog = dialog_of_kind(kind);
+    dialog.open(host, dialogs);
+    dialogs.set_backdrop(Dialogs::Backdrop::keep);
+    dialogs._draw_modal();
+    dialogs.set_backdrop(Dialogs::Backdrop::reuse);
+    const std::shared_ptr<DialogRecord> rec = dialogs.modal()->record();
+    std::vector<Point> at;
+    for (const auto& pick : {dialog.first, dialog.second})
+        for (const auto& w : rec->_ui_panel->widgets())
+            if (pick(*w)) {
+                const Rect g = _modal_abs_rect(*rec, w->rect);
+                at.push_back({g.x + g.w / 2, g.y + g.h / 2});
+                break;
+            }
+    if (at.size() != 2) {
+        state.SkipWithError("the widgets to hover are not there");
+        return;
+    }
+    int i = 0;
+    for (auto _ : state) {
+        host.mouse = at[++i % 2];
+        dialogs._draw_modal();
+        benchmark::DoNotOptimize(host.gui->pixels);
+    }
+    if (dialogs.backdrop_reuses() != static_cast<long>(state.iterations()))
+        state.SkipWithError("the backdrop was drawn again");
+    if (dialogs.kept_panel().last_drawn() != KeptPanel::Drawn::part)
+        state.SkipWithError("more than the hovered widgets was drawn again");
+}
+BENCHMARK_CAPTURE(BM_DialogKindFrameAfterFirstDraw, binding_list, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DialogKindFrameAfterFirstDraw, binding_editor, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DialogKindFrameAfterFirstDraw, hint, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DialogKindFrameAfterFirstDraw, update_offer, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DialogKindFrameAfterFirstDraw, firmware_offer, 4)->Unit(benchmark::kMillisecond);
 
 // The pictures, once, when asked for.
 [[maybe_unused]] const bool saved = [] {

@@ -28,6 +28,7 @@ struct Shown {
     std::string note = "Drawn onto the panel";
     int progress = 40;
     std::string status;
+    std::string over = "Over A and B";
     std::optional<double> alpha;
 };
 
@@ -55,6 +56,8 @@ void draw_sample(Dialogs& d, DialogRecord& m, const Shown& s) {
     ui.emplace<ChipWidget>(CHIP_A, "A", true, true, WidgetAction(CommonAction::open_url));
     ui.emplace<ChipWidget>(CHIP_B, "B", false, true, WidgetAction(CommonAction::open_url));
     ui.emplace<ChipWidget>(CHIP_FADED, "C", false, true, WidgetAction(CommonAction::open_url), true);
+    // A text over two chips, drawn after them: a chip drawn again stays under it.
+    ui.emplace<PanelTextWidget>(d.gui().fonts()._mb_font, s.over, Rgb{250, 120, 60}, CHIP_A.x + 30, CHIP_A.y + 4);
     ui.emplace<ToggleButtonWidget>(Rect{16, 130, 60, 24}, true);
     ui.emplace<LinkWidget>(Rect{100, 130, 60, 16}, "A link wider than its place");
     ui.emplace<TerminalCommandWidget>(TERMINAL, "sudo usermod -aG input $USER && newgrp input", s.status);
@@ -148,6 +151,7 @@ TEST(KeptPanel, FrameEqualsAFullDrawOfTheSameState) {
         {"nothing again", [](Scene&) {}, Drawn::none},
         {"a widget's text", [](Scene& s) { s.shown.label = "Binding two"; }, Drawn::part},
         {"the command's status", [](Scene& s) { s.shown.status = "copied"; }, Drawn::part},
+        {"the text over the chips", [](Scene& s) { s.shown.over = "Over B"; }, Drawn::part},
         {"a text drawn onto the panel", [](Scene& s) { s.shown.note = "Drawn anew"; }, Drawn::whole},
         {"progress moves", [](Scene& s) { s.shown.progress = 70; }, Drawn::whole},
         {"the clock, within the caret's phase", [](Scene& s) { s.host.manual_clock.advance_ns(100'000'000); },
@@ -250,6 +254,7 @@ TEST(KeptPanel, AWidgetDrawsOnlyInsideItsDrawnArea) {
     widgets.push_back(std::make_unique<ChipWidget>(r, long_text, false, true, std::nullopt, true));
     widgets.push_back(std::make_unique<TerminalCommandWidget>(Rect{150, 80, 30, 20}, long_text, "failed"));
     widgets.push_back(std::make_unique<TerminalCommandWidget>(Rect{20, 60, 360, 40}, long_text + " && " + long_text));
+    widgets.push_back(std::make_unique<PanelTextWidget>(host.fonts()._mb_font, long_text, Rgb{250, 250, 250}, 150, 80));
     widgets.push_back(std::make_unique<ImageButtonWidget>(r, testing::make_argb_surface(60, 30, {200, 10, 10, 255}),
                                                           true, "gamecube", "A"));
     const Rgba sentinel{1, 2, 3, 4};
@@ -290,6 +295,16 @@ TEST(KeptPanel, WidgetsDrawAlikeOnlyWithTheSameState) {
     EXPECT_TRUE(term.draws_like(TerminalCommandWidget(r, "ls", "")));
     EXPECT_FALSE(term.draws_like(TerminalCommandWidget(r, "ls", "copied")));
     EXPECT_FALSE(term.draws_like(TerminalCommandWidget(r, "ls -l", "")));
+    static char some_font;
+    TTF_Font* font = reinterpret_cast<TTF_Font*>(&some_font);  // only compared, never drawn with
+    const PanelTextWidget text(font, "Hint", {1, 2, 3}, 10, 20);
+    EXPECT_TRUE(text.draws_like(PanelTextWidget(font, "Hint", {1, 2, 3}, 10, 20)));
+    EXPECT_FALSE(text.draws_like(PanelTextWidget(font, "Hint!", {1, 2, 3}, 10, 20)));
+    EXPECT_FALSE(text.draws_like(PanelTextWidget(font, "Hint", {1, 2, 4}, 10, 20)));
+    EXPECT_FALSE(text.draws_like(PanelTextWidget(font, "Hint", {1, 2, 3}, 11, 20)));
+    EXPECT_FALSE(text.draws_like(PanelTextWidget(font, "Hint", {1, 2, 3}, 10, 21)));
+    EXPECT_FALSE(text.draws_like(PanelTextWidget(nullptr, "Hint", {1, 2, 3}, 10, 20)));
+    EXPECT_FALSE(text.draws_like(LinkWidget(r, "Hint")));
 }
 
 }  // namespace

@@ -117,20 +117,29 @@ void draw_whats_new_row(SDL_Surface* panel, ModalPanel& ui, TTF_Font* mb, const 
                            "Go to downloads page", WidgetAction(CommonAction::open_url, m.page_url));
 }
 
-// The visible rows from the scroll position on, clipped to the box.
-void draw_changelog_rows(SDL_Surface* panel, TTF_Font* mb, const std::vector<FwUpdateAvailableRecord::Row>& rows,
-                         const Rect& box, std::int64_t scroll, int cl_vis, int L) {
-    const render::SurfacePtr clip = render::make_argb_surface(box.w, box.h);
-    if (!clip) return;
-    const int n = static_cast<int>(rows.size());
-    const int first_row = static_cast<int>(scroll);
-    const int end_row = std::min(n, first_row + cl_vis + 1);
-    for (int r = first_row, k = 0; r < end_row; ++r, ++k) {
-        const auto& row = rows[static_cast<std::size_t>(r)];
-        if (row.text.empty()) continue;
-        render::draw_text(clip.get(), mb, util::utf8_cut(row.text, MAX_ROW_CHARS), row.color, 6, 4 + k * L);
+// The visible rows from the scroll position on, clipped to the box: drawn on a
+// picture of the box's size, kept in the record while they stay the same.
+void draw_changelog_rows(SDL_Surface* panel, TTF_Font* mb, FwUpdateAvailableRecord& m, const Rect& box, int cl_vis,
+                         int L) {
+    using Key = FwUpdateAvailableRecord::RowsPictureKey;
+    const Key key{m._rows_width, m._rows_font, L, m.cl_scroll, cl_vis, box.w, box.h};
+    if (!m._rows_picture || !(m._rows_picture_key == key)) {
+        m._rows_picture.reset();
+        std::shared_ptr<SDL_Surface> clip = render::make_argb_surface(box.w, box.h);
+        if (!clip) return;
+        const std::vector<FwUpdateAvailableRecord::Row>& rows = m._rows;
+        const int n = static_cast<int>(rows.size());
+        const int first_row = static_cast<int>(m.cl_scroll);
+        const int end_row = std::min(n, first_row + cl_vis + 1);
+        for (int r = first_row, k = 0; r < end_row; ++r, ++k) {
+            const auto& row = rows[static_cast<std::size_t>(r)];
+            if (row.text.empty()) continue;
+            render::draw_text(clip.get(), mb, util::utf8_cut(row.text, MAX_ROW_CHARS), row.color, 6, 4 + k * L);
+        }
+        m._rows_picture = std::move(clip);
+        m._rows_picture_key = key;
     }
-    render::blit_at(clip.get(), panel, box.x, box.y);
+    render::blit_at(m._rows_picture.get(), panel, box.x, box.y);
 }
 
 // The track along the box's right edge and the thumb at the scroll position.
@@ -156,7 +165,7 @@ void draw_changelog(SDL_Surface* panel, ModalPanel& ui, TTF_Font* mb, FwUpdateAv
     render::fill_rounded_rect(panel, sdl(box), 4, CL_BOX_FILL, Blend::replace);
     render::draw_rounded_rect(panel, sdl(box), 4, 1, CL_BOX_BORDER, Blend::replace);
     m.cl_scroll = std::max<std::int64_t>(0, std::min<std::int64_t>(n - cl_vis, m.cl_scroll));
-    draw_changelog_rows(panel, mb, *t.rows, box, m.cl_scroll, cl_vis, L);
+    draw_changelog_rows(panel, mb, m, box, cl_vis, L);
     if (n > cl_vis) draw_changelog_scroll_bar(panel, box, m.cl_scroll, cl_vis, n);
     m._cl_rect_local = box;
     m.cl_lines_count = n;

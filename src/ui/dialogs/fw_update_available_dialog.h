@@ -54,6 +54,19 @@ struct FwUpdateAvailableRecord : DialogRecord {
     std::vector<Row> _rows;
     int _rows_width = -1;
     TTF_Font* _rows_font = nullptr;
+    // The rows in view as last drawn into their box, and what they were drawn
+    // from: a frame that shows the same rows blends the same picture again.
+    struct RowsPictureKey {
+        int width = -1;
+        TTF_Font* font = nullptr;
+        int line_h = 0;
+        std::int64_t scroll = 0;
+        int visible = 0;
+        int box_w = 0, box_h = 0;
+        friend bool operator==(const RowsPictureKey&, const RowsPictureKey&) = default;
+    };
+    std::shared_ptr<SDL_Surface> _rows_picture;
+    RowsPictureKey _rows_picture_key;
 };
 
 // Opens the offer for `info`, replacing any open dialog; `forced` from the

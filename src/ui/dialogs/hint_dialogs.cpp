@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "render/draw.h"
 #include "ui/kit/modal_draw.h"
@@ -53,7 +54,7 @@ void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int prov
         std::max<long long>(0, util::floor_div(static_cast<long long>(layer.gui_h) - size.target_h, 2)));
 
     dialogs.dim_layer(layer, {0, 0, 0, 175});
-    render::SurfacePtr surf = render::make_argb_surface(design.w, design.h);
+    render::SurfacePtr surf = dialogs.kept_panel().take_surface(design.w, design.h);
     if (!surf) return;
     SDL_Surface* panel = surf.get();
     render::fill_rect(panel, {0, 0, design.w, design.h}, {34, 34, 40, 248}, Blend::replace);
@@ -64,9 +65,8 @@ void draw_hint_dialog(Dialogs& dialogs, R& m, const std::string& title, int prov
     const int ok_w = render::text_width(mb, "OK") + 32;
     ui.emplace<ButtonWidget>(Rect{design.w - ok_w - 16, design.h - BTN_H - 8, ok_w, BTN_H}, "OK", ButtonStyle::neutral,
                              true, WidgetAction(CommonAction::close_modal));
-    const Point mouse = gui.mouse_gui();
-    ui.draw_widgets(panel, gui, mouse.x, mouse.y);
-    _blit_modal_panel(dialogs, m, panel, px, py, size.target_w, size.target_h);
+    const PanelPlacement at{px, py, size.target_w, size.target_h, _modal_alpha_mod(dialogs)};
+    dialogs.kept_panel().finish(dialogs, m, std::move(surf), m._ui_panel, at);
 }
 
 }  // namespace

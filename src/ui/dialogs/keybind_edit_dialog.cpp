@@ -168,11 +168,10 @@ void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m) {
     f.ui->emplace<ButtonWidget>(Rect{panel_w - PAD - cancel_w, btn_y, cancel_w, ROW_H}, "Cancel", ButtonStyle::cancel,
                                 true, WidgetAction(KeybindEditAction::cancel));
 
-    const Point mouse = gui.mouse_gui();
-    f.ui->draw_widgets(panel, gui, mouse.x, mouse.y);
-    render::draw_text(panel, font, _ellipsize(font, keybind_edit_hint(m), panel_w - 2 * PAD),
-                      m.capturing ? Rgb{225, 190, 110} : TEXT_DIS, PAD, hint_y);
-    _blit_modal_panel(dialogs, m, panel, f.px, f.py, f.size.target_w, f.size.target_h);
+    // The hint goes over the widgets, as the editor has always drawn it.
+    f.ui->emplace<PanelTextWidget>(font, _ellipsize(font, keybind_edit_hint(m), panel_w - 2 * PAD),
+                                   m.capturing ? Rgb{225, 190, 110} : TEXT_DIS, PAD, hint_y);
+    finish_modal_frame(dialogs, m, f);
 }
 
 bool _keybind_edit_key(Dialogs& dialogs, KeybindEditRecord& m, const SDL_KeyboardEvent& event) {

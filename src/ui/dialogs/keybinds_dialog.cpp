@@ -106,7 +106,6 @@ int name_column_width(TTF_Font* font, const BindingRows& rows, int list_w) {
 struct RowView {
     const RowColors& col;
     bool enabled_now;
-    Point hover;
     std::int64_t sel;
     int name_w;
 };
@@ -119,49 +118,87 @@ void draw_tick_box(SDL_Surface* panel, const Rect& box, bool on, const RowColors
     render::draw_line(panel, {box.x + 5, box.y + 10}, {box.x + 11, box.y + 2}, opaque(col.tick), Blend::replace, 2);
 }
 
-// One binding: its highlight, tick box, name and description; gives the tick box.
-Rect draw_binding_row(SDL_Surface* panel, TTF_Font* font, std::int64_t pos, const BindingJson& b, const Rect& rr,
-                      const RowView& v) {
-    const RowColors& col = v.col;
-    const bool hovered = v.enabled_now && rr.contains(v.hover.x, v.hover.y);
-    if (pos == v.sel)
-        render::fill_rounded_rect(panel, sdl(rr), 3, opaque(col.sel_fill), Blend::replace);
-    else if (hovered)
-        render::fill_rounded_rect(panel, sdl(rr), 3, {60, 60, 60, 255}, Blend::replace);
+// The tick box of a row.
+Rect tick_box_of(const Rect& rr) { return {rr.x + 5, rr.y + half(rr.h - 13), 13, 13}; }
 
-    const bool on = binding_enabled(b);
-    const Rect box{rr.x + 5, rr.y + half(rr.h - 13), 13, 13};
-    draw_tick_box(panel, box, on, col);
+// One binding: its highlight, tick box, name and description, clipped to the
+// list box. A widget so that a hover moving over the list draws only the rows
+// it left and entered; it has no action, so a press falls to the list's own
+// click handling.
+class BindingRowWidget final : public ModalWidget {
+public:
+    BindingRowWidget(const Rect& rr, const SDL_Rect& clip, TTF_Font* font, const RowColors& col, bool hoverable,
+                     bool selected, bool on, std::string name, int name_w, std::string desc)
+        : ModalWidget(rr, hoverable), clip(clip), font(font), col(&col), selected(selected), on(on),
+          name(std::move(name)), name_w(name_w), desc(std::move(desc)) {}
 
-    const Rgb name_col = on ? col.name : col.disabled;
-    const Rgb desc_col = on ? col.desc : col.disabled;
-    int tx = rr.x + 30;
-    if (v.name_w > 0) {
-        const std::string name = json_member_text(b, "name");
-        if (!name.empty()) draw_in_row(panel, font, _ellipsize(font, name, v.name_w - 8), name_col, tx, rr);
-        tx += v.name_w;
+    void draw(SDL_Surface* panel, GuiContext&, bool hovered) const override {
+        SDL_Rect old_clip;
+        SDL_GetClipRect(panel, &old_clip);
+        SDL_Rect inside{};
+        if (!SDL_IntersectRect(&old_clip, &clip, &inside)) return;
+        SDL_SetClipRect(panel, &inside);
+        const Rect& rr = rect;
+        if (selected)
+            render::fill_rounded_rect(panel, sdl(rr), 3, opaque(col->sel_fill), Blend::replace);
+        else if (hovered)
+            render::fill_rounded_rect(panel, sdl(rr), 3, {60, 60, 60, 255}, Blend::replace);
+        draw_tick_box(panel, tick_box_of(rr), on, *col);
+        const Rgb name_col = on ? col->name : col->disabled;
+        const Rgb desc_col = on ? col->desc : col->disabled;
+        int tx = rr.x + 30;
+        if (name_w > 0) {
+            if (!name.empty()) draw_in_row(panel, font, name, name_col, tx, rr);
+            tx += name_w;
+        }
+        draw_in_row(panel, font, desc, desc_col, tx, rr);
+        SDL_SetClipRect(panel, &old_clip);
     }
-    const int desc_w = std::max(8, rr.x + rr.w - 8 - tx);
-    draw_in_row(panel, font, _ellipsize(font, describe(b), desc_w), desc_col, tx, rr);
-    return box;
-}
+    bool draws_like(const ModalWidget& other) const override {
+        const auto* o = dynamic_cast<const BindingRowWidget*>(&other);
+        return o && o->rect == rect && o->enabled == enabled && SDL_RectEquals(&o->clip, &clip) && o->font == font &&
+               o->col == col && o->selected == selected && o->on == on && o->name == name && o->name_w == name_w &&
+               o->desc == desc;
+    }
+    std::optional<Rect> drawn_area(GuiContext&) const override {
+        const SDL_Rect r = sdl(rect);
+        SDL_Rect inside{};
+        if (!SDL_IntersectRect(&r, &clip, &inside)) return Rect{};
+        return Rect{inside.x, inside.y, inside.w, inside.h};
+    }
+
+private:
+    SDL_Rect clip;
+    TTF_Font* font;
+    const RowColors* col;
+    bool selected, on;
+    std::string name;
+    int name_w;
+    std::string desc;
+};
 
 // The rows in view, clipped to the list box, with their hit boxes.
-void draw_binding_rows(SDL_Surface* panel, TTF_Font* font, const KeybindsRecord& m, const BindingRows& rows,
-                       const ListLayout& l, const RowView& v, HitBoxes& row_hits, HitBoxes& chk_hits) {
-    SDL_Rect old_clip;
-    SDL_GetClipRect(panel, &old_clip);
+void add_binding_rows(ModalPanel& ui, TTF_Font* font, const KeybindsRecord& m, const BindingRows& rows,
+                      const ListLayout& l, const RowView& v, HitBoxes& row_hits, HitBoxes& chk_hits) {
     const SDL_Rect clip{13, LIST_Y + 1, std::max(1, l.list_w - 2), std::max(1, l.list_h - 2)};
-    SDL_SetClipRect(panel, &clip);
     for (int vr = 0; vr < l.visible_rows; ++vr) {
         const std::int64_t di = m.scroll + vr;
         if (di >= static_cast<std::int64_t>(rows.size())) break;
         const auto& [pos, b] = rows[static_cast<std::size_t>(di)];
         const Rect rr{16, LIST_Y + vr * ROW_H + 1, l.list_w - 8, 22};
-        chk_hits.emplace_back(pos, draw_binding_row(panel, font, pos, b, rr, v));
+        std::string name;
+        int tx = rr.x + 30;
+        if (v.name_w > 0) {
+            const std::string full = json_member_text(b, "name");
+            if (!full.empty()) name = _ellipsize(font, full, v.name_w - 8);
+            tx += v.name_w;
+        }
+        const int desc_w = std::max(8, rr.x + rr.w - 8 - tx);
+        ui.emplace<BindingRowWidget>(rr, clip, font, v.col, v.enabled_now, pos == v.sel, binding_enabled(b),
+                                     std::move(name), v.name_w, _ellipsize(font, describe(b), desc_w));
+        chk_hits.emplace_back(pos, tick_box_of(rr));
         row_hits.emplace_back(pos, rr);
     }
-    SDL_SetClipRect(panel, &old_clip);
 }
 
 // Add, Edit, Remove and OK down the right, the master switch under the list;
@@ -233,26 +270,24 @@ void _draw_keybinds_modal(Dialogs& dialogs, KeybindsRecord& m) {
     render::fill_rounded_rect(panel, sdl(list_box), 4, {30, 30, 30, 255}, Blend::replace);
     render::draw_rounded_rect(panel, sdl(list_box), 4, 1, {85, 85, 85, 255}, Blend::replace);
 
-    const Point mouse = gui.mouse_gui();
-    const Point hover = f.ui->_to_local_design(mouse.x, mouse.y);
-
     std::vector<std::pair<std::int64_t, Rect>> row_hits, chk_hits;
     if (rows.empty()) {
         render::draw_text(panel, font, "No " + ctrl_label(shown) + " keybindings configured", TEXT_DIS, 20, LIST_Y + 5);
     } else {
-        const RowView view{enabled_now ? COLORS_ON : COLORS_OFF, enabled_now, hover, sel,
+        const RowView view{enabled_now ? COLORS_ON : COLORS_OFF, enabled_now, sel,
                            name_column_width(font, rows, l.list_w)};
-        draw_binding_rows(panel, font, m, rows, l, view, row_hits, chk_hits);
+        add_binding_rows(*f.ui, font, m, rows, l, view, row_hits, chk_hits);
     }
 
     const Rect master = add_side_widgets(f, l, enabled_now, sel, panel_w);
-    f.ui->draw_widgets(panel, gui, mouse.x, mouse.y);
 
+    // The summary goes over the widgets, as the list has always drawn it.
     const auto n_on = std::count_if(rows.begin(), rows.end(), [](const auto& r) { return binding_enabled(r.second); });
     const std::string summary = _keybinds_summary(enabled_now, n_on, shown);
-    render::draw_text(panel, font, _ellipsize(font, summary, panel_w - 24), TEXT_DIS, MARGIN, master.y + master.h + 2);
+    f.ui->emplace<PanelTextWidget>(font, _ellipsize(font, summary, panel_w - 24), TEXT_DIS, MARGIN,
+                                   master.y + master.h + 2);
 
-    _blit_modal_panel(dialogs, m, panel, f.px, f.py, f.size.target_w, f.size.target_h);
+    finish_modal_frame(dialogs, m, f);
     m.list_rect = _modal_abs_rect(m, list_box);
     m.row_hitboxes = std::move(row_hits);
     m.chk_hitboxes = std::move(chk_hits);

@@ -3,6 +3,7 @@
 // frame from the record; only the wrapped changelog rows are kept, per
 // (wrap width, font height).
 #include <algorithm>
+#include <utility>
 
 #include "render/draw.h"
 #include "ui/dialogs/actions.h"
@@ -227,7 +228,7 @@ void _draw_update_available_modal(Dialogs& dialogs, UpdateAvailableRecord& m) {
     const int y = o.y;
 
     dialogs.dim_layer(layer, {0, 0, 0, 175});
-    render::SurfacePtr panel_surf = render::make_argb_surface(panel_w, panel_h);
+    render::SurfacePtr panel_surf = dialogs.kept_panel().take_surface(panel_w, panel_h);
     if (!panel_surf) return;
     SDL_Surface* panel = panel_surf.get();
     draw_panel_back(gui, panel, panel_w, panel_h);
@@ -241,9 +242,8 @@ void _draw_update_available_modal(Dialogs& dialogs, UpdateAvailableRecord& m) {
     if (o.cl_vis > 0 && o.n_rows) draw_changelog_box(panel, mb, m, o, Rect{PAD, ty, panel_w - 2 * PAD, o.cl_h});
 
     add_offer_widgets(ui, mb, m, o.page, link_rect, panel_w, panel_h);
-    const Point mouse = gui.mouse_gui();
-    ui.draw_widgets(panel, gui, mouse.x, mouse.y);
-    _blit_modal_panel(dialogs, m, panel, x, y, o.size.target_w, o.size.target_h);
+    const PanelPlacement at{x, y, o.size.target_w, o.size.target_h, _modal_alpha_mod(dialogs)};
+    dialogs.kept_panel().finish(dialogs, m, std::move(panel_surf), m._ui_panel, at);
     if (m._cl_rect_local) m.cl_rect = _modal_abs_rect(m, *m._cl_rect_local);
 }
 

@@ -6,7 +6,9 @@
 // the last frame's, the kept panel stands; when only some widgets changed (a
 // hover moved, a label or a bar), only their places are drawn again, with every
 // widget reaching into them. A timed animation (dots, a caret) shows up in the
-// panel's own pixels or in a widget's state, so it is always drawn.
+// panel's own pixels or in a widget's state, so it is always drawn. A text that
+// a drawer puts over its widgets goes into the widget list (PanelTextWidget),
+// so that it stays over them where they are drawn again.
 //
 // The picture is the one a fresh draw gives: the kept parts are exactly what the
 // same inputs drew, and a redrawn place gets the panel's pixels back first.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "render/text.h"
 #include "util/numeric.h"
 
 namespace korvi::ui {
@@ -15,6 +16,20 @@ int trunc_clamped(double v) {
 }
 
 }  // namespace
+
+PanelTextWidget::PanelTextWidget(TTF_Font* font, std::string text, Rgb color, int x, int y)
+    : ModalWidget(Rect{}, false), font(font), text(std::move(text)), color(color), x(x), y(y) {}
+
+void PanelTextWidget::draw(SDL_Surface* panel, GuiContext&, bool) const {
+    render::draw_text(panel, font, text, color, x, y);
+}
+
+bool PanelTextWidget::draws_like(const ModalWidget& other) const {
+    const auto* o = dynamic_cast<const PanelTextWidget*>(&other);
+    return o && o->font == font && o->text == text && o->color == color && o->x == x && o->y == y;
+}
+
+std::optional<Rect> PanelTextWidget::drawn_area(GuiContext&) const { return text_area(font, text, x, y); }
 
 ModalPanel::ModalPanel(const Rect& panel_rect_gui, std::function<void()> set_hand_cursor,
                        std::optional<Size> design_size)

@@ -11,10 +11,12 @@
 //          widget. The first enabled widget hit ends the search, also when it has
 //          no action (then nothing happens); disabled widgets are passed over.
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,23 @@
 #include "ui/kit/widgets.h"
 
 namespace korvi::ui {
+
+// A text the drawer puts on the panel after some widgets, so that it lies over
+// them, as render::draw_text draws it. It takes part in the widget list only to
+// keep that order: it is never hovered and never takes a click.
+class PanelTextWidget final : public ModalWidget {
+public:
+    PanelTextWidget(TTF_Font* font, std::string text, Rgb color, int x, int y);
+    bool contains(int, int) const override { return false; }
+    void draw(SDL_Surface* panel, GuiContext& owner, bool hovered) const override;
+    bool draws_like(const ModalWidget& other) const override;
+    std::optional<Rect> drawn_area(GuiContext& owner) const override;
+
+    TTF_Font* font;  // one of the host's fonts, which the kept panel compares
+    std::string text;
+    Rgb color;
+    int x, y;
+};
 
 class ModalPanel {
 public:
