@@ -12,6 +12,7 @@
 
 #include "render/draw.h"
 #include "support/fake_host.h"
+#include "kept_frame.h"
 #include "support/pixels.h"
 #include "ui/dialogs/fw_update_available_dialog.h"
 #include "ui/dialogs/hint_dialogs.h"
@@ -27,13 +28,7 @@ namespace {
 using Drawn = KeptPanel::Drawn;
 using Json = nlohmann::ordered_json;
 
-// Fills the layer with what a window would have drawn under the dialog.
-void draw_under(SDL_Surface* layer) {
-    for (int y = 0; y < layer->h; y += 8)
-        for (int x = 0; x < layer->w; x += 8)
-            render::fill_rect(layer, {x, y, 8, 8}, {(x * 3) % 256, (y * 5) % 256, (x + y) % 256, 255},
-                              render::Blend::replace);
-}
+using kept_frame::draw_under;
 
 render::SurfacePtr copy_of(SDL_Surface* s) { return render::SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
 
@@ -74,17 +69,7 @@ struct Scene {
             if (pick(*w)) return point_at(w->rect);
         ADD_FAILURE() << "no such widget";
     }
-    void frame(Dialogs::Backdrop mode) {
-        if (mode != Dialogs::Backdrop::reuse) draw_under(host.gui.get());
-        dialogs.set_backdrop(mode);
-        dialogs._draw_open_dialog();
-        if (mode == Dialogs::Backdrop::reuse && !dialogs.backdrop_reused()) {
-            draw_under(host.gui.get());
-            dialogs.set_backdrop(Dialogs::Backdrop::draw);
-            dialogs._draw_open_dialog();
-        }
-        dialogs._end_draw_pass();
-    }
+    void frame(Dialogs::Backdrop mode) { kept_frame::frame(dialogs, host.gui.get(), mode); }
 };
 
 template <class W>

@@ -14,6 +14,7 @@
 #include "support/fake_host.h"
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/terminal_command.h"
+#include "kept_frame.h"
 #include "support/pixels.h"
 
 namespace korvi::ui {
@@ -65,13 +66,7 @@ void draw_sample(Dialogs& d, DialogRecord& m, const Shown& s) {
     finish_modal_frame(d, m, f);
 }
 
-// Fills the layer with what a window would have drawn under the dialog.
-void draw_under(SDL_Surface* layer) {
-    for (int y = 0; y < layer->h; y += 8)
-        for (int x = 0; x < layer->w; x += 8)
-            render::fill_rect(layer, {x, y, 8, 8}, {(x * 3) % 256, (y * 5) % 256, (x + y) % 256, 255},
-                              render::Blend::replace);
-}
+using kept_frame::draw_under;
 
 struct Scene {
     testing::FakeHost host;
@@ -93,17 +88,7 @@ struct Scene {
     }
     // One frame as the window draws it: what is under the dialog only when asked
     // for or when the kept backdrop could not stand in.
-    void frame(Dialogs::Backdrop mode) {
-        if (mode != Dialogs::Backdrop::reuse) draw_under(host.gui.get());
-        dialogs.set_backdrop(mode);
-        dialogs._draw_open_dialog();
-        if (mode == Dialogs::Backdrop::reuse && !dialogs.backdrop_reused()) {
-            draw_under(host.gui.get());
-            dialogs.set_backdrop(Dialogs::Backdrop::draw);
-            dialogs._draw_open_dialog();
-        }
-        dialogs._end_draw_pass();
-    }
+    void frame(Dialogs::Backdrop mode) { kept_frame::frame(dialogs, host.gui.get(), mode); }
 
     // The same state drawn in full on another host, by a slot that keeps nothing.
     struct Full {
