@@ -79,8 +79,7 @@ void RenderThread::_draw_frame() {
                                : inputs.toast_visible ? LayerContent::toast
                                                       : LayerContent::nothing;
     _screen.prepare_layer(_dialog_host.is_open(), layer);
-    _last_frame_plain_skin = false;
-    _last_frame_plain_oled = false;
+    _last_plain = PlainPicture::none;
     _last_legacy_live = from_shared.legacy_live;
     _last_mb_vis = mb_vis;
     const bool under_unchanged = _note_dialog_under(inputs, progress.has_value());
@@ -120,12 +119,7 @@ bool RenderThread::_keep_or_update_last_frame(const FrameInputs& inputs) {
         _last_pass = PassKind::skipped;
         return true;
     }
-    if (_draw_changed_skin(inputs)) {
-        ++_changed_passes;
-        _last_pass = PassKind::changed;
-        return true;
-    }
-    if (_draw_changed_oled(inputs)) {
+    if (_draw_changed_skin(inputs) || _draw_changed_oled(inputs)) {
         ++_changed_passes;
         _last_pass = PassKind::changed;
         return true;
@@ -147,31 +141,31 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs) {
     // The OLED mirror and the terminal paint the whole window; the skin view
     // fills what its picture leaves.
     SDL_Surface* const display = _screen.display();
-    bool skin_drawn = false, oled_drawn = false;
+    PlainPicture drawn = PlainPicture::none;
     if (_displays.oled().surface()) {
         _displays._draw_ssd1306(display, _screen.win_w(), _screen.win_h());
-        oled_drawn = true;
+        drawn = PlainPicture::oled;
     } else if (inputs.legacy_live && inputs.show_adapter_menu) {
         _displays._draw_ascii_terminal(display);
     } else if (_presenter.skin() && _presenter.bg()) {
         _presenter._draw_skin();
-        skin_drawn = true;
+        drawn = PlainPicture::skin;
     } else {
         const Background* const bg = _presenter.bg();
         const Rgb fill = bg ? Rgb{bg->color.r, bg->color.g, bg->color.b} : Rgb{20, 20, 20};
         SDL_FillRect(display, nullptr, map_rgb(display, fill));
     }
 
-    // Only the skin, with nothing on it but perhaps the toast, lets the next
-    // pass change parts of it.
-    _last_frame_plain_skin = skin_drawn && _screen.layer_content() != window::Screen::LayerContent::more &&
-                             !inputs.offers_waiting && !_dialog_host.is_open();
-    // The mirror alone, with nothing on it, lets a new picture change only its pixels.
-    _last_frame_plain_oled = oled_drawn && _screen.layer_content() == window::Screen::LayerContent::nothing &&
-                             !inputs.offers_waiting && !_dialog_host.is_open();
+    // Only the skin with nothing on it but perhaps the toast, or the mirror
+    // with nothing on it, lets the next pass change parts of it.
+    using LayerContent = window::Screen::LayerContent;
+    const LayerContent layer = _screen.layer_content();
+    const bool bare = !inputs.offers_waiting && !_dialog_host.is_open() &&
+                      (drawn == PlainPicture::skin ? layer != LayerContent::more : layer == LayerContent::nothing);
+    _last_plain = bare ? drawn : PlainPicture::none;
 
     const Skin* const skin = _presenter.skin().get();
-    if (skin_drawn && inputs.mb_vis && skin && _presenter.bg())
+    if (drawn == PlainPicture::skin && inputs.mb_vis && skin && _presenter.bg())
         _displays._draw_skin_info_overlay(gui_layer(), skin, _presenter.bg());
     if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _presenter.last_ctrl_type(), skin);
     _displays._draw_toast(gui_layer());
@@ -207,7 +201,7 @@ void RenderThread::_note_presented() {
 }
 
 bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
-    if (!_last_frame_plain_skin || !_last_frame_inputs || !_presenter.skin() || !_presenter.bg() ||
+    if (_last_plain != PlainPicture::skin || !_last_frame_inputs || !_presenter.skin() || !_presenter.bg() ||
         inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis || render::SHOW_RATE_COUNTERS)
         return false;
     // Everything but the skin's state as the last frame presented it.
@@ -246,7 +240,7 @@ bool RenderThread::_draw_changed_skin(const FrameInputs& inputs) {
 }
 
 bool RenderThread::_draw_changed_oled(const FrameInputs& inputs) {
-    if (!_last_frame_plain_oled || !_last_frame_inputs || !inputs.ssd || inputs.toast_visible ||
+    if (_last_plain != PlainPicture::oled || !_last_frame_inputs || !inputs.ssd || inputs.toast_visible ||
         inputs.offers_waiting || inputs.dialog_open || inputs.mb_vis || render::SHOW_RATE_COUNTERS)
         return false;
     // Everything but the picture as the last frame presented it, and that frame's

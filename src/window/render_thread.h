@@ -262,12 +262,11 @@ private:
     std::optional<FrameInputs> _last_frame_inputs;
     std::optional<FrameInputs> _dialog_under;  // what lay under the dialog of the last frame
     bool _last_legacy_live = false, _last_mb_vis = false;
-    // The last picture presented was the skin with nothing on top of it but
-    // perhaps the toast (the screen knows what its layer holds): a pass may
-    // then bring just the changed elements onto it.
-    bool _last_frame_plain_skin = false;
-    // Likewise the OLED mirror alone: a new picture may change only its pixels.
-    bool _last_frame_plain_oled = false;
+    // What the last picture presented showed when nothing lay on it (for the
+    // skin, nothing but perhaps the toast; the screen knows what its layer
+    // holds): a pass may then bring just the changes onto it.
+    enum class PlainPicture { none, skin, oled };
+    PlainPicture _last_plain = PlainPicture::none;
 
     // Steps of a frame.
     struct FrameShared {  // what the frame reads of SharedState, in one hold
