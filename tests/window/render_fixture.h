@@ -22,9 +22,9 @@ protected:
         // Start-up opens the quick start guide on a new settings file; tests that want it switch it back on.
         settings->set("show_startup_help", false);
     }
-    void TearDown() override {
-        if (rt) rt->shutdown();
-    }
+    // A started thread may still be inside a pass: it is quit and joined
+    // before anything is shut down, which the destructor does in that order.
+    void TearDown() override { rt.reset(); }
 
     // Writes a complete fixture skin of `type` below skins/<dir>.
     void add_skin(const std::string& dir, const std::string& type, const std::string& name) {
@@ -35,15 +35,19 @@ protected:
 
     // Builds the core over `skins` and runs its start-up.
     void start(SkinCatalog skins, RenderSeams seams = {}) {
+        build(std::move(skins), std::move(seams), clock);
+        ASSERT_TRUE(rt->startup());
+    }
+    // Builds the core over `skins` on `core_clock` without starting it.
+    void build(SkinCatalog skins, RenderSeams seams, const util::Clock& core_clock) {
         if (!seams.desktop) seams.desktop = desktop;  // tests never launch a browser
         // A skins folder in the application folder keeps the first-run wizard away.
         if (!seams.app_base_dir) {
             std::filesystem::create_directories(tmp / "base" / "skins");
             seams.app_base_dir = (tmp / "base").string();
         }
-        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), "V2.1.1", keybinds, clock,
+        rt = std::make_unique<RenderThread>(shared, *settings, ui_q, std::move(skins), "V2.1.1", keybinds, core_clock,
                                             std::move(seams));
-        ASSERT_TRUE(rt->startup());
     }
     // The user drags the window to w x h (the window system's side, then its event).
     void user_resize(int w, int h) {

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <limits>
 #include <memory>
 
 #include "render_fixture.h"
@@ -153,23 +155,44 @@ TEST(FramePacer, SixtyPassesASecondExactlyWithoutBurstAfterAStall) {
     EXPECT_EQ(clock.now_ns() - restart, 3 * 1'000'000'000LL / 60);
 }
 
-TEST_F(Startup, RunningLoopQuitsFromAnotherThread) {
+// The real clock, counted: the loop reads it in every pass and every pacing
+// step, whether or not the pacer then sleeps, so reads after start-up show a
+// running loop on any machine.
+class CountingClock final : public util::Clock {
+public:
+    std::int64_t now_ns() const override {
+        if (reads_.fetch_add(1, std::memory_order_acq_rel) + 1 >= target_.load(std::memory_order_acquire))
+            reached_.set();
+        return util::steady_clock().now_ns();
+    }
+    // Waits until the clock has been read `more` times after this call.
+    bool wait_reads(long more, double timeout_seconds) const {
+        reached_.clear();
+        target_.store(reads_.load(std::memory_order_acquire) + more, std::memory_order_release);
+        return reached_.wait_seconds(timeout_seconds);
+    }
+
+private:
+    mutable std::atomic<long> reads_{0};
+    mutable std::atomic<long> target_{std::numeric_limits<long>::max()};
+    mutable util::Event reached_;
+};
+
+// The clock outlives the core: the fixture's tear-down ends the thread first.
+class RunningLoop : public RenderCore {
+protected:
+    CountingClock counting;
+};
+
+TEST_F(RunningLoop, QuitsFromAnotherThread) {
     add_skin("n64", "n64", "Sixty");
-    // Quit once the loop is pacing between passes, not before it began.
-    // Shared, as the thread may outlive this body when an assertion fails.
-    const auto pacing = std::make_shared<util::Event>();
-    RenderSeams seams;
-    seams.sleep = [pacing](std::int64_t ns) {
-        pacing->set();
-        window::real_sleep_ns(ns);
-    };
-    rt = std::make_unique<RenderThread>(shared, *settings, ui_q, catalog(), "V", nullptr, util::steady_clock(),
-                                        std::move(seams));
+    build(catalog(), {}, counting);
     rt->start();
-    ASSERT_TRUE(pacing->wait_seconds(10));
+    ASSERT_TRUE(rt->wait_ready(10));
+    ASSERT_TRUE(counting.wait_reads(3, 10));  // the pacer's start and the first pass have read it
     static_cast<RenderLink&>(*rt).set_quit();
     EXPECT_TRUE(rt->join(10));
-    rt.reset();
+    EXPECT_TRUE(rt->finished());
 }
 
 }  // namespace
