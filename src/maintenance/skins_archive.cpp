@@ -208,30 +208,68 @@ std::set<std::string> fifo_member_names(std::span<const std::uint8_t> b) {
     return out;
 }
 
+// One extraction's staging folder, held while it lives so that another
+// instance's clean-up leaves it alone, and removed with what is in it at the end.
+struct StagingFolder {
+    fs::path dir;
+    util::FolderHold hold;
+    ~StagingFolder() { hold.remove_folder(); }  // what stays is a leftover for the next extraction
+};
+
+// Staging folders that a killed or crashed extraction left beside target: each
+// one nobody holds goes. A link under such a name is unlinked, never followed.
+void remove_leftover_staging(const fs::path& base) {
+    try {
+        const fs::path parent = base.parent_path().empty() ? fs::path(".") : base.parent_path();
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
+            if (util::is_random_temporary_name_for(base, it->path().filename().string())) found.push_back(it->path());
+        for (const fs::path& p : found) {
+            const fs::file_type type = fs::symlink_status(p, ec).type();
+            if (type == fs::file_type::symlink) {
+                fs::remove(p, ec);
+            } else if (type == fs::file_type::directory) {
+                util::FolderHold hold;
+                if (hold.take(p) == util::FolderHold::Take::taken) hold.remove_folder();
+            }
+        }
+    } catch (...) {
+        // A name that does not convert: what is left stays for the next extraction.
+    }
+}
+
 // A fresh, empty folder beside target for one extraction. Members are written
 // there under short names of their own (a member name near the 255-byte limit
 // leaves no room for a temporary suffix) and moved below target only at the
 // end, so a refused archive leaves target as it was.
-std::optional<fs::path> make_staging(const fs::path& target, std::string& error) {
+bool make_staging(const fs::path& target, StagingFolder& staging, std::string& error) {
     const fs::path folder = target.has_filename() ? target : target.parent_path();  // "skins/" is "skins"
     const fs::path base = folder.parent_path() / (folder.filename().string() + ".unpack");
+    remove_leftover_staging(base);
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path dir = util::temporary_name_for(base);
-        if (fs::create_directory(dir, ec)) return dir;
-        if (ec && ec != std::errc::file_exists) break;
+        if (!fs::create_directory(dir, ec)) {
+            if (ec && ec != std::errc::file_exists) break;
+            continue;
+        }
+        std::string why;
+        switch (staging.hold.take(dir, &why)) {
+            case util::FolderHold::Take::taken:
+                staging.dir = dir;
+                return true;
+            case util::FolderHold::Take::busy:
+                continue;  // another instance's clean-up got to it first and removes it
+            case util::FolderHold::Take::failed:
+                fs::remove_all(dir, ec);
+                error = dir.filename().string() + ": " + why;
+                return false;
+        }
     }
     error = folder.parent_path().string() + ": " + (ec ? ec.message() : "no staging folder could be made");
-    return std::nullopt;
+    return false;
 }
-
-struct StagingFolder {
-    fs::path dir;
-    ~StagingFolder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 struct Staged {
     std::vector<std::string> comps;
@@ -294,9 +332,8 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
         const std::size_t count = std::max<std::size_t>(1, out.members);
         const std::set<std::string> fifos = fifo_member_names(data);
 
-        const std::optional<fs::path> staging_dir = make_staging(target, error);
-        if (!staging_dir) return failed(error);
-        const StagingFolder staging{*staging_dir};
+        StagingFolder staging;
+        if (!make_staging(target, staging, error)) return failed(error);
 
         // Pass 2: the members, into the staging folder.
         a = open_zip(data, error);

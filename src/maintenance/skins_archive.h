@@ -4,7 +4,9 @@
 // with plain relative names are written, each existing folder on the way must
 // be a real folder (never a link). Members are unpacked into a staging folder
 // beside the target and moved into place only once the extraction has ended
-// without a failure, so a refused archive leaves the target as it was.
+// without a failure, so a refused archive leaves the target as it was. Staging
+// folders that a killed extraction left are removed by the next one, unless
+// someone holds them.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
