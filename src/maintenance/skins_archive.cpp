@@ -105,16 +105,26 @@ bool reserved_on_windows(std::string_view comp) {
 
 enum class Place { ok, skip, fail };
 
-// Walks from target to the member's folder, making what is missing; every
-// component that exists must be a real folder, not a link to one.
-Place make_parents(const fs::path& target, const std::vector<std::string>& comps, fs::path& dest, std::string& error) {
+// Walks from target to the member's folder, making what is missing (noted in
+// made); every component that exists must be a real folder, not a link to one.
+Place make_parents(const fs::path& target, const std::vector<std::string>& comps, const ExtractHooks& hooks,
+                   fs::path& dest, std::vector<fs::path>& made, std::string& error) {
     fs::path cur = target;
     for (std::size_t i = 0; i + 1 < comps.size(); ++i) {
         cur /= utf8_path(comps[i]);
         std::error_code ec;
         fs::file_status st = fs::symlink_status(cur, ec);
         if (st.type() == fs::file_type::not_found) {
-            if (!fs::create_directory(cur, ec) && ec) {
+            bool created = false;
+            if (hooks.make_folder) {
+                ec = hooks.make_folder(cur);
+                created = !ec;
+            } else {
+                created = fs::create_directory(cur, ec);
+            }
+            if (created) {
+                made.push_back(cur);
+            } else if (ec) {
                 error = cur.filename().string() + ": " + ec.message();
                 return Place::fail;
             }
@@ -276,6 +286,91 @@ struct Staged {
     fs::path file;
 };
 
+// Moves staged members below target and notes each step, so that a failure
+// part-way puts target back as it was: a file that a member replaces is moved
+// aside into the staging folder first. Undone when dropped before keep().
+class Placement {
+public:
+    Placement(const fs::path& target, const fs::path& staging, const ExtractHooks& hooks)
+        : _target(target), _staging(staging), _hooks(hooks) {}
+    ~Placement() {
+        if (!_kept) undo();
+    }
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+
+    Place put(const Staged& s, std::string& error) {
+        fs::path dest;
+        std::vector<fs::path> made;
+        const Place place = make_parents(_target, s.comps, _hooks, dest, made, error);
+        for (fs::path& dir : made) _steps.push_back({Step::Kind::made_folder, std::move(dir), {}});
+        if (place != Place::ok) return place;
+        std::error_code ec;
+        if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found) {
+            const fs::path aside = _staging / ("replaced" + std::to_string(_steps.size()));
+            if (const std::error_code e = move(dest, aside)) {
+                error = dest.filename().string() + ": " + e.message();
+                return Place::fail;
+            }
+            _steps.push_back({Step::Kind::set_aside, dest, aside});
+        }
+        if (const std::error_code e = move(s.file, dest)) {
+            error = dest.filename().string() + ": " + e.message();
+            return Place::fail;
+        }
+        _steps.push_back({Step::Kind::moved_in, dest, s.file});
+        return Place::ok;
+    }
+
+    void keep() { _kept = true; }
+
+private:
+    struct Step {
+        enum class Kind { made_folder, set_aside, moved_in };
+        Kind kind;
+        fs::path at;    // below target
+        fs::path from;  // in the staging folder
+    };
+
+    std::error_code move(const fs::path& from, const fs::path& to) {
+        if (_hooks.rename) return _hooks.rename(from, to);
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        return ec;
+    }
+
+    // Newest step first: a member moves back out before the file it replaced
+    // returns, and a folder goes once what was moved into it is out again.
+    void undo() noexcept {
+        try {
+            for (auto it = _steps.rbegin(); it != _steps.rend(); ++it) {
+                std::error_code ec;
+                switch (it->kind) {
+                    case Step::Kind::moved_in:
+                        fs::rename(it->at, it->from, ec);
+                        if (ec) fs::remove(it->at, ec);
+                        break;
+                    case Step::Kind::set_aside:
+                        fs::rename(it->from, it->at, ec);
+                        break;
+                    case Step::Kind::made_folder:
+                        fs::remove(it->at, ec);  // only when empty
+                        break;
+                }
+            }
+        } catch (...) {
+            // Out of memory for a path: what is left is left.
+        }
+        _steps.clear();
+    }
+
+    const fs::path& _target;
+    const fs::path& _staging;
+    const ExtractHooks& _hooks;
+    std::vector<Step> _steps;
+    bool _kept = false;
+};
+
 }  // namespace
 
 bool is_folder_entry(std::string_view name) { return name.ends_with('/'); }
@@ -392,21 +487,19 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
         }
         a.reset();
 
-        // Into place, in archive order (a later member of the same name wins). A
-        // cancel keeps the members finished before it.
+        // Into place, in archive order (a later member of the same name wins), all
+        // or none. A cancel keeps the members finished before it.
+        Placement placement(target, staging.dir, hooks);
         for (const Staged& s : staged) {
-            fs::path dest;
-            const Place place = make_parents(target, s.comps, dest, error);
-            if (place == Place::fail) return failed(error);
+            const Place place = placement.put(s, error);
+            if (place == Place::fail) return failed(error);  // placement undoes what it did
             if (place == Place::skip) {
                 ++out.skipped;
                 continue;
             }
-            std::error_code ec;
-            fs::rename(s.file, dest, ec);
-            if (ec) return failed(dest.filename().string() + ": " + ec.message());
             ++out.written;
         }
+        placement.keep();
         return out;
     } catch (const std::exception& ex) {
         return failed(ex.what());

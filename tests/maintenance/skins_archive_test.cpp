@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
 
 #include "support/test_paths.h"
@@ -33,6 +34,21 @@ std::vector<std::string> tree(const fs::path& root) {
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
         out.push_back(it->path().lexically_relative(root).generic_string());
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every path below root with what it holds: a file's bytes, a link's target.
+std::map<std::string, std::string> contents(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).generic_string();
+        if (it->is_symlink())
+            out[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[name] = "folder";
+        else
+            out[name] = read_text_file(it->path());
+    }
     return out;
 }
 
@@ -444,6 +460,63 @@ TEST(SkinsArchive, AnExtractionInProgressKeepsItsStagingFolder) {
     ASSERT_EQ(first.end, ExtractOutcome::End::complete) << first.error;
     EXPECT_EQ(first.written, 2u);
     EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a", "skins/b", "skins/c"}));
+}
+
+// Whichever step of the move into place fails, the members moved before it go
+// back out, the files they replaced come back, and the folders made for them
+// go: the target holds the same names and bytes as before.
+TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
+    // Root writes into read-only folders, so the refusals are made up.
+    struct Row {
+        std::string what;
+        std::function<bool(const fs::path& dir, const Fixture&)> refuse_folder;
+        std::function<bool(const fs::path& from, const fs::path& to, const Fixture&)> refuse_move;
+    };
+    const std::vector<Row> rows = {
+        {"a folder for a member cannot be made",
+         [](const fs::path& dir, const Fixture& f) { return dir == f.target / "late" / "new"; },
+         {}},
+        {"a member cannot be moved in",
+         {},
+         [](const fs::path&, const fs::path& to, const Fixture& f) { return to == f.target / "late" / "new" / "x.png"; }},
+        {"a file that a member replaces cannot be moved aside",
+         {},
+         [](const fs::path& from, const fs::path&, const Fixture& f) { return from == f.target / "keep" / "b.txt"; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        write_text_file(f.target / "a.png", "old a");
+        write_text_file(f.target / "keep" / "b.txt", "old b");
+        write_text_file(f.target / "mine.txt", "mine");
+        fs::create_symlink("mine.txt", f.target / "link.png");
+        const auto before = contents(f.target);
+        const std::vector<ZipMember> members = {
+            ZipMember::file("a.png", "new a"),     ZipMember::file("fresh/deep/c.png", "c"),
+            ZipMember::file("a.png", "newer a"),   ZipMember::file("link.png", "not a link"),
+            ZipMember::file("keep/b.txt", "new b"), ZipMember::file("late/new/x.png", "x"),
+        };
+        const auto refused = std::make_error_code(std::errc::read_only_file_system);
+        ExtractHooks hooks;
+        hooks.make_folder = [&](const fs::path& dir) {
+            std::error_code ec;
+            if (row.refuse_folder && row.refuse_folder(dir, f)) return refused;
+            fs::create_directory(dir, ec);
+            return ec;
+        };
+        hooks.rename = [&](const fs::path& from, const fs::path& to) {
+            std::error_code ec;
+            if (row.refuse_move && row.refuse_move(from, to, f)) return refused;
+            fs::rename(from, to, ec);
+            return ec;
+        };
+        const ExtractOutcome out = extract_zip(build_zip(members), f.target, {}, hooks);
+        EXPECT_EQ(out.end, ExtractOutcome::End::failed);
+        EXPECT_NE(out.error.find(refused.message()), std::string::npos) << out.error;
+        EXPECT_EQ(contents(f.target), before);
+        EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a.png", "skins/keep",
+                                                                 "skins/keep/b.txt", "skins/link.png", "skins/mine.txt"}));
+    }
 }
 
 }  // namespace
