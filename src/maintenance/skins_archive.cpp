@@ -105,16 +105,26 @@ bool reserved_on_windows(std::string_view comp) {
 
 enum class Place { ok, skip, fail };
 
-// Walks from target to the member's folder, making what is missing; every
-// component that exists must be a real folder, not a link to one.
-Place make_parents(const fs::path& target, const std::vector<std::string>& comps, fs::path& dest, std::string& error) {
+// Walks from target to the member's folder, making what is missing (noted in
+// made); every component that exists must be a real folder, not a link to one.
+Place make_parents(const fs::path& target, const std::vector<std::string>& comps, const ExtractHooks& hooks,
+                   fs::path& dest, std::vector<fs::path>& made, std::string& error) {
     fs::path cur = target;
     for (std::size_t i = 0; i + 1 < comps.size(); ++i) {
         cur /= utf8_path(comps[i]);
         std::error_code ec;
         fs::file_status st = fs::symlink_status(cur, ec);
         if (st.type() == fs::file_type::not_found) {
-            if (!fs::create_directory(cur, ec) && ec) {
+            bool created = false;
+            if (hooks.make_folder) {
+                ec = hooks.make_folder(cur);
+                created = !ec;
+            } else {
+                created = fs::create_directory(cur, ec);
+            }
+            if (created) {
+                made.push_back(cur);
+            } else if (ec) {
                 error = cur.filename().string() + ": " + ec.message();
                 return Place::fail;
             }
@@ -208,34 +218,157 @@ std::set<std::string> fifo_member_names(std::span<const std::uint8_t> b) {
     return out;
 }
 
+// One extraction's staging folder, held while it lives so that another
+// instance's clean-up leaves it alone, and removed with what is in it at the end.
+struct StagingFolder {
+    fs::path dir;
+    util::FolderHold hold;
+    ~StagingFolder() { hold.remove_folder(); }  // what stays is a leftover for the next extraction
+};
+
+// Staging folders that a killed or crashed extraction left beside target: each
+// one nobody holds goes. A link under such a name is unlinked, never followed.
+void remove_leftover_staging(const fs::path& base) {
+    try {
+        const fs::path parent = base.parent_path().empty() ? fs::path(".") : base.parent_path();
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
+            if (util::is_random_temporary_name_for(base, it->path().filename().string())) found.push_back(it->path());
+        for (const fs::path& p : found) {
+            const fs::file_type type = fs::symlink_status(p, ec).type();
+            if (type == fs::file_type::symlink) {
+                fs::remove(p, ec);
+            } else if (type == fs::file_type::directory) {
+                util::FolderHold hold;
+                if (hold.take(p) == util::FolderHold::Take::taken) hold.remove_folder();
+            }
+        }
+    } catch (...) {
+        // A name that does not convert: what is left stays for the next extraction.
+    }
+}
+
 // A fresh, empty folder beside target for one extraction. Members are written
 // there under short names of their own (a member name near the 255-byte limit
 // leaves no room for a temporary suffix) and moved below target only at the
 // end, so a refused archive leaves target as it was.
-std::optional<fs::path> make_staging(const fs::path& target, std::string& error) {
+bool make_staging(const fs::path& target, StagingFolder& staging, std::string& error) {
     const fs::path folder = target.has_filename() ? target : target.parent_path();  // "skins/" is "skins"
     const fs::path base = folder.parent_path() / (folder.filename().string() + ".unpack");
+    remove_leftover_staging(base);
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path dir = util::temporary_name_for(base);
-        if (fs::create_directory(dir, ec)) return dir;
-        if (ec && ec != std::errc::file_exists) break;
+        if (!fs::create_directory(dir, ec)) {
+            if (ec && ec != std::errc::file_exists) break;
+            continue;
+        }
+        std::string why;
+        switch (staging.hold.take(dir, &why)) {
+            case util::FolderHold::Take::taken:
+                staging.dir = dir;
+                return true;
+            case util::FolderHold::Take::busy:
+                continue;  // another instance's clean-up got to it first and removes it
+            case util::FolderHold::Take::failed:
+                fs::remove_all(dir, ec);
+                error = dir.filename().string() + ": " + why;
+                return false;
+        }
     }
     error = folder.parent_path().string() + ": " + (ec ? ec.message() : "no staging folder could be made");
-    return std::nullopt;
+    return false;
 }
-
-struct StagingFolder {
-    fs::path dir;
-    ~StagingFolder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 struct Staged {
     std::vector<std::string> comps;
     fs::path file;
+};
+
+// Moves staged members below target and notes each step, so that a failure
+// part-way puts target back as it was: a file that a member replaces is moved
+// aside into the staging folder first. Undone when dropped before keep().
+class Placement {
+public:
+    Placement(const fs::path& target, const fs::path& staging, const ExtractHooks& hooks)
+        : _target(target), _staging(staging), _hooks(hooks) {}
+    ~Placement() {
+        if (!_kept) undo();
+    }
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+
+    Place put(const Staged& s, std::string& error) {
+        fs::path dest;
+        std::vector<fs::path> made;
+        const Place place = make_parents(_target, s.comps, _hooks, dest, made, error);
+        for (fs::path& dir : made) _steps.push_back({Step::Kind::made_folder, std::move(dir), {}});
+        if (place != Place::ok) return place;
+        std::error_code ec;
+        if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found) {
+            const fs::path aside = _staging / ("replaced" + std::to_string(_steps.size()));
+            if (const std::error_code e = move(dest, aside)) {
+                error = dest.filename().string() + ": " + e.message();
+                return Place::fail;
+            }
+            _steps.push_back({Step::Kind::set_aside, dest, aside});
+        }
+        if (const std::error_code e = move(s.file, dest)) {
+            error = dest.filename().string() + ": " + e.message();
+            return Place::fail;
+        }
+        _steps.push_back({Step::Kind::moved_in, dest, s.file});
+        return Place::ok;
+    }
+
+    void keep() { _kept = true; }
+
+private:
+    struct Step {
+        enum class Kind { made_folder, set_aside, moved_in };
+        Kind kind;
+        fs::path at;    // below target
+        fs::path from;  // in the staging folder
+    };
+
+    std::error_code move(const fs::path& from, const fs::path& to) {
+        if (_hooks.rename) return _hooks.rename(from, to);
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        return ec;
+    }
+
+    // Newest step first: a member moves back out before the file it replaced
+    // returns, and a folder goes once what was moved into it is out again.
+    void undo() noexcept {
+        try {
+            for (auto it = _steps.rbegin(); it != _steps.rend(); ++it) {
+                std::error_code ec;
+                switch (it->kind) {
+                    case Step::Kind::moved_in:
+                        fs::rename(it->at, it->from, ec);
+                        if (ec) fs::remove(it->at, ec);
+                        break;
+                    case Step::Kind::set_aside:
+                        fs::rename(it->from, it->at, ec);
+                        break;
+                    case Step::Kind::made_folder:
+                        fs::remove(it->at, ec);  // only when empty
+                        break;
+                }
+            }
+        } catch (...) {
+            // Out of memory for a path: what is left is left.
+        }
+        _steps.clear();
+    }
+
+    const fs::path& _target;
+    const fs::path& _staging;
+    const ExtractHooks& _hooks;
+    std::vector<Step> _steps;
+    bool _kept = false;
 };
 
 }  // namespace
@@ -294,9 +427,8 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
         const std::size_t count = std::max<std::size_t>(1, out.members);
         const std::set<std::string> fifos = fifo_member_names(data);
 
-        const std::optional<fs::path> staging_dir = make_staging(target, error);
-        if (!staging_dir) return failed(error);
-        const StagingFolder staging{*staging_dir};
+        StagingFolder staging;
+        if (!make_staging(target, staging, error)) return failed(error);
 
         // Pass 2: the members, into the staging folder.
         a = open_zip(data, error);
@@ -355,21 +487,19 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
         }
         a.reset();
 
-        // Into place, in archive order (a later member of the same name wins). A
-        // cancel keeps the members finished before it.
+        // Into place, in archive order (a later member of the same name wins), all
+        // or none. A cancel keeps the members finished before it.
+        Placement placement(target, staging.dir, hooks);
         for (const Staged& s : staged) {
-            fs::path dest;
-            const Place place = make_parents(target, s.comps, dest, error);
-            if (place == Place::fail) return failed(error);
+            const Place place = placement.put(s, error);
+            if (place == Place::fail) return failed(error);  // placement undoes what it did
             if (place == Place::skip) {
                 ++out.skipped;
                 continue;
             }
-            std::error_code ec;
-            fs::rename(s.file, dest, ec);
-            if (ec) return failed(dest.filename().string() + ": " + ec.message());
             ++out.written;
         }
+        placement.keep();
         return out;
     } catch (const std::exception& ex) {
         return failed(ex.what());

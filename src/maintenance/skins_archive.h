@@ -4,7 +4,9 @@
 // with plain relative names are written, each existing folder on the way must
 // be a real folder (never a link). Members are unpacked into a staging folder
 // beside the target and moved into place only once the extraction has ended
-// without a failure, so a refused archive leaves the target as it was.
+// without a failure, and a failure while moving them puts back what was moved,
+// so a refused archive leaves the target as it was. Staging folders that a
+// killed extraction left are removed by the next one, unless someone holds them.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace korvi {
@@ -29,6 +32,11 @@ struct ExtractHooks {
     std::function<bool()> keep_going;
     // After each member, written or not: members done and the member count.
     std::function<void(std::size_t done, std::size_t count)> progress;
+    // The file operations of the move into place: making a folder for a member,
+    // and moving one file (a member into place, or a file it replaces aside).
+    // The file system's own when empty; tests make one fail.
+    std::function<std::error_code(const std::filesystem::path& dir)> make_folder;
+    std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
 };
 
 struct ExtractOutcome {

@@ -86,11 +86,17 @@ fs::path temporary_name_for(const fs::path& target) {
     return target.parent_path() / name;
 }
 
+bool is_random_temporary_name_for(const fs::path& target, std::string_view file_name) {
+    const std::string prefix = target.filename().string() + ".tmp";
+    if (file_name.size() != prefix.size() + RANDOM_CHARS || file_name.substr(0, prefix.size()) != prefix) return false;
+    return all_of(file_name.substr(prefix.size()), is_alnum);
+}
+
 bool is_temporary_name_for(const fs::path& target, std::string_view file_name) {
+    if (is_random_temporary_name_for(target, file_name)) return true;
     const std::string prefix = target.filename().string() + ".tmp";
     if (file_name.size() <= prefix.size() || file_name.substr(0, prefix.size()) != prefix) return false;
     const std::string_view rest = file_name.substr(prefix.size());
-    if (rest.size() == RANDOM_CHARS && all_of(rest, is_alnum)) return true;
     const std::size_t cut = rest.find('_');
     return cut != std::string_view::npos && cut > 0 && cut + 1 < rest.size() && all_of(rest.substr(0, cut), is_digit) &&
            all_of(rest.substr(cut + 1), is_digit);
@@ -113,6 +119,32 @@ int remove_stale_temporaries(const fs::path& path) {
         // A name that does not convert: what is left stays for the next start.
     }
     return removed;
+}
+
+bool FolderHold::remove_folder() {
+    if (!held()) return false;
+    const fs::path dir = _dir;
+    bool ok = true;
+    try {
+        // Names first, removal after: the listing is not changed under the iterator.
+        std::vector<fs::path> entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename() != fs::path(LOCK_FILE)) entries.push_back(it->path());
+        if (ec) ok = false;
+        for (const fs::path& p : entries) {
+            std::error_code rm;
+            fs::remove_all(p, rm);  // a link is removed, never followed
+            if (rm) ok = false;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (!unlink_lock_and_release()) ok = false;
+    // Fails when someone made a new lock file here meanwhile: the folder is theirs now.
+    std::error_code ec;
+    if (!fs::remove(dir, ec) || ec) ok = false;
+    return ok;
 }
 
 }  // namespace korvi::util

@@ -36,6 +36,9 @@ std::filesystem::path temporary_name_for(const std::filesystem::path& target);
 // or "<name>.tmp<pid>_<n>" as older versions named them.
 bool is_temporary_name_for(const std::filesystem::path& target, std::string_view file_name);
 
+// Whether file_name has the random form of temporary_name_for(target) alone.
+bool is_random_temporary_name_for(const std::filesystem::path& target, std::string_view file_name);
+
 // Removes the temporaries that killed writes to path left beside its target.
 // Call it only where no write to path can be in progress. Returns how many went.
 int remove_stale_temporaries(const std::filesystem::path& path);
@@ -72,6 +75,41 @@ private:
     int _fd = -1;
     std::filesystem::path _tmp;
     std::filesystem::path _target;
+};
+
+// A hold on a folder that other processes (and other holds in this one) respect:
+// an advisory lock on the file "lock" inside it, made when missing. POSIX: flock
+// on the file, opened without following links; Windows: the file open without
+// delete sharing and locked with LockFileEx. It ends when the hold is released,
+// destroyed, or its process dies, so a folder nobody holds is a leftover.
+class FolderHold {
+public:
+    // busy: another holds the folder, or it was taken away while this one waited.
+    enum class Take { taken, busy, failed };
+    static constexpr std::string_view LOCK_FILE = "lock";
+
+    FolderHold() = default;
+    ~FolderHold() { release(); }
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+    // Takes the hold on dir without waiting (a link at dir is never followed);
+    // failed sets error to the operating system's reason.
+    Take take(const std::filesystem::path& dir, std::string* error = nullptr);
+    // Removes the held folder and everything in it, links unfollowed, the lock
+    // file last, so nobody else takes the folder on the way; then lets go.
+    // False when something stayed.
+    bool remove_folder();
+    void release();
+
+    bool held() const { return _fd >= 0; }
+
+private:
+    // Unlinks the lock file and lets go, in the order the platform allows.
+    bool unlink_lock_and_release();
+
+    int _fd = -1;
+    std::filesystem::path _dir;
 };
 
 // The text of errno as strerror gives it, for messages that carry the OS reason.

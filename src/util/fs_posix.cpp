@@ -1,8 +1,9 @@
-// The POSIX side of util/fs.h: descriptors, fsync and rename.
+// The POSIX side of util/fs.h: descriptors, fsync, rename and flock.
 #include "util/fs.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,62 @@ void StreamingFileWriter::abort() {
     _fd = -1;
     if (!_tmp.empty()) ::unlink(_tmp.c_str());
     _tmp.clear();
+}
+
+FolderHold::Take FolderHold::take(const std::filesystem::path& dir, std::string* error) {
+    release();
+    auto failed = [&](int err) {
+        // Gone before it could be held: someone removed it, which is theirs to do.
+        if (err == ENOENT) return Take::busy;
+        if (error) *error = errno_text(err);
+        return Take::failed;
+    };
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd < 0) return failed(errno);
+    const std::string name(LOCK_FILE);
+    const int fd = ::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        ::close(dir_fd);
+        return failed(err);
+    }
+    int r;
+    do r = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::close(dir_fd);
+        if (err == EWOULDBLOCK) return Take::busy;
+        return failed(err);
+    }
+    // A remover unlinks the lock file while it holds it; if that happened before
+    // our lock, the name is gone or names another file, and the folder is not ours.
+    struct stat mine {};
+    struct stat named {};
+    const bool same = ::fstat(fd, &mine) == 0 && ::fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    ::close(dir_fd);
+    if (!same) {
+        ::close(fd);
+        return Take::busy;
+    }
+    _fd = fd;
+    _dir = dir;
+    return Take::taken;
+}
+
+bool FolderHold::unlink_lock_and_release() {
+    // Unlinked while still locked, so nobody takes this lock file in between.
+    const bool ok = ::unlink((_dir / LOCK_FILE).c_str()) == 0;
+    release();
+    return ok;
+}
+
+void FolderHold::release() {
+    if (_fd >= 0) ::close(_fd);  // closing drops the flock
+    _fd = -1;
+    _dir.clear();
 }
 
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,

@@ -1,4 +1,4 @@
-// The Windows side of util/fs.h: wide-character CRT calls, _commit and MoveFileExW.
+// The Windows side of util/fs.h: wide-character CRT calls, _commit, MoveFileExW and LockFileEx.
 #include "util/fs.h"
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -109,6 +110,54 @@ void StreamingFileWriter::abort() {
     _fd = -1;
     if (!_tmp.empty()) ::_wunlink(_tmp.c_str());
     _tmp.clear();
+}
+
+FolderHold::Take FolderHold::take(const std::filesystem::path& dir, std::string* error) {
+    release();
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(dir, ec).type();
+    if (type == std::filesystem::file_type::not_found) return Take::busy;
+    if (type != std::filesystem::file_type::directory) {
+        if (error) *error = ec ? ec.message() : "not a folder";
+        return Take::failed;
+    }
+    // _SH_DENYNO shares reading and writing but not deletion: while the file is
+    // open, neither it nor its folder can be removed.
+    int fd = -1;
+    const std::filesystem::path lock = dir / LOCK_FILE;
+    const errno_t err =
+        ::_wsopen_s(&fd, lock.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (err != 0 || fd < 0) {
+        // A lock file being deleted refuses to open: its folder is on its way out.
+        if (err == ENOENT || err == EACCES) return Take::busy;
+        if (error) *error = errno_text(err);
+        return Take::failed;
+    }
+    OVERLAPPED at{};
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD why = ::GetLastError();
+        ::_close(fd);
+        if (why == ERROR_LOCK_VIOLATION || why == ERROR_IO_PENDING) return Take::busy;
+        if (error) *error = std::system_category().message(static_cast<int>(why));
+        return Take::failed;
+    }
+    _fd = fd;
+    _dir = dir;
+    return Take::taken;
+}
+
+bool FolderHold::unlink_lock_and_release() {
+    // Our own handle does not share deletion either: close it first.
+    const std::filesystem::path lock = _dir / LOCK_FILE;
+    release();
+    return ::_wunlink(lock.c_str()) == 0;
+}
+
+void FolderHold::release() {
+    if (_fd >= 0) ::_close(_fd);  // closing the handle drops the lock
+    _fd = -1;
+    _dir.clear();
 }
 
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
 
 #include "support/test_paths.h"
 #include "support/zip_fixtures.h"
+#include "util/fs.h"
 
 namespace korvi {
 namespace {
@@ -26,12 +28,27 @@ std::vector<std::uint8_t> read_bytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Every path below root, links not followed.
+// Every path below root, links not followed (fs::relative would resolve them).
 std::vector<std::string> tree(const fs::path& root) {
     std::vector<std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        out.push_back(fs::relative(it->path(), root).generic_string());
+        out.push_back(it->path().lexically_relative(root).generic_string());
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every path below root with what it holds: a file's bytes, a link's target.
+std::map<std::string, std::string> contents(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).generic_string();
+        if (it->is_symlink())
+            out[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[name] = "folder";
+        else
+            out[name] = read_text_file(it->path());
+    }
     return out;
 }
 
@@ -364,6 +381,141 @@ TEST(SkinsArchive, ARefusedArchiveLeavesTheTargetAsItWas) {
         EXPECT_NE(out.error.find(row.text), std::string::npos) << out.error;
         EXPECT_EQ(read_text_file(f.target / "a"), "old a");
         EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a", "skins/mine.txt"}));
+    }
+}
+
+// A killed extraction leaves its staging folder beside the target; the next
+// extraction removes every one that nobody holds, and only those.
+TEST(SkinsArchive, StagingFoldersLeftBesideTheTargetGoUnlessSomeoneHoldsThem) {
+    Fixture f;
+    write_text_file(f.outside / "keep", "keep");
+    util::FolderHold held;
+    struct Row {
+        std::string what;
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        bool stays;
+    };
+    auto folder_with_files = [](const fs::path& p) {
+        write_text_file(p / "0", std::string(4096, 'm'));
+        write_text_file(p / "1.tmpAbC123xyz789", "half");
+        write_text_file(p / "replaced3", "old");
+    };
+    const std::vector<Row> rows = {
+        {"left by a kill",
+         "skins.unpack.tmpAbC123xyz789",
+         [&](const fs::path& p) {
+             folder_with_files(p);
+             write_text_file(p / std::string(util::FolderHold::LOCK_FILE), "");
+         },
+         false},
+        {"left before its lock file was made", "skins.unpack.tmpNoLock000000", folder_with_files, false},
+        {"with a folder and a link inside",
+         "skins.unpack.tmpNested000000",
+         [&](const fs::path& p) {
+             write_text_file(p / "sub/0", "x");
+             fs::create_directory_symlink(f.outside, p / "out");
+         },
+         false},
+        {"a link to a folder outside",
+         "skins.unpack.tmpLink00000000",
+         [&](const fs::path& p) { fs::create_directory_symlink(f.outside, p); },
+         false},
+        {"held by someone",
+         "skins.unpack.tmpHeld00000000",
+         [&](const fs::path& p) {
+             folder_with_files(p);
+             ASSERT_EQ(held.take(p), util::FolderHold::Take::taken);
+         },
+         true},
+        {"a file, not a folder", "skins.unpack.tmpFile00000000", [](const fs::path& p) { write_text_file(p, "f"); },
+         true},
+        {"too short for the pattern", "skins.unpack.tmpShort", folder_with_files, true},
+        {"no random part", "skins.unpack", folder_with_files, true},
+        {"another folder's", "other.unpack.tmpAbC123xyz789", folder_with_files, true},
+    };
+    for (const auto& row : rows) row.make(f.tmp / row.name);
+    const ExtractOutcome out = extract_zip(build_zip({ZipMember::file("a", "1")}), f.target);
+    ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(fs::exists(fs::symlink_status(f.tmp / row.name)), row.stays);
+    }
+    EXPECT_EQ(read_text_file(f.outside / "keep"), "keep");
+    EXPECT_EQ(tree(f.target), std::vector<std::string>{"a"});
+}
+
+// Two extractions into one target at once (another instance, say): the second
+// leaves the first one's staging folder alone, and both end complete.
+TEST(SkinsArchive, AnExtractionInProgressKeepsItsStagingFolder) {
+    Fixture f;
+    ExtractOutcome second;
+    ExtractHooks hooks;
+    hooks.progress = [&](std::size_t done, std::size_t) {
+        if (done == 1) second = extract_zip(build_zip({ZipMember::file("b", "2")}), f.target);
+    };
+    const ExtractOutcome first =
+        extract_zip(build_zip({ZipMember::file("a", "1"), ZipMember::file("c", "3")}), f.target, {}, hooks);
+    EXPECT_EQ(second.end, ExtractOutcome::End::complete) << second.error;
+    ASSERT_EQ(first.end, ExtractOutcome::End::complete) << first.error;
+    EXPECT_EQ(first.written, 2u);
+    EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a", "skins/b", "skins/c"}));
+}
+
+// Whichever step of the move into place fails, the members moved before it go
+// back out, the files they replaced come back, and the folders made for them
+// go: the target holds the same names and bytes as before.
+TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
+    // Root writes into read-only folders, so the refusals are made up.
+    struct Row {
+        std::string what;
+        std::function<bool(const fs::path& dir, const Fixture&)> refuse_folder;
+        std::function<bool(const fs::path& from, const fs::path& to, const Fixture&)> refuse_move;
+    };
+    const std::vector<Row> rows = {
+        {"a folder for a member cannot be made",
+         [](const fs::path& dir, const Fixture& f) { return dir == f.target / "late" / "new"; },
+         {}},
+        {"a member cannot be moved in",
+         {},
+         [](const fs::path&, const fs::path& to, const Fixture& f) { return to == f.target / "late" / "new" / "x.png"; }},
+        {"a file that a member replaces cannot be moved aside",
+         {},
+         [](const fs::path& from, const fs::path&, const Fixture& f) { return from == f.target / "keep" / "b.txt"; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        write_text_file(f.target / "a.png", "old a");
+        write_text_file(f.target / "keep" / "b.txt", "old b");
+        write_text_file(f.target / "mine.txt", "mine");
+        fs::create_symlink("mine.txt", f.target / "link.png");
+        const auto before = contents(f.target);
+        const std::vector<ZipMember> members = {
+            ZipMember::file("a.png", "new a"),     ZipMember::file("fresh/deep/c.png", "c"),
+            ZipMember::file("a.png", "newer a"),   ZipMember::file("link.png", "not a link"),
+            ZipMember::file("keep/b.txt", "new b"), ZipMember::file("late/new/x.png", "x"),
+        };
+        const auto refused = std::make_error_code(std::errc::read_only_file_system);
+        ExtractHooks hooks;
+        hooks.make_folder = [&](const fs::path& dir) {
+            std::error_code ec;
+            if (row.refuse_folder && row.refuse_folder(dir, f)) return refused;
+            fs::create_directory(dir, ec);
+            return ec;
+        };
+        hooks.rename = [&](const fs::path& from, const fs::path& to) {
+            std::error_code ec;
+            if (row.refuse_move && row.refuse_move(from, to, f)) return refused;
+            fs::rename(from, to, ec);
+            return ec;
+        };
+        const ExtractOutcome out = extract_zip(build_zip(members), f.target, {}, hooks);
+        EXPECT_EQ(out.end, ExtractOutcome::End::failed);
+        EXPECT_NE(out.error.find(refused.message()), std::string::npos) << out.error;
+        EXPECT_EQ(contents(f.target), before);
+        EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a.png", "skins/keep",
+                                                                 "skins/keep/b.txt", "skins/link.png", "skins/mine.txt"}));
     }
 }
 

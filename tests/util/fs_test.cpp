@@ -151,6 +151,65 @@ TEST(TemporaryNames, StaleOnesAreRemovedBesideTheTarget) {
     EXPECT_EQ(remove_stale_temporaries(dir / "missing/settings.json"), 0);
 }
 
+TEST(TemporaryNames, TheRandomFormAlone) {
+    const fs::path target = "/x/skins.unpack";
+    EXPECT_TRUE(is_random_temporary_name_for(target, temporary_name_for(target).filename().string()));
+    const std::pair<const char*, bool> names[] = {
+        {"skins.unpack.tmpAbC123xyz789", true},   {"skins.unpack.tmp123_4", false},
+        {"skins.unpack.tmpAbC123xyz78", false},   {"skins.unpack.tmpAbC123xyz7890", false},
+        {"skins.unpack.tmpAbC123-yz789", false},  {"skins.unpack.tmp", false},
+        {"xskins.unpack.tmpAbC123xyz789", false}, {"skins.unpack", false},
+    };
+    for (const auto& [name, ours] : names) EXPECT_EQ(is_random_temporary_name_for(target, name), ours) << name;
+}
+
+// Two holds on one folder exclude each other, in one process as across two.
+TEST(FolderHold, OneHolderAtATimeUntilReleased) {
+    TempDir tmp;
+    fs::create_directories(tmp / "work");
+    FolderHold first;
+    FolderHold second;
+    ASSERT_EQ(first.take(tmp / "work"), FolderHold::Take::taken);
+    EXPECT_TRUE(first.held());
+    EXPECT_EQ(second.take(tmp / "work"), FolderHold::Take::busy);
+    EXPECT_FALSE(second.held());
+    first.release();
+    EXPECT_EQ(second.take(tmp / "work"), FolderHold::Take::taken);
+    EXPECT_EQ(names_in(tmp / "work"), std::set<std::string>{std::string(FolderHold::LOCK_FILE)});
+}
+
+TEST(FolderHold, RemovesTheFolderWithItsContentButNotWhatLinksPointTo) {
+    TempDir tmp;
+    write_text_file(tmp / "outside/keep", "keep");
+    write_text_file(tmp / "work/a", "a");
+    write_text_file(tmp / "work/sub/b", "b");
+    fs::create_directory_symlink(tmp / "outside", tmp / "work/link");
+    FolderHold hold;
+    ASSERT_EQ(hold.take(tmp / "work"), FolderHold::Take::taken);
+    EXPECT_TRUE(hold.remove_folder());
+    EXPECT_FALSE(hold.held());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "work")));
+    EXPECT_EQ(read_text_file(tmp / "outside/keep"), "keep");
+    // One waiting for the same folder finds it gone.
+    FolderHold late;
+    EXPECT_EQ(late.take(tmp / "work"), FolderHold::Take::busy);
+}
+
+TEST(FolderHold, ALinkOrAFileIsNeverTaken) {
+    TempDir tmp;
+    fs::create_directories(tmp / "real");
+    fs::create_directory_symlink(tmp / "real", tmp / "link");
+    write_text_file(tmp / "file", "x");
+    for (const char* name : {"link", "file"}) {
+        SCOPED_TRACE(name);
+        FolderHold hold;
+        std::string error;
+        EXPECT_EQ(hold.take(tmp / name, &error), FolderHold::Take::failed);
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(fs::is_empty(tmp / "real"));
+}
+
 TEST(ReadCapped, RefusesLargeFilesAndDirectories) {
     TempDir dir;
     write_text_file(dir / "f", "12345");
