@@ -26,10 +26,14 @@ std::optional<std::pair<int, int>> saved_window_size(const Json& value) {
     return std::pair{side[0], side[1]};
 }
 
-std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std::pair<int, int>> bounds) {
+std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std::pair<int, int>> bounds,
+                                    Borders frame) {
     const auto [w, h] = size;
     if (!bounds || bounds->first < 1 || bounds->second < 1 || w < 1 || h < 1) return size;
-    const std::int64_t bw = bounds->first, bh = bounds->second;
+    // What is left for the inner area once the frame is in; a frame wider than
+    // the screen still leaves a window of one pixel.
+    const std::int64_t bw = std::max<std::int64_t>(1, std::int64_t{bounds->first} - frame.left - frame.right);
+    const std::int64_t bh = std::max<std::int64_t>(1, std::int64_t{bounds->second} - frame.top - frame.bottom);
     if (w <= bw && h <= bh) return size;
     // Whichever side is the tighter fit sets the scale; the other is rounded down.
     if (static_cast<std::int64_t>(w) * bh >= static_cast<std::int64_t>(h) * bw)

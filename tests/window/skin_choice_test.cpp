@@ -176,21 +176,41 @@ TEST_F(SkinChoice, UserResizeIsSavedAndResetSizeForgetsOnlyTheCurrentKey) {
 
 TEST(WindowFit, ShrinksToTheBoundsKeepingTheAspectRatio) {
     using Size = std::pair<int, int>;
+    const Borders none{};
+    const Borders openbox{20, 1, 5, 1};  // title bar, left, bottom, right
     struct Case {
         Size size;
         std::optional<Size> bounds;
+        Borders frame;
         Size fitted;
     };
     const Case cases[] = {
-        {{900, 900}, Size{1280, 800}, {800, 800}},    {{1600, 1000}, Size{1280, 800}, {1280, 800}},
-        {{2000, 500}, Size{1280, 800}, {1280, 320}},  {{1000, 900}, Size{1280, 800}, {888, 800}},
-        {{640, 480}, Size{1280, 800}, {640, 480}},    {{1280, 800}, Size{1280, 800}, {1280, 800}},
-        {{16384, 1}, Size{1280, 800}, {1280, 1}},     {{900, 900}, std::nullopt, {900, 900}},
-        {{900, 900}, Size{0, 800}, {900, 900}},
+        {{900, 900}, Size{1280, 800}, none, {800, 800}},
+        {{1600, 1000}, Size{1280, 800}, none, {1280, 800}},
+        {{2000, 500}, Size{1280, 800}, none, {1280, 320}},
+        {{1000, 900}, Size{1280, 800}, none, {888, 800}},
+        {{640, 480}, Size{1280, 800}, none, {640, 480}},
+        {{1280, 800}, Size{1280, 800}, none, {1280, 800}},
+        {{16384, 1}, Size{1280, 800}, none, {1280, 1}},
+        {{900, 900}, std::nullopt, none, {900, 900}},
+        {{900, 900}, Size{0, 800}, none, {900, 900}},
+        // The frame takes its share of the bounds first.
+        {{900, 900}, Size{1024, 600}, openbox, {575, 575}},
+        {{900, 900}, Size{1024, 580}, Borders{20, 1, 4, 1}, {556, 556}},
+        {{1600, 1000}, Size{1280, 800}, openbox, {1240, 775}},
+        {{2000, 500}, Size{1280, 800}, openbox, {1278, 319}},
+        {{1022, 575}, Size{1024, 600}, openbox, {1022, 575}},
+        {{1023, 575}, Size{1024, 600}, openbox, {1022, 574}},
+        {{600, 600}, Size{1024, 600}, openbox, {575, 575}},
+        {{640, 480}, Size{1280, 800}, openbox, {640, 480}},
+        {{900, 900}, std::nullopt, openbox, {900, 900}},
+        {{900, 900}, Size{30, 30}, openbox, {5, 5}},
+        {{900, 900}, Size{30, 20}, openbox, {1, 1}},  // a frame larger than the screen
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size.first) + "x" + std::to_string(c.size.second));
-        EXPECT_EQ(fit_window_size(c.size, c.bounds), c.fitted);
+        SCOPED_TRACE(std::to_string(c.size.first) + "x" + std::to_string(c.size.second) + " frame top " +
+                     std::to_string(c.frame.top));
+        EXPECT_EQ(fit_window_size(c.size, c.bounds, c.frame), c.fitted);
     }
 }
 
