@@ -265,5 +265,79 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
     EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
 }
 
+TEST_F(SkinChoice, AFramedWindowIsFittedWithItsFrameAndKeepsItsTitleBarOnTheScreen) {
+    add_skin("big", "n64", "Big");
+    write_png(tmp / "skins" / "big" / "bg.png", 900, 900, Rgba{10, 20, 30, 255}, true);
+    SDL_Rect usable{0, 0, 1024, 600};
+    Borders frame{20, 1, 5, 1};
+    RenderSeams seams;
+    seams.usable_bounds = [&usable] { return std::optional<SDL_Rect>(usable); };
+    seams.window_borders = [&frame] { return std::optional<Borders>(frame); };
+    start(catalog(), std::move(seams));
+    SkinPtr skin = presenter().skin();
+    ASSERT_TRUE(skin);
+    const Background* native = &skin->backgrounds[0];
+    using Pair = std::pair<int, int>;
+    struct Case {
+        const char* name;
+        SDL_Rect usable;
+        Borders frame;
+        Pair before;  // the saved size the window had, at `from`
+        Pair from;
+        Json sizes;  // what is saved when it grows
+        Pair window;
+        Pair at;  // the inner area's top left
+    };
+    const Case cases[] = {
+        {"native size, grown at the bottom right", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {300, 300},
+         Json::object(), {575, 575}, {300, 20}},
+        {"native size, grown at the top left", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {0, 0}, Json::object(),
+         {575, 575}, {1, 20}},
+        {"saved size too big", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {900, 500},
+         {{"big:Default", {1600, 1000}}}, {920, 575}, {103, 20}},
+        {"a toolbar below", {0, 0, 1024, 580}, {20, 1, 4, 1}, {176, 176}, {300, 300}, Json::object(), {556, 556},
+         {300, 20}},
+        {"a toolbar above", {0, 20, 1024, 580}, {20, 1, 4, 1}, {176, 176}, {300, 0}, Json::object(), {556, 556},
+         {300, 40}},
+        {"a size that fits keeps its place", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {300, 100},
+         {{"big:Default", {640, 400}}}, {640, 400}, {300, 100}},
+        {"no room for the whole frame: the title bar stays", {0, 0, 1024, 20}, {20, 1, 5, 1}, {176, 176}, {300, 300},
+         Json::object(), {1, 1}, {300, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        usable = {0, 0, 1024, 600};
+        settings->set("skin_window_sizes", {{"big:Default", {c.before.first, c.before.second}}});
+        presenter()._apply_skin(skin, native);
+        ASSERT_EQ(std::pair(screen().win_w(), screen().win_h()), c.before);
+        SDL_SetWindowPosition(screen().window(), c.from.first, c.from.second);
+        usable = c.usable;
+        frame = c.frame;
+        settings->set("skin_window_sizes", c.sizes);
+        presenter()._apply_skin(skin, native);
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        int x = -1, y = -1;
+        SDL_GetWindowPosition(screen().window(), &x, &y);
+        EXPECT_EQ(std::pair(x, y), c.at);
+        // The title bar first: it is never above or left of the usable area.
+        EXPECT_GE(y - c.frame.top, c.usable.y);
+        EXPECT_GE(x - c.frame.left, c.usable.x);
+        // The saved and native sizes stay as they were.
+        EXPECT_EQ(settings->get("skin_window_sizes"), c.sizes);
+        EXPECT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
+    }
+    // A reset to the native size leaves room for the frame too.
+    usable = {0, 0, 1024, 600};
+    frame = {20, 1, 5, 1};
+    settings->set("skin_window_sizes", {{"big:Default", {176, 176}}});
+    presenter()._apply_skin(skin, native);
+    SDL_SetWindowPosition(screen().window(), 700, 400);
+    presenter()._reset_window_size();
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(575, 575));
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(screen().window(), &x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(448, 20));
+}
+
 }  // namespace
 }  // namespace korvi::testing
