@@ -50,6 +50,10 @@ public:
     std::string _skin_caption() const;
     // The user gave the window another size: the pair shown keeps it.
     void window_resized(int w, int h);
+    // The window manager's frame is known only some time after the window is
+    // shown, and may change: a window that no longer fits with it is fitted
+    // again. True when the window took another size.
+    bool frame_check();
 
     // ---- Controller data (skin_presenter.cpp) ----
     // A new controller type chooses a skin; none puts the shown skin at rest;
@@ -80,7 +84,7 @@ private:
     std::optional<std::pair<int, int>> _usable_bounds() const;
     // The window manager's frame as it reports it now; all 0 when it tells nothing.
     Borders _frame() const;
-    // size fitted to the usable bounds with room for the frame.
+    // size fitted to the usable bounds with room for the frame, which is noted.
     std::pair<int, int> _fitted(std::pair<int, int> size);
     // The size the shown pair asks for: the one saved for it, else its native size.
     std::pair<int, int> _wanted_size() const;
@@ -92,6 +96,7 @@ private:
     const std::string& _version;
     std::function<std::optional<SDL_Rect>()> _usable_bounds_seam;
     std::function<std::optional<Borders>()> _window_borders_seam;
+    Borders _frame_fitted;  // the frame the window's size was last fitted with
     std::function<void()> _drop_bar_picture;
 
     SkinCatalog _all_skins;

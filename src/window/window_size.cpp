@@ -75,7 +75,8 @@ Borders window::SkinPresenter::_frame() const {
 }
 
 std::pair<int, int> window::SkinPresenter::_fitted(std::pair<int, int> size) {
-    return fit_window_size(size, _usable_bounds(), _frame());
+    _frame_fitted = _frame();
+    return fit_window_size(size, _usable_bounds(), _frame_fitted);
 }
 
 void window::SkinPresenter::_resize_window() {
@@ -137,6 +138,24 @@ void window::SkinPresenter::_reset_window_size() {
     _view.drop_scaled();
     _drop_bar_picture();
     _set_caption(_skin_caption());
+}
+
+bool window::SkinPresenter::frame_check() {
+    const Borders frame = _frame();
+    if (frame == _frame_fitted) return false;
+    _frame_fitted = frame;
+    if (!_skin || !_bg || !_screen.window()) return false;
+    // A window that still fits with its new frame keeps its size and place.
+    const std::pair<int, int> shown{_screen.win_w(), _screen.win_h()};
+    if (fit_window_size(shown, _usable_bounds(), frame) == shown) return false;
+    const auto [w, h] = fit_window_size(_wanted_size(), _usable_bounds(), frame);
+    _screen.set_win_size(w, h);
+    _resize_window();
+    _screen.drop_layer_surface();
+    _view.drop_scaled();
+    _drop_bar_picture();
+    _set_caption(_skin_caption());
+    return true;
 }
 
 void window::SkinPresenter::window_resized(int w, int h) {

@@ -339,5 +339,61 @@ TEST_F(SkinChoice, AFramedWindowIsFittedWithItsFrameAndKeepsItsTitleBarOnTheScre
     EXPECT_EQ(std::pair(x, y), std::pair(448, 20));
 }
 
+TEST_F(SkinChoice, AFrameThatBecomesKnownLaterFitsTheWindowAgain) {
+    add_skin("big", "n64", "Big");
+    write_png(tmp / "skins" / "big" / "bg.png", 900, 900, Rgba{10, 20, 30, 255}, true);
+    std::optional<Borders> frame;  // the window manager has not framed the window yet
+    RenderSeams seams;
+    seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1024, 600}); };
+    seams.window_borders = [&frame] { return frame; };
+    start(catalog(), std::move(seams));
+    SkinPtr skin = presenter().skin();
+    ASSERT_TRUE(skin);
+    const Background* native = &skin->backgrounds[0];
+    using Pair = std::pair<int, int>;
+    struct Case {
+        const char* name;
+        Json sizes;
+        std::optional<Borders> frame;
+        Pair window;  // after the frame is known
+        bool refitted;
+        Pair at;
+    };
+    const Case cases[] = {
+        {"too tall with the frame", Json::object(), Borders{20, 1, 5, 1}, {575, 575}, true, {200, 20}},
+        {"a saved size too tall with the frame", {{"big:Default", {1000, 590}}}, Borders{20, 1, 5, 1}, {974, 575},
+         true, {49, 20}},
+        {"still fits with the frame: it keeps its place", {{"big:Default", {640, 400}}}, Borders{20, 1, 5, 1},
+         {640, 400}, false, {200, 100}},
+        {"no window manager", Json::object(), std::nullopt, {600, 600}, false, {200, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.reset();
+        settings->set("skin_window_sizes", {{"big:Default", {176, 176}}});
+        presenter()._apply_skin(skin, native);
+        rt->pass();
+        settings->set("skin_window_sizes", c.sizes);
+        presenter()._apply_skin(skin, native);
+        SDL_SetWindowPosition(screen().window(), 200, 100);
+        const Pair unframed{screen().win_w(), screen().win_h()};
+        frame = c.frame;
+        rt->pass();
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), c.window);
+        EXPECT_NE(caption().find("(" + std::to_string(c.window.first) + "\u00D7" + std::to_string(c.window.second) + ")"),
+                  std::string::npos);
+        EXPECT_EQ(unframed != c.window, c.refitted);
+        int x = -1, y = -1;
+        SDL_GetWindowPosition(screen().window(), &x, &y);
+        EXPECT_EQ(std::pair(x, y), c.at);
+        // Once fitted, later passes leave the window alone.
+        rt->pass();
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        EXPECT_EQ(settings->get("skin_window_sizes"), c.sizes);
+        EXPECT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
+    }
+}
+
 }  // namespace
 }  // namespace korvi::testing
