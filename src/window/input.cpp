@@ -123,6 +123,8 @@ void RenderThread::_handle_events() {
                 break;  // key up, button up, text, focus and the other window notes
         }
     }
+    // The window manager tells its frame through the events just pumped.
+    if (_presenter.frame_check()) _frame_dirty = true;
 }
 
 namespace window {

@@ -81,6 +81,8 @@ struct RenderSeams {
     PortLister port_lister;
     // The usable area of the window's display; default SDL's answer.
     std::function<std::optional<SDL_Rect>()> usable_bounds;
+    // The window manager's frame around the window; default SDL's answer.
+    std::function<std::optional<Borders>()> window_borders;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {

@@ -12,6 +12,7 @@
 
 #include "skins/image.h"
 #include "ui/kit/host.h"
+#include "window/window_sizes.h"
 
 namespace korvi::window {
 
@@ -44,8 +45,8 @@ public:
         _win_h = h;
     }
     // Gives the window its set size, moved back inside `usable` (when known) if
-    // part of it would be off the screen, and takes the new surface.
-    void resize_window(std::optional<SDL_Rect> usable);
+    // part of it or of its frame would be off the screen, and takes the new surface.
+    void resize_window(std::optional<SDL_Rect> usable, Borders frame);
     void set_caption(const std::string& caption);
     bool has_mouse_focus() const { return _window && SDL_GetMouseFocus() == _window; }
     void present();

@@ -18,17 +18,19 @@
 #include "skins/catalog.h"
 #include "window/dialog_host.h"
 #include "window/screen.h"
+#include "window/window_sizes.h"
 
 namespace korvi::window {
 
 class SkinPresenter {
 public:
     // version: the program's, for the caption. usable_bounds: the usable area
-    // of the window's display (empty: SDL's answer). drop_bar_picture: the menu
-    // bar's picture goes when the window takes another size.
+    // of the window's display (empty: SDL's answer). window_borders: the window
+    // manager's frame around the window (empty: SDL's answer). drop_bar_picture:
+    // the menu bar's picture goes when the window takes another size.
     SkinPresenter(Settings& settings, Screen& screen, DialogHost& dialogs, SkinCatalog all_skins,
                   const std::string& version, std::function<std::optional<SDL_Rect>()> usable_bounds,
-                  std::function<void()> drop_bar_picture);
+                  std::function<std::optional<Borders>()> window_borders, std::function<void()> drop_bar_picture);
 
     // ---- What is shown ----
     const SkinPtr& skin() const { return _skin; }
@@ -48,6 +50,10 @@ public:
     std::string _skin_caption() const;
     // The user gave the window another size: the pair shown keeps it.
     void window_resized(int w, int h);
+    // The window manager's frame is known only some time after the window is
+    // shown, and may change: a window that no longer fits with it is fitted
+    // again. True when the window took another size.
+    bool frame_check();
 
     // ---- Controller data (skin_presenter.cpp) ----
     // A new controller type chooses a skin; none puts the shown skin at rest;
@@ -76,6 +82,12 @@ private:
     // The usable area of the window's display, and its width and height, when known.
     std::optional<SDL_Rect> _usable_rect() const;
     std::optional<std::pair<int, int>> _usable_bounds() const;
+    // The window manager's frame as it reports it now; all 0 when it tells nothing.
+    Borders _frame() const;
+    // size fitted to the usable bounds with room for the frame, which is noted.
+    std::pair<int, int> _fitted(std::pair<int, int> size);
+    // The size the shown pair asks for: the one saved for it, else its native size.
+    std::pair<int, int> _wanted_size() const;
     void _set_caption(const std::string& caption);
 
     Settings& _settings;
@@ -83,6 +95,8 @@ private:
     DialogHost& _dialogs;
     const std::string& _version;
     std::function<std::optional<SDL_Rect>()> _usable_bounds_seam;
+    std::function<std::optional<Borders>()> _window_borders_seam;
+    Borders _frame_fitted;  // the frame the window's size was last fitted with
     std::function<void()> _drop_bar_picture;
 
     SkinCatalog _all_skins;

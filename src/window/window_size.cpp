@@ -26,10 +26,14 @@ std::optional<std::pair<int, int>> saved_window_size(const Json& value) {
     return std::pair{side[0], side[1]};
 }
 
-std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std::pair<int, int>> bounds) {
+std::pair<int, int> fit_window_size(std::pair<int, int> size, std::optional<std::pair<int, int>> bounds,
+                                    Borders frame) {
     const auto [w, h] = size;
     if (!bounds || bounds->first < 1 || bounds->second < 1 || w < 1 || h < 1) return size;
-    const std::int64_t bw = bounds->first, bh = bounds->second;
+    // What is left for the inner area once the frame is in; a frame wider than
+    // the screen still leaves a window of one pixel.
+    const std::int64_t bw = std::max<std::int64_t>(1, std::int64_t{bounds->first} - frame.left - frame.right);
+    const std::int64_t bh = std::max<std::int64_t>(1, std::int64_t{bounds->second} - frame.top - frame.bottom);
     if (w <= bw && h <= bh) return size;
     // Whichever side is the tighter fit sets the scale; the other is rounded down.
     if (static_cast<std::int64_t>(w) * bh >= static_cast<std::int64_t>(h) * bw)
@@ -56,23 +60,37 @@ std::optional<std::pair<int, int>> window::SkinPresenter::_usable_bounds() const
     return std::pair{r->w, r->h};
 }
 
+Borders window::SkinPresenter::_frame() const {
+    std::optional<Borders> frame;
+    if (_window_borders_seam) {
+        frame = _window_borders_seam();
+    } else if (_screen.window()) {
+        Borders b;
+        // Fails without a window manager, and reads 0 until it has framed the window.
+        if (SDL_GetWindowBordersSize(_screen.window(), &b.top, &b.left, &b.bottom, &b.right) == 0) frame = b;
+    }
+    if (!frame) return {};
+    const auto side = [](int v) { return std::clamp(v, 0, MAX_SAVED_WINDOW_SIDE); };
+    return {side(frame->top), side(frame->left), side(frame->bottom), side(frame->right)};
+}
+
+std::pair<int, int> window::SkinPresenter::_fitted(std::pair<int, int> size) {
+    _frame_fitted = _frame();
+    return fit_window_size(size, _usable_bounds(), _frame_fitted);
+}
+
 void window::SkinPresenter::_resize_window() {
     if (!_screen.window()) return;
-    _screen.resize_window(_usable_rect());
+    _screen.resize_window(_usable_rect(), _frame());
 }
 
 void window::SkinPresenter::_set_caption(const std::string& caption) {
     _screen.set_caption(caption);
 }
 
-void window::SkinPresenter::_apply_skin(const SkinPtr& skin, const Background* bg) {
-    if (!skin || !bg) return;
-    _skin = skin;
-    _bg = bg;
-    _view.drop_all();
-
-    const std::string key = background_setting_key(*skin, *bg);
-    const std::string legacy_key = skin->rel_dir + ":" + bg->rel_image;
+std::pair<int, int> window::SkinPresenter::_wanted_size() const {
+    const std::string key = background_setting_key(*_skin, *_bg);
+    const std::string legacy_key = _skin->rel_dir + ":" + _bg->rel_image;
     const Json sizes = _settings.get("skin_window_sizes", Json::object());
     std::optional<std::pair<int, int>> target;
     if (sizes.is_object()) {
@@ -81,8 +99,17 @@ void window::SkinPresenter::_apply_skin(const SkinPtr& skin, const Background* b
         else if (auto legacy = sizes.find(legacy_key); legacy != sizes.end())
             target = saved_window_size(*legacy);
     }
+    return target.value_or(std::pair{_bg->width, _bg->height});
+}
+
+void window::SkinPresenter::_apply_skin(const SkinPtr& skin, const Background* bg) {
+    if (!skin || !bg) return;
+    _skin = skin;
+    _bg = bg;
+    _view.drop_all();
+
     // Too big for the screen: shown smaller, while the stored and native sizes stay as they are.
-    const auto [target_w, target_h] = fit_window_size(target.value_or(std::pair{bg->width, bg->height}), _usable_bounds());
+    const auto [target_w, target_h] = _fitted(_wanted_size());
     if (_screen.win_w() != target_w || _screen.win_h() != target_h) {
         _screen.set_win_size(target_w, target_h);
         _resize_window();
@@ -104,13 +131,31 @@ void window::SkinPresenter::_reset_window_size() {
             if (sizes.is_object()) sizes.erase(key);
         });
     }
-    const auto [w, h] = fit_window_size({_bg->width, _bg->height}, _usable_bounds());
+    const auto [w, h] = _fitted({_bg->width, _bg->height});
     _screen.set_win_size(w, h);
     _resize_window();
     _screen.drop_layer_surface();
     _view.drop_scaled();
     _drop_bar_picture();
     _set_caption(_skin_caption());
+}
+
+bool window::SkinPresenter::frame_check() {
+    const Borders frame = _frame();
+    if (frame == _frame_fitted) return false;
+    _frame_fitted = frame;
+    if (!_skin || !_bg || !_screen.window()) return false;
+    // A window that still fits with its new frame keeps its size and place.
+    const std::pair<int, int> shown{_screen.win_w(), _screen.win_h()};
+    if (fit_window_size(shown, _usable_bounds(), frame) == shown) return false;
+    const auto [w, h] = fit_window_size(_wanted_size(), _usable_bounds(), frame);
+    _screen.set_win_size(w, h);
+    _resize_window();
+    _screen.drop_layer_surface();
+    _view.drop_scaled();
+    _drop_bar_picture();
+    _set_caption(_skin_caption());
+    return true;
 }
 
 void window::SkinPresenter::window_resized(int w, int h) {

@@ -176,21 +176,41 @@ TEST_F(SkinChoice, UserResizeIsSavedAndResetSizeForgetsOnlyTheCurrentKey) {
 
 TEST(WindowFit, ShrinksToTheBoundsKeepingTheAspectRatio) {
     using Size = std::pair<int, int>;
+    const Borders none{};
+    const Borders openbox{20, 1, 5, 1};  // title bar, left, bottom, right
     struct Case {
         Size size;
         std::optional<Size> bounds;
+        Borders frame;
         Size fitted;
     };
     const Case cases[] = {
-        {{900, 900}, Size{1280, 800}, {800, 800}},    {{1600, 1000}, Size{1280, 800}, {1280, 800}},
-        {{2000, 500}, Size{1280, 800}, {1280, 320}},  {{1000, 900}, Size{1280, 800}, {888, 800}},
-        {{640, 480}, Size{1280, 800}, {640, 480}},    {{1280, 800}, Size{1280, 800}, {1280, 800}},
-        {{16384, 1}, Size{1280, 800}, {1280, 1}},     {{900, 900}, std::nullopt, {900, 900}},
-        {{900, 900}, Size{0, 800}, {900, 900}},
+        {{900, 900}, Size{1280, 800}, none, {800, 800}},
+        {{1600, 1000}, Size{1280, 800}, none, {1280, 800}},
+        {{2000, 500}, Size{1280, 800}, none, {1280, 320}},
+        {{1000, 900}, Size{1280, 800}, none, {888, 800}},
+        {{640, 480}, Size{1280, 800}, none, {640, 480}},
+        {{1280, 800}, Size{1280, 800}, none, {1280, 800}},
+        {{16384, 1}, Size{1280, 800}, none, {1280, 1}},
+        {{900, 900}, std::nullopt, none, {900, 900}},
+        {{900, 900}, Size{0, 800}, none, {900, 900}},
+        // The frame takes its share of the bounds first.
+        {{900, 900}, Size{1024, 600}, openbox, {575, 575}},
+        {{900, 900}, Size{1024, 580}, Borders{20, 1, 4, 1}, {556, 556}},
+        {{1600, 1000}, Size{1280, 800}, openbox, {1240, 775}},
+        {{2000, 500}, Size{1280, 800}, openbox, {1278, 319}},
+        {{1022, 575}, Size{1024, 600}, openbox, {1022, 575}},
+        {{1023, 575}, Size{1024, 600}, openbox, {1022, 574}},
+        {{600, 600}, Size{1024, 600}, openbox, {575, 575}},
+        {{640, 480}, Size{1280, 800}, openbox, {640, 480}},
+        {{900, 900}, std::nullopt, openbox, {900, 900}},
+        {{900, 900}, Size{30, 30}, openbox, {5, 5}},
+        {{900, 900}, Size{30, 20}, openbox, {1, 1}},  // a frame larger than the screen
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size.first) + "x" + std::to_string(c.size.second));
-        EXPECT_EQ(fit_window_size(c.size, c.bounds), c.fitted);
+        SCOPED_TRACE(std::to_string(c.size.first) + "x" + std::to_string(c.size.second) + " frame top " +
+                     std::to_string(c.frame.top));
+        EXPECT_EQ(fit_window_size(c.size, c.bounds, c.frame), c.fitted);
     }
 }
 
@@ -243,6 +263,136 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
     EXPECT_LE(y + screen().win_h(), 800);
     EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(800, 800));
     EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
+}
+
+TEST_F(SkinChoice, AFramedWindowIsFittedWithItsFrameAndKeepsItsTitleBarOnTheScreen) {
+    add_skin("big", "n64", "Big");
+    write_png(tmp / "skins" / "big" / "bg.png", 900, 900, Rgba{10, 20, 30, 255}, true);
+    SDL_Rect usable{0, 0, 1024, 600};
+    Borders frame{20, 1, 5, 1};
+    RenderSeams seams;
+    seams.usable_bounds = [&usable] { return std::optional<SDL_Rect>(usable); };
+    seams.window_borders = [&frame] { return std::optional<Borders>(frame); };
+    start(catalog(), std::move(seams));
+    SkinPtr skin = presenter().skin();
+    ASSERT_TRUE(skin);
+    const Background* native = &skin->backgrounds[0];
+    using Pair = std::pair<int, int>;
+    struct Case {
+        const char* name;
+        SDL_Rect usable;
+        Borders frame;
+        Pair before;  // the saved size the window had, at `from`
+        Pair from;
+        Json sizes;  // what is saved when it grows
+        Pair window;
+        Pair at;  // the inner area's top left
+    };
+    const Case cases[] = {
+        {"native size, grown at the bottom right", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {300, 300},
+         Json::object(), {575, 575}, {300, 20}},
+        {"native size, grown at the top left", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {0, 0}, Json::object(),
+         {575, 575}, {1, 20}},
+        {"saved size too big", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {900, 500},
+         {{"big:Default", {1600, 1000}}}, {920, 575}, {103, 20}},
+        {"a toolbar below", {0, 0, 1024, 580}, {20, 1, 4, 1}, {176, 176}, {300, 300}, Json::object(), {556, 556},
+         {300, 20}},
+        {"a toolbar above", {0, 20, 1024, 580}, {20, 1, 4, 1}, {176, 176}, {300, 0}, Json::object(), {556, 556},
+         {300, 40}},
+        {"a size that fits keeps its place", {0, 0, 1024, 600}, {20, 1, 5, 1}, {176, 176}, {300, 100},
+         {{"big:Default", {640, 400}}}, {640, 400}, {300, 100}},
+        {"no room for the whole frame: the title bar stays", {0, 0, 1024, 20}, {20, 1, 5, 1}, {176, 176}, {300, 300},
+         Json::object(), {1, 1}, {300, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        usable = {0, 0, 1024, 600};
+        settings->set("skin_window_sizes", {{"big:Default", {c.before.first, c.before.second}}});
+        presenter()._apply_skin(skin, native);
+        ASSERT_EQ(std::pair(screen().win_w(), screen().win_h()), c.before);
+        SDL_SetWindowPosition(screen().window(), c.from.first, c.from.second);
+        usable = c.usable;
+        frame = c.frame;
+        settings->set("skin_window_sizes", c.sizes);
+        presenter()._apply_skin(skin, native);
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        int x = -1, y = -1;
+        SDL_GetWindowPosition(screen().window(), &x, &y);
+        EXPECT_EQ(std::pair(x, y), c.at);
+        // The title bar first: it is never above or left of the usable area.
+        EXPECT_GE(y - c.frame.top, c.usable.y);
+        EXPECT_GE(x - c.frame.left, c.usable.x);
+        // The saved and native sizes stay as they were.
+        EXPECT_EQ(settings->get("skin_window_sizes"), c.sizes);
+        EXPECT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
+    }
+    // A reset to the native size leaves room for the frame too.
+    usable = {0, 0, 1024, 600};
+    frame = {20, 1, 5, 1};
+    settings->set("skin_window_sizes", {{"big:Default", {176, 176}}});
+    presenter()._apply_skin(skin, native);
+    SDL_SetWindowPosition(screen().window(), 700, 400);
+    presenter()._reset_window_size();
+    EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(575, 575));
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(screen().window(), &x, &y);
+    EXPECT_EQ(std::pair(x, y), std::pair(448, 20));
+}
+
+TEST_F(SkinChoice, AFrameThatBecomesKnownLaterFitsTheWindowAgain) {
+    add_skin("big", "n64", "Big");
+    write_png(tmp / "skins" / "big" / "bg.png", 900, 900, Rgba{10, 20, 30, 255}, true);
+    std::optional<Borders> frame;  // the window manager has not framed the window yet
+    RenderSeams seams;
+    seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1024, 600}); };
+    seams.window_borders = [&frame] { return frame; };
+    start(catalog(), std::move(seams));
+    SkinPtr skin = presenter().skin();
+    ASSERT_TRUE(skin);
+    const Background* native = &skin->backgrounds[0];
+    using Pair = std::pair<int, int>;
+    struct Case {
+        const char* name;
+        Json sizes;
+        std::optional<Borders> frame;
+        Pair window;  // after the frame is known
+        bool refitted;
+        Pair at;
+    };
+    const Case cases[] = {
+        {"too tall with the frame", Json::object(), Borders{20, 1, 5, 1}, {575, 575}, true, {200, 20}},
+        {"a saved size too tall with the frame", {{"big:Default", {1000, 590}}}, Borders{20, 1, 5, 1}, {974, 575},
+         true, {49, 20}},
+        {"still fits with the frame: it keeps its place", {{"big:Default", {640, 400}}}, Borders{20, 1, 5, 1},
+         {640, 400}, false, {200, 100}},
+        {"no window manager", Json::object(), std::nullopt, {600, 600}, false, {200, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.reset();
+        settings->set("skin_window_sizes", {{"big:Default", {176, 176}}});
+        presenter()._apply_skin(skin, native);
+        rt->pass();
+        settings->set("skin_window_sizes", c.sizes);
+        presenter()._apply_skin(skin, native);
+        SDL_SetWindowPosition(screen().window(), 200, 100);
+        const Pair unframed{screen().win_w(), screen().win_h()};
+        frame = c.frame;
+        rt->pass();
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        EXPECT_EQ(std::pair(screen().display()->w, screen().display()->h), c.window);
+        EXPECT_NE(caption().find("(" + std::to_string(c.window.first) + "\u00D7" + std::to_string(c.window.second) + ")"),
+                  std::string::npos);
+        EXPECT_EQ(unframed != c.window, c.refitted);
+        int x = -1, y = -1;
+        SDL_GetWindowPosition(screen().window(), &x, &y);
+        EXPECT_EQ(std::pair(x, y), c.at);
+        // Once fitted, later passes leave the window alone.
+        rt->pass();
+        EXPECT_EQ(std::pair(screen().win_w(), screen().win_h()), c.window);
+        EXPECT_EQ(settings->get("skin_window_sizes"), c.sizes);
+        EXPECT_EQ(std::pair(native->width, native->height), std::pair(900, 900));
+    }
 }
 
 }  // namespace
