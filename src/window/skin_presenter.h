@@ -88,6 +88,8 @@ private:
     std::pair<int, int> _fitted(std::pair<int, int> size);
     // The size the shown pair asks for: the one saved for it, else its native size.
     std::pair<int, int> _wanted_size() const;
+    // Gives the window that size, keeps it on screen, and drops what was scaled for the old one.
+    void _show_at_size(int w, int h);
     void _set_caption(const std::string& caption);
 
     Settings& _settings;

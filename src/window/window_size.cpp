@@ -132,6 +132,10 @@ void window::SkinPresenter::_reset_window_size() {
         });
     }
     const auto [w, h] = _fitted({_bg->width, _bg->height});
+    _show_at_size(w, h);
+}
+
+void window::SkinPresenter::_show_at_size(int w, int h) {
     _screen.set_win_size(w, h);
     _resize_window();
     _screen.drop_layer_surface();
@@ -149,12 +153,7 @@ bool window::SkinPresenter::frame_check() {
     const std::pair<int, int> shown{_screen.win_w(), _screen.win_h()};
     if (fit_window_size(shown, _usable_bounds(), frame) == shown) return false;
     const auto [w, h] = fit_window_size(_wanted_size(), _usable_bounds(), frame);
-    _screen.set_win_size(w, h);
-    _resize_window();
-    _screen.drop_layer_surface();
-    _view.drop_scaled();
-    _drop_bar_picture();
-    _set_caption(_skin_caption());
+    _show_at_size(w, h);
     return true;
 }
 
