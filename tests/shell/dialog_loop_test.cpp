@@ -486,6 +486,9 @@ TEST(DialogLoop, DialogsBelongToTheMainWindowOfTheirRequest) {
         answers.drain();
         EXPECT_EQ(dialogs.calls.size(), c.calls);
         EXPECT_EQ(dialogs.owners, std::vector<std::optional<NativeWindowId>>(c.calls, c.window));
+        // A small window left open answers (cancelled) as it goes, while the queue is still there.
+        dialogs.name_done = nullptr;
+        dialogs.dir_done = nullptr;
     }
 }
 

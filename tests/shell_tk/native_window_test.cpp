@@ -43,6 +43,7 @@ TEST(NativeWindowId, NamesTheX11WindowAndNothingOnOtherDrivers) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
     EXPECT_FALSE(window::native_window_id(nullptr));
+    SDL_Quit();
 }
 
 }  // namespace
