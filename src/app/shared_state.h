@@ -152,6 +152,10 @@ struct SharedState {
     std::optional<std::string> legacy_ascii_pending;  // mailbox
     bool legacy_ascii_live = false;
 
+    // The main window as the window system knows it (an X11 window id, an
+    // HWND), while it is up; the native dialogs belong to it.
+    std::optional<std::uint64_t> main_window_id;
+
     // Progress and status
     std::optional<ProgressInfo> progress;
     std::optional<StatusMessage> status;  // mailbox

@@ -83,6 +83,8 @@ public:
     TxQueue& tx_queue() { return tx_queue_; }
     util::Queue<UiEvent>& ui_event_queue() { return ui_event_queue_; }
     util::Queue<UiMainOp>& ui_main_queue() { return ui_main_queue_; }
+    // Rung on the logic thread when a dialog request is refused because one is open.
+    const util::Doorbell& dialog_raise_request() const { return logic_context_->dialogs().raise_request(); }
     Settings& settings() { return settings_; }
     const PortLister& port_lister() const { return port_lister_; }
     // The key-binding engine; null when a test sink replaced it.

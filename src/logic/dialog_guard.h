@@ -1,10 +1,12 @@
 #pragma once
 // One native dialog at a time. A request for one goes to the main thread's
 // dialog loop through the UiMainOp queue and sets the guard; the answer (a
-// UiEvent) clears it. Touched only on the logic thread.
+// UiEvent) clears it. Touched only on the logic thread, but for the raise
+// request, which the main thread listens to.
 #include <utility>
 
 #include "logic/ui_event.h"
+#include "util/doorbell.h"
 #include "util/queue.h"
 
 namespace korvi {
@@ -24,9 +26,16 @@ public:
     }
     void _ui_post_main(UiMainOp op) { ui_main_q_.put(std::move(op)); }
 
+    // A request was refused because a dialog is open: the open one is asked
+    // to the front, since the user may have lost it behind the window.
+    void refused() { raise_request_.ring(); }
+    // Rung by refused(); the main thread's dialog loop listens to it.
+    const util::Doorbell& raise_request() const { return raise_request_; }
+
 private:
     util::Queue<UiMainOp>& ui_main_q_;
     bool open_ = false;
+    util::Doorbell raise_request_;
 };
 
 }  // namespace korvi

@@ -107,6 +107,7 @@ void handle_pick_skin_bg_color(LogicContext& logic, const UiSkinBgColorRequest& 
     if (logic.dialogs().is_open()) {
         // Another native dialog holds the guard; let the skin dialog offer the chooser again.
         set_color_dialog_flag(logic, false);
+        logic.dialogs().refused();
         return;
     }
     set_color_dialog_flag(logic, true);

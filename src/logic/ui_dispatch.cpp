@@ -368,6 +368,7 @@ void UiDispatch::_bg_download(LogicContext& logic, const std::string& url) {
 void UiDispatch::_ui_open_skin_dir_dialog(LogicContext& logic, const std::string& mode, std::int64_t idx) {
     if (logic.dialogs().is_open()) {
         say_dialog_already_open(logic.status());
+        logic.dialogs().refused();
         return;
     }
     const std::vector<std::string> dirs = skins_dirs_setting(logic);
@@ -392,6 +393,7 @@ void put_keybind_name_result(SharedState& shared, KeybindNameResult result) {
 void UiDispatch::_ui_open_keybind_name_dialog(LogicContext& logic, const std::string& initial, std::uint64_t token) {
     if (logic.dialogs().is_open()) {
         say_dialog_already_open(logic.status());
+        logic.dialogs().refused();
         // The editor waits for an answer to every request: this one is cancelled.
         put_keybind_name_result(logic.shared(), KeybindNameResult{false, "", token});
         return;

@@ -14,6 +14,7 @@ public:
     DeviceChannel& channel() override { return logic_.channel(); }
     bool dialog_open() override { return logic_.dialogs().is_open(); }
     void set_dialog_open(bool open) override { logic_.dialogs().set_open(open); }
+    void dialog_refused() override { logic_.dialogs().refused(); }
     void _ui_post_main(UiMainOp op) override { logic_.dialogs()._ui_post_main(std::move(op)); }
     bool setting_enabled(std::string_view key) override;
 

@@ -54,6 +54,7 @@ void Maintenance::_start_manual_update_check() {
 void Maintenance::_ui_open_fw_dialog() {
     if (host_.dialog_open()) {
         say_dialog_already_open(host_.channel());
+        host_.dialog_refused();
         return;
     }
     host_.set_dialog_open(true);
@@ -65,6 +66,7 @@ void Maintenance::_ui_open_pak_dialog(const std::string& cmd_prefix, const std::
     if (pak_op_running_.load()) return;
     if (host_.dialog_open()) {
         say_dialog_already_open(host_.channel());
+        host_.dialog_refused();
         return;
     }
     if (cmd_prefix == CMD_READ_N64PAK || cmd_prefix == CMD_WRITE_N64PAK) {

@@ -18,6 +18,8 @@ public:
     // The logic thread's dialog guard; touched only on the logic thread.
     virtual bool dialog_open() = 0;
     virtual void set_dialog_open(bool open) = 0;
+    // A request was refused because a dialog is open: bring that one to the front.
+    virtual void dialog_refused() = 0;
     virtual void _ui_post_main(UiMainOp op) = 0;
     // A boolean setting (disable_fw_update_check).
     virtual bool setting_enabled(std::string_view key) = 0;

@@ -143,8 +143,14 @@ int App::run(const AppOptions& options) {
     step("update_check");
 
     // The loop's wake-ups are installed before the logic thread can post.
+    DialogLoopLinks links;
+    links.raise_request = &engine_->dialog_raise_request();
+    links.main_window = [&shared = engine_->shared()] {
+        std::lock_guard lk(shared.lock);
+        return shared.main_window_id;
+    };
     loop_ = std::make_unique<DialogLoop>(*dialogs_, engine_->ui_main_queue(), engine_->ui_event_queue(),
-                                         render_->quit_signal(), base_dir);
+                                         render_->quit_signal(), base_dir, std::move(links));
     engine_->logic().start();
     step("logic_started");
 

@@ -89,15 +89,23 @@ std::string _current_initial_dir(const std::string& text, const std::string& bas
 }
 
 DialogLoop::DialogLoop(NativeDialogs& dialogs, util::Queue<UiMainOp>& ui_main_queue,
-                       util::Queue<UiEvent>& ui_event_queue, const util::Event& quit, std::string base_dir)
-    : dialogs_(dialogs), ops_(ui_main_queue), answers_(ui_event_queue), quit_(quit), base_dir_(std::move(base_dir)) {
+                       util::Queue<UiEvent>& ui_event_queue, const util::Event& quit, std::string base_dir,
+                       DialogLoopLinks links)
+    : dialogs_(dialogs),
+      ops_(ui_main_queue),
+      answers_(ui_event_queue),
+      quit_(quit),
+      base_dir_(std::move(base_dir)),
+      links_(std::move(links)) {
     ops_.set_listener(dialogs_.waker());
     quit_.set_listener(dialogs_.waker());
+    if (links_.raise_request) links_.raise_request->set_listener(dialogs_.raiser());
 }
 
 DialogLoop::~DialogLoop() {
     ops_.set_listener(nullptr);
     quit_.set_listener(nullptr);
+    if (links_.raise_request) links_.raise_request->set_listener(nullptr);
 }
 
 void DialogLoop::run() {
@@ -126,6 +134,13 @@ bool DialogLoop::run_pass(bool may_block) {
 }
 
 void DialogLoop::serve(const UiMainOp& op) {
+    // Told each time: the window may come up after the loop started. A dialog
+    // without an owner is still shown (and answered).
+    try {
+        if (links_.main_window) dialogs_.set_owner(links_.main_window());
+    } catch (...) {
+        _dbg("Dialog owner not set: " + util::current_exception_text());
+    }
     try {
         switch (op.op) {
             case UiMainOpKind::pick_fw: _pick_fw(); break;

@@ -8,15 +8,22 @@
 // standard dialog's own event processing, so a second request waits until
 // the open chooser closes.
 //
+// A refused request rings the raise doorbell on the logic thread; the ring
+// goes straight to the backend's raiser, which gets through to a chooser
+// blocked in its own loop, so it never waits for a pass.
+//
 // Every guarded request (all but show_about) is answered exactly once on
 // every path: a failing dialog, a backend that throws and a payload of the
 // wrong shape included, because the logic thread refuses every later dialog
 // until it hears an answer.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "logic/ui_event.h"
 #include "shell/native_dialogs.h"
+#include "util/doorbell.h"
 #include "util/event.h"
 #include "util/queue.h"
 
@@ -25,12 +32,22 @@ namespace korvi {
 // Longest key-binding name kept, in characters.
 inline constexpr std::size_t KEYBIND_NAME_MAX_CHARS = 32;
 
+// What the loop follows besides its two queues and quit; each may be left out.
+struct DialogLoopLinks {
+    // Rung when a request was refused because a dialog is open.
+    const util::Doorbell* raise_request = nullptr;
+    // The main window once it is up; asked before every request, and the
+    // dialog shown for it belongs to that window.
+    std::function<std::optional<NativeWindowId>()> main_window;
+};
+
 class DialogLoop {
 public:
     // Installs the backend's waker as the listener of ui_main_queue and of
-    // quit; both are removed again by the destructor.
+    // quit, and its raiser as the listener of the raise doorbell; all are
+    // removed again by the destructor.
     DialogLoop(NativeDialogs& dialogs, util::Queue<UiMainOp>& ui_main_queue, util::Queue<UiEvent>& ui_event_queue,
-               const util::Event& quit, std::string base_dir);
+               const util::Event& quit, std::string base_dir, DialogLoopLinks links = {});
     ~DialogLoop();
     DialogLoop(const DialogLoop&) = delete;
     DialogLoop& operator=(const DialogLoop&) = delete;
@@ -57,6 +74,7 @@ private:
     util::Queue<UiEvent>& answers_;
     const util::Event& quit_;
     std::string base_dir_;
+    DialogLoopLinks links_;
 };
 
 // The name a key binding gets from its window: the entry's text without

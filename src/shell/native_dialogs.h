@@ -15,6 +15,9 @@
 //  - process_events(wait) runs the backend's pending events and idle tasks;
 //    with wait it first blocks until there is at least one, and a call of
 //    the waker counts as one.
+//  - Every window a dialog shows belongs to the owner last set, when there
+//    is one: the window manager keeps it above the main window.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +50,10 @@ struct DialogOutcome {
 // Reason a window could not be built; nothing when it was.
 using DialogError = std::optional<std::string>;
 
+// The main window as the window system knows it: an X11 window id, or an
+// HWND on Windows, as a number.
+using NativeWindowId = std::uint64_t;
+
 class NativeDialogs {
 public:
     virtual ~NativeDialogs() = default;
@@ -73,12 +80,20 @@ public:
 
     virtual void process_events(bool wait) = 0;
 
+    // The window the dialogs shown from now on belong to; nothing: none.
+    virtual void set_owner(std::optional<NativeWindowId> main_window) = 0;
+
     // Shutdown: closes every window still open (unanswered); later calls may fail.
     virtual void destroy_root() {}
 
     // A thread-safe callable that makes a blocked process_events return. It
     // stays safe to call (and does nothing) once the backend is gone.
     virtual std::function<void()> waker() = 0;
+    // A thread-safe callable that brings the open dialog, if any, to the
+    // front and gives it the focus; it gets through also while a standard
+    // dialog blocks in its own event loop. Safe to call (and does nothing)
+    // once the backend is gone.
+    virtual std::function<void()> raiser() = 0;
 };
 
 }  // namespace korvi

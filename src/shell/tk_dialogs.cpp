@@ -1,6 +1,8 @@
 #include "shell/tk_dialogs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +10,7 @@
 
 #include "app/paths.h"
 #include "app/settings_normalize.h"
+#include "shell/window_owner.h"
 #include "util/debug.h"
 
 namespace korvi {
@@ -16,9 +19,24 @@ namespace {
 constexpr util::DebugTag _dbg{"[Main] "};
 constexpr const char* kActCommand = "::korvi::act";
 constexpr const char* kIconImage = "::korvi::icon";
+constexpr const char* kMappedCommand = "::korvi::mapped";
 
 // Our own queued event: its only job is to make a blocked Tcl_DoOneEvent return.
 int wake_proc(Tcl_Event*, int) { return 1; }
+
+// Queued from any thread; the main thread runs it from whichever loop it is
+// in, a chooser's own included.
+struct RaiseEvent {
+    Tcl_Event header;
+    TkDialogs* backend;
+};
+
+std::optional<std::uint64_t> parse_window_id(const char* text) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 0);
+    if (end == text || *end != '\0' || v == 0) return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+}
 
 bool regular_file(const std::string& path) {
     std::error_code ec;
@@ -48,20 +66,27 @@ std::unique_ptr<TkDialogs> TkDialogs::create(const std::string& argv0, const TkI
 TkDialogs::TkDialogs(Tcl_Interp* interp, TkIconFiles icons)
     : interp_(interp), words_(interp), icons_(std::move(icons)), wake_(std::make_shared<WakeTarget>()) {
     wake_->thread = Tcl_GetCurrentThread();
+    wake_->backend = this;
     Tcl_CreateNamespace(interp_, "::korvi", nullptr, nullptr);
     Tcl_CreateObjCommand(interp_, kActCommand, &TkDialogs::act_proc, this, nullptr);
     Tcl_CreateObjCommand(interp_, "::korvi::bgerror", &TkDialogs::bgerror_proc, this, nullptr);
+    Tcl_CreateObjCommand(interp_, kMappedCommand, &TkDialogs::mapped_proc, this, nullptr);
     // A failing callback is a line in the debug output, never Tk's error window.
     run("interp", "bgerror", "", "::korvi::bgerror");
+    run("bind", "all", "<Map>", std::string(kMappedCommand) + " %W");
 }
 
 TkDialogs::~TkDialogs() {
     {
         std::lock_guard lk(wake_->m);
         wake_->alive = false;
+        wake_->backend = nullptr;
     }
+    // No raise may reach us after this: none is queued any more, and none still waits.
+    Tcl_DeleteEvents(&TkDialogs::is_raise_for, this);
     windows_.clear();
     Tcl_DeleteCommand(interp_, kActCommand);
+    Tcl_DeleteCommand(interp_, kMappedCommand);
     Tcl_DeleteInterp(interp_);
 }
 
@@ -92,6 +117,111 @@ std::function<void()> TkDialogs::waker() {
         Tcl_ThreadQueueEvent(target->thread, ev, TCL_QUEUE_TAIL);
         Tcl_ThreadAlert(target->thread);
     };
+}
+
+std::function<void()> TkDialogs::raiser() {
+    return [target = wake_] {
+        std::lock_guard lk(target->m);
+        if (!target->alive) return;
+        auto* ev = reinterpret_cast<RaiseEvent*>(ckalloc(sizeof(RaiseEvent)));
+        ev->header.proc = &TkDialogs::raise_proc;
+        ev->header.nextPtr = nullptr;
+        ev->backend = target->backend;
+        Tcl_ThreadQueueEvent(target->thread, &ev->header, TCL_QUEUE_TAIL);
+        Tcl_ThreadAlert(target->thread);
+    };
+}
+
+int TkDialogs::raise_proc(Tcl_Event* ev, int) {
+    auto* backend = reinterpret_cast<RaiseEvent*>(ev)->backend;
+    if (!backend) return 1;
+    // It may run inside a dialog's own loop: that loop's result stays as it was.
+    Tcl_InterpState saved = Tcl_SaveInterpState(backend->interp_, TCL_OK);
+    try {
+        backend->_raise_open();
+    } catch (...) {
+        _dbg("Raising the open dialog failed: " + util::current_exception_text());
+    }
+    Tcl_RestoreInterpState(backend->interp_, saved);
+    return 1;
+}
+
+int TkDialogs::is_raise_for(Tcl_Event* ev, ClientData self) {
+    return ev->proc == &TkDialogs::raise_proc && reinterpret_cast<RaiseEvent*>(ev)->backend == self;
+}
+
+void TkDialogs::set_owner(std::optional<NativeWindowId> main_window) {
+    owner_ = main_window;
+#ifdef _WIN32
+    // The system's own choosers there are owned by their -parent's window,
+    // the hidden root: it in turn belongs to the main window.
+    if (owner_) _own_toplevel(".");
+#endif
+}
+
+int TkDialogs::mapped_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    if (objc < 2) return TCL_OK;
+    auto* tk = static_cast<TkDialogs*>(self);
+    Tcl_InterpState saved = Tcl_SaveInterpState(tk->interp_, TCL_OK);
+    try {
+        tk->_own_toplevel(Tcl_GetString(objv[1]));
+    } catch (...) {
+        _dbg("Dialog owner not set: " + util::current_exception_text());
+    }
+    Tcl_RestoreInterpState(tk->interp_, saved);
+    return TCL_OK;
+}
+
+void TkDialogs::_own_toplevel(const std::string& path) {
+    if (!owner_) return;
+    Tk_Window win = Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_));
+    if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return;  // menus drop down unmanaged
+#ifndef _WIN32
+    if (path == ".") return;
+#endif
+    if (run("wm", "transient", path) || Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0) return;
+    if (run("winfo", "id", path)) return;
+    const auto inner = parse_window_id(Tcl_GetStringResult(interp_));
+    void* display = Tk_Display(win);
+    const auto top = inner ? owner::toplevel_of(display, *inner) : std::nullopt;
+    if (!top || !owner::set_owner(display, *top, *owner_)) _dbg("Dialog owner not set for " + path);
+}
+
+void TkDialogs::_shown_toplevels(const std::string& parent, std::vector<std::string>& out) {
+    if (run("winfo", "children", parent)) return;
+    tcl::Obj children(Tcl_GetObjResult(interp_));
+    int n = 0;
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, children.get(), &n, &items) != TCL_OK) return;
+    std::vector<std::string> paths;
+    for (int i = 0; i < n; ++i) paths.emplace_back(Tcl_GetString(items[i]));
+    for (const std::string& child : paths) {
+        Tk_Window win = Tk_NameToWindow(nullptr, child.c_str(), Tk_MainWindow(interp_));
+        if (win && Tk_IsTopLevel(win) && !Tk_Attributes(win)->override_redirect && !run("wm", "state", child)) {
+            const std::string state = Tcl_GetStringResult(interp_);
+            if (state != "withdrawn") out.push_back(child);
+        }
+        _shown_toplevels(child, out);
+    }
+}
+
+void TkDialogs::_raise_open() {
+    std::vector<std::string> shown;
+    _shown_toplevels(".", shown);
+    if (shown.empty()) return;
+    std::string target = shown.back();
+    if (!run("grab", "current") && Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0 &&
+        !run("winfo", "toplevel", tcl::Obj(Tcl_GetObjResult(interp_)))) {
+        target = Tcl_GetStringResult(interp_);
+    }
+    // The target last, so that it ends on top.
+    std::stable_partition(shown.begin(), shown.end(), [&](const std::string& w) { return w != target; });
+    for (const std::string& w : shown) {
+        if (!run("wm", "state", w) && std::string(Tcl_GetStringResult(interp_)) == "iconic") run("wm", "deiconify", w);
+        run("raise", w);
+    }
+    if (run("focus", "-lastfor", target)) return;
+    run("focus", "-force", tcl::Obj(Tcl_GetObjResult(interp_)));
 }
 
 void TkDialogs::process_events(bool wait) {

@@ -3,6 +3,11 @@
 // (main) thread, the standard choosers and message boxes as children of it,
 // and the two small windows built with ttk widgets.
 //
+// The root is never shown, so Tk makes none of them transient for it. Each
+// top-level of ours that Tk did not tie to a window of its own is made to
+// belong to the owner (the main window) when it maps, whichever dialog built
+// it: one <Map> binding on "all" sees the standard dialogs' windows too.
+//
 // What it does not do: it never evaluates a script made from text. Widgets
 // call back through one command, ::korvi::act <window id> <action>, whose
 // words are ours alone; user text only ever travels as an object word or a
@@ -54,7 +59,9 @@ public:
                                      std::function<std::string(const std::string&)> initial_dir_for,
                                      std::function<void(std::string path)> done) override;
     void process_events(bool wait) override;
+    void set_owner(std::optional<NativeWindowId> main_window) override;
     std::function<void()> waker() override;
+    std::function<void()> raiser() override;
 
     // Gives a top-level window ("." or a child path) the program icon; one
     // photo image serves every window. Never fails.
@@ -73,6 +80,17 @@ private:
     TkDialogs(Tcl_Interp* interp, TkIconFiles icons);
     static int act_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     static int bgerror_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    static int mapped_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    static int raise_proc(Tcl_Event* ev, int flags);
+    static int is_raise_for(Tcl_Event* ev, ClientData self);
+    // A top-level that just mapped: it belongs to the owner, unless Tk made
+    // it transient for a window of ours (a chooser of the skin dir window).
+    void _own_toplevel(const std::string& path);
+    // The shown dialog windows, each before the top-levels inside it.
+    void _shown_toplevels(const std::string& parent, std::vector<std::string>& out);
+    // Every shown dialog window to the front; the modal one (holding the
+    // grab) or else the newest gets the focus.
+    void _raise_open();
     void _act(long id, const std::string& action, const std::string& arg);
 
     template <class... A>
@@ -119,8 +137,10 @@ private:
         std::mutex m;
         bool alive = true;
         Tcl_ThreadId thread{};
+        TkDialogs* backend = nullptr;  // what a raise event calls; only while alive
     };
     std::shared_ptr<WakeTarget> wake_;
+    std::optional<NativeWindowId> owner_;
     long next_id_ = 1;
     std::map<long, std::unique_ptr<Window>> windows_;
     std::string last_window_;

@@ -18,6 +18,7 @@
 #include "util/debug.h"
 #include "ui/kit/desktop.h"
 #include "util/stderr_silencer.h"
+#include "window/native_window.h"
 
 namespace korvi {
 namespace {
@@ -191,6 +192,7 @@ bool RenderThread::startup() {
         _dbg("no window icon: " + util::current_exception_text());
     }
     if (!_screen.show(why)) return fail(why);
+    _publish_main_window_id(window::native_window_id(_screen.window()));
 
     _menu_bar.note_launch();
     _displays.start_rate_count();
@@ -207,6 +209,11 @@ bool RenderThread::startup() {
     _window_came_up.store(true, std::memory_order_release);
     _ready_event.set();
     return true;
+}
+
+void RenderThread::_publish_main_window_id(std::optional<std::uint64_t> id) {
+    std::lock_guard lk(_shared.lock);
+    _shared.main_window_id = id;
 }
 
 void RenderThread::_note_startup_failure(const std::string& why) {
@@ -246,6 +253,7 @@ void RenderThread::shutdown() {
     _dialog_fonts = {};
     _mono = {};
     _modal_font_scaler.reset();
+    _publish_main_window_id(std::nullopt);  // no dialog may name it as its owner any more
     _screen.destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -318,6 +318,8 @@ private:
     mutable std::mutex _startup_failure_lock;
     std::string _startup_failure;
     void _note_startup_failure(const std::string& why);
+    // What the native dialogs name as their owner (SharedState::main_window_id).
+    void _publish_main_window_id(std::optional<std::uint64_t> id);
 };
 
 // Picks how SDL presents the window surface, before the window is made (video

@@ -45,6 +45,35 @@ TEST_P(BothDispatchers, SecondRequestIsRefusedUntilTheAnswer) {
     EXPECT_EQ(rig.main_ops(), (std::vector<UiMainOp>{{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"Jump"}}}));
 }
 
+// A refusal asks the main thread to bring the open dialog to the front; a
+// request that is posted rings nothing.
+TEST_P(BothDispatchers, RefusedRequestsRingForTheOpenDialog) {
+    struct Case {
+        const char* what;
+        UiEvent request;
+    };
+    const std::vector<Case> cases{
+        {"skin dir add", ev(UiEventKind::skin_dirs_add)},
+        {"skin dir edit", ev(UiEventKind::skin_dirs_edit, UiIndex{0})},
+        {"key-binding name", ev(UiEventKind::keybind_name_dialog, UiText{"Jump"})},
+        {"background colour", ev(UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{"s:Default", {}, {}})},
+    };
+    int rings = 0;
+    rig.ctx.dialogs().raise_request().set_listener([&] { ++rings; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.ctx.dialogs().set_open(false);
+        run(c.request);
+        EXPECT_EQ(rig.main_ops().size(), 1u);
+        EXPECT_EQ(rings, 0);
+        run(c.request);
+        EXPECT_TRUE(rig.main_ops().empty());
+        EXPECT_EQ(rings, 1);
+        rings = 0;
+    }
+    rig.ctx.dialogs().raise_request().set_listener(nullptr);
+}
+
 TEST_P(BothDispatchers, AnyAnswerClearsTheGuard) {
     const std::vector<UiEvent> answers = {
         ev(UiEventKind::pak_dialog_result, UiPakDialogResult{"ReadN64Pak", "read", ""}),

@@ -32,9 +32,11 @@ TEST_F(Ops, FirmwareDialogUsesTheGuard) {
     EXPECT_TRUE(host.dialog_open());
     ASSERT_EQ(host.posted().size(), 1u);
     EXPECT_EQ(host.posted()[0], (UiMainOp{UiMainOpKind::pick_fw, std::monostate{}}));
+    EXPECT_EQ(host.refusals, 0);
     ops._ui_open_fw_dialog();
     EXPECT_EQ(host.posted().size(), 1u);
     EXPECT_EQ(host.last_status(), DIALOG_BUSY);
+    EXPECT_EQ(host.refusals, 1);  // the open one is asked to the front
 }
 
 TEST_F(Ops, PakDialogChecksThePhysicalPakOnly) {
@@ -74,6 +76,7 @@ TEST_F(Ops, PakDialogWhileAnotherDialogIsOpen) {
     EXPECT_EQ(host.last_status(), DIALOG_BUSY);
     EXPECT_EQ(host.sent_count(), 0u);
     EXPECT_TRUE(host.posted().empty());
+    EXPECT_EQ(host.refusals, 1);
 }
 
 TEST_F(Ops, PakOperationRunsOnItsWorkerAndOneAtATime) {
@@ -113,6 +116,7 @@ public:
     void _set_status(const std::string& m, Rgb c, double d) override { inner_._set_status(m, c, d); }
     bool dialog_open() override { return inner_.dialog_open(); }
     void set_dialog_open(bool open) override { inner_.set_dialog_open(open); }
+    void dialog_refused() override { inner_.dialog_refused(); }
     void _ui_post_main(UiMainOp op) override { inner_._ui_post_main(std::move(op)); }
     bool setting_enabled(std::string_view key) override { return inner_.setting_enabled(key); }
     util::Event entered, release;

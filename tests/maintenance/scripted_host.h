@@ -94,6 +94,8 @@ public:
     }
     bool dialog_open() override { return dialog_open_; }
     void set_dialog_open(bool open) override { dialog_open_ = open; }
+    void dialog_refused() override { ++refusals; }
+    int refusals = 0;  // dialog_refused calls
     void _ui_post_main(UiMainOp op) override {
         std::lock_guard lk(m_);
         posted_.push_back(std::move(op));

@@ -197,6 +197,32 @@ TEST(RunApp, TheLastStoredChangeIsOnDiskAtExit) {
     EXPECT_NE(at_exit.find("\"n64_dz\": 33,"), std::string::npos) << at_exit;
 }
 
+// The logic thread's refusal reaches the dialog backend's raiser: the
+// second request while the first dialog is open brings that one forward.
+TEST(RunApp, ARefusedDialogRequestRaisesTheOpenDialog) {
+    AppRig rig;
+    rig.write_settings(AppRig::quiet_settings(""));
+    AppFactories f = rig.factories();
+    FakeNativeDialogs* fake = nullptr;
+    f.dialogs = [&](std::string*) -> std::unique_ptr<NativeDialogs> {
+        auto d = std::make_unique<FakeNativeDialogs>();
+        fake = d.get();
+        return d;
+    };
+    int raises = -1;
+    f.observer = [&](const std::string& step, const AppParts& parts) {
+        rig.steps.push_back(step);
+        if (step == "logic_started") {
+            parts.engine->ui_event_queue().put(UiEvent{UiEventKind::skin_dirs_add, {}});
+            parts.engine->ui_event_queue().put(UiEvent{UiEventKind::skin_dirs_add, {}});
+            parts.engine->ui_event_queue().put(UiEvent{UiEventKind::exit_app, {}});
+        }
+        if (step == "loop_ended") raises = fake->raises();
+    };
+    EXPECT_EQ(run_app({}, std::move(f)), 0) << rig.err.str();
+    EXPECT_EQ(raises, 1);
+}
+
 TEST(RunApp, WindowThatNeverComesUpEndsWithCodeOne) {
     AppRig rig;
     rig.video_driver = "korvi-no-such-driver";

@@ -432,6 +432,66 @@ TEST(DialogLoop, ListenersAreRemovedWithTheLoop) {
     EXPECT_EQ(dialogs.wakes(), 0);
 }
 
+// A refused request reaches the backend's raiser at once, with no pass of
+// the loop (a chooser may be blocking it), and nothing once the loop is gone.
+TEST(DialogLoop, RaiseRingGoesStraightToTheBackend) {
+    FakeNativeDialogs dialogs;
+    util::Queue<UiMainOp> ops;
+    util::Queue<UiEvent> answers;
+    util::Event quit;
+    util::Doorbell raise;
+    {
+        DialogLoop loop(dialogs, ops, answers, quit, "/b", DialogLoopLinks{&raise, {}});
+        raise.ring();
+        EXPECT_EQ(dialogs.raises(), 1);
+        std::thread other([&] { raise.ring(); });
+        other.join();
+        EXPECT_EQ(dialogs.raises(), 2);
+        EXPECT_EQ(dialogs.process_calls, 0);
+    }
+    raise.ring();
+    EXPECT_EQ(dialogs.raises(), 2);
+}
+
+// Every dialog of a request is shown for the main window as it is when the
+// request is served; before the window is up there is no owner.
+TEST(DialogLoop, DialogsBelongToTheMainWindowOfTheirRequest) {
+    FakeNativeDialogs dialogs;
+    util::Queue<UiMainOp> ops;
+    util::Queue<UiEvent> answers;
+    util::Event quit;
+    std::optional<NativeWindowId> window;
+    DialogLoop loop(dialogs, ops, answers, quit, "/b", DialogLoopLinks{nullptr, [&] { return window; }});
+    struct Case {
+        const char* what;
+        std::optional<NativeWindowId> window;
+        UiMainOp op;
+        std::size_t calls;
+    };
+    const std::vector<Case> cases{
+        {"window not up yet", std::nullopt, UiMainOp{UiMainOpKind::pick_fw, std::monostate{}}, 1},
+        {"MemPak chooser", 0x2a00007, UiMainOp{UiMainOpKind::pick_pak, PickPakOp{"WriteVirtualPak", "write"}}, 1},
+        {"colour chooser", 0x2a00007, UiMainOp{UiMainOpKind::pick_skin_bg_color, PickSkinBgColorOp{}}, 1},
+        {"skin dir window", 0x2a00007, UiMainOp{UiMainOpKind::edit_skin_dir, EditSkinDirOp{"add", -1, ""}}, 1},
+        {"name window", 0x3c00001, UiMainOp{UiMainOpKind::edit_keybind_name, EditKeybindNameOp{"", 1}}, 1},
+        {"window gone", std::nullopt, UiMainOp{UiMainOpKind::show_about, std::monostate{}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window = c.window;
+        dialogs.calls.clear();
+        dialogs.owners.clear();
+        ops.put(c.op);
+        ASSERT_TRUE(loop.run_pass(false));
+        answers.drain();
+        EXPECT_EQ(dialogs.calls.size(), c.calls);
+        EXPECT_EQ(dialogs.owners, std::vector<std::optional<NativeWindowId>>(c.calls, c.window));
+        // A small window left open answers (cancelled) as it goes, while the queue is still there.
+        dialogs.name_done = nullptr;
+        dialogs.dir_done = nullptr;
+    }
+}
+
 
 TEST(DialogLoopKeybindName, AnswersCarryTheRequestsToken) {
     {

@@ -3,6 +3,7 @@
 // script (cancel when the script is empty), every call is recorded, and the
 // two small windows stay "open" until the test answers them. The event wait
 // really blocks until the waker is called, so a loop that polls shows up.
+// The owner each dialog was shown for is kept, and the raiser counts.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,8 @@ public:
     bool throw_in_next_call = false;  // the next dialog call throws instead
 
     std::vector<Call> calls;
+    std::vector<std::optional<NativeWindowId>> owners;  // the owner at each call, beside `calls`
+    std::optional<NativeWindowId> owner;                // the one set last
     std::function<void(bool, std::string)> name_done;
     std::function<void(std::string)> dir_done;
     std::function<std::string(const std::string&)> initial_dir_for;
@@ -85,6 +88,12 @@ public:
         wake_->cv.wait(lk, [&] { return wake_->pending > 0; });
         wake_->pending = 0;
     }
+    void set_owner(std::optional<NativeWindowId> main_window) override { owner = main_window; }
+    std::function<void()> raiser() override {
+        return [r = raises_] { r->fetch_add(1); };
+    }
+    int raises() const { return raises_->load(); }
+
     std::function<void()> waker() override {
         return [w = wake_] {
             {
@@ -110,9 +119,11 @@ private:
         int total = 0;
     };
     std::shared_ptr<Wake> wake_ = std::make_shared<Wake>();
+    std::shared_ptr<std::atomic<int>> raises_ = std::make_shared<std::atomic<int>>(0);
 
     void enter(Call call) {
         calls.push_back(std::move(call));
+        owners.push_back(owner);
         if (on_call) on_call();
         if (std::exchange(throw_in_next_call, false)) throw std::runtime_error("backend exploded");
     }

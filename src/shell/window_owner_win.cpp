@@ -1,0 +1,34 @@
+// The Windows side of window_owner.h: a top-level window's owner is kept in
+// GWLP_HWNDPARENT; Windows keeps an owned window above its owner.
+#include "shell/window_owner.h"
+
+#include <windows.h>
+
+namespace korvi::owner {
+namespace {
+
+HWND hwnd_of(std::uint64_t handle) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle)); }
+
+}  // namespace
+
+std::optional<std::uint64_t> toplevel_of(void*, std::uint64_t inner) {
+    HWND top = ::GetAncestor(hwnd_of(inner), GA_ROOT);
+    if (!top) return std::nullopt;
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(top));
+}
+
+bool set_owner(void*, std::uint64_t window, std::uint64_t owner) {
+    HWND w = hwnd_of(window);
+    if (!::IsWindow(w) || !::IsWindow(hwnd_of(owner))) return false;
+    ::SetLastError(0);
+    const LONG_PTR before = ::SetWindowLongPtrW(w, GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner));
+    return before != 0 || ::GetLastError() == 0;
+}
+
+std::optional<std::uint64_t> owner_of(void*, std::uint64_t window) {
+    HWND owner = ::GetWindow(hwnd_of(window), GW_OWNER);
+    if (!owner) return std::nullopt;
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(owner));
+}
+
+}  // namespace korvi::owner
