@@ -29,7 +29,9 @@ MenuBar::MenuBar(SharedState& shared, Settings& settings, util::Queue<UiEvent>& 
 
 std::int64_t MenuBar::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
 
-ui::MenuStructure MenuBar::_mb_menu_structure() {
+ui::MenuStructure MenuBar::_mb_menu_structure() { return ui::build_menu_structure(_mb_menu_snapshot(), _mb_menu_callbacks()); }
+
+ui::MenuSnapshot MenuBar::_mb_menu_snapshot() {
     ui::MenuSnapshot snap;
     {
         std::lock_guard lk(_shared.lock);
@@ -46,7 +48,10 @@ ui::MenuStructure MenuBar::_mb_menu_structure() {
     snap.keybinds_present = _keybinds.present();
     snap.keyinject_supported = snap.keybinds_present && _mb_keyinject_supported();
     snap.backend_label = keyinject::backend_label();
+    return snap;
+}
 
+ui::MenuCallbacks MenuBar::_mb_menu_callbacks() {
     ui::MenuCallbacks cb;
     cb.post = [this](UiEvent e) { _post(std::move(e)); };
     cb.open_menu_combo = [this] { _dialog_host._open_menu_combo_modal(); };
@@ -62,7 +67,28 @@ ui::MenuStructure MenuBar::_mb_menu_structure() {
     cb.can_reset_counters = [this] { return _skin.can_reset_counters(); };
     cb.can_reset_size = [this] { return _skin.can_reset_size(); };
     cb.has_keybinds = [this] { return _keybinds.present(); };
-    return ui::build_menu_structure(snap, cb);
+    return cb;
+}
+
+const ui::MenuStructure& MenuBar::_kept_menu_structure() {
+    ui::MenuSnapshot snap = _mb_menu_snapshot();
+    if (!_kept_snapshot || !(*_kept_snapshot == snap)) {
+        _kept_structure = ui::build_menu_structure(snap, _mb_menu_callbacks());
+        _kept_snapshot = std::move(snap);
+    }
+    return _kept_structure;
+}
+
+const std::vector<ui::Rect>& MenuBar::_kept_tab_rects(const ui::MenuStructure& structure) {
+    bool same = _kept_tabs_font == _fonts._mb_font && _kept_tab_labels.size() == structure.size();
+    for (std::size_t i = 0; same && i < structure.size(); ++i) same = _kept_tab_labels[i] == structure[i].label;
+    if (!same) {
+        _kept_tabs = tab_rects(structure);
+        _kept_tabs_font = _fonts._mb_font;
+        _kept_tab_labels.clear();
+        for (const ui::MenuTab& tab : structure) _kept_tab_labels.push_back(tab.label);
+    }
+    return _kept_tabs;
 }
 
 bool MenuBar::_mb_keyinject_supported() {
@@ -138,7 +164,7 @@ void MenuBar::_read_facts(ui::DeviceFacts& device, ui::PortFacts& port) const {
 
 MenuBar::Look MenuBar::look() {
     ui::_refresh_port_list_if_due(_menubar, _tick_ms());
-    const ui::MenuStructure structure = _mb_menu_structure();
+    const ui::MenuStructure& structure = _kept_menu_structure();
     Look l;
     l.font = _fonts._mb_font;
     l.title_font = _fonts._dlg_title_font;
@@ -160,7 +186,7 @@ MenuBar::Look MenuBar::look() {
 
     // The same tests the drawing makes, against the rectangles it last drew.
     const auto [mx, my] = _screen._to_gui_pos(_screen.mouse_pos());
-    const std::vector<ui::Rect> tabs = tab_rects(structure);
+    const std::vector<ui::Rect>& tabs = _kept_tab_rects(structure);
     for (std::size_t i = 0; i < tabs.size(); ++i)
         if (tabs[i].contains(mx, my)) l.hover.tab = i;
     if (_mb_open_idx && *_mb_open_idx >= 0 && *_mb_open_idx < static_cast<int>(structure.size())) {

@@ -116,6 +116,18 @@ public:
 private:
     // What the bar shows of the device and the port, copied in one hold.
     void _read_facts(ui::DeviceFacts& device, ui::PortFacts& port) const;
+    ui::MenuSnapshot _mb_menu_snapshot();
+    ui::MenuCallbacks _mb_menu_callbacks();
+    // The look is asked every pass the bar shows: the structure is built again
+    // only for a new snapshot (its actions capture nothing that changes), and
+    // the tabs measured again only for new labels or a new font.
+    const ui::MenuStructure& _kept_menu_structure();
+    const std::vector<ui::Rect>& _kept_tab_rects(const ui::MenuStructure& structure);
+    std::optional<ui::MenuSnapshot> _kept_snapshot;
+    ui::MenuStructure _kept_structure;
+    TTF_Font* _kept_tabs_font = nullptr;
+    std::vector<std::string> _kept_tab_labels;
+    std::vector<ui::Rect> _kept_tabs;
     void _handle_port_dd_item_click(int mx_g, int my_g);
     // Whether the engine's backend can send keys, asked of the system at most once a second.
     bool _mb_keyinject_supported();
