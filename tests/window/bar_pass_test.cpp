@@ -2,10 +2,12 @@
 // moving over the bar redraws only the bar's strip, and the open port list is
 // redrawn only when its text changed; every kept or changed picture equals a
 // full pass of the same state.
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "render/constants.h"
 #include "render_fixture.h"
 #include "support/pixels.h"
 
@@ -42,6 +44,8 @@ protected:
         rt->shutdown();
         rt.reset();
         std::filesystem::remove_all(tmp / "skins");
+        std::lock_guard lk(shared.lock);
+        shared.cap_has_n64pak = false;
     }
     Kind pass() {
         rt->pass();
@@ -141,23 +145,31 @@ TEST_F(BarPass, APointerMovingOverTheBarRedrawsItsStrip) {
              [&] { auto [x, y] = to_window(menu_bar().state()._port_dd_rect.x + 4, 4); move_to(x, y); }, strip},
             {"down onto the skin", [&] { move_to(win.w / 2, win.h / 2); }, strip},
             {"across the skin", [&] { move_to(win.w / 2 + 9, win.h / 2 - 7); }, Kind::skipped},
-            {"a menu opening", [&] { auto [x, y] = to_window(tab(0).x + 2, 4); click_at(x, y); }, Kind::full},
+            {"a menu opening", [&] { auto [x, y] = to_window(tab(1).x + 2, 4); click_at(x, y); }, Kind::full},
             {"over its first item",
              [&] {
-                 const auto items = menu_bar().item_rects(menu_bar()._mb_menu_structure(), 0);
+                 const auto items = menu_bar().item_rects(menu_bar()._mb_menu_structure(), 1);
                  auto [x, y] = to_window(items[0].x + 4, items[0].y + 2);
                  move_to(x, y);
              },
              Kind::full},
             {"resting there", [] {}, Kind::skipped},
+            // Its items come alive: the menu is built again.
+            {"the adapter reporting a pak",
+             [&] {
+                 std::lock_guard lk(shared.lock);
+                 shared.cap_has_n64pak = true;
+             },
+             Kind::full},
+            {"resting on the live item", [] {}, Kind::skipped},
             {"over its second item",
              [&] {
-                 const auto items = menu_bar().item_rects(menu_bar()._mb_menu_structure(), 0);
+                 const auto items = menu_bar().item_rects(menu_bar()._mb_menu_structure(), 1);
                  auto [x, y] = to_window(items[1].x + 4, items[1].y + 2);
                  move_to(x, y);
              },
              Kind::full},
-            {"the menu closing", [&] { auto [x, y] = to_window(tab(0).x + 2, 4); click_at(x, y); }, Kind::full},
+            {"the menu closing", [&] { auto [x, y] = to_window(tab(1).x + 2, 4); click_at(x, y); }, Kind::full},
             {"resting on the tab", [] {}, Kind::skipped},
         };
         for (const Step& s : steps) {
