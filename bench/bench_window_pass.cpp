@@ -1,12 +1,13 @@
 // The render thread's pass: a skin of 1280 x 720 with 40 elements shown in a
 // 1920 x 1080 window, on the dummy video driver unless SDL_VIDEODRIVER says
 // otherwise (x11 under Xvfb measures the real present). Goals: a pass with
-// nothing new <= 0.3 ms, a pass with one button changed <= 1 ms (also while a
+// nothing new <= 0.3 ms, also with the menu bar shown, a pass with one button changed <= 1 ms (also while a
 // status toast shows), the running loop at 60 passes a second <= 5 % of one
 // core. The whole pass is measured beside a plain present of the whole window,
 // its floor; a stepping OLED menu beside the same steps through the full pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -82,6 +83,29 @@ void BM_PassNothingNew(benchmark::State& state) {
     rig.rt->shutdown();
 }
 BENCHMARK(BM_PassNothingNew)->Unit(benchmark::kMillisecond);
+
+// The pointer resting in the window with no device: the menu bar and the
+// skin's name box show, and nothing changes.
+void BM_PassBarShownNothingNew(benchmark::State& state) {
+    Rig rig;
+    rig.make();
+    RenderThreadTestApi(*rig.rt).menu_bar().set_mouse_focus([] { return true; });
+    if (!rig.rt->startup()) return state.SkipWithError("start-up failed");
+    rig.rt->pass();
+    rig.rt->pass();
+    const long skipped0 = RenderThreadTestApi(*rig.rt).pass_stats().frames_skipped;
+    long passes = 0;
+    for (auto _ : state) {
+        rig.rt->pass();
+        ++passes;
+    }
+    state.counters["skipped_share"] =
+        static_cast<double>(RenderThreadTestApi(*rig.rt).pass_stats().frames_skipped - skipped0) /
+        static_cast<double>(std::max(1L, passes));
+    state.counters["window_w"] = RenderThreadTestApi(*rig.rt).screen().win_w();
+    rig.rt->shutdown();
+}
+BENCHMARK(BM_PassBarShownNothingNew)->Unit(benchmark::kMicrosecond);
 
 void BM_PassNewPacket(benchmark::State& state) {
     Rig rig;

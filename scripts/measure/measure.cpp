@@ -9,8 +9,11 @@
 // SDL baseline (--baseline), so the figures can be read against a floor.
 //
 //   DISPLAY=:N korvi_measure latency|cpu [--size 1080|native|360] [--runs 5]
-//       [--presses 400] [--seconds 10] [--input live|still] [--pointer] [--baseline]
+//       [--presses 400] [--seconds 10] [--input live|still] [--pointer]
+//       [--pointer-rest] [--no-device] [--baseline]
 // --pointer moves the mouse over the window while the CPU is measured;
+// --pointer-rest puts it inside the window once and leaves it there;
+// --no-device (cpu only) starts the program with no adapter to find;
 // --korvi PATH measures another build of the program.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -61,6 +65,8 @@ struct Options {
     std::string input = "live";
     bool baseline = false;
     bool pointer = false;
+    bool pointer_rest = false;
+    bool no_device = false;
     std::string korvi = KORVI_BINARY;  // another build, to compare against
 };
 
@@ -315,14 +321,15 @@ struct Probe {
 
 class Target {
 public:
-    Target(const Options& opt, const Geometry& g) : geo_(g), pad_(dev_) {
+    Target(const Options& opt, const Geometry& g) : geo_(g) {
         std::vector<std::string> argv;
         std::map<std::string, std::string> env;
+        if (!opt.no_device) pad_ = std::make_unique<Pad>(dev_);
         if (opt.baseline) {
             argv = {KORVI_BASELINE_BINARY, dev_.port_name(), std::to_string(g.win_w), std::to_string(g.win_h)};
             env = environment_with({{"SDL_VIDEODRIVER", "x11"}});
         } else {
-            install_handshake(dev_, {});
+            if (pad_) install_handshake(dev_, {});
             const fs::path config = home_ / ".config";
             write_pad_skin(config / "korvi" / "skins" / "pad", g.skin_w, g.skin_h);
             std::string sizes;
@@ -330,13 +337,13 @@ public:
                 sizes = "\"skins/pad:Default\": [" + std::to_string(g.win_w) + ", " + std::to_string(g.win_h) + "]";
             write_text_file(config / "korvi" / "settings.json",
                             "{\"disable_update_check\": true, \"disable_fw_update_check\": true, "
-                            "\"show_startup_help\": false, \"port\": \"" +
-                                dev_.port_name() + "\", \"skins_dirs\": [\"skins\"], \"skin_window_sizes\": {" + sizes +
-                                "}}");
+                            "\"show_startup_help\": false, " +
+                                (pad_ ? "\"port\": \"" + dev_.port_name() + "\", " : std::string()) +
+                                "\"skins_dirs\": [\"skins\"], \"skin_window_sizes\": {" + sizes + "}}");
             argv = {opt.korvi};
             env = environment_with({{"HOME", home_.path().string()},
                                     {"XDG_CONFIG_HOME", config.string()},
-                                    {"KORVI_PORT_LIST", dev_.port_name()},
+                                    {"KORVI_PORT_LIST", pad_ ? dev_.port_name() : std::string()},
                                     {"SDL_VIDEODRIVER", "x11"}});
         }
         proc_ = std::make_unique<Subprocess>(argv, env);
@@ -347,7 +354,8 @@ public:
     }
 
     pid_t pid() const { return proc_->pid(); }
-    Pad& pad() { return pad_; }
+    // The stream, unless the program runs with no device.
+    Pad* pad() { return pad_.get(); }
     Screen& screen() { return screen_; }
     Window window() const { return *window_; }
     std::string diagnose() const { return "stdout:\n" + proc_->out() + "\nstderr:\n" + proc_->err(); }
@@ -363,11 +371,12 @@ public:
                                      std::to_string(geo_.win_w) + "x" + std::to_string(geo_.win_h));
         }
         sleep_s(1.5);  // the skin is on show once the stream was seen
+        if (!pad_) return {};
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!pad_.pressed()) pad_.toggle();
+            if (!pad_->pressed()) pad_->toggle();
             sleep_s(0.4);
             const auto down = screen_.grab(*window_, geo_.win_w, geo_.win_h);
-            pad_.toggle();
+            pad_->toggle();
             sleep_s(0.4);
             const auto up = screen_.grab(*window_, geo_.win_w, geo_.win_h);
             if (auto p = find_probe(down, up)) return *p;
@@ -407,7 +416,7 @@ private:
     Geometry geo_;
     TempDir home_;
     FakeDevice dev_;
-    Pad pad_;
+    std::unique_ptr<Pad> pad_;
     Screen screen_;
     std::unique_ptr<Subprocess> proc_;
     std::optional<Window> window_;
@@ -447,8 +456,8 @@ LatencyRun latency_run(const Options& opt, const Geometry& g, std::mt19937& rng)
     for (int i = 0; i < opt.presses; ++i) {
         // A settled picture, then a random phase against the program's loop.
         sleep_s(0.02 + phase(rng));
-        const std::int64_t sent = t.pad().toggle();
-        const Rgb want = t.pad().pressed() ? probe.pressed : probe.released;
+        const std::int64_t sent = t.pad()->toggle();
+        const Rgb want = t.pad()->pressed() ? probe.pressed : probe.released;
         auto next = Clock::now();
         std::optional<std::int64_t> seen;
         while (now_ns() - sent < 500'000'000) {
@@ -509,7 +518,10 @@ double cpu_run(const Options& opt, const Geometry& g) {
     t.start();
     std::printf("  pid %d\n", static_cast<int>(t.pid()));
     std::fflush(stdout);
-    t.pad().set_toggle_each_packet(opt.input == "live");
+    if (t.pad()) t.pad()->set_toggle_each_packet(opt.input == "live");
+    // In the middle of the window: without a device the bar and the skin's
+    // name box show while it rests there.
+    if (opt.pointer_rest) t.screen().move_pointer(t.window(), g.win_w / 2, g.win_h / 2);
     sleep_s(2.0);
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
     const Ticks a = ticks_of(t.pid());
@@ -544,8 +556,8 @@ double cpu_run(const Options& opt, const Geometry& g) {
 void usage() {
     std::fprintf(stderr,
                  "usage: korvi_measure latency|cpu [--size 1080|native|360] [--runs N] [--presses N]\n"
-                 "                     [--seconds S] [--input live|still] [--pointer] [--baseline]\n"
-                 "                     [--korvi PATH]\n"
+                 "                     [--seconds S] [--input live|still] [--pointer] [--pointer-rest]\n"
+                 "                     [--no-device] [--baseline] [--korvi PATH]\n"
                  "DISPLAY names the X server (an Xvfb at 1920x1080x24).\n");
 }
 
@@ -576,6 +588,10 @@ int run(int argc, char** argv) {
             opt.baseline = true;
         else if (a == "--pointer")
             opt.pointer = true;
+        else if (a == "--pointer-rest")
+            opt.pointer_rest = true;
+        else if (a == "--no-device")
+            opt.no_device = true;
         else if (a == "--korvi")
             opt.korvi = value();
         else {
@@ -583,7 +599,8 @@ int run(int argc, char** argv) {
             return 2;
         }
     }
-    if ((opt.mode != "latency" && opt.mode != "cpu") || (opt.input != "live" && opt.input != "still")) {
+    if ((opt.mode != "latency" && opt.mode != "cpu") || (opt.input != "live" && opt.input != "still") ||
+        (opt.no_device && (opt.mode != "cpu" || opt.baseline))) {
         usage();
         return 2;
     }
@@ -591,7 +608,10 @@ int run(int argc, char** argv) {
     const char* accel = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
     std::printf("%s %s, window %dx%d (skin %dx%d)%s%s, load %s\n", opt.baseline ? "baseline" : "korvi", opt.mode.c_str(),
                 g.win_w, g.win_h, g.skin_w, g.skin_h,
-                opt.mode == "cpu" ? (", input " + opt.input + (opt.pointer ? ", pointer moving" : "")).c_str() : "",
+                opt.mode == "cpu" ? ((opt.no_device ? std::string(", no device") : ", input " + opt.input) +
+                                     (opt.pointer ? ", pointer moving" : "") + (opt.pointer_rest ? ", pointer resting" : ""))
+                                        .c_str()
+                                  : "",
                 accel ? (std::string(", SDL_FRAMEBUFFER_ACCELERATION=") + accel).c_str() : "", load_average().c_str());
     std::mt19937 rng(12345);
     std::vector<double> figures;

@@ -19,7 +19,7 @@ std::uint32_t map_rgb(SDL_Surface* s, Rgb c) {
 
 }  // namespace
 
-RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_vis) const {
+RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_vis) {
     FrameInputs in;
     SDL_Surface* const display = _screen.display();
     in.display = display;
@@ -48,6 +48,7 @@ RenderThread::FrameInputs RenderThread::_frame_inputs(bool legacy_live, bool mb_
     in.toast_until_ns = _displays.toast()._status_until_ns;
     in.toast_visible = _displays.toast_visible();
     in.mb_vis = mb_vis;
+    if (mb_vis) in.bar = _menu_bar.look();
     in.offers_waiting = _intake.offers_waiting();
     in.dialog_open = _dialog_host.is_open();
     in.fps = render::SHOW_RATE_COUNTERS ? _displays.fps() : 0;
@@ -61,11 +62,12 @@ void RenderThread::_draw_frame() {
     _modal_font_scaler_reset();
     if (!_window_drawable()) return;
 
-    // Dialogs, the menu bar and progress are drawn every pass (hover, their own
-    // timers, the dimming); otherwise an unchanged frame is kept.
+    // Dialogs and progress are drawn every pass (hover, their own timers, the
+    // dimming); otherwise an unchanged frame is kept. The bar's look is among
+    // the frame's inputs.
     const bool mb_vis = _menu_bar._mb_should_show();
     const FrameInputs inputs = _frame_inputs(from_shared.legacy_live, mb_vis);
-    const bool live = progress || mb_vis || _dialog_host.is_open() || _frame_dirty;
+    const bool live = progress || _dialog_host.is_open() || _frame_dirty;
     if (!live && _keep_or_update_last_frame(inputs)) return;
     _frame_dirty = false;
     _last_pass = PassKind::full;
@@ -119,7 +121,7 @@ bool RenderThread::_keep_or_update_last_frame(const FrameInputs& inputs) {
         _last_pass = PassKind::skipped;
         return true;
     }
-    if (_draw_changed_skin(inputs) || _draw_changed_oled(inputs)) {
+    if (_draw_changed_skin(inputs) || _draw_changed_oled(inputs) || _draw_changed_bar(inputs)) {
         ++_changed_passes;
         _last_pass = PassKind::changed;
         return true;
@@ -254,6 +256,35 @@ bool RenderThread::_draw_changed_oled(const FrameInputs& inputs) {
     if (!rects) return false;
     _screen.present_rects(*rects);
     _oled_rects_presented = std::move(*rects);
+    _note_presented();
+    return true;
+}
+
+bool RenderThread::_draw_changed_bar(const FrameInputs& inputs) {
+    if (!inputs.bar || !_last_frame_inputs || !_last_frame_inputs->bar || !inputs.bar->in_strip() ||
+        !_last_frame_inputs->bar->in_strip() || inputs.offers_waiting || inputs.dialog_open ||
+        render::SHOW_RATE_COUNTERS)
+        return false;
+    // Everything but what the pointer is over as the last frame presented it.
+    FrameInputs same = inputs;
+    same.bar->hover = _last_frame_inputs->bar->hover;
+    if (!(same == *_last_frame_inputs)) return false;
+    // The layer is the window itself, over the skin or the plain background:
+    // every drawer under the bar keeps to a clip rectangle, so the strip drawn
+    // again alone equals the strip of a whole pass. The mirror and the terminal
+    // paint on their own.
+    if (!_screen.layer_is_display() || _screen.layer_content() != window::Screen::LayerContent::more ||
+        _screen.gui_scale() != 1.0 || inputs.ssd || (inputs.legacy_live && inputs.show_adapter_menu))
+        return false;
+    SDL_Surface* const display = _screen.display();
+    const SDL_Rect strip{0, 0, _screen.win_w(), std::min(render::MB_H, _screen.win_h())};
+    SDL_Rect was;
+    SDL_GetClipRect(display, &was);
+    SDL_SetClipRect(display, &strip);
+    _draw_under_dialog(inputs);
+    SDL_SetClipRect(display, &was);
+    _screen.update_cursor();
+    _screen.present_rects({strip});
     _note_presented();
     return true;
 }

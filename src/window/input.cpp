@@ -73,8 +73,9 @@ void RenderThread::_handle_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         // An expose, a key, a click: the next frame is drawn. A pointer moving
-        // changes nothing drawn by itself: the menu bar it calls up is in the
-        // frame's inputs, and dialogs and the bar draw every pass anyway.
+        // changes nothing drawn by itself: the menu bar it calls up and what it
+        // is over on the bar are in the frame's inputs, and dialogs draw every
+        // pass anyway.
         if (e.type != SDL_MOUSEMOTION) _frame_dirty = true;
         const bool close_request =
             e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);

@@ -29,7 +29,9 @@ MenuBar::MenuBar(SharedState& shared, Settings& settings, util::Queue<UiEvent>& 
 
 std::int64_t MenuBar::_tick_ms() const { return _clock.now_ns() / 1'000'000; }
 
-ui::MenuStructure MenuBar::_mb_menu_structure() {
+ui::MenuStructure MenuBar::_mb_menu_structure() { return ui::build_menu_structure(_mb_menu_snapshot(), _mb_menu_callbacks()); }
+
+ui::MenuSnapshot MenuBar::_mb_menu_snapshot() {
     ui::MenuSnapshot snap;
     {
         std::lock_guard lk(_shared.lock);
@@ -46,7 +48,10 @@ ui::MenuStructure MenuBar::_mb_menu_structure() {
     snap.keybinds_present = _keybinds.present();
     snap.keyinject_supported = snap.keybinds_present && _mb_keyinject_supported();
     snap.backend_label = keyinject::backend_label();
+    return snap;
+}
 
+ui::MenuCallbacks MenuBar::_mb_menu_callbacks() {
     ui::MenuCallbacks cb;
     cb.post = [this](UiEvent e) { _post(std::move(e)); };
     cb.open_menu_combo = [this] { _dialog_host._open_menu_combo_modal(); };
@@ -62,7 +67,28 @@ ui::MenuStructure MenuBar::_mb_menu_structure() {
     cb.can_reset_counters = [this] { return _skin.can_reset_counters(); };
     cb.can_reset_size = [this] { return _skin.can_reset_size(); };
     cb.has_keybinds = [this] { return _keybinds.present(); };
-    return ui::build_menu_structure(snap, cb);
+    return cb;
+}
+
+const ui::MenuStructure& MenuBar::_kept_menu_structure() {
+    ui::MenuSnapshot snap = _mb_menu_snapshot();
+    if (!_kept_snapshot || !(*_kept_snapshot == snap)) {
+        _kept_structure = ui::build_menu_structure(snap, _mb_menu_callbacks());
+        _kept_snapshot = std::move(snap);
+    }
+    return _kept_structure;
+}
+
+const std::vector<ui::Rect>& MenuBar::_kept_tab_rects(const ui::MenuStructure& structure) {
+    bool same = _kept_tabs_font == _fonts._mb_font && _kept_tab_labels.size() == structure.size();
+    for (std::size_t i = 0; same && i < structure.size(); ++i) same = _kept_tab_labels[i] == structure[i].label;
+    if (!same) {
+        _kept_tabs = tab_rects(structure);
+        _kept_tabs_font = _fonts._mb_font;
+        _kept_tab_labels.clear();
+        for (const ui::MenuTab& tab : structure) _kept_tab_labels.push_back(tab.label);
+    }
+    return _kept_tabs;
 }
 
 bool MenuBar::_mb_keyinject_supported() {
@@ -106,30 +132,73 @@ void MenuBar::_draw_menubar() {
     f.title_font = _fonts._dlg_title_font;
     f.structure = &structure;
     f.open_idx = _mb_open_idx;
-    {
-        std::lock_guard lk(_shared.lock);
-        f.device.normal_mode = _shared.normal_mode;
-        f.device.device_name = _shared.device_name;
-        f.device.device_version = _shared.device_version;
-        f.device.input_types = _shared.input_types;
-        f.device.output_types = _shared.output_types;
-        f.device.ctrl_type = _shared.ctrl_type;
-        f.device.baud_rate = _shared.baud_rate;
-        f.device.connected_since_ns = _shared.connected_since_ns;
-        f.device.last_stream_pkt_ns = _shared.last_stream_pkt_ns;
-        f.port.port_name = _shared.port_name;
-        f.port.port_open = _shared.port_open;
-        f.port.connected = _shared.connected;
-        f.port.connecting = _shared.connecting;
-        f.port.baud_rate = _shared.baud_rate;
-    }
-    for (std::string* s : {&f.device.device_name, &f.device.device_version, &f.device.input_types,
-                           &f.device.output_types, &f.device.ctrl_type})
-        *s = std::string(util::ascii_strip(*s));
+    _read_facts(f.device, f.port);
     f.now_ns = _clock.now_ns();
     f.now_ms = _tick_ms();
     // No label of this menu names a settings toggle, so no item shows a check mark.
     ui::_draw_menubar(_menubar, f, _mb_bar_surf, _mb_bar_surf_w);
+}
+
+void MenuBar::_read_facts(ui::DeviceFacts& device, ui::PortFacts& port) const {
+    {
+        std::lock_guard lk(_shared.lock);
+        device.normal_mode = _shared.normal_mode;
+        device.device_name = _shared.device_name;
+        device.device_version = _shared.device_version;
+        device.input_types = _shared.input_types;
+        device.output_types = _shared.output_types;
+        device.ctrl_type = _shared.ctrl_type;
+        device.baud_rate = _shared.baud_rate;
+        device.connected_since_ns = _shared.connected_since_ns;
+        device.last_stream_pkt_ns = _shared.last_stream_pkt_ns;
+        port.port_name = _shared.port_name;
+        port.port_open = _shared.port_open;
+        port.connected = _shared.connected;
+        port.connecting = _shared.connecting;
+        port.baud_rate = _shared.baud_rate;
+    }
+    for (std::string* s :
+         {&device.device_name, &device.device_version, &device.input_types, &device.output_types, &device.ctrl_type})
+        *s = std::string(util::ascii_strip(*s));
+}
+
+MenuBar::Look MenuBar::look() {
+    ui::_refresh_port_list_if_due(_menubar, _tick_ms());
+    const ui::MenuStructure& structure = _kept_menu_structure();
+    Look l;
+    l.font = _fonts._mb_font;
+    l.title_font = _fonts._dlg_title_font;
+    const ui::GuiLayer gui = _screen.layer();
+    l.gui_w = gui.gui_w;
+    l.gui_h = gui.gui_h;
+    for (const ui::MenuTab& tab : structure) {
+        Look::Tab& t = l.tabs.emplace_back();
+        t.label = tab.label;
+        for (const ui::MenuEntry& e : tab.entries)
+            t.entries.push_back(e ? Look::Entry{false, e->label, e->enabled && e->enabled()} : Look::Entry{true, {}, false});
+    }
+    l.open_idx = _mb_open_idx;
+    l.dev_info_open = _menubar._dev_info_open;
+    l.port_dd_open = _menubar._port_dd_open;
+    l.port_dd_scroll = _menubar._port_dd_scroll;
+    l.port_list = _menubar._port_list;
+    _read_facts(l.device, l.port);
+
+    // The same tests the drawing makes, against the rectangles it last drew.
+    const auto [mx, my] = _screen._to_gui_pos(_screen.mouse_pos());
+    const std::vector<ui::Rect>& tabs = _kept_tab_rects(structure);
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].contains(mx, my)) l.hover.tab = i;
+    if (_mb_open_idx && *_mb_open_idx >= 0 && *_mb_open_idx < static_cast<int>(structure.size())) {
+        const std::vector<ui::Rect> items = item_rects(structure, *_mb_open_idx);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].contains(mx, my)) l.hover.item = i;
+    }
+    l.hover.badge = _menubar._dev_badge_rect && _menubar._dev_badge_rect->contains(mx, my);
+    l.hover.port_widget = _menubar._port_dd_rect.contains(mx, my);
+    if (l.port_dd_open || l.dev_info_open) l.hover.mouse = ui::Point{mx, my};
+    if (l.dev_info_open) l.hover.panel_now_ns = _clock.now_ns();
+    return l;
 }
 
 std::vector<ui::Rect> MenuBar::tab_rects(const ui::MenuStructure& structure) const {

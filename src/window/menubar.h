@@ -48,6 +48,48 @@ public:
     bool _mb_should_show();
     ui::MenuStructure _mb_menu_structure();
     void _draw_menubar();
+
+    // What a drawing of the bar would show now, without drawing it: two equal
+    // looks draw the same pixels. The pointer counts by what it is over.
+    struct Look {
+        struct Entry {
+            bool separator = false;
+            std::string label;
+            bool enabled = false;
+            bool operator==(const Entry&) const = default;
+        };
+        struct Tab {
+            std::string label;
+            std::vector<Entry> entries;
+            bool operator==(const Tab&) const = default;
+        };
+        TTF_Font* font = nullptr;
+        TTF_Font* title_font = nullptr;
+        int gui_w = 0, gui_h = 0;
+        std::vector<Tab> tabs;
+        std::optional<int> open_idx;
+        bool dev_info_open = false;
+        bool port_dd_open = false;
+        int port_dd_scroll = 0;
+        std::vector<std::string> port_list;
+        ui::DeviceFacts device;
+        ui::PortFacts port;
+        // Under the pointer: a tab, an item of the open tab, the badge, the port widget.
+        struct Hover {
+            std::optional<std::size_t> tab, item;
+            bool badge = false, port_widget = false;
+            // Inside the open port list or device panel the position itself
+            // counts, and the panel's clock.
+            std::optional<ui::Point> mouse;
+            std::int64_t panel_now_ns = 0;
+            bool operator==(const Hover&) const = default;
+        } hover;
+        // Nothing drops below the bar: its own strip holds all it draws.
+        bool in_strip() const { return !open_idx && !dev_info_open && !port_dd_open; }
+        bool operator==(const Look&) const = default;
+    };
+    // A port list due for its refresh is enumerated first, as the drawing would.
+    Look look();
     // Where the tabs and the open tab's items lie on the GUI layer.
     std::vector<ui::Rect> tab_rects(const ui::MenuStructure& structure) const;
     std::vector<ui::Rect> item_rects(const ui::MenuStructure& structure, int menu_idx) const;
@@ -72,6 +114,20 @@ public:
     void set_mouse_focus(std::function<bool()> focus) { _mouse_focus = std::move(focus); }
 
 private:
+    // What the bar shows of the device and the port, copied in one hold.
+    void _read_facts(ui::DeviceFacts& device, ui::PortFacts& port) const;
+    ui::MenuSnapshot _mb_menu_snapshot();
+    ui::MenuCallbacks _mb_menu_callbacks();
+    // The look is asked every pass the bar shows: the structure is built again
+    // only for a new snapshot (its actions capture nothing that changes), and
+    // the tabs measured again only for new labels or a new font.
+    const ui::MenuStructure& _kept_menu_structure();
+    const std::vector<ui::Rect>& _kept_tab_rects(const ui::MenuStructure& structure);
+    std::optional<ui::MenuSnapshot> _kept_snapshot;
+    ui::MenuStructure _kept_structure;
+    TTF_Font* _kept_tabs_font = nullptr;
+    std::vector<std::string> _kept_tab_labels;
+    std::vector<ui::Rect> _kept_tabs;
     void _handle_port_dd_item_click(int mx_g, int my_g);
     // Whether the engine's backend can send keys, asked of the system at most once a second.
     bool _mb_keyinject_supported();

@@ -223,12 +223,13 @@ private:
         std::int64_t toast_until_ns = 0;
         bool toast_visible = false;
         bool mb_vis = false;
+        std::optional<window::MenuBar::Look> bar;  // while the bar shows
         bool offers_waiting = false;
         bool dialog_open = false;  // a dialog that closed leaves its picture to paint over
         int fps = 0;
         bool operator==(const FrameInputs&) const = default;
     };
-    FrameInputs _frame_inputs(bool legacy_live, bool mb_vis) const;
+    FrameInputs _frame_inputs(bool legacy_live, bool mb_vis);
     // A pass that only brings changed skin elements onto the window; false when
     // this pass needs a full one.
     bool _draw_changed_skin(const FrameInputs& inputs);
@@ -236,6 +237,9 @@ private:
     // mirror; false when this pass needs a full one.
     bool _draw_changed_oled(const FrameInputs& inputs);
     std::vector<SDL_Rect> _oled_rects_presented;  // by the last such pass
+    // A pass that redraws only the bar's strip, when nothing but what the
+    // pointer is over on the bar changed; false when this pass needs a full one.
+    bool _draw_changed_bar(const FrameInputs& inputs);
 
     void _modal_font_scaler_reset();
 

@@ -27,6 +27,7 @@ struct DeviceFacts {
     std::int64_t baud_rate = 115200;
     std::int64_t connected_since_ns = 0;
     std::int64_t last_stream_pkt_ns = 0;
+    friend bool operator==(const DeviceFacts&, const DeviceFacts&) = default;
 };
 
 inline const std::vector<std::string>& controller_group() {

@@ -48,6 +48,7 @@ struct MenuSnapshot {
     bool keybinds_present = false;      // fixed at build: which action the key-binding item runs
     bool keyinject_supported = false;   // asked only when an engine exists
     std::string backend_label;          // asked at every build
+    friend bool operator==(const MenuSnapshot&, const MenuSnapshot&) = default;
 };
 
 // What menu actions and live rules reach on the window's side.

@@ -78,9 +78,7 @@ void _draw_menubar(MenuBarState& state, const MenuBarFrame& f, render::SurfacePt
                                                        *state._dev_badge_rect, f.gui_w, f.mouse, f.now_ns);
     }
 
-    // Port widget; while open the list is enumerated again at most once a second.
-    if (state._port_dd_open && f.now_ms - state._port_list_ms > 1000)
-        _refresh_port_list(state, state.port_lister, f.now_ms);
+    _refresh_port_list_if_due(state, f.now_ms);
     state._port_dd_rect = _draw_port_widget(f.target, f.font, f.gui_w, f.port, state._port_dd_open, f.mouse);
     if (state._port_dd_open) {
         const PortDropLayout l =
@@ -94,6 +92,10 @@ void _draw_menubar(MenuBarState& state, const MenuBarFrame& f, render::SurfacePt
     if (!f.open_idx || *f.open_idx < 0 || *f.open_idx >= static_cast<int>(structure.size())) return;
     draw_drop_down(f, structure[static_cast<std::size_t>(*f.open_idx)],
                    mb_item_rects(structure, *f.open_idx, f.gui_w, measure));
+}
+
+void _refresh_port_list_if_due(MenuBarState& state, std::int64_t now_ms) {
+    if (state._port_dd_open && now_ms - state._port_list_ms > 1000) _refresh_port_list(state, state.port_lister, now_ms);
 }
 
 void _handle_port_dd_header_click(MenuBarState& state, std::optional<int>& open_idx, std::int64_t now_ms) {

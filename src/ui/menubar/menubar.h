@@ -55,6 +55,9 @@ struct MenuBarFrame {
 // and records the widgets' rectangles in state.
 void _draw_menubar(MenuBarState& state, const MenuBarFrame& frame, render::SurfacePtr& bar_surf, int& bar_surf_w);
 
+// While the dropdown is open its list is enumerated again at most once a second.
+void _refresh_port_list_if_due(MenuBarState& state, std::int64_t now_ms);
+
 // Opens or closes the port dropdown from its widget.
 void _handle_port_dd_header_click(MenuBarState& state, std::optional<int>& open_idx, std::int64_t now_ms);
 

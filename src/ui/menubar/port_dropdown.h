@@ -76,6 +76,7 @@ struct PortFacts {
     bool connected = false;
     bool connecting = false;
     std::int64_t baud_rate = 115200;
+    friend bool operator==(const PortFacts&, const PortFacts&) = default;
 };
 struct PortWidgetLook {
     Rgb base, hover, stripe, label_color;
