@@ -89,6 +89,12 @@ public:
         wake_->pending = 0;
     }
     void set_owner(std::optional<NativeWindowId> main_window) override { owner = main_window; }
+    // As the real backend, shutdown closes the small windows unanswered: their
+    // answers go while the program's queues and quit event still live.
+    void destroy_root() override {
+        name_done = nullptr;
+        dir_done = nullptr;
+    }
     std::function<void()> raiser() override {
         return [r = raises_] { r->fetch_add(1); };
     }
