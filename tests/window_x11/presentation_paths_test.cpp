@@ -237,30 +237,39 @@ TEST_F(PresentationPaths, EverySizeChangeShowsTheSamePictureOnBothPaths) {
 
     const Run shm = run("0");
     ASSERT_EQ(shm.renderer, "") << "the shared-memory path presented through a renderer";
-    const Run tex = run("1");
-    if (tex.renderer.empty())
-        GTEST_SKIP() << "SDL has no texture path on this X server (no OpenGL through GLX or EGL): it fell back "
-                        "to the shared-memory path";
-    RecordProperty("texture_renderer", tex.renderer);
-
-    ASSERT_EQ(shm.shots.size(), tex.shots.size());
-    for (std::size_t i = 0; i < shm.shots.size(); ++i) {
-        SCOPED_TRACE(shm.shots[i].what);
-        const Picture& want = shm.shots[i].shown;
-        const Picture& got = tex.shots[i].shown;
-        // The reference itself: the shared-memory path shows what was drawn.
-        ASSERT_GT(want.w, 0) << "the window could not be read";
-        ASSERT_EQ(std::pair(want.w, want.h), std::pair(shm.shots[i].drawn.w, shm.shots[i].drawn.h));
-        EXPECT_EQ(compare(want, shm.shots[i].drawn).pixels, 0);
-        if (got.w != want.w || got.h != want.h) {
-            ADD_FAILURE() << "the texture path shows " << got.w << " x " << got.h << ", not " << want.w << " x "
-                          << want.h;
+    // SDL's own choice of renderer, and the one the README names besides it.
+    std::vector<std::string> missing;
+    for (const char* accel : {"1", "opengles2"}) {
+        SCOPED_TRACE(std::string("SDL_FRAMEBUFFER_ACCELERATION=") + accel);
+        const Run tex = run(accel);
+        if (tex.renderer.empty()) {
+            missing.push_back(accel);
             continue;
         }
-        const Difference d = compare(got, want);
-        EXPECT_EQ(d.pixels, 0) << "the texture path (" << tex.renderer << ") shows " << d.pixels
-                               << " pixels otherwise, from row " << d.first_row << " of " << want.w << " x " << want.h;
+        RecordProperty(std::string("renderer_for_") + accel, tex.renderer);
+        ASSERT_EQ(shm.shots.size(), tex.shots.size());
+        for (std::size_t i = 0; i < shm.shots.size(); ++i) {
+            SCOPED_TRACE(shm.shots[i].what);
+            const Picture& want = shm.shots[i].shown;
+            const Picture& got = tex.shots[i].shown;
+            // The reference itself: the shared-memory path shows what was drawn.
+            ASSERT_GT(want.w, 0) << "the window could not be read";
+            ASSERT_EQ(std::pair(want.w, want.h), std::pair(shm.shots[i].drawn.w, shm.shots[i].drawn.h));
+            EXPECT_EQ(compare(want, shm.shots[i].drawn).pixels, 0);
+            if (got.w != want.w || got.h != want.h) {
+                ADD_FAILURE() << "the texture path shows " << got.w << " x " << got.h << ", not " << want.w << " x "
+                              << want.h;
+                continue;
+            }
+            const Difference d = compare(got, want);
+            EXPECT_EQ(d.pixels, 0) << "the texture path (" << tex.renderer << ") shows " << d.pixels
+                                   << " pixels otherwise, from row " << d.first_row << " of " << want.w << " x "
+                                   << want.h;
+        }
     }
+    if (missing.size() == 2)
+        GTEST_SKIP() << "SDL has no texture path on this X server (no OpenGL through GLX or EGL): it fell back "
+                        "to the shared-memory path";
 }
 
 }  // namespace
