@@ -268,8 +268,9 @@ TEST_F(PresentationPaths, EverySizeChangeShowsTheSamePictureOnBothPaths) {
         }
     }
     if (missing.size() == 2)
-        GTEST_SKIP() << "SDL has no texture path on this X server (no OpenGL through GLX or EGL): it fell back "
-                        "to the shared-memory path";
+        GTEST_SKIP() << "SDL has no texture path on this X server: no OpenGL through GLX or EGL (the server "
+                        "without GLX, or no software OpenGL, which scripts/deps installs as libgl1-mesa-dri), so "
+                        "it fell back to the shared-memory path";
 }
 
 }  // namespace
