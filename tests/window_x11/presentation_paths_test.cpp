@@ -45,7 +45,7 @@ Difference compare(const Picture& a, const Picture& b) {
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-// A background no shift can hide: every row and column has its own colour.
+// A background no shift can hide: its colour changes along every row and column.
 void write_pattern_skin(const fs::path& dir, const std::string& type, int w, int h) {
     write_png(dir / "bg.png", w, h, [](int x, int y) {
         return Rgba{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
@@ -68,8 +68,8 @@ protected:
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     }
 
-    // Starts the core on the X server with the presentation path `accel` ("0"
-    // or "1"), the window unframed on a 1280 x 800 screen.
+    // Starts the core on the X server with SDL_FRAMEBUFFER_ACCELERATION set to
+    // `accel`, the window unframed on a 1280 x 800 screen.
     void start_on_x11(const char* accel) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, accel, SDL_HINT_OVERRIDE);
         RenderSeams seams;
@@ -231,6 +231,7 @@ TEST_F(PresentationPaths, EverySizeChangeShowsTheSamePictureOnBothPaths) {
                 r.shots.push_back({step.what, read_window(w), read_drawn()});
             }
             rt.reset();  // the video subsystem goes with it; the next start picks its path anew
+            sdl_display_ = nullptr;
         }
         return r;
     };
