@@ -9,10 +9,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/wait.h"
@@ -44,6 +47,23 @@ Difference compare(const Picture& a, const Picture& b) {
 }
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The GL driver that SDL loads for the texture path keeps allocations that only
+// its own data points to. Unloaded at each video shutdown, they would show as
+// leaks from a module LSan can no longer name, nor a suppression match: the
+// driver stays loaded instead.
+void keep_gl_driver_loaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so") || name.find("libgallium") != std::string_view::npos)
+                static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 // A background no shift can hide: its colour changes along every row and column.
 void write_pattern_skin(const fs::path& dir, const std::string& type, int w, int h) {
@@ -220,6 +240,7 @@ TEST_F(PresentationPaths, EverySizeChangeShowsTheSamePictureOnBothPaths) {
             settings->set("skin_window_sizes", Json{{"big:Default", {1000, 700}}, {"small:Default", {240, 240}}});
             start_on_x11(accel);
             r.renderer = framebuffer_renderer();
+            keep_gl_driver_loaded();
             const Window w = x_window();
             EXPECT_NE(w, 0u) << "the SDL window has no X11 window";
             std::vector<Step> steps = {{scenario.start, [] {}}};
