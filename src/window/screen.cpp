@@ -36,6 +36,14 @@ bool Screen::show(std::string& why) {
         why = std::string("window surface: ") + SDL_GetError();
         return false;
     }
+    // On SDL's texture path (a renderer behind the surface) the GL drawable
+    // keeps the buffers of the size it was made at until they were swapped
+    // once: a size change before that leaves every frame offset by the
+    // difference in height. One black frame at this size comes first.
+    if (SDL_GetRenderer(_window)) {
+        SDL_FillRect(_display, nullptr, 0);
+        SDL_UpdateWindowSurface(_window);
+    }
     _gui_target = _display;
     _gui_w = _win_w;
     _gui_h = _win_h;
