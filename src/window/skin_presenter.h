@@ -103,6 +103,7 @@ private:
     // The window manager holds the window at its size: maximised, fullscreen,
     // or a size it refused to change.
     bool _imposed() const;
+    bool _maximised_or_fullscreen() const;
     void _set_caption(const std::string& caption);
 
     Settings& _settings;

@@ -91,6 +91,7 @@ void window::SkinPresenter::_resize_window() {
     // chose another one.
     SDL_GetWindowSize(_screen.window(), &w, &h);
     if (w < 1 || h < 1 || std::pair{w, h} == asked) {
+        _refused = false;
         _saved_before.reset();
         return;
     }
@@ -99,10 +100,11 @@ void window::SkinPresenter::_resize_window() {
     // One that kept the window at its size (a fullscreen of its own, a tiling
     // layout) holds it: it is not asked again until the size changes from outside.
     if (std::pair{w, h} != before) {
+        _refused = false;
         _saved_before.reset();
         return;
     }
-    _refused = true;
+    _refused = _held = true;
     if (_saved_before) {
         // The size last taken for the user's was the window manager's.
         const SavedBefore before = std::move(*_saved_before);
@@ -118,15 +120,18 @@ void window::SkinPresenter::_resize_window() {
     }
 }
 
-bool window::SkinPresenter::_imposed() const {
-    if (_refused) return true;
+bool window::SkinPresenter::_maximised_or_fullscreen() const {
     const Uint32 flags = _window_flags_seam ? _window_flags_seam() : window_state_flags(_screen.window());
     return (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
+bool window::SkinPresenter::_imposed() const { return _refused || _maximised_or_fullscreen(); }
+
 bool window::SkinPresenter::_take_size(int w, int h) {
     _own_size = {w, h};
-    if (_held || _imposed()) return false;  // it comes back at a restore
+    // It comes back at a restore. A size once refused is asked again only for
+    // a new one of ours (another skin, a reset), never in answer to the window manager.
+    if (_maximised_or_fullscreen()) return false;
     _screen.set_win_size(w, h);
     _resize_window();
     return true;
