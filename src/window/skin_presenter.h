@@ -97,8 +97,8 @@ private:
     std::pair<int, int> _wanted_size() const;
     // Gives the window that size, keeps it on screen, and drops what was scaled for the old one.
     void _show_at_size(int w, int h);
-    // The window's own size becomes w x h; it is given to the window unless the
-    // window manager holds it at a size of its own. True when it was given.
+    // The window's own size becomes w x h; it is given to the window unless
+    // that is maximised or fullscreen. True when it was given.
     bool _take_size(int w, int h);
     // The window manager holds the window at its size: maximised, fullscreen,
     // or a size it refused to change.

@@ -98,7 +98,7 @@ void window::SkinPresenter::_resize_window() {
     _screen.set_win_size(w, h);
     _screen.refresh_display();
     // One that kept the window at its size (a fullscreen of its own, a tiling
-    // layout) holds it: it is not asked again until the size changes from outside.
+    // layout) holds it: no re-fit asks again until the size changes from outside.
     if (std::pair{w, h} != before) {
         _refused = false;
         _saved_before.reset();
