@@ -70,6 +70,7 @@ void RenderThread::_handle_events() {
     const char* refusal = close_refusal(progress);
     const bool overlay = progress.has_value();
 
+    bool window_news = false;  // the window's state may have changed
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         // An expose, a key, a click: the next frame is drawn. A pointer moving
@@ -89,6 +90,7 @@ void RenderThread::_handle_events() {
         }
         switch (e.type) {
             case SDL_WINDOWEVENT:
+                window_news = true;
                 if (e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     if (e.window.data1 >= 1 && e.window.data2 >= 1) {
                         _handle_window_resized(e.window.data1, e.window.data2);
@@ -124,6 +126,9 @@ void RenderThread::_handle_events() {
                 break;  // key up, button up, text, focus and the other window notes
         }
     }
+    // Maximised, fullscreen or restored: told by window events, and asked of
+    // the window system only then.
+    if (window_news && _presenter.window_state_check()) _frame_dirty = true;
     // The window manager tells its frame through the events just pumped.
     if (_presenter.frame_check()) _frame_dirty = true;
 }

@@ -12,4 +12,8 @@ namespace korvi::window {
 // offscreen, Wayland) or without a window.
 std::optional<std::uint64_t> native_window_id(SDL_Window* window);
 
+// SDL's window flags, with SDL_WINDOW_FULLSCREEN also where the window manager
+// made the window fullscreen on its own (SDL tells only its own fullscreen).
+Uint32 window_state_flags(SDL_Window* window);
+
 }  // namespace korvi::window

@@ -57,7 +57,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _dialog_host(*this, _screen, *_keybinds),
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
       _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, _seams.usable_bounds,
-                 _seams.window_borders, [this] { _menu_bar.drop_bar_surface(); }),
+                 _seams.window_borders, _seams.window_flags, [this] { _menu_bar.drop_bar_surface(); }),
       _intake(_shared, _settings, _dialog_host, _displays, _presenter),
       _menu_bar(_shared, _settings, _ui_q, _clock, *_keybinds, _screen, _dialog_host, _displays, _dialog_fonts,
                 {[this] { return _presenter.skin() && _presenter.skin()->hasCounters(); },

@@ -83,6 +83,9 @@ struct RenderSeams {
     std::function<std::optional<SDL_Rect>()> usable_bounds;
     // The window manager's frame around the window; default SDL's answer.
     std::function<std::optional<Borders>()> window_borders;
+    // The window's state flags (maximised, fullscreen); default SDL's, with the
+    // window manager's own fullscreen.
+    std::function<Uint32()> window_flags;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {

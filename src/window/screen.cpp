@@ -76,17 +76,20 @@ SDL_Surface* Screen::refresh_display() {
 void Screen::resize_window(std::optional<SDL_Rect> usable, Borders frame) {
     if (!_window) return;
     SDL_SetWindowSize(_window, _win_w, _win_h);
+    keep_on_screen(usable, frame);
+    _display = SDL_GetWindowSurface(_window);  // the old surface is gone after a size change
+}
+
+void Screen::keep_on_screen(std::optional<SDL_Rect> usable, Borders frame) {
     // A window that grew keeps its top left corner; it is moved back so no part
     // of it or its frame is off the screen. The position is the inner area's, the
     // frame lies around it; where both ends cannot fit, the title bar stays on.
-    if (usable) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(_window, &x, &y);
-        const int nx = std::max(usable->x + frame.left, std::min(x, usable->x + usable->w - frame.right - _win_w));
-        const int ny = std::max(usable->y + frame.top, std::min(y, usable->y + usable->h - frame.bottom - _win_h));
-        if (nx != x || ny != y) SDL_SetWindowPosition(_window, nx, ny);
-    }
-    _display = SDL_GetWindowSurface(_window);  // the old surface is gone after a size change
+    if (!_window || !usable) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(_window, &x, &y);
+    const int nx = std::max(usable->x + frame.left, std::min(x, usable->x + usable->w - frame.right - _win_w));
+    const int ny = std::max(usable->y + frame.top, std::min(y, usable->y + usable->h - frame.bottom - _win_h));
+    if (nx != x || ny != y) SDL_SetWindowPosition(_window, nx, ny);
 }
 
 void Screen::set_caption(const std::string& caption) {

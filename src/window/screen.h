@@ -47,6 +47,8 @@ public:
     // Gives the window its set size, moved back inside `usable` (when known) if
     // part of it or of its frame would be off the screen, and takes the new surface.
     void resize_window(std::optional<SDL_Rect> usable, Borders frame);
+    // Moves the window, at its size, back inside `usable` as resize_window does.
+    void keep_on_screen(std::optional<SDL_Rect> usable, Borders frame);
     void set_caption(const std::string& caption);
     bool has_mouse_focus() const { return _window && SDL_GetMouseFocus() == _window; }
     void present();

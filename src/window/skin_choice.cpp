@@ -100,8 +100,7 @@ void SkinPresenter::_clear_skin_selection() {
     _bg = nullptr;
     _view.drop_all();
     _drop_bar_picture();
-    _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
-    _resize_window();
+    _take_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
     _screen.drop_layer_surface();
     _set_caption("Korvi " + _version);
 }

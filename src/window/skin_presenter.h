@@ -26,11 +26,13 @@ class SkinPresenter {
 public:
     // version: the program's, for the caption. usable_bounds: the usable area
     // of the window's display (empty: SDL's answer). window_borders: the window
-    // manager's frame around the window (empty: SDL's answer). drop_bar_picture:
-    // the menu bar's picture goes when the window takes another size.
+    // manager's frame around the window (empty: SDL's answer). window_flags:
+    // the window's state, maximised or fullscreen (empty: window_state_flags).
+    // drop_bar_picture: the menu bar's picture goes when the window takes another size.
     SkinPresenter(Settings& settings, Screen& screen, DialogHost& dialogs, SkinCatalog all_skins,
                   const std::string& version, std::function<std::optional<SDL_Rect>()> usable_bounds,
-                  std::function<std::optional<Borders>()> window_borders, std::function<void()> drop_bar_picture);
+                  std::function<std::optional<Borders>()> window_borders, std::function<Uint32()> window_flags,
+                  std::function<void()> drop_bar_picture);
 
     // ---- What is shown ----
     const SkinPtr& skin() const { return _skin; }
@@ -48,8 +50,13 @@ public:
     void _apply_skin(const SkinPtr& skin, const Background* bg);
     void _reset_window_size();
     std::string _skin_caption() const;
-    // The user gave the window another size: the pair shown keeps it.
+    // The window took another size from outside: the pair shown keeps it when
+    // the user gave it, not when the window manager imposed it.
     void window_resized(int w, int h);
+    // Maximised, fullscreen or held at a size by the window manager, or back
+    // from it: a restored window takes its own size again, fitted, whole on the
+    // screen. Asked after window events; true when the window took another size.
+    bool window_state_check();
     // The window manager's frame is known only some time after the window is
     // shown, and may change: a window that no longer fits with it is fitted
     // again. True when the window took another size.
@@ -90,6 +97,13 @@ private:
     std::pair<int, int> _wanted_size() const;
     // Gives the window that size, keeps it on screen, and drops what was scaled for the old one.
     void _show_at_size(int w, int h);
+    // The window's own size becomes w x h; it is given to the window unless
+    // that is maximised or fullscreen. True when it was given.
+    bool _take_size(int w, int h);
+    // The window manager holds the window at its size: maximised, fullscreen,
+    // or a size it refused to change.
+    bool _imposed() const;
+    bool _maximised_or_fullscreen() const;
     void _set_caption(const std::string& caption);
 
     Settings& _settings;
@@ -99,6 +113,20 @@ private:
     std::function<std::optional<SDL_Rect>()> _usable_bounds_seam;
     std::function<std::optional<Borders>()> _window_borders_seam;
     Borders _frame_fitted;  // the frame the window's size was last fitted with
+    std::function<Uint32()> _window_flags_seam;
+    // The size the window has when nothing imposes one: the one Korvi gave it
+    // or the user did. A restore goes back to it.
+    std::pair<int, int> _own_size;
+    bool _held = false;     // imposed as of the last state check
+    bool _refused = false;  // the window manager kept its size against ours
+    // What the last saved user size replaced, put back when a resize of ours is
+    // refused: that size was the window manager's after all.
+    struct SavedBefore {
+        std::string key;
+        std::optional<Json> value;
+        std::pair<int, int> own_size;
+    };
+    std::optional<SavedBefore> _saved_before;
     std::function<void()> _drop_bar_picture;
 
     SkinCatalog _all_skins;
