@@ -191,7 +191,8 @@ int TkDialogs::place_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const
 void TkDialogs::_mapped(const std::string& path) {
     // Ours got their owner and their place before they mapped; the owner again costs nothing.
     if (!_own_toplevel(path)) return;
-    const bool ours = std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->path == path; });
+    const bool ours =
+        std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->path == path; });
     // Moved from idle time: a move made while Tk still waits for the map is lost.
     if (!ours && placed_.insert(path).second)
         run("after", "idle", tcl::Words::list({words_.text(kPlaceCommand), words_.text(path)}));
@@ -200,7 +201,8 @@ void TkDialogs::_mapped(const std::string& path) {
 bool TkDialogs::_own_toplevel(const std::string& path) {
     if (!owner_) return false;
     Tk_Window win = Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_));
-    if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return false;  // menus drop down unmanaged
+    // Menus drop down unmanaged.
+    if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return false;
 #ifndef _WIN32
     if (path == ".") return false;
 #endif
@@ -239,7 +241,11 @@ DialogError TkDialogs::_show_over_owner(const std::string& path) {
     // Sizes known and Tk's wrapper made, still withdrawn: the window manager
     // finds the owner and the place on the window when it first sees it.
     if (auto err = run("update", "idletasks")) return err;
-    if (_own_toplevel(path)) _place_over_owner(path);
+#ifndef _WIN32
+    // On Windows Tk makes the frame only as the window shows; it gets its owner on <Map> there.
+    _own_toplevel(path);
+#endif
+    _place_over_owner(path);
     return run("wm", "deiconify", path);
 }
 
@@ -423,7 +429,7 @@ void TkDialogs::_browse(long id) {
     const std::string path = it->second->path;
     const std::string start = it->second->initial_dir_for ? it->second->initial_dir_for(_var_text(*it->second)) : "";
     if (_run_chooser("tk_chooseDirectory", "-parent", path, "-title", "Select skins search directory", "-initialdir",
-            words_.path(start), "-mustexist", 1)) {
+                     words_.path(start), "-mustexist", 1)) {
         return;
     }
     tcl::Obj chosen(Tcl_GetObjResult(interp_));

@@ -55,15 +55,15 @@ DialogOutcome<std::string> TkDialogs::save_file(const std::string& title, const 
 
 DialogOutcome<bool> TkDialogs::ask_yes_no(const std::string& title, const std::string& message) {
     if (auto err = _run_chooser("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "yesno",
-                       "-icon", "question")) {
+                                "-icon", "question")) {
         return DialogOutcome<bool>::fail(*err);
     }
     return DialogOutcome<bool>::ok(std::string(Tcl_GetStringResult(interp_)) == "yes");
 }
 
 DialogOutcome<bool> TkDialogs::show_info(const std::string& title, const std::string& message) {
-    if (auto err = _run_chooser("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "ok", "-icon",
-                       "info")) {
+    if (auto err = _run_chooser("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "ok",
+                                "-icon", "info")) {
         return DialogOutcome<bool>::fail(*err);
     }
     return DialogOutcome<bool>::ok(true);

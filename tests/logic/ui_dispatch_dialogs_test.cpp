@@ -92,7 +92,9 @@ TEST_P(BothDispatchers, ARaiseFromAControlIsItsRequestRefused) {
     int rings = 0;
     rig.ctx.dialogs().raise_request().set_listener([&] { ++rings; });
     auto shared_copy = [&] {
-        return rig.with_lock([](SharedState& s) { return std::pair{s.skin_bg_color_dialog_open, s.keybind_name_result}; });
+        return rig.with_lock([](SharedState& s) {
+            return std::pair{s.skin_bg_color_dialog_open, s.keybind_name_result};
+        });
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

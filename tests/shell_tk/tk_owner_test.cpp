@@ -219,7 +219,8 @@ protected:
         return {x, y, attrs.width, attrs.height};
     }
     static owner::ScreenRect screen() {
-        return {0, 0, DisplayWidth(display(), DefaultScreen(display())), DisplayHeight(display(), DefaultScreen(display()))};
+        return {0, 0, DisplayWidth(display(), DefaultScreen(display())),
+                DisplayHeight(display(), DefaultScreen(display()))};
     }
     static Window owner_of(const std::string& path) {
         Window owner = 0;
