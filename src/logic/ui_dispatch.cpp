@@ -49,6 +49,16 @@ std::string stripped_path(const UiEvent& e) {
     return p ? std::string(strip_ws(p->path)) : std::string();
 }
 
+// The refusal of a request the control did not post again: the same ring
+// (and toast, where that request's refusal says one) for its open dialog.
+// Once the dialog has answered there is nothing to bring forward.
+void raise_open_dialog(LogicContext& logic, const UiEvent& e) {
+    const auto* p = payload_of<UiRaiseDialog>(e);
+    if (!logic.dialogs().is_open()) return;
+    if (p && p->refusal == UiRaiseDialog::Refusal::said) say_dialog_already_open(logic.status());
+    logic.dialogs().refused();
+}
+
 }  // namespace
 
 bool fw_update_refused(FwUpdateOutcome outcome) {
@@ -225,6 +235,9 @@ std::optional<StreamEnd> UiDispatch::handle_common(LogicContext& logic, const Ui
         }
         case UiEventKind::check_app_update:
             logic.maintenance()._start_manual_update_check();
+            break;
+        case UiEventKind::raise_dialog:
+            raise_open_dialog(logic, e);
             break;
         // Not in the column of the dispatcher that passed them on: dropped.
         case UiEventKind::cmd:

@@ -120,10 +120,19 @@ struct UiKeybindNameRequest {
     bool operator==(const UiKeybindNameRequest&) const = default;
 };
 
+// `raise_dialog`: a click on a control whose own native dialog is still open.
+// It is handled as that control's refused request would be, without posting
+// the request again.
+struct UiRaiseDialog {
+    enum class Refusal { silent, said };  // said: the "already open" toast as well
+    Refusal refusal = Refusal::silent;
+    bool operator==(const UiRaiseDialog&) const = default;
+};
+
 using UiPayload = std::variant<std::monostate, UiCmd, UiPort, UiPakDialog, UiPakDialogResult, UiPath, UiIndex,
                                UiSkinBgColorRequest, UiSkinBgColorResult, UiText, UiKeybindNameResult,
                                UiSkinDirDialogResult, UiFwUpdateDownload, UiSettingsChanged, UiMenuComboSave,
-                               UiKeybindNameRequest>;
+                               UiKeybindNameRequest, UiRaiseDialog>;
 
 // The kinds, once: the enumerators and their names (the names show in debug
 // output). A kind without fields carries std::monostate.
@@ -132,7 +141,7 @@ using UiPayload = std::variant<std::monostate, UiCmd, UiPort, UiPakDialog, UiPak
     X(fw_dialog_result) X(skin_dirs_add) X(skin_dirs_edit) X(skin_dirs_remove) X(skin_dirs_refresh)             \
     X(pick_skin_bg_color) X(skin_bg_color_result) X(reset_skin_bg_color) X(keybind_name_dialog)                 \
     X(keybind_name_result) X(skin_dir_dialog_result) X(fw_update_download) X(fw_update_flash) X(exit_app)       \
-    X(check_app_update) X(fw_manual_check) X(settings_changed) X(menu_combo_save)
+    X(check_app_update) X(fw_manual_check) X(settings_changed) X(menu_combo_save) X(raise_dialog)
 
 #define KORVI_UI_MAIN_OP_KINDS(X) \
     X(pick_fw) X(pick_pak) X(edit_keybind_name) X(edit_skin_dir) X(pick_skin_bg_color) X(show_about)

@@ -16,7 +16,8 @@
 //    with wait it first blocks until there is at least one, and a call of
 //    the waker counts as one.
 //  - Every window a dialog shows belongs to the owner last set, when there
-//    is one: the window manager keeps it above the main window.
+//    is one: the window manager keeps it above the main window. It opens
+//    over that window, inside the screen.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -20,6 +20,7 @@ constexpr util::DebugTag _dbg{"[Main] "};
 constexpr const char* kActCommand = "::korvi::act";
 constexpr const char* kIconImage = "::korvi::icon";
 constexpr const char* kMappedCommand = "::korvi::mapped";
+constexpr const char* kPlaceCommand = "::korvi::place";
 
 // Our own queued event: its only job is to make a blocked Tcl_DoOneEvent return.
 int wake_proc(Tcl_Event*, int) { return 1; }
@@ -71,6 +72,7 @@ TkDialogs::TkDialogs(Tcl_Interp* interp, TkIconFiles icons)
     Tcl_CreateObjCommand(interp_, kActCommand, &TkDialogs::act_proc, this, nullptr);
     Tcl_CreateObjCommand(interp_, "::korvi::bgerror", &TkDialogs::bgerror_proc, this, nullptr);
     Tcl_CreateObjCommand(interp_, kMappedCommand, &TkDialogs::mapped_proc, this, nullptr);
+    Tcl_CreateObjCommand(interp_, kPlaceCommand, &TkDialogs::place_proc, this, nullptr);
     // A failing callback is a line in the debug output, never Tk's error window.
     run("interp", "bgerror", "", "::korvi::bgerror");
     run("bind", "all", "<Map>", std::string(kMappedCommand) + " %W");
@@ -87,6 +89,7 @@ TkDialogs::~TkDialogs() {
     windows_.clear();
     Tcl_DeleteCommand(interp_, kActCommand);
     Tcl_DeleteCommand(interp_, kMappedCommand);
+    Tcl_DeleteCommand(interp_, kPlaceCommand);
     Tcl_DeleteInterp(interp_);
 }
 
@@ -164,7 +167,7 @@ int TkDialogs::mapped_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* cons
     auto* tk = static_cast<TkDialogs*>(self);
     Tcl_InterpState saved = Tcl_SaveInterpState(tk->interp_, TCL_OK);
     try {
-        tk->_own_toplevel(Tcl_GetString(objv[1]));
+        tk->_mapped(Tcl_GetString(objv[1]));
     } catch (...) {
         _dbg("Dialog owner not set: " + util::current_exception_text());
     }
@@ -172,19 +175,78 @@ int TkDialogs::mapped_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* cons
     return TCL_OK;
 }
 
-void TkDialogs::_own_toplevel(const std::string& path) {
-    if (!owner_) return;
+int TkDialogs::place_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    if (objc < 2) return TCL_OK;
+    auto* tk = static_cast<TkDialogs*>(self);
+    Tcl_InterpState saved = Tcl_SaveInterpState(tk->interp_, TCL_OK);
+    try {
+        tk->_place_over_owner(Tcl_GetString(objv[1]));
+    } catch (...) {
+        _dbg("Dialog not placed: " + util::current_exception_text());
+    }
+    Tcl_RestoreInterpState(tk->interp_, saved);
+    return TCL_OK;
+}
+
+void TkDialogs::_mapped(const std::string& path) {
+    // Ours got their owner and their place before they mapped; the owner again costs nothing.
+    if (!_own_toplevel(path)) return;
+    const bool ours =
+        std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->path == path; });
+    // Moved from idle time: a move made while Tk still waits for the map is lost.
+    if (!ours && placed_.insert(path).second)
+        run("after", "idle", tcl::Words::list({words_.text(kPlaceCommand), words_.text(path)}));
+}
+
+bool TkDialogs::_own_toplevel(const std::string& path) {
+    if (!owner_) return false;
     Tk_Window win = Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_));
-    if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return;  // menus drop down unmanaged
+    // Menus drop down unmanaged.
+    if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return false;
 #ifndef _WIN32
-    if (path == ".") return;
+    if (path == ".") return false;
 #endif
-    if (run("wm", "transient", path) || Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0) return;
-    if (run("winfo", "id", path)) return;
+    if (run("wm", "transient", path) || Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0) return false;
+    if (run("winfo", "id", path)) return false;
     const auto inner = parse_window_id(Tcl_GetStringResult(interp_));
     void* display = Tk_Display(win);
     const auto top = inner ? owner::toplevel_of(display, *inner) : std::nullopt;
-    if (!top || !owner::set_owner(display, *top, *owner_)) _dbg("Dialog owner not set for " + path);
+    if (!top || !owner::set_owner(display, *top, *owner_)) {
+        _dbg("Dialog owner not set for " + path);
+        return false;
+    }
+    return true;
+}
+
+void TkDialogs::_place_over_owner(const std::string& path) {
+    Tk_Window win = owner_ ? Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_)) : nullptr;
+    if (!win) return;
+    const auto over = owner::frame_of(Tk_Display(win), *owner_);
+    if (!over) return;
+    auto measure = [&](const char* what) -> std::optional<int> {
+        int v = 0;
+        if (run("winfo", what, path) || Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp_), &v) != TCL_OK) {
+            return std::nullopt;
+        }
+        return v;
+    };
+    const auto w = measure("reqwidth"), h = measure("reqheight");
+    const auto sx = measure("vrootx"), sy = measure("vrooty"), sw = measure("vrootwidth"), sh = measure("vrootheight");
+    if (!w || !h || !sx || !sy || !sw || !sh) return;
+    const owner::ScreenPoint at = owner::centred_over(*w, *h, *over, owner::ScreenRect{*sx, *sy, *sw, *sh});
+    run("wm", "geometry", path, "+" + std::to_string(at.x) + "+" + std::to_string(at.y));
+}
+
+DialogError TkDialogs::_show_over_owner(const std::string& path) {
+    // Sizes known and Tk's wrapper made, still withdrawn: the window manager
+    // finds the owner and the place on the window when it first sees it.
+    if (auto err = run("update", "idletasks")) return err;
+#ifndef _WIN32
+    // On Windows Tk makes the frame only as the window shows; it gets its owner on <Map> there.
+    _own_toplevel(path);
+#endif
+    _place_over_owner(path);
+    return run("wm", "deiconify", path);
 }
 
 void TkDialogs::_shown_toplevels(const std::string& parent, std::vector<std::string>& out) {
@@ -301,6 +363,8 @@ void TkDialogs::_act(long id, const std::string& action, const std::string& arg)
         _browse(id);
     } else if (action == "sync") {
         _sync_ok(w);
+    } else if (action == "show") {
+        if (auto err = _show_over_owner(w.path)) _dbg("Dialog window not shown: " + *err);
     } else if (action == "topmost_off") {
         run("wm", "attributes", w.path, "-topmost", 0);
     } else if (action == "focus") {
@@ -364,8 +428,8 @@ void TkDialogs::_browse(long id) {
     if (it == windows_.end()) return;
     const std::string path = it->second->path;
     const std::string start = it->second->initial_dir_for ? it->second->initial_dir_for(_var_text(*it->second)) : "";
-    if (run("tk_chooseDirectory", "-parent", path, "-title", "Select skins search directory", "-initialdir",
-            words_.path(start), "-mustexist", 1)) {
+    if (_run_chooser("tk_chooseDirectory", "-parent", path, "-title", "Select skins search directory", "-initialdir",
+                     words_.path(start), "-mustexist", 1)) {
         return;
     }
     tcl::Obj chosen(Tcl_GetObjResult(interp_));

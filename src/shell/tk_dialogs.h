@@ -3,10 +3,13 @@
 // (main) thread, the standard choosers and message boxes as children of it,
 // and the two small windows built with ttk widgets.
 //
-// The root is never shown, so Tk makes none of them transient for it. Each
-// top-level of ours that Tk did not tie to a window of its own is made to
-// belong to the owner (the main window) when it maps, whichever dialog built
-// it: one <Map> binding on "all" sees the standard dialogs' windows too.
+// The root is never shown, so Tk makes none of them transient for it. The
+// two small windows are built withdrawn, given to the owner (the main window)
+// and placed over it, and only then mapped: the window manager reads both
+// when it first sees them. Tk's own choosers map by themselves; each
+// top-level that Tk did not tie to a window of its own is made to belong to
+// the owner when it maps and is moved over it, once per showing: one <Map>
+// binding on "all" sees them.
 //
 // What it does not do: it never evaluates a script made from text. Widgets
 // call back through one command, ::korvi::act <window id> <action>, whose
@@ -17,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -81,11 +85,26 @@ private:
     static int act_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     static int bgerror_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     static int mapped_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    static int place_proc(ClientData self, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
     static int raise_proc(Tcl_Event* ev, int flags);
     static int is_raise_for(Tcl_Event* ev, ClientData self);
     // A top-level that just mapped: it belongs to the owner, unless Tk made
     // it transient for a window of ours (a chooser of the skin dir window).
-    void _own_toplevel(const std::string& path);
+    void _mapped(const std::string& path);
+    // Makes the top-level belong to the owner; false when there is none, Tk
+    // tied it to a window of ours, or the window system refused.
+    bool _own_toplevel(const std::string& path);
+    // Moves the top-level to lie centred over the owner, inside the screen.
+    void _place_over_owner(const std::string& path);
+    // Maps one of our withdrawn windows once it belongs to the owner and lies over it.
+    DialogError _show_over_owner(const std::string& path);
+    // Runs one of Tk's own choosers (a command and its words, as run takes
+    // them); its window is placed when it maps.
+    template <class... A>
+    std::optional<std::string> _run_chooser(const A&... words) {
+        placed_.clear();
+        return run(words...);
+    }
     // The shown dialog windows, each before the top-levels inside it.
     void _shown_toplevels(const std::string& parent, std::vector<std::string>& out);
     // Every shown dialog window to the front; the modal one (holding the
@@ -143,6 +162,9 @@ private:
     std::optional<NativeWindowId> owner_;
     long next_id_ = 1;
     std::map<long, std::unique_ptr<Window>> windows_;
+    // Tk's choosers moved over the owner since the last chooser began; one
+    // that maps again (back from an icon) stays where the user left it.
+    std::set<std::string> placed_;
     std::string last_window_;
 };
 

@@ -36,6 +36,7 @@ std::string hex_color(Rgb c) {
 DialogOutcome<std::string> TkDialogs::_chooser_path(const char* command, const std::vector<tcl::Obj>& options) {
     std::vector<tcl::Obj> cmd{words_.text(command), words_.text("-parent"), words_.text(".")};
     cmd.insert(cmd.end(), options.begin(), options.end());
+    placed_.clear();
     if (auto err = tcl::call(interp_, words_, cmd)) return DialogOutcome<std::string>::fail(*err);
     return DialogOutcome<std::string>::ok(words_.to_path(Tcl_GetObjResult(interp_)));
 }
@@ -53,16 +54,16 @@ DialogOutcome<std::string> TkDialogs::save_file(const std::string& title, const 
 }
 
 DialogOutcome<bool> TkDialogs::ask_yes_no(const std::string& title, const std::string& message) {
-    if (auto err = run("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "yesno",
-                       "-icon", "question")) {
+    if (auto err = _run_chooser("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "yesno",
+                                "-icon", "question")) {
         return DialogOutcome<bool>::fail(*err);
     }
     return DialogOutcome<bool>::ok(std::string(Tcl_GetStringResult(interp_)) == "yes");
 }
 
 DialogOutcome<bool> TkDialogs::show_info(const std::string& title, const std::string& message) {
-    if (auto err = run("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "ok", "-icon",
-                       "info")) {
+    if (auto err = _run_chooser("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "ok",
+                                "-icon", "info")) {
         return DialogOutcome<bool>::fail(*err);
     }
     return DialogOutcome<bool>::ok(true);
@@ -89,7 +90,7 @@ DialogOutcome<std::optional<Rgb>> TkDialogs::choose_color(const std::string& tit
         err = run("after", COLOR_AUTO_CLOSE_MS, act_script(words_, id, "autoclose"));
     }
     if (!err) {
-        err = run("tk_chooseColor", "-initialcolor", hex_color(initial), "-parent", path, "-title", title);
+        err = _run_chooser("tk_chooseColor", "-initialcolor", hex_color(initial), "-parent", path, "-title", title);
     }
     tcl::Obj chosen(Tcl_GetObjResult(interp_));
     std::optional<Rgb> rgb;
@@ -116,7 +117,9 @@ void TkDialogs::_build_entry_window(const Window& w, const std::string& initial,
     const std::string p = w.path;
     const std::string var = w.var;
     Tcl_SetVar2Ex(interp_, var.c_str(), nullptr, words_.text(initial).get(), TCL_GLOBAL_ONLY);
+    // Withdrawn until _show_over_owner has given it its owner and its place.
     step("toplevel", p);
+    step("wm", "withdraw", p);
     step("wm", "title", p, layout.title);
     step("wm", "resizable", p, 0, 0);
     step("raise", p);
@@ -163,6 +166,7 @@ DialogError TkDialogs::open_name_window(const std::string& initial,
     step("bind", p, "<Escape>", act_script(words_, id, "cancel"));
     step("focus", p + ".f.e");
     step(p + ".f.e", "icursor", "end");
+    if (!step.err) step.err = _show_over_owner(p);
     step("update", "idletasks");
     if (step.err) {
         _drop_window(id, true);
@@ -195,6 +199,8 @@ DialogError TkDialogs::open_skin_dir_window(const std::string& initial,
     // The trace appends its own words (name, index, op); the callback ignores them.
     step("trace", "add", "variable", var, "write", act_script(words_, id, "sync"));
     if (!step.err) _sync_ok(*windows_.at(id));
+    // Shown once the deferred steps below have run, as a window mapped at idle time always was.
+    step("after", "idle", act_script(words_, id, "show"));
     step("after", 0, act_script(words_, id, "topmost_off"));
     step("after", 0, act_script(words_, id, "focus"));
     step("after", 0, act_script(words_, id, "grab"));

@@ -31,4 +31,10 @@ std::optional<std::uint64_t> owner_of(void*, std::uint64_t window) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(owner));
 }
 
+std::optional<ScreenRect> frame_of(void*, std::uint64_t window) {
+    RECT r;
+    if (!::GetWindowRect(hwnd_of(window), &r)) return std::nullopt;
+    return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 }  // namespace korvi::owner

@@ -58,4 +58,17 @@ std::optional<std::uint64_t> owner_of(void* display, std::uint64_t window) {
     return static_cast<std::uint64_t>(owner);
 }
 
+std::optional<ScreenRect> frame_of(void* display, std::uint64_t window) {
+    auto* dpy = static_cast<Display*>(display);
+    if (!dpy || window == 0) return std::nullopt;
+    QuietErrors quiet(dpy);
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, static_cast<Window>(window), &attrs)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    // The window's own corner, not its parent's: a window manager's frame holds it.
+    if (!XTranslateCoordinates(dpy, static_cast<Window>(window), attrs.root, 0, 0, &x, &y, &child)) return std::nullopt;
+    return ScreenRect{x, y, attrs.width, attrs.height};
+}
+
 }  // namespace korvi::owner

@@ -74,6 +74,59 @@ TEST_P(BothDispatchers, RefusedRequestsRingForTheOpenDialog) {
     rig.ctx.dialogs().raise_request().set_listener(nullptr);
 }
 
+// A click on a control whose own dialog is open (the colour swatch, the
+// key-binding Name button) is refused as that control's request would be:
+// the same ring and the same toast, and nothing else touched.
+TEST_P(BothDispatchers, ARaiseFromAControlIsItsRequestRefused) {
+    struct Case {
+        const char* what;
+        UiEvent request;  // what the control posted first
+        UiRaiseDialog::Refusal refusal;
+    };
+    const std::vector<Case> cases{
+        {"background colour", ev(UiEventKind::pick_skin_bg_color, UiSkinBgColorRequest{"s:Default", {}, {}}),
+         UiRaiseDialog::Refusal::silent},
+        {"key-binding name", ev(UiEventKind::keybind_name_dialog, UiKeybindNameRequest{"Jump", 7}),
+         UiRaiseDialog::Refusal::said},
+    };
+    int rings = 0;
+    rig.ctx.dialogs().raise_request().set_listener([&] { ++rings; });
+    auto shared_copy = [&] {
+        return rig.with_lock([](SharedState& s) {
+            return std::pair{s.skin_bg_color_dialog_open, s.keybind_name_result};
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What a refused request of the control does, from a guard held by another dialog.
+        rig.ctx.dialogs().set_open(true);
+        rig.with_lock([](SharedState& s) { s.status.reset(); });
+        run(c.request);
+        const int refused_rings = std::exchange(rings, 0);
+        const auto refused_status = rig.status();
+        ASSERT_TRUE(rig.main_ops().empty());
+        // The control's own dialog open, then the click that asks for it again.
+        rig.ctx.dialogs().set_open(false);
+        run(c.request);
+        ASSERT_EQ(rig.main_ops().size(), 1u);
+        rig.with_lock([](SharedState& s) { s.status.reset(); });
+        const auto before = shared_copy();
+        run(ev(UiEventKind::raise_dialog, UiRaiseDialog{c.refusal}));
+        EXPECT_EQ(std::exchange(rings, 0), refused_rings);
+        EXPECT_EQ(rig.status(), refused_status);
+        EXPECT_TRUE(rig.main_ops().empty());
+        EXPECT_TRUE(rig.ctx.dialogs().is_open());
+        EXPECT_EQ(shared_copy(), before);  // the open dialog's own state is left alone
+        // Answered in between: nothing left to bring forward, nothing said.
+        rig.ctx.dialogs().close();
+        rig.with_lock([](SharedState& s) { s.status.reset(); });
+        run(ev(UiEventKind::raise_dialog, UiRaiseDialog{c.refusal}));
+        EXPECT_EQ(rings, 0);
+        EXPECT_EQ(rig.status(), std::nullopt);
+    }
+    rig.ctx.dialogs().raise_request().set_listener(nullptr);
+}
+
 TEST_P(BothDispatchers, AnyAnswerClearsTheGuard) {
     const std::vector<UiEvent> answers = {
         ev(UiEventKind::pak_dialog_result, UiPakDialogResult{"ReadN64Pak", "read", ""}),

@@ -198,8 +198,47 @@ TEST(RunApp, TheLastStoredChangeIsOnDiskAtExit) {
 }
 
 // The logic thread's refusal reaches the dialog backend's raiser: the
-// second request while the first dialog is open brings that one forward.
+// second request while the first dialog is open brings that one forward, and
+// so does a click on a control whose own dialog that is.
 TEST(RunApp, ARefusedDialogRequestRaisesTheOpenDialog) {
+    struct Case {
+        const char* what;
+        UiEvent second;
+    };
+    const std::vector<Case> cases{
+        {"a second request", UiEvent{UiEventKind::skin_dirs_add, {}}},
+        {"the name button", UiEvent{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::said}}},
+        {"the colour swatch", UiEvent{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::silent}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppRig rig;
+        rig.write_settings(AppRig::quiet_settings(""));
+        AppFactories f = rig.factories();
+        FakeNativeDialogs* fake = nullptr;
+        f.dialogs = [&](std::string*) -> std::unique_ptr<NativeDialogs> {
+            auto d = std::make_unique<FakeNativeDialogs>();
+            fake = d.get();
+            return d;
+        };
+        int raises = -1;
+        f.observer = [&](const std::string& step, const AppParts& parts) {
+            rig.steps.push_back(step);
+            if (step == "logic_started") {
+                parts.engine->ui_event_queue().put(UiEvent{UiEventKind::skin_dirs_add, {}});
+                parts.engine->ui_event_queue().put(c.second);
+                parts.engine->ui_event_queue().put(UiEvent{UiEventKind::exit_app, {}});
+            }
+            if (step == "loop_ended") raises = fake->raises();
+        };
+        EXPECT_EQ(run_app({}, std::move(f)), 0) << rig.err.str();
+        EXPECT_EQ(raises, 1);
+    }
+}
+
+// The dialog loop asks for the window the render thread published: the
+// dialog shown for a request belongs to it.
+TEST(RunApp, DialogsBelongToTheMainWindow) {
     AppRig rig;
     rig.write_settings(AppRig::quiet_settings(""));
     AppFactories f = rig.factories();
@@ -209,18 +248,26 @@ TEST(RunApp, ARefusedDialogRequestRaisesTheOpenDialog) {
         fake = d.get();
         return d;
     };
-    int raises = -1;
+    constexpr NativeWindowId kWindow = 0x2a00007;
+    std::vector<FakeNativeDialogs::Call> calls;  // the backend goes with run_app: copied at the loop's end
+    std::vector<std::optional<NativeWindowId>> owners;
     f.observer = [&](const std::string& step, const AppParts& parts) {
         rig.steps.push_back(step);
-        if (step == "logic_started") {
-            parts.engine->ui_event_queue().put(UiEvent{UiEventKind::skin_dirs_add, {}});
-            parts.engine->ui_event_queue().put(UiEvent{UiEventKind::skin_dirs_add, {}});
-            parts.engine->ui_event_queue().put(UiEvent{UiEventKind::exit_app, {}});
+        if (step == "loop_ended") calls = fake->calls, owners = fake->owners;
+        if (step != "logic_started") return;
+        {
+            // What the render thread publishes on a window system with ids (SDL's dummy driver has none).
+            std::lock_guard lk(parts.engine->shared().lock);
+            parts.engine->shared().main_window_id = kWindow;
         }
-        if (step == "loop_ended") raises = fake->raises();
+        Engine* engine = parts.engine;
+        fake->on_call = [&, engine] { engine->ui_event_queue().put(UiEvent{UiEventKind::exit_app, {}}); };
+        engine->ui_event_queue().put(UiEvent{UiEventKind::skin_dirs_add, {}});
     };
     EXPECT_EQ(run_app({}, std::move(f)), 0) << rig.err.str();
-    EXPECT_EQ(raises, 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "skin_dir_window");
+    EXPECT_EQ(owners[0], kWindow);
 }
 
 TEST(RunApp, WindowThatNeverComesUpEndsWithCodeOne) {

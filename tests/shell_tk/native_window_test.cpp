@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include <filesystem>
+#include <optional>
+
+#include "support/test_paths.h"
 #include "window/native_window.h"
+#include "window/render_thread.h"
 
 namespace korvi::testing {
 namespace {
@@ -43,6 +48,34 @@ TEST(NativeWindowId, NamesTheX11WindowAndNothingOnOtherDrivers) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
     EXPECT_FALSE(window::native_window_id(nullptr));
+    SDL_Quit();
+}
+
+// The dialogs name the main window as their owner through SharedState: the
+// render thread puts its window there once it is shown, and takes it back
+// before the window goes.
+TEST(RenderThreadOnX11, PublishesItsWindowForTheDialogsAndTakesItBack) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run through CTest, which starts Xvfb)";
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "skins");  // keeps the first-run wizard away
+    Settings settings((tmp / "settings.json").string());
+    settings.set("show_startup_help", false);
+    SharedState shared;
+    util::Queue<UiEvent> ui_q;
+    RenderSeams seams;
+    seams.video_driver = "x11";
+    seams.app_base_dir = tmp.path().string();
+    RenderThread rt(shared, settings, ui_q, {}, "V9.9.9", nullptr, util::steady_clock(), seams);
+    auto published = [&] {
+        std::lock_guard lk(shared.lock);
+        return shared.main_window_id;
+    };
+    ASSERT_TRUE(rt.startup()) << rt.startup_failure();
+    const auto id = published();
+    ASSERT_TRUE(id) << "the window's id never reached SharedState";
+    EXPECT_EQ(x11_name(static_cast<unsigned long>(*id)).rfind("Korvi V9.9.9", 0), 0u) << x11_name(*id);
+    rt.shutdown();
+    EXPECT_FALSE(published());
     SDL_Quit();
 }
 

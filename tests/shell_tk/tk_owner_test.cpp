@@ -7,8 +7,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <vector>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +25,7 @@
 #include <tk.h>
 
 #include "shell/tk_dialogs.h"
+#include "shell/window_owner.h"
 
 namespace korvi::testing {
 namespace {
@@ -25,9 +33,10 @@ namespace {
 // A window of another X client, as SDL's main window is.
 class ForeignWindow {
 public:
-    ForeignWindow() : display_(XOpenDisplay(nullptr)) {
+    explicit ForeignWindow(owner::ScreenRect at = {10, 10, 400, 300}) : display_(XOpenDisplay(nullptr)) {
         if (!display_) return;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 10, 400, 300, 0, 0, 0);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), at.x, at.y, static_cast<unsigned>(at.w),
+                                      static_cast<unsigned>(at.h), 0, 0, 0);
         XMapWindow(display_, window_);
         XSync(display_, False);
     }
@@ -42,6 +51,111 @@ private:
     Display* display_;
     Window window_ = 0;
 };
+
+// The least of a window manager, on a connection and a thread of its own: it
+// takes the map and configure requests of every top-level (SubstructureRedirect
+// on the root), notes what the window held when it asked to be mapped, and
+// then lets the request through unchanged.
+class FakeWindowManager {
+public:
+    struct Requested {
+        Window window = 0;
+        Window transient_for = 0;  // WM_TRANSIENT_FOR at that moment, 0: none
+        owner::ScreenRect at;      // where the window asked to be
+    };
+
+    FakeWindowManager() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        // Errors on our connection (a window gone in between) are ignored; the
+        // others still go to Tk's handler.
+        ours_ = display_;
+        previous_ = XSetErrorHandler(&FakeWindowManager::on_error);
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+        XSync(display_, False);
+        thread_ = std::thread([this] { loop(); });
+    }
+    ~FakeWindowManager() {
+        if (!display_) return;
+        stop_ = true;
+        thread_.join();
+        XCloseDisplay(display_);
+        XSetErrorHandler(previous_);
+        ours_ = nullptr;
+    }
+    FakeWindowManager(const FakeWindowManager&) = delete;
+    FakeWindowManager& operator=(const FakeWindowManager&) = delete;
+    bool ok() const { return display_ != nullptr; }
+
+    // The map request of `window`, once it came (nothing after a generous wait).
+    std::optional<Requested> map_request_of(Window window) {
+        std::unique_lock lk(m_);
+        std::optional<Requested> found;
+        cv_.wait_for(lk, std::chrono::seconds(30), [&] {
+            for (const Requested& r : requests_)
+                if (r.window == window) found = r;
+            return found.has_value();
+        });
+        return found;
+    }
+
+private:
+    static int on_error(Display* display, XErrorEvent* error) {
+        if (display == ours_) return 0;
+        return previous_ ? previous_(display, error) : 0;
+    }
+    void loop() {
+        while (!stop_) {
+            while (XPending(display_) > 0) {
+                XEvent ev;
+                XNextEvent(display_, &ev);
+                handle(ev);
+            }
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            ::poll(&fd, 1, 20);  // only to look at stop_ now and then
+        }
+    }
+    void handle(const XEvent& ev) {
+        if (ev.type == ConfigureRequest) {
+            const XConfigureRequestEvent& c = ev.xconfigurerequest;
+            XWindowChanges changes{c.x, c.y, c.width, c.height, c.border_width, c.above, c.detail};
+            XConfigureWindow(display_, c.window, static_cast<unsigned>(c.value_mask), &changes);
+            XFlush(display_);
+        } else if (ev.type == MapRequest) {
+            Requested r;
+            r.window = ev.xmaprequest.window;
+            if (!XGetTransientForHint(display_, r.window, &r.transient_for)) r.transient_for = 0;
+            XWindowAttributes attrs;
+            if (XGetWindowAttributes(display_, r.window, &attrs)) r.at = {attrs.x, attrs.y, attrs.width, attrs.height};
+            XMapWindow(display_, r.window);
+            XFlush(display_);
+            {
+                std::lock_guard lk(m_);
+                requests_.push_back(r);
+            }
+            cv_.notify_all();
+        }
+    }
+
+    static inline Display* ours_ = nullptr;
+    static inline XErrorHandler previous_ = nullptr;
+    Display* display_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Requested> requests_;
+};
+
+bool centred_over(const owner::ScreenRect& d, const owner::ScreenRect& over, int slack) {
+    return std::abs((d.x + d.w / 2) - (over.x + over.w / 2)) <= slack &&
+           std::abs((d.y + d.h / 2) - (over.y + over.h / 2)) <= slack;
+}
+bool inside(const owner::ScreenRect& d, const owner::ScreenRect& screen) {
+    return d.x >= screen.x && d.y >= screen.y && d.x + d.w <= screen.x + screen.w && d.y + d.h <= screen.y + screen.h;
+}
+std::string text(const owner::ScreenRect& r) {
+    return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+}
 
 class TkOwnerTest : public ::testing::Test {
 protected:
@@ -91,6 +205,22 @@ protected:
         if (!XQueryTree(display(), inner, &root, &parent, &children, &n)) return 0;
         if (children) XFree(children);
         return parent;
+    }
+    // Where the window manager would see the top-level, on the screen.
+    static owner::ScreenRect placed(const std::string& path) {
+        XSync(display(), False);
+        Window frame = frame_of(path), child = 0;
+        XWindowAttributes attrs;
+        int x = 0, y = 0;
+        if (!frame || !XGetWindowAttributes(display(), frame, &attrs) ||
+            !XTranslateCoordinates(display(), frame, attrs.root, 0, 0, &x, &y, &child)) {
+            return {};
+        }
+        return {x, y, attrs.width, attrs.height};
+    }
+    static owner::ScreenRect screen() {
+        return {0, 0, DisplayWidth(display(), DefaultScreen(display())),
+                DisplayHeight(display(), DefaultScreen(display()))};
     }
     static Window owner_of(const std::string& path) {
         Window owner = 0;
@@ -160,6 +290,103 @@ TEST_F(TkOwnerTest, EveryDialogWindowBelongsToTheMainWindow) {
         ASSERT_EQ(owners.size(), 1u) << "the dialog never mapped";
         EXPECT_EQ(owners.begin()->second, main_.id()) << owners.begin()->first;
         eval("foreach w [winfo children .] { destroy $w }");
+    }
+}
+
+// Our own windows carry their owner and their place before the window
+// manager first sees them: it centres a transient window on its owner as it
+// maps it, and moving it afterwards would be too late.
+TEST_F(TkOwnerTest, OwnWindowsBelongToTheMainWindowBeforeTheyFirstMap) {
+    const owner::ScreenRect main_at{300, 200, 400, 300};
+    ForeignWindow main(main_at);
+    tk_->set_owner(main.id());
+    FakeWindowManager wm;
+    ASSERT_TRUE(wm.ok());
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases{
+        {"name window", [&] { ASSERT_FALSE(tk_->open_name_window("", [](bool, std::string) {})); }},
+        {"skin dir window",
+         [&] {
+             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                                    [](std::string) {}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        eval("update");
+        const auto request = wm.map_request_of(frame_of(tk_->last_window()));
+        ASSERT_TRUE(request) << "the window never asked to be mapped";
+        EXPECT_EQ(request->transient_for, main.id());
+        EXPECT_TRUE(centred_over(request->at, main_at, 1)) << text(request->at);
+        eval("foreach w [winfo children .] { destroy $w }");
+    }
+}
+
+// Each dialog opens centred over the main window, or as near as the screen
+// allows; Tk's own choosers are moved there once they map.
+TEST_F(TkOwnerTest, EveryDialogOpensOverTheMainWindowOnTheScreen) {
+    const owner::ScreenRect s = screen();
+    struct Place {
+        const char* what;
+        owner::ScreenRect main;
+        bool centred;  // else kept on the screen, beside the edge
+    };
+    const std::vector<Place> places{
+        {"main window mid-screen", {200, 150, 500, 400}, true},
+        {"main window half off the bottom right", {s.w - 150, s.h - 100, 500, 400}, false},
+        {"main window half off the top left", {-300, -250, 500, 400}, false},
+    };
+    struct Case {
+        const char* what;
+        bool standard;  // Tk's own: shown and closed inside the call
+        std::function<void()> show;
+    };
+    const std::vector<Case> cases{
+        {"name window", false, [&] { ASSERT_FALSE(tk_->open_name_window("", [](bool, std::string) {})); }},
+        {"skin dir window", false,
+         [&] {
+             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                                    [](std::string) {}));
+         }},
+        {"open chooser", true, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+        {"save chooser", true, [&] { tk_->save_file("Save MemPak Dump", ".mpk", {}); }},
+        {"question", true, [&] { tk_->ask_yes_no("Confirm Write", "Continue?"); }},
+        {"message", true, [&] { tk_->show_info("About Korvi", "Korvi"); }},
+        {"colour chooser", true, [&] { tk_->choose_color("Background Color", Rgb{1, 2, 3}, [] { return false; }); }},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        ForeignWindow main(p.main);
+        tk_->set_owner(main.id());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<owner::ScreenRect> at;
+            if (c.standard) {
+                inside_ = [&](const std::string& w) {
+                    // The move is queued for idle time, and Tk's own geometry step after it.
+                    eval("update idletasks; update idletasks");
+                    at = placed(w);
+                    eval("destroy " + w);
+                };
+            }
+            c.show();
+            if (!c.standard) {
+                eval("update");
+                at = placed(tk_->last_window());
+            }
+            ASSERT_TRUE(at) << "the dialog never mapped";
+            EXPECT_TRUE(inside(*at, s)) << text(*at);
+            if (p.centred) {
+                EXPECT_TRUE(centred_over(*at, p.main, 1)) << text(*at);
+            } else {
+                EXPECT_TRUE(at->x == 0 || at->x + at->w == s.w) << text(*at);
+            }
+            eval("foreach w [winfo children .] { destroy $w }");
+        }
     }
 }
 

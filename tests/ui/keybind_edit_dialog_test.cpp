@@ -343,6 +343,44 @@ TEST_F(KeybindEditor, NameRequestCarriesATokenAndOnlyItsAnswerLands) {
     EXPECT_FALSE(b->awaiting_name);
 }
 
+// The waiting Name button stays disabled; a click on it brings the name
+// window forward, as a refused request does, and asks for no second one.
+TEST_F(KeybindEditor, AClickOnTheWaitingNameButtonRaisesItsWindow) {
+    const auto m = open_editor("n64", 0);
+    EXPECT_TRUE(press(KeybindEditAction::name));
+    const std::uint64_t token = m->name_token;
+    draw();
+    host.posted.clear();
+    const Rect name = find(KeybindEditAction::name)->rect;
+    struct Row {
+        const char* what;
+        Point at;
+        std::vector<UiEvent> posted;
+    };
+    const UiEvent raise{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::said}};
+    const Row rows[] = {
+        {"on the button", centre_of(name), {raise}},
+        {"on its corner", {name.x, name.y}, {raise}},
+        {"beside it", {name.x - 4, name.y + name.h / 2}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        host.posted.clear();
+        press_design(r.at);
+        EXPECT_EQ(host.posted, r.posted);
+        EXPECT_TRUE(m->awaiting_name);
+        EXPECT_EQ(m->name_token, token);
+        EXPECT_EQ(open_kind(), ModalKind::keybind_edit);
+    }
+    // Once answered the button asks again.
+    EXPECT_TRUE(keybind_name_answer(dialogs, KeybindNameResult{false, "", token}));
+    draw();
+    host.posted.clear();
+    EXPECT_TRUE(press(KeybindEditAction::name));
+    ASSERT_EQ(host.posted.size(), 1u);
+    EXPECT_EQ(host.posted[0].kind, UiEventKind::keybind_name_dialog);
+}
+
 TEST_F(KeybindEditor, NameAnswers) {
     struct Row {
         const char* what;

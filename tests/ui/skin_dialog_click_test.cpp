@@ -236,7 +236,9 @@ TEST_F(ChooserClicks, ColourButtons) {
          pick("glass:Tinted", {16, 32, 48}, {16, 32, 48}), false},
         {"the older key form is where the chooser starts", Json{{"glass:bg2.png", {1, 2, 3}}}, false, 2, Spot::swatch,
          pick("glass:Tinted", {1, 2, 3}, {16, 32, 48}), false},
-        {"swatch while the chooser is open does nothing", red, true, 1, Spot::swatch, std::nullopt, false},
+        // As a refused request would: the open chooser is brought forward, no second one asked for.
+        {"swatch while the chooser is open raises it", red, true, 1, Spot::swatch,
+         UiEvent{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::silent}}, false},
         {"reset drops the stored colour", red, false, 1, Spot::reset,
          UiEvent{UiEventKind::reset_skin_bg_color, UiText{"glass:Clear"}}, false},
         {"reset while the chooser is open does nothing", red, true, 1, Spot::reset, std::nullopt, false},

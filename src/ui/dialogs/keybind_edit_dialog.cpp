@@ -11,6 +11,7 @@
 #include "ui/dialogs/button_picker.h"
 #include "ui/dialogs/keybind_store.h"
 #include "ui/kit/modal_draw.h"
+#include "ui/kit/panel.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 
@@ -103,6 +104,7 @@ void open_keybind_edit(Dialogs& dialogs, const std::string& ctrl_type, std::int6
     ModalCallbacks<KeybindEditRecord> cb;
     cb.draw = _draw_keybind_edit_modal;
     cb.key = _keybind_edit_key;
+    cb.click = _keybind_edit_click;
     dialogs.open(
         make_typed_modal(std::move(m), std::move(cb), modal_kind_info(ModalKind::keybind_edit).outside_dismiss));
 }
@@ -194,6 +196,21 @@ bool _keybind_edit_key(Dialogs& dialogs, KeybindEditRecord& m, const SDL_Keyboar
     if (m.awaiting_name) return true;
     if (escape) back_to_list(dialogs, m);
     return true;
+}
+
+bool _keybind_edit_click(Dialogs& dialogs, KeybindEditRecord& m, int mx_g, int my_g) {
+    // The name button stays disabled while its window is open; a click on it
+    // brings that window forward instead of asking for a second one.
+    const std::shared_ptr<ModalPanel> panel = m._ui_panel;
+    if (!m.awaiting_name || !panel) return false;
+    const Point p = panel->_to_local_design(mx_g, my_g);
+    for (const auto& w : panel->widgets()) {
+        if (w->action && w->action->id == ActionId(KeybindEditAction::name) && w->contains(p.x, p.y)) {
+            dialogs.services().post(UiEvent{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::said}});
+            return true;
+        }
+    }
+    return false;
 }
 
 bool keybind_edit_action(Dialogs& dialogs, const std::shared_ptr<KeybindEditRecord>& m, const WidgetAction& action) {

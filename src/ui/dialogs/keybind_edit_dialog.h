@@ -46,6 +46,8 @@ std::string keybind_edit_title(const KeybindEditRecord& m);
 std::string keybind_edit_hint(const KeybindEditRecord& m);
 
 void _draw_keybind_edit_modal(Dialogs& dialogs, KeybindEditRecord& m);
+// A click that no enabled widget took (the waiting name button's among them).
+bool _keybind_edit_click(Dialogs& dialogs, KeybindEditRecord& m, int mx_g, int my_g);
 // Every key press while the editor is open; it goes nowhere else.
 bool _keybind_edit_key(Dialogs& dialogs, KeybindEditRecord& m, const SDL_KeyboardEvent& event);
 

@@ -62,7 +62,11 @@ bool color_button_click(SkinHost& skins, Services& services, const SkinRecord& m
     auto valid = [&](std::int64_t idx) { return idx >= 0 && idx < static_cast<std::int64_t>(bgs.size()); };
     for (const BgColorButton& e : m._bg_color_btn_rects) {
         if (e.swatch_rect && e.swatch_rect->contains(rx, ry) && valid(e.idx)) {
-            if (picker_open) return true;
+            if (picker_open) {
+                // Its chooser is still open, perhaps behind the window: bring it forward.
+                services.post(UiEvent{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::silent}});
+                return true;
+            }
             const Json colours = services.settings().get("skin_bg_colors", Json::object());
             Json raw;
             if (colours.is_object()) {
