@@ -218,17 +218,64 @@ std::set<std::string> fifo_member_names(std::span<const std::uint8_t> b) {
     return out;
 }
 
+// Below the staging folder, the file or link that a member replaces keeps a
+// second name under its own path relative to target, so that what is saved
+// says which name it belongs to without a word written anywhere else.
+constexpr std::string_view SAVED = "saved";
+
 // One extraction's staging folder, held while it lives so that another
-// instance's clean-up leaves it alone, and removed with what is in it at the end.
+// instance's clean-up leaves it alone, and removed with what is in it at the
+// end, unless a saved copy could not go back: the folder then stays for the
+// next extraction's sweep.
 struct StagingFolder {
     fs::path dir;
     util::FolderHold hold;
-    ~StagingFolder() { hold.remove_folder(); }  // what stays is a leftover for the next extraction
+    bool leave = false;
+    ~StagingFolder() {
+        if (leave)
+            hold.release();
+        else
+            hold.remove_folder();
+    }
 };
 
+// Whether every folder on the way from target to rel's name is a real folder.
+bool real_folders_on_the_way(const fs::path& target, const fs::path& rel) {
+    fs::path cur = target;
+    const fs::path parent = rel.parent_path();
+    for (const fs::path& comp : parent) {
+        cur /= comp;
+        std::error_code ec;
+        if (fs::symlink_status(cur, ec).type() != fs::file_type::directory) return false;
+    }
+    return true;
+}
+
+// What a staging folder saved for a name that is missing now goes back there.
+// Names come from the folder's own listing, so they stay below target; a name
+// whose folder is gone or has become a link is left alone.
+void put_back_missing(const fs::path& staging, const fs::path& target) {
+    const fs::path saved = staging / SAVED;
+    std::error_code ec;
+    if (fs::symlink_status(saved, ec).type() != fs::file_type::directory) return;
+    std::vector<fs::path> found;
+    for (fs::recursive_directory_iterator it(saved, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code st;
+        const fs::file_type type = it->symlink_status(st).type();
+        if (type == fs::file_type::regular || type == fs::file_type::symlink)
+            found.push_back(it->path().lexically_relative(saved));
+    }
+    for (const fs::path& rel : found) {
+        if (rel.empty() || !real_folders_on_the_way(target, rel)) continue;
+        if (fs::symlink_status(target / rel, ec).type() != fs::file_type::not_found) continue;
+        util::rename_over(saved / rel, target / rel);
+    }
+}
+
 // Staging folders that a killed or crashed extraction left beside target: each
-// one nobody holds goes. A link under such a name is unlinked, never followed.
-void remove_leftover_staging(const fs::path& base) {
+// one nobody holds goes, once what it saved for a missing name is back. A link
+// under such a name is unlinked, never followed.
+void remove_leftover_staging(const fs::path& base, const fs::path& target) {
     try {
         const fs::path parent = base.parent_path().empty() ? fs::path(".") : base.parent_path();
         std::vector<fs::path> found;
@@ -241,7 +288,9 @@ void remove_leftover_staging(const fs::path& base) {
                 fs::remove(p, ec);
             } else if (type == fs::file_type::directory) {
                 util::FolderHold hold;
-                if (hold.take(p) == util::FolderHold::Take::taken) hold.remove_folder();
+                if (hold.take(p) != util::FolderHold::Take::taken) continue;
+                put_back_missing(p, target);
+                hold.remove_folder();
             }
         }
     } catch (...) {
@@ -256,7 +305,7 @@ void remove_leftover_staging(const fs::path& base) {
 bool make_staging(const fs::path& target, StagingFolder& staging, std::string& error) {
     const fs::path folder = target.has_filename() ? target : target.parent_path();  // "skins/" is "skins"
     const fs::path base = folder.parent_path() / (folder.filename().string() + ".unpack");
-    remove_leftover_staging(base);
+    remove_leftover_staging(base, folder);
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path dir = util::temporary_name_for(base);
@@ -287,11 +336,15 @@ struct Staged {
 };
 
 // Moves staged members below target and notes each step, so that a failure
-// part-way puts target back as it was: a file that a member replaces is moved
-// aside into the staging folder first. Undone when dropped before keep().
+// part-way puts target back as it was. No step leaves a name of target
+// missing, not even when the process dies right after it: the file or link
+// that a member replaces first gets a second name below the staging folder's
+// SAVED (a hard link where the file system has them, else a copy), then the
+// member goes over the name in one rename, and an undo renames the saved one
+// back over it. Undone when dropped before keep().
 class Placement {
 public:
-    Placement(const fs::path& target, const fs::path& staging, const ExtractHooks& hooks)
+    Placement(const fs::path& target, StagingFolder& staging, const ExtractHooks& hooks)
         : _target(target), _staging(staging), _hooks(hooks) {}
     ~Placement() {
         if (!_kept) undo();
@@ -305,53 +358,51 @@ public:
         const Place place = make_parents(_target, s.comps, _hooks, dest, made, error);
         for (fs::path& dir : made) _steps.push_back({Step::Kind::made_folder, std::move(dir), {}});
         if (place != Place::ok) return place;
-        std::error_code ec;
-        if (fs::symlink_status(dest, ec).type() != fs::file_type::not_found) {
-            const fs::path aside = _staging / ("replaced" + std::to_string(_steps.size()));
-            if (const std::error_code e = move(dest, aside)) {
-                error = dest.filename().string() + ": " + e.message();
-                return Place::fail;
-            }
-            _steps.push_back({Step::Kind::set_aside, dest, aside});
-        }
-        if (const std::error_code e = move(s.file, dest)) {
+        auto fail = [&](std::error_code e) {
             error = dest.filename().string() + ": " + e.message();
             return Place::fail;
+        };
+        fs::path rel;
+        for (const std::string& c : s.comps) rel /= utf8_path(c);
+        // A name that an earlier member took already has its first state noted.
+        const bool first = _touched.insert(rel.generic_u8string()).second;
+        std::error_code ec;
+        fs::path saved;
+        if (first && fs::symlink_status(dest, ec).type() != fs::file_type::not_found) {
+            saved = _staging.dir / SAVED / rel;
+            if (const std::error_code e = save(dest, saved, s.comps)) return fail(e);
         }
-        _steps.push_back({Step::Kind::moved_in, dest, s.file});
+        if (const std::error_code e = move(s.file, dest)) return fail(e);
+        if (first) _steps.push_back({Step::Kind::placed, dest, saved.empty() ? s.file : saved, !saved.empty()});
         return Place::ok;
     }
 
     void keep() { _kept = true; }
 
-private:
-    struct Step {
-        enum class Kind { made_folder, set_aside, moved_in };
-        Kind kind;
-        fs::path at;    // below target
-        fs::path from;  // in the staging folder
-    };
-
-    std::error_code move(const fs::path& from, const fs::path& to) {
-        if (_hooks.rename) return _hooks.rename(from, to);
-        std::error_code ec;
-        fs::rename(from, to, ec);
-        return ec;
-    }
-
-    // Newest step first: a member moves back out before the file it replaced
-    // returns, and a folder goes once what was moved into it is out again.
-    void undo() noexcept {
+    // Newest step first: a name gets back what it held, a name that was not
+    // there goes back out, and a folder goes once what was moved into it is out
+    // again. A saved copy that does not go back stays with the staging folder,
+    // for the next extraction's sweep; what failed is returned.
+    std::string undo() noexcept {
+        std::string errors;
         try {
+            auto note = [&](const fs::path& at, std::string_view what, const std::error_code& e) {
+                if (!errors.empty()) errors += "; ";
+                errors += at.filename().string() + " " + std::string(what) + ": " + e.message();
+            };
             for (auto it = _steps.rbegin(); it != _steps.rend(); ++it) {
                 std::error_code ec;
                 switch (it->kind) {
-                    case Step::Kind::moved_in:
-                        fs::rename(it->at, it->from, ec);
-                        if (ec) fs::remove(it->at, ec);
-                        break;
-                    case Step::Kind::set_aside:
-                        fs::rename(it->from, it->at, ec);
+                    case Step::Kind::placed:
+                        if (it->saved) {
+                            if (const std::error_code e = move(it->from, it->at)) {
+                                _staging.leave = true;
+                                note(it->at, "not put back", e);
+                            }
+                        } else if (move(it->at, it->from)) {
+                            fs::remove(it->at, ec);
+                            if (ec) note(it->at, "not taken out", ec);
+                        }
                         break;
                     case Step::Kind::made_folder:
                         fs::remove(it->at, ec);  // only when empty
@@ -359,15 +410,52 @@ private:
                 }
             }
         } catch (...) {
-            // Out of memory for a path: what is left is left.
+            // Out of memory for a path: what is left is left, the saved copies with it.
+            _staging.leave = true;
         }
         _steps.clear();
+        return errors;
+    }
+
+private:
+    struct Step {
+        enum class Kind { made_folder, placed };
+        Kind kind;
+        fs::path at;         // below target
+        fs::path from = {};  // in the staging folder: the saved copy, or where a new name goes back out
+        bool saved = false;
+    };
+
+    // The folders on the way to a saved copy, then the copy itself.
+    std::error_code save(const fs::path& dest, const fs::path& saved, const std::vector<std::string>& comps) {
+        fs::path cur = _staging.dir / SAVED;
+        for (std::size_t i = 0;; ++i) {
+            std::error_code ec;
+            if (fs::symlink_status(cur, ec).type() == fs::file_type::not_found) {
+                if (_hooks.make_folder) {
+                    ec = _hooks.make_folder(cur);
+                } else {
+                    fs::create_directory(cur, ec);
+                }
+                if (ec) return ec;
+            }
+            if (i + 1 >= comps.size()) break;
+            cur /= utf8_path(comps[i]);
+        }
+        if (_hooks.keep_copy) return _hooks.keep_copy(dest, saved);
+        return util::link_or_copy(dest, saved);
+    }
+
+    std::error_code move(const fs::path& from, const fs::path& to) {
+        if (_hooks.rename) return _hooks.rename(from, to);
+        return util::rename_over(from, to);
     }
 
     const fs::path& _target;
-    const fs::path& _staging;
+    StagingFolder& _staging;
     const ExtractHooks& _hooks;
     std::vector<Step> _steps;
+    std::set<std::u8string> _touched;
     bool _kept = false;
 };
 
@@ -489,10 +577,13 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
 
         // Into place, in archive order (a later member of the same name wins), all
         // or none. A cancel keeps the members finished before it.
-        Placement placement(target, staging.dir, hooks);
+        Placement placement(target, staging, hooks);
         for (const Staged& s : staged) {
             const Place place = placement.put(s, error);
-            if (place == Place::fail) return failed(error);  // placement undoes what it did
+            if (place == Place::fail) {
+                const std::string undo_error = placement.undo();
+                return failed(undo_error.empty() ? error : error + "; " + undo_error);
+            }
             if (place == Place::skip) {
                 ++out.skipped;
                 continue;

@@ -5,8 +5,11 @@
 // be a real folder (never a link). Members are unpacked into a staging folder
 // beside the target and moved into place only once the extraction has ended
 // without a failure, and a failure while moving them puts back what was moved,
-// so a refused archive leaves the target as it was. Staging folders that a
-// killed extraction left are removed by the next one, unless someone holds them.
+// so a refused archive leaves the target as it was. No step of the move, and
+// no kill between two steps, leaves a name of the target missing: a member
+// replaces a name in one rename over it. Staging folders that a killed
+// extraction left are removed by the next one, unless someone holds them,
+// once what they saved for a name that is missing is back.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,17 +35,21 @@ struct ExtractHooks {
     std::function<bool()> keep_going;
     // After each member, written or not: members done and the member count.
     std::function<void(std::size_t done, std::size_t count)> progress;
-    // The file operations of the move into place: making a folder for a member,
-    // and moving one file (a member into place, or a file it replaces aside).
-    // The file system's own when empty; tests make one fail.
+    // The file operations of the move into place, the file system's own when
+    // empty; tests make them fail. Making a folder (for a member, or in the
+    // staging folder for a saved copy); giving the file or link that a member
+    // replaces a second name in the staging folder, a link never followed
+    // (util::link_or_copy); and moving a file or link over a name in one step:
+    // a member into place, a saved one back, a member back out (util::rename_over).
     std::function<std::error_code(const std::filesystem::path& dir)> make_folder;
+    std::function<std::error_code(const std::filesystem::path& existing, const std::filesystem::path& copy)> keep_copy;
     std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
 };
 
 struct ExtractOutcome {
     enum class End { complete, failed, cancelled };
     End end = End::complete;
-    std::string error;         // when failed
+    std::string error;         // when failed; and what its undo could not put back
     std::size_t members = 0;   // entries that are not folder entries
     std::size_t written = 0;
     std::size_t skipped = 0;   // refused names, links, devices, FIFOs, paths through links

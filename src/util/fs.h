@@ -4,10 +4,12 @@
 // platform parts live in fs_posix.cpp and fs_win.cpp.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace korvi::util {
@@ -42,6 +44,21 @@ bool is_random_temporary_name_for(const std::filesystem::path& target, std::stri
 // Removes the temporaries that killed writes to path left beside its target.
 // Call it only where no write to path can be in progress. Returns how many went.
 int remove_stale_temporaries(const std::filesystem::path& path);
+
+// Puts the file or link that from names at to in one step, replacing the file
+// or link that to names (a link there is replaced, never followed), so that to
+// never goes missing on the way. Never a copy: across volumes it fails.
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Gives the file or link that existing names a second name, copy, which must
+// not exist yet; a link is never followed. A hard link where the file system
+// makes one, else copy_entry. Nothing under existing changes.
+std::error_code link_or_copy(const std::filesystem::path& existing, const std::filesystem::path& copy);
+
+// A copy of a regular file (its bytes and permission bits) or of a link (a new
+// link with the same target) at copy, which must not exist yet. A copy that
+// fails part-way is removed.
+std::error_code copy_entry(const std::filesystem::path& existing, const std::filesystem::path& copy);
 
 // Reads a regular file of at most max_bytes; nothing (with error) otherwise.
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
@@ -89,6 +106,9 @@ public:
     static constexpr std::string_view LOCK_FILE = "lock";
 
     FolderHold() = default;
+    // For tests: called in take() between opening the lock file and locking it,
+    // the moment at which a remover may unlink that file or put another there.
+    explicit FolderHold(std::function<void()> after_open) : _after_open(std::move(after_open)) {}
     ~FolderHold() { release(); }
     FolderHold(const FolderHold&) = delete;
     FolderHold& operator=(const FolderHold&) = delete;
@@ -110,6 +130,7 @@ private:
 
     int _fd = -1;
     std::filesystem::path _dir;
+    std::function<void()> _after_open;
 };
 
 // The text of errno as strerror gives it, for messages that carry the OS reason.

@@ -1,4 +1,4 @@
-// The POSIX side of util/fs.h: descriptors, fsync, rename and flock.
+// The POSIX side of util/fs.h: descriptors, fsync, rename, linkat and flock.
 #include "util/fs.h"
 
 #include <cerrno>
@@ -52,6 +52,21 @@ FileResult write_file_atomic(const std::filesystem::path& path, std::span<const 
     if (::close(fd) != 0) return fail(errno);
     if (::rename(tmp.c_str(), target->c_str()) != 0) return fail(errno);
     return {true, {}};
+}
+
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+    return {};
+}
+
+std::error_code link_or_copy(const std::filesystem::path& existing, const std::filesystem::path& copy) {
+    // Without AT_SYMLINK_FOLLOW a link gets a second name itself, not its target.
+    if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, copy.c_str(), 0) == 0) return {};
+    const int err = errno;
+    // The file system has no hard links, or refuses one here: the bytes then.
+    if (err == EPERM || err == EXDEV || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS)
+        return copy_entry(existing, copy);
+    return {err, std::generic_category()};
 }
 
 FileResult StreamingFileWriter::open(const std::filesystem::path& target) {
@@ -126,6 +141,7 @@ FolderHold::Take FolderHold::take(const std::filesystem::path& dir, std::string*
         ::close(dir_fd);
         return failed(err);
     }
+    if (_after_open) _after_open();
     int r;
     do r = ::flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);

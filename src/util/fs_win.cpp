@@ -1,4 +1,4 @@
-// The Windows side of util/fs.h: wide-character CRT calls, _commit, MoveFileExW and LockFileEx.
+// The Windows side of util/fs.h: wide-character CRT calls, _commit, MoveFileExW, CreateHardLinkW and LockFileEx.
 #include "util/fs.h"
 
 #include <windows.h>
@@ -53,6 +53,26 @@ FileResult write_file_atomic(const std::filesystem::path& path, std::span<const 
     if (!::MoveFileExW(tmp.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(last_error_text());
     return {true, {}};
+}
+
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Without MOVEFILE_COPY_ALLOWED: a copy across volumes would leave to half written.
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {static_cast<int>(::GetLastError()), std::system_category()};
+    return {};
+}
+
+std::error_code link_or_copy(const std::filesystem::path& existing, const std::filesystem::path& copy) {
+    // CreateHardLinkW follows a link; a link gets a new link with its target instead.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(existing, ec))) return copy_entry(existing, copy);
+    if (::CreateHardLinkW(copy.c_str(), existing.c_str(), nullptr)) return {};
+    const DWORD err = ::GetLastError();
+    // FAT and network shares have no hard links, or refuse one here: the bytes then.
+    if (err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SAME_DEVICE ||
+        err == ERROR_TOO_MANY_LINKS || err == ERROR_ACCESS_DENIED)
+        return copy_entry(existing, copy);
+    return {static_cast<int>(err), std::system_category()};
 }
 
 FileResult StreamingFileWriter::open(const std::filesystem::path& target) {
@@ -133,6 +153,7 @@ FolderHold::Take FolderHold::take(const std::filesystem::path& dir, std::string*
         if (error) *error = errno_text(err);
         return Take::failed;
     }
+    if (_after_open) _after_open();
     OVERLAPPED at{};
     const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {

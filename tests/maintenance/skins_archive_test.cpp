@@ -479,7 +479,10 @@ TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
         {"a member cannot be moved in",
          {},
          [](const fs::path&, const fs::path& to, const Fixture& f) { return to == f.target / "late" / "new" / "x.png"; }},
-        {"a file that a member replaces cannot be moved aside",
+        {"a member that replaces a file cannot be moved in",
+         {},
+         [](const fs::path&, const fs::path& to, const Fixture& f) { return to == f.target / "keep" / "b.txt"; }},
+        {"a file that a member replaces cannot be kept for the undo",
          {},
          [](const fs::path& from, const fs::path&, const Fixture& f) { return from == f.target / "keep" / "b.txt"; }},
     };
@@ -503,6 +506,10 @@ TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
             if (row.refuse_folder && row.refuse_folder(dir, f)) return refused;
             fs::create_directory(dir, ec);
             return ec;
+        };
+        hooks.keep_copy = [&](const fs::path& existing, const fs::path& copy) {
+            if (row.refuse_move && row.refuse_move(existing, copy, f)) return refused;
+            return util::link_or_copy(existing, copy);
         };
         hooks.rename = [&](const fs::path& from, const fs::path& to) {
             std::error_code ec;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +209,94 @@ TEST(FolderHold, ALinkOrAFileIsNeverTaken) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_TRUE(fs::is_empty(tmp / "real"));
+}
+
+// A remover unlinks the lock file while it still holds it, then removes the
+// folder; one that opened that lock file just before gets its lock once the
+// remover lets go, on a file no longer in the folder. That is no hold: else two
+// would hold one folder at once, and one of them a folder that is gone.
+TEST(FolderHold, ALockOnAFileNoLongerNamedLockIsNoHold) {
+    struct Row {
+        std::string what;
+        std::function<void(const fs::path& dir, FolderHold& other)> meanwhile;
+        bool other_holds;  // the folder is another's once take() returns
+    };
+    const fs::path lock(FolderHold::LOCK_FILE);
+    const std::vector<Row> rows = {
+        {"the holder removed the folder",
+         [](const fs::path&, FolderHold& other) { EXPECT_TRUE(other.remove_folder()); }, false},
+        {"the lock file was unlinked and another took the folder",
+         [&](const fs::path& dir, FolderHold& other) {
+             other.release();
+             fs::remove(dir / lock);
+             EXPECT_EQ(other.take(dir), FolderHold::Take::taken);
+         },
+         true},
+        {"another file was put in the lock file's place",
+         [&](const fs::path& dir, FolderHold& other) {
+             other.release();
+             write_text_file(dir / "new", "");
+             fs::rename(dir / "new", dir / lock);
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir tmp;
+        const fs::path dir = tmp / "work";
+        fs::create_directories(dir);
+        FolderHold other;
+        ASSERT_EQ(other.take(dir), FolderHold::Take::taken);
+        FolderHold late([&] { row.meanwhile(dir, other); });
+        EXPECT_EQ(late.take(dir), FolderHold::Take::busy);
+        EXPECT_FALSE(late.held());
+        EXPECT_EQ(other.held(), row.other_holds);
+        // Whoever comes next finds the folder as the others left it, not held by late.
+        if (fs::exists(dir)) {
+            FolderHold next;
+            EXPECT_EQ(next.take(dir), row.other_holds ? FolderHold::Take::busy : FolderHold::Take::taken);
+        }
+    }
+}
+
+// The steps that keep a name present while it is replaced: a second name that
+// never follows a link, and a rename over the name.
+TEST(KeptCopies, ASecondNameOrACopyKeepsTheBytesOrTheLinkAndReplacesNothing) {
+    struct Row {
+        std::string what;
+        std::error_code (*make)(const fs::path&, const fs::path&);
+    };
+    const std::vector<Row> rows = {{"link_or_copy", link_or_copy}, {"copy_entry", copy_entry}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir tmp;
+        write_text_file(tmp / "file", "old bytes");
+        fs::permissions(tmp / "file", fs::perms(0640));
+        write_text_file(tmp / "elsewhere", "keep");
+        fs::create_symlink("elsewhere", tmp / "link");
+        write_text_file(tmp / "taken", "taken");
+
+        ASSERT_FALSE(row.make(tmp / "file", tmp / "file.copy"));
+        ASSERT_FALSE(row.make(tmp / "link", tmp / "link.copy"));
+        EXPECT_TRUE(row.make(tmp / "file", tmp / "taken"));
+        EXPECT_TRUE(row.make(tmp / "missing", tmp / "missing.copy"));
+        EXPECT_EQ(read_text_file(tmp / "taken"), "taken");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "missing.copy")));
+
+        // The originals are replaced the way a member replaces them; the copies keep what they named.
+        write_text_file(tmp / "new", "new bytes");
+        ASSERT_FALSE(rename_over(tmp / "new", tmp / "file"));
+        write_text_file(tmp / "new", "not a link");
+        ASSERT_FALSE(rename_over(tmp / "new", tmp / "link"));
+        EXPECT_EQ(read_text_file(tmp / "file"), "new bytes");
+        EXPECT_EQ(read_text_file(tmp / "file.copy"), "old bytes");
+        EXPECT_EQ(mode_of(tmp / "file.copy"), 0640u);
+        EXPECT_FALSE(fs::is_symlink(tmp / "link"));
+        EXPECT_EQ(read_text_file(tmp / "link"), "not a link");
+        ASSERT_TRUE(fs::is_symlink(tmp / "link.copy"));
+        EXPECT_EQ(fs::read_symlink(tmp / "link.copy"), fs::path("elsewhere"));
+        EXPECT_EQ(read_text_file(tmp / "elsewhere"), "keep");
+    }
 }
 
 TEST(ReadCapped, RefusesLargeFilesAndDirectories) {
