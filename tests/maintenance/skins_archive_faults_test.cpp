@@ -26,26 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::build_zip;
 using testing::read_text_file;
+using testing::tree_contents;
 using testing::TempDir;
 using testing::write_text_file;
 using testing::ZipMember;
 
 using Contents = std::map<std::string, std::string>;
-
-// Every path below root with what it holds: a file's bytes, a link's target.
-Contents contents(const fs::path& root) {
-    Contents out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().lexically_relative(root).generic_string();
-        if (it->is_symlink())
-            out[name] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            out[name] = "folder";
-        else
-            out[name] = read_text_file(it->path());
-    }
-    return out;
-}
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
@@ -208,7 +194,7 @@ std::string describe(const Plan& p) {
 }
 
 TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
-    const Contents before = contents(Fixture().target);
+    const Contents before = tree_contents(Fixture().target);
 
     // A clean run first: how many operations the move takes, and what it ends with.
     std::size_t clean_ops = 0;
@@ -218,7 +204,7 @@ TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
         ASSERT_EQ(run.out.end, ExtractOutcome::End::complete) << run.out.error;
         clean_ops = run.operations;
         ASSERT_GE(clean_ops, 8u);
-        const Contents after = contents(f.target);
+        const Contents after = tree_contents(f.target);
         EXPECT_EQ(after.at("a.png"), "newer a");
         EXPECT_EQ(after.at("link.png"), "not a link");
         EXPECT_EQ(after.at("keep/b.txt"), "new b");
@@ -261,7 +247,7 @@ TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
                 const auto staging = std::find_if(
                     left.begin(), left.end(), [](const std::string& n) { return n.starts_with("skins.unpack.tmp"); });
                 ASSERT_NE(staging, left.end());
-                const Contents kept = contents(f.tmp / *staging / "saved");
+                const Contents kept = tree_contents(f.tmp / *staging / "saved");
                 EXPECT_FALSE(kept.empty());
                 for (const auto& [name, bytes] : kept) {
                     if (bytes == "folder") continue;
@@ -270,18 +256,18 @@ TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
             }
             if (plan.fail_once) {
                 // Nothing refused the undo: the target is back as it was, and nothing is left beside it.
-                EXPECT_EQ(contents(f.target), before);
+                EXPECT_EQ(tree_contents(f.target), before);
                 EXPECT_EQ(names_in(f.tmp.path()), (std::set<std::string>{"outside", "skins"}));
             }
         }
         {
             SCOPED_TRACE("after the faults");
-            expect_nothing_lost(before, contents(f.target));
+            expect_nothing_lost(before, tree_contents(f.target));
         }
         // The next extraction sweeps what this one left.
         const ExtractOutcome next = extract_zip(build_zip({ZipMember::file("other.txt", "other")}), f.target);
         ASSERT_EQ(next.end, ExtractOutcome::End::complete) << next.error;
-        Contents after = contents(f.target);
+        Contents after = tree_contents(f.target);
         EXPECT_EQ(after["other.txt"], "other");
         after.erase("other.txt");
         {
@@ -309,7 +295,7 @@ TEST(SkinsArchiveFaults, TheSweepPutsBackWhatALeftoverSavedForAMissingName) {
     write_text_file(saved / "a.png", "older a");
     write_text_file(saved / "no-folder" / "x.png", "x");
     write_text_file(saved / "out" / "x.png", "x");
-    Contents expected = contents(f.target);
+    Contents expected = tree_contents(f.target);
     expected["lost.png"] = "old lost";
     expected["keep/gone.txt"] = "old gone";
     expected["lost-link.png"] = "link to mine.txt";
@@ -317,7 +303,7 @@ TEST(SkinsArchiveFaults, TheSweepPutsBackWhatALeftoverSavedForAMissingName) {
 
     const ExtractOutcome next = extract_zip(build_zip({ZipMember::file("other.txt", "other")}), f.target);
     ASSERT_EQ(next.end, ExtractOutcome::End::complete) << next.error;
-    EXPECT_EQ(contents(f.target), expected);
+    EXPECT_EQ(tree_contents(f.target), expected);
     EXPECT_EQ(names_in(f.tmp.path()), (std::set<std::string>{"outside", "skins"}));
     EXPECT_TRUE(fs::is_empty(f.outside));
 }

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::build_zip;
 using testing::read_text_file;
+using testing::tree_contents;
 using testing::TempDir;
 using testing::write_text_file;
 using testing::ZipMember;
@@ -34,21 +35,6 @@ std::vector<std::string> tree(const fs::path& root) {
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
         out.push_back(it->path().lexically_relative(root).generic_string());
     std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Every path below root with what it holds: a file's bytes, a link's target.
-std::map<std::string, std::string> contents(const fs::path& root) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().lexically_relative(root).generic_string();
-        if (it->is_symlink())
-            out[name] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            out[name] = "folder";
-        else
-            out[name] = read_text_file(it->path());
-    }
     return out;
 }
 
@@ -493,7 +479,7 @@ TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
         write_text_file(f.target / "keep" / "b.txt", "old b");
         write_text_file(f.target / "mine.txt", "mine");
         fs::create_symlink("mine.txt", f.target / "link.png");
-        const auto before = contents(f.target);
+        const auto before = tree_contents(f.target);
         const std::vector<ZipMember> members = {
             ZipMember::file("a.png", "new a"),     ZipMember::file("fresh/deep/c.png", "c"),
             ZipMember::file("a.png", "newer a"),   ZipMember::file("link.png", "not a link"),
@@ -520,7 +506,7 @@ TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
         const ExtractOutcome out = extract_zip(build_zip(members), f.target, {}, hooks);
         EXPECT_EQ(out.end, ExtractOutcome::End::failed);
         EXPECT_NE(out.error.find(refused.message()), std::string::npos) << out.error;
-        EXPECT_EQ(contents(f.target), before);
+        EXPECT_EQ(tree_contents(f.target), before);
         EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a.png", "skins/keep",
                                                                  "skins/keep/b.txt", "skins/link.png", "skins/mine.txt"}));
     }

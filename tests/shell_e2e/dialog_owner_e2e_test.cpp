@@ -16,6 +16,7 @@
 #include "shell/app.h"
 #include "support/test_paths.h"
 #include "support/wait.h"
+#include "x11_windows.h"
 
 namespace korvi::testing {
 namespace {
@@ -35,19 +36,7 @@ public:
     bool ok() const { return display_ != nullptr; }
 
     // The top-level whose _NET_WM_NAME begins with `prefix`.
-    std::optional<Window> find(const std::string& prefix) {
-        Window root_ret = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        std::optional<Window> found;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root_ret, &parent, &children, &n)) return found;
-        for (unsigned i = 0; i < n && !found; ++i) {
-            XWindowAttributes attrs;
-            if (!XGetWindowAttributes(display_, children[i], &attrs) || attrs.map_state != IsViewable) continue;
-            if (title(children[i]).rfind(prefix, 0) == 0) found = children[i];
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    std::optional<Window> find(const std::string& prefix) { return x11_find_toplevel(display_, prefix); }
     std::optional<Window> owner_of(Window w) {
         Window owner = 0;
         if (!XGetTransientForHint(display_, w, &owner) || owner == 0) return std::nullopt;
@@ -55,22 +44,6 @@ public:
     }
 
 private:
-    std::string title(Window w) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string out;
-        if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
-                               XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            out.assign(reinterpret_cast<const char*>(data), items);
-        }
-        if (data) XFree(data);
-        return out;
-    }
-
     Display* display_;
 };
 

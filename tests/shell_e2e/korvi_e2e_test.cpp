@@ -17,6 +17,7 @@
 #include "support/subprocess.h"
 #include "support/test_paths.h"
 #include "support/wait.h"
+#include "x11_windows.h"
 
 namespace korvi::testing {
 namespace {
@@ -40,36 +41,7 @@ public:
     bool ok() const { return display_ != nullptr; }
 
     // The viewable top-level window whose title begins with "Korvi ".
-    std::optional<Window> find_main_window() {
-        Window root_ret = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        std::optional<Window> found;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root_ret, &parent, &children, &n)) return found;
-        for (unsigned i = 0; i < n && !found; ++i) {
-            XWindowAttributes attrs;
-            if (!XGetWindowAttributes(display_, children[i], &attrs) || attrs.map_state != IsViewable) continue;
-            if (title(children[i]).rfind("Korvi ", 0) == 0) found = children[i];
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
-    // _NET_WM_NAME (UTF-8: the caption has a dash and a times sign).
-    std::string title(Window w) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string out;
-        if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
-                               XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            out.assign(reinterpret_cast<const char*>(data), items);
-        }
-        if (data) XFree(data);
-        return out;
-    }
+    std::optional<Window> find_main_window() { return x11_find_toplevel(display_, "Korvi "); }
 
     // Pixels of the window near an RGB colour.
     int count_near(Window w, int r, int g, int b, int tolerance) {

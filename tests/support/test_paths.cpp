@@ -32,4 +32,19 @@ std::string read_text_file(const std::filesystem::path& path) {
     return ss.str();
 }
 
+std::map<std::string, std::string> tree_contents(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).generic_string();
+        if (it->is_symlink())
+            out[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[name] = "folder";
+        else
+            out[name] = read_text_file(it->path());
+    }
+    return out;
+}
+
 }  // namespace korvi::testing

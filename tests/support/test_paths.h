@@ -1,6 +1,7 @@
 #pragma once
 // Scratch directories for tests: each is new and removed when the object dies.
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace korvi::testing {
@@ -21,5 +22,9 @@ private:
 // Writes bytes to a file, creating parent directories.
 void write_text_file(const std::filesystem::path& path, std::string_view content);
 std::string read_text_file(const std::filesystem::path& path);
+
+// Every path below root, links not followed, with what it holds: a file's
+// bytes, a link's target ("link to ..."), or "folder".
+std::map<std::string, std::string> tree_contents(const std::filesystem::path& root);
 
 }  // namespace korvi::testing
