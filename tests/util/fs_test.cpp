@@ -382,7 +382,8 @@ TEST(KeptCopies, ACopyIsDoneOnlyWhenEveryByteIsWritten) {
         const std::error_code ec = copy_entry(tmp / "file", tmp / "file.copy", row.calls);
         EXPECT_TRUE(read_text_file(tmp / "file") == bytes);
         if (row.err == 0) {
-            ASSERT_FALSE(ec) << ec.message();
+            EXPECT_FALSE(ec) << ec.message();
+            if (ec) continue;
             EXPECT_EQ(fs::file_size(tmp / "file.copy"), SIZE);
             EXPECT_TRUE(read_text_file(tmp / "file.copy") == bytes);
             if (!row.calls.fchmod) {
