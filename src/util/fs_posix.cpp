@@ -128,7 +128,8 @@ std::error_code copy_entry(const std::filesystem::path& existing, const std::fil
             off += static_cast<std::size_t>(n);
         }
     }
-    // After the bytes, so no write clears a set-id bit. FAT keeps no bits.
+    // After the bytes, so no write clears a set-id bit. A file system that keeps
+    // no bits (FAT through FUSE) answers ENOSYS or EPERM: the bytes are what counts.
     const unsigned mode = in_st.st_mode & 07777;
     if ((calls.fchmod ? calls.fchmod(out, mode) : ::fchmod(out, mode)) != 0 && errno != ENOSYS && errno != EPERM)
         return fail(errno);

@@ -365,7 +365,7 @@ TEST(KeptCopies, ACopyIsDoneOnlyWhenEveryByteIsWritten) {
         {"writes that take 1000 bytes at a time", small_writes, 0},
         {"every other write interrupted", interrupted, 0},
         {"a full disk", disk_with_room(0), ENOSPC},
-        {"a disk that fills after the first short write", disk_with_room(65536 + 4096), ENOSPC},
+        {"a disk that fills in the second block", disk_with_room(65536 + 4096), ENOSPC},
         {"a disk one byte short", disk_with_room(SIZE - 1), ENOSPC},
         {"a disk with just the room", disk_with_room(SIZE), 0},
         {"a write that takes nothing", takes_nothing, ENOSPC},
