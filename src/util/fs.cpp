@@ -121,23 +121,7 @@ int remove_stale_temporaries(const fs::path& path) {
     return removed;
 }
 
-std::error_code copy_entry(const fs::path& existing, const fs::path& copy) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(existing, ec);
-    if (ec) return ec;
-    if (fs::is_symlink(st)) {
-        fs::copy_symlink(existing, copy, ec);
-        return ec;
-    }
-    if (!fs::is_regular_file(st)) return std::make_error_code(std::errc::operation_not_supported);
-    // copy_options::none refuses an existing copy, so what is removed on failure is ours.
-    fs::copy_file(existing, copy, fs::copy_options::none, ec);
-    if (ec && ec != std::errc::file_exists) {
-        std::error_code rm;
-        fs::remove(copy, rm);
-    }
-    return ec;
-}
+std::error_code copy_entry(const fs::path& existing, const fs::path& copy) { return copy_entry(existing, copy, {}); }
 
 bool FolderHold::remove_folder() {
     if (!held()) return false;

@@ -2,6 +2,7 @@
 // File helpers for what Korvi writes and reads: whole-file replacement through
 // a flushed temporary file in the same folder, and size-capped reads. The
 // platform parts live in fs_posix.cpp and fs_win.cpp.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,9 +57,21 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
 std::error_code link_or_copy(const std::filesystem::path& existing, const std::filesystem::path& copy);
 
 // A copy of a regular file (its bytes and permission bits) or of a link (a new
-// link with the same target) at copy, which must not exist yet. A copy that
-// fails part-way is removed.
+// link with the same target) at copy, which must not exist yet. A file's copy
+// is done only once every byte is written and flushed; one that fails part-way
+// (a full disk) is removed and gives the operating system's reason. Permission
+// bits the file system cannot keep (FAT) do not fail it.
 std::error_code copy_entry(const std::filesystem::path& existing, const std::filesystem::path& copy);
+
+// The calls copy_entry makes on the copy, for tests that make them come up
+// short or fail; the system's own where empty. Each answers as the POSIX call
+// of its name does: a count (or 0), else -1 with errno set.
+struct CopyCalls {
+    std::function<std::ptrdiff_t(int fd, const void* data, std::size_t size)> write;
+    std::function<int(int fd, unsigned mode)> fchmod;  // not asked on Windows
+};
+std::error_code copy_entry(const std::filesystem::path& existing, const std::filesystem::path& copy,
+                           const CopyCalls& calls);
 
 // Reads a regular file of at most max_bytes; nothing (with error) otherwise.
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,

@@ -12,6 +12,9 @@ namespace {
 
 // Random names make a clash rare; a few retries make it harmless.
 constexpr int MAX_NAME_ATTEMPTS = 100;
+constexpr std::size_t COPY_BLOCK = 1 << 16;
+
+std::error_code os_error(int err) { return {err, std::generic_category()}; }
 
 }  // namespace
 
@@ -67,6 +70,77 @@ std::error_code link_or_copy(const std::filesystem::path& existing, const std::f
     if (err == EPERM || err == EXDEV || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS)
         return copy_entry(existing, copy);
     return {err, std::generic_category()};
+}
+
+std::error_code copy_entry(const std::filesystem::path& existing, const std::filesystem::path& copy,
+                           const CopyCalls& calls) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(existing, ec);
+    if (ec) return ec;
+    if (std::filesystem::is_symlink(st)) {
+        std::filesystem::copy_symlink(existing, copy, ec);
+        return ec;
+    }
+    if (!std::filesystem::is_regular_file(st)) return std::make_error_code(std::errc::operation_not_supported);
+
+    // O_NONBLOCK: something put there since that is a FIFO does not hang us.
+    const int in = ::open(existing.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) return os_error(errno);
+    struct stat in_st {};
+    const int stat_err = ::fstat(in, &in_st) != 0 ? errno : S_ISREG(in_st.st_mode) ? 0 : EOPNOTSUPP;
+    if (stat_err != 0) {
+        ::close(in);
+        return os_error(stat_err);
+    }
+    // O_EXCL refuses an existing copy, so what is removed on failure is ours.
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, in_st.st_mode & 0777);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return os_error(err);
+    }
+    auto fail = [&](int err) {
+        ::close(out);
+        ::close(in);
+        ::unlink(copy.c_str());
+        return os_error(err);
+    };
+    auto write_some = [&](const void* data, std::size_t size) -> std::ptrdiff_t {
+        return calls.write ? calls.write(out, data, size) : ::write(out, data, size);
+    };
+
+    std::vector<char> block(COPY_BLOCK);
+    for (;;) {
+        const ssize_t got = ::read(in, block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (got == 0) break;
+        // A full disk shows as a short write first and ENOSPC on the next one.
+        for (std::size_t off = 0; off < static_cast<std::size_t>(got);) {
+            const std::ptrdiff_t n = write_some(block.data() + off, static_cast<std::size_t>(got) - off);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            if (n == 0) return fail(ENOSPC);  // nothing taken: retrying would only spin
+            off += static_cast<std::size_t>(n);
+        }
+    }
+    // After the bytes, so no write clears a set-id bit. A file system that keeps
+    // no bits (FAT through FUSE) answers ENOSYS or EPERM: the bytes are what counts.
+    const unsigned mode = in_st.st_mode & 07777;
+    if ((calls.fchmod ? calls.fchmod(out, mode) : ::fchmod(out, mode)) != 0 && errno != ENOSYS && errno != EPERM)
+        return fail(errno);
+    if (::fsync(out) != 0) return fail(errno);
+    ::close(in);
+    if (::close(out) != 0) {
+        const int err = errno;
+        ::unlink(copy.c_str());
+        return os_error(err);
+    }
+    return {};
 }
 
 FileResult StreamingFileWriter::open(const std::filesystem::path& target) {

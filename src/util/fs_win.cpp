@@ -17,6 +17,9 @@ namespace {
 
 constexpr int MAX_NAME_ATTEMPTS = 100;
 constexpr std::size_t MAX_CHUNK = INT_MAX;
+constexpr unsigned COPY_BLOCK = 1 << 16;
+
+std::error_code crt_error(int err) { return {err, std::generic_category()}; }
 
 std::string last_error_text() { return std::system_category().message(static_cast<int>(::GetLastError())); }
 
@@ -73,6 +76,72 @@ std::error_code link_or_copy(const std::filesystem::path& existing, const std::f
         err == ERROR_TOO_MANY_LINKS || err == ERROR_ACCESS_DENIED)
         return copy_entry(existing, copy);
     return {static_cast<int>(err), std::system_category()};
+}
+
+std::error_code copy_entry(const std::filesystem::path& existing, const std::filesystem::path& copy,
+                           const CopyCalls& calls) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(existing, ec);
+    if (ec) return ec;
+    if (std::filesystem::is_symlink(st)) {
+        std::filesystem::copy_symlink(existing, copy, ec);
+        return ec;
+    }
+    if (!std::filesystem::is_regular_file(st)) return std::make_error_code(std::errc::operation_not_supported);
+
+    const int in = ::_wopen(existing.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (in < 0) return crt_error(errno);
+    struct _stat64 in_st {};
+    if (::_fstat64(in, &in_st) != 0) {
+        const int err = errno;
+        ::_close(in);
+        return crt_error(err);
+    }
+    // _O_EXCL refuses an existing copy, so what is removed on failure is ours.
+    const int out =
+        ::_wopen(copy.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (out < 0) {
+        const int err = errno;
+        ::_close(in);
+        return crt_error(err);
+    }
+    auto fail = [&](int err) {
+        ::_close(out);
+        ::_close(in);
+        ::_wunlink(copy.c_str());
+        return crt_error(err);
+    };
+    auto write_some = [&](const void* data, std::size_t size) -> std::ptrdiff_t {
+        return calls.write ? calls.write(out, data, size) : ::_write(out, data, static_cast<unsigned>(size));
+    };
+
+    std::vector<char> block(COPY_BLOCK);
+    for (;;) {
+        const int got = ::_read(in, block.data(), COPY_BLOCK);
+        if (got < 0) return fail(errno);
+        if (got == 0) break;
+        // A full disk shows as a short write first and ENOSPC on the next one.
+        for (std::size_t off = 0; off < static_cast<std::size_t>(got);) {
+            const std::ptrdiff_t n = write_some(block.data() + off, static_cast<std::size_t>(got) - off);
+            if (n < 0) return fail(errno);
+            if (n == 0) return fail(ENOSPC);  // nothing taken: retrying would only spin
+            off += static_cast<std::size_t>(n);
+        }
+    }
+    if (::_commit(out) != 0) return fail(errno);
+    ::_close(in);
+    if (::_close(out) != 0) {
+        const int err = errno;
+        ::_wunlink(copy.c_str());
+        return crt_error(err);
+    }
+    // The read-only attribute is the one permission bit a Windows file keeps.
+    if ((in_st.st_mode & _S_IWRITE) == 0 && ::_wchmod(copy.c_str(), _S_IREAD) != 0) {
+        const int err = errno;
+        ::_wunlink(copy.c_str());
+        return crt_error(err);
+    }
+    return {};
 }
 
 FileResult StreamingFileWriter::open(const std::filesystem::path& target) {

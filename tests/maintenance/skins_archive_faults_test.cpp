@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -96,6 +97,9 @@ struct Plan {
     std::size_t fail_from = 0;              // 0: none
     bool fail_once = false;                 // only the operation fail_from
     std::optional<std::size_t> kill_after;  // 0: before the first
+    // The copies kept for the undo are made byte by byte, as on a volume
+    // without hard links, and the disk fills two bytes into the first.
+    bool disk_full = false;
 };
 
 class Faults {
@@ -112,7 +116,20 @@ public:
             });
         };
         h.keep_copy = [this](const fs::path& existing, const fs::path& copy) {
-            return step(false, [&] { return util::link_or_copy(existing, copy); });
+            return step(false, [&] {
+                if (!_plan.disk_full) return util::link_or_copy(existing, copy);
+                util::CopyCalls full;
+                full.write = [this](int fd, const void* data, std::size_t size) -> std::ptrdiff_t {
+                    if (_disk_room == 0) {
+                        errno = ENOSPC;
+                        return -1;
+                    }
+                    const ssize_t n = ::write(fd, data, std::min(size, _disk_room));
+                    if (n > 0) _disk_room -= static_cast<std::size_t>(n);
+                    return n;
+                };
+                return util::copy_entry(existing, copy, full);
+            });
         };
         h.rename = [this](const fs::path& from, const fs::path& to) {
             const bool put_back = from.generic_string().find("/saved/") != std::string::npos;
@@ -129,6 +146,7 @@ public:
     // Refused moves of a saved copy back over its name.
     std::size_t refused_put_backs() const { return _refused_put_backs; }
     static std::error_code refusal() { return std::make_error_code(std::errc::io_error); }
+    static std::error_code no_room() { return std::make_error_code(std::errc::no_space_on_device); }
 
 private:
     template <typename Op>
@@ -155,6 +173,7 @@ private:
     Plan _plan;
     std::size_t _count = 0;
     std::size_t _refused_put_backs = 0;
+    std::size_t _disk_room = 2;
 };
 
 struct Attempt {
@@ -190,6 +209,7 @@ std::string describe(const Plan& p) {
     std::string s;
     if (p.fail_from) s += (p.fail_once ? "operation " : "operations from ") + std::to_string(p.fail_from) + " fail";
     if (p.kill_after) s += (s.empty() ? "" : ", ") + ("killed after operation " + std::to_string(*p.kill_after));
+    if (p.disk_full) s += (s.empty() ? "" : ", ") + std::string("a full disk");
     return s;
 }
 
@@ -224,6 +244,10 @@ TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
         ASSERT_GE(once.operations, clean_ops + 3);  // a.png and link.png back, fresh/c.png out
         for (std::size_t m = clean_ops; m <= once.operations; ++m) plans.push_back({clean_ops, true, m});
     }
+    // A full disk stops the first copy kept for the undo; were a short copy
+    // taken as done, a later failure would put back the user's file cut short.
+    plans.push_back({0, false, std::nullopt, true});
+    plans.push_back({clean_ops, true, std::nullopt, true});
 
     for (const Plan& plan : plans) {
         SCOPED_TRACE(describe(plan));
@@ -234,7 +258,7 @@ TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
         } else {
             EXPECT_EQ(run.out.end, ExtractOutcome::End::failed);
             // The refused step, and each saved copy that the undo could not put back.
-            const std::string refusal = Faults::refusal().message();
+            const std::string refusal = (plan.disk_full ? Faults::no_room() : Faults::refusal()).message();
             std::size_t told = 0;
             for (auto at = run.out.error.find(refusal); at != std::string::npos;
                  at = run.out.error.find(refusal, at + 1))
@@ -254,7 +278,7 @@ TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
                     EXPECT_EQ(bytes, before.at(name)) << name;
                 }
             }
-            if (plan.fail_once) {
+            if (plan.fail_once || plan.disk_full) {
                 // Nothing refused the undo: the target is back as it was, and nothing is left beside it.
                 EXPECT_EQ(tree_contents(f.target), before);
                 EXPECT_EQ(names_in(f.tmp.path()), (std::set<std::string>{"outside", "skins"}));

@@ -512,5 +512,75 @@ TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
     }
 }
 
+// The moves themselves are the system's (no rename hook): a rename it refuses
+// fails the extraction, and a saved file it refuses to put back is told and
+// stays with the staging folder. The refusals come from another program that
+// puts a folder where a file was, just before the move; in the second row the
+// copy of keep/b.txt is refused too, so that the undo is what meets the folder.
+TEST(SkinsArchive, ARenameTheSystemRefusesIsAFailure) {
+    struct Row {
+        std::string what;
+        bool over_a_png = false;  // else over keep/b.txt
+        std::string told;
+    };
+    const std::string is_a_folder = std::make_error_code(std::errc::is_a_directory).message();
+    const std::vector<Row> rows = {
+        {"a member cannot be moved in", false, "b.txt: " + is_a_folder},
+        {"a saved file cannot be put back", true, "a.png not put back: " + is_a_folder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        write_text_file(f.target / "a.png", "old a");
+        write_text_file(f.target / "keep" / "b.txt", "old b");
+        fs::create_symlink("keep/b.txt", f.target / "link.png");
+        const std::vector<ZipMember> members = {
+            ZipMember::file("a.png", "new a"),
+            ZipMember::file("fresh/c.png", "c"),
+            ZipMember::file("link.png", "not a link"),
+            ZipMember::file("keep/b.txt", "new b"),
+        };
+        auto folder_at = [](const fs::path& p) {
+            fs::remove(p);
+            write_text_file(p / "inside", "theirs");
+        };
+        ExtractHooks hooks;
+        hooks.keep_copy = [&](const fs::path& existing, const fs::path& copy) {
+            if (existing != f.target / "keep" / "b.txt") return util::link_or_copy(existing, copy);
+            if (row.over_a_png) {
+                folder_at(f.target / "a.png");
+                return std::make_error_code(std::errc::read_only_file_system);
+            }
+            const std::error_code ec = util::link_or_copy(existing, copy);
+            folder_at(existing);
+            return ec;
+        };
+        const ExtractOutcome out = extract_zip(build_zip(members), f.target, {}, hooks);
+        EXPECT_EQ(out.end, ExtractOutcome::End::failed);
+        EXPECT_NE(out.error.find(row.told), std::string::npos) << out.error;
+        auto expected = std::map<std::string, std::string>{
+            {"a.png", "old a"}, {"keep", "folder"}, {"keep/b.txt", "old b"}, {"link.png", "link to keep/b.txt"}};
+        if (row.over_a_png) {
+            expected["a.png"] = "folder";
+            expected["a.png/inside"] = "theirs";
+        } else {
+            expected["keep/b.txt"] = "folder";
+            expected["keep/b.txt/inside"] = "theirs";
+        }
+        EXPECT_EQ(tree_contents(f.target), expected);
+        std::vector<std::string> beside;
+        for (const auto& e : fs::directory_iterator(f.tmp.path())) beside.push_back(e.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        if (!row.over_a_png) {
+            EXPECT_EQ(beside, (std::vector<std::string>{"outside", "skins"}));
+            continue;
+        }
+        // What did not go back is kept beside the target for the next extraction.
+        ASSERT_EQ(beside.size(), 3u);
+        EXPECT_TRUE(beside[2].starts_with("skins.unpack.tmp")) << beside[2];
+        EXPECT_EQ(read_text_file(f.tmp / beside[2] / "saved" / "a.png"), "old a");
+    }
+}
+
 }  // namespace
 }  // namespace korvi

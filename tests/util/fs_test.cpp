@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,6 +299,126 @@ TEST(KeptCopies, ASecondNameOrACopyKeepsTheBytesOrTheLinkAndReplacesNothing) {
         ASSERT_TRUE(fs::is_symlink(tmp / "link.copy"));
         EXPECT_EQ(fs::read_symlink(tmp / "link.copy"), fs::path("elsewhere"));
         EXPECT_EQ(read_text_file(tmp / "elsewhere"), "keep");
+    }
+}
+
+// A disk with room for so many more bytes: a write that does not fit takes what
+// fits, and the next one is refused, as a file system that fills does it.
+CopyCalls disk_with_room(std::size_t room) {
+    CopyCalls calls;
+    calls.write = [left = std::make_shared<std::size_t>(room)](int fd, const void* data,
+                                                               std::size_t size) -> std::ptrdiff_t {
+        if (*left == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, std::min(size, *left));
+        if (n > 0) *left -= static_cast<std::size_t>(n);
+        return n;
+    };
+    return calls;
+}
+
+CopyCalls fchmod_answering(int err) {
+    CopyCalls calls;
+    calls.fchmod = [err](int, unsigned) {
+        errno = err;
+        return -1;
+    };
+    return calls;
+}
+
+// A copy of a file is done only when every byte went to disk; one that comes up
+// short gives the reason and leaves no copy behind, and the original is untouched.
+TEST(KeptCopies, ACopyIsDoneOnlyWhenEveryByteIsWritten) {
+    constexpr std::size_t SIZE = 200000;  // a few read blocks, the last one partial
+    std::string bytes(SIZE, '\0');
+    for (std::size_t i = 0; i < SIZE; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+
+    CopyCalls small_writes;
+    small_writes.write = [](int fd, const void* data, std::size_t size) -> std::ptrdiff_t {
+        return ::write(fd, data, std::min<std::size_t>(size, 1000));
+    };
+    CopyCalls interrupted;
+    interrupted.write = [odd = std::make_shared<bool>(false)](int fd, const void* data,
+                                                              std::size_t size) -> std::ptrdiff_t {
+        if ((*odd = !*odd)) {
+            errno = EINTR;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    };
+    CopyCalls takes_nothing;
+    takes_nothing.write = [](int, const void*, std::size_t) -> std::ptrdiff_t { return 0; };
+    CopyCalls io_error;
+    io_error.write = [](int, const void*, std::size_t) -> std::ptrdiff_t {
+        errno = EIO;
+        return -1;
+    };
+
+    struct Row {
+        std::string what;
+        CopyCalls calls;
+        int err;  // 0: the copy is made
+    };
+    const std::vector<Row> rows = {
+        {"writes that take 1000 bytes at a time", small_writes, 0},
+        {"every other write interrupted", interrupted, 0},
+        {"a full disk", disk_with_room(0), ENOSPC},
+        {"a disk that fills in the second block", disk_with_room(65536 + 4096), ENOSPC},
+        {"a disk one byte short", disk_with_room(SIZE - 1), ENOSPC},
+        {"a disk with just the room", disk_with_room(SIZE), 0},
+        {"a write that takes nothing", takes_nothing, ENOSPC},
+        {"a write that fails", io_error, EIO},
+        {"permission bits the file system has no call for", fchmod_answering(ENOSYS), 0},
+        {"permission bits the file system refuses", fchmod_answering(EPERM), 0},
+        {"permission bits that fail to be written", fchmod_answering(EIO), EIO},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir tmp;
+        write_text_file(tmp / "file", bytes);
+        fs::permissions(tmp / "file", fs::perms(0640));
+        const std::error_code ec = copy_entry(tmp / "file", tmp / "file.copy", row.calls);
+        EXPECT_TRUE(read_text_file(tmp / "file") == bytes);
+        if (row.err == 0) {
+            EXPECT_FALSE(ec) << ec.message();
+            if (ec) continue;
+            EXPECT_EQ(fs::file_size(tmp / "file.copy"), SIZE);
+            EXPECT_TRUE(read_text_file(tmp / "file.copy") == bytes);
+            if (!row.calls.fchmod) {
+                EXPECT_EQ(mode_of(tmp / "file.copy"), 0640u);
+            }
+        } else {
+            EXPECT_EQ(ec, std::error_code(row.err, std::generic_category())) << ec.message();
+            EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"file"});
+        }
+    }
+}
+
+// A rename the system refuses tells why and changes neither name.
+TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
+    struct Row {
+        std::string what;
+        fs::path from;
+        fs::path to;
+        std::errc err;
+    };
+    const std::vector<Row> rows = {
+        {"over a folder", "file", "folder", std::errc::is_a_directory},
+        {"into a folder that is missing", "file", "missing/file", std::errc::no_such_file_or_directory},
+        {"into a file as if it were a folder", "file", "other/file", std::errc::not_a_directory},
+        {"of a name that is missing", "missing", "other", std::errc::no_such_file_or_directory},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir tmp;
+        write_text_file(tmp / "file", "file");
+        write_text_file(tmp / "other", "other");
+        write_text_file(tmp / "folder" / "inside", "inside");
+        const auto before = korvi::testing::tree_contents(tmp.path());
+        EXPECT_EQ(rename_over(tmp / row.from, tmp / row.to), std::make_error_code(row.err));
+        EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), before);
     }
 }
 
