@@ -156,6 +156,17 @@ std::optional<std::string> home_dir() {
     return std::nullopt;
 }
 
+#ifndef _WIN32
+// Installed, /usr/bin/korvi is a link into the program's own folder, where the
+// resources lie: a program path that names a link stands for its target.
+std::string followed_link(const std::string& program) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(program, ec)) return program;
+    const auto target = std::filesystem::canonical(program, ec);
+    return ec ? program : target.string();
+}
+#endif
+
 std::string current_dir() {
     std::error_code ec;
     const auto p = std::filesystem::current_path(ec);
@@ -241,6 +252,9 @@ std::string executable_dir() {
 #endif
         ;
     if (!program || program->empty() || bare) program = running_executable();
+#ifndef _WIN32
+    program = followed_link(*program);
+#endif
     return executable_dir_from(*program, current_dir(), native_path_flavor());
 }
 

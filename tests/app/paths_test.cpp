@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "support/test_paths.h"
 
@@ -75,6 +76,20 @@ TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
     fs::current_path(dir / "bin");
     set_program_path("./korvi");
     EXPECT_EQ(executable_dir(), fs::canonical(dir / "bin").string());
+    fs::current_path(old_cwd);
+
+    // A link to the program (/usr/bin/korvi into /usr/lib/korvi) leads to the
+    // target's directory, whether the link is named absolutely or relatively.
+    fs::create_directories(dir / "lib" / "korvi");
+    { std::ofstream(dir / "lib" / "korvi" / "korvi") << "#!/bin/sh\n"; }
+    fs::create_symlink("../lib/korvi/korvi", dir / "bin" / "korvi");
+    const std::string target_dir = fs::canonical(dir / "lib" / "korvi").string();
+    set_program_path((dir / "bin" / "korvi").string());
+    EXPECT_EQ(executable_dir(), target_dir);
+    EXPECT_EQ(resource_path("font.ttf"), target_dir + "/font.ttf");
+    fs::current_path(dir / "bin");
+    set_program_path("./korvi");
+    EXPECT_EQ(executable_dir(), target_dir);
     fs::current_path(old_cwd);
 
     // A bare name came through PATH: the running executable answers.
