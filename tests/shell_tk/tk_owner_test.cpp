@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <poll.h>
@@ -157,6 +158,29 @@ std::string text(const owner::ScreenRect& r) {
     return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
 }
 
+// The work area a window manager announces on the root (_NET_WORKAREA, one
+// desktop), taken away again when it goes.
+class AnnouncedWorkArea {
+public:
+    AnnouncedWorkArea(Display* display, const owner::ScreenRect& area)
+        : display_(display), atom_(XInternAtom(display, "_NET_WORKAREA", False)) {
+        const long values[] = {area.x, area.y, area.w, area.h};
+        XChangeProperty(display_, DefaultRootWindow(display_), atom_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(values), 4);
+        XSync(display_, False);
+    }
+    ~AnnouncedWorkArea() {
+        XDeleteProperty(display_, DefaultRootWindow(display_), atom_);
+        XSync(display_, False);
+    }
+    AnnouncedWorkArea(const AnnouncedWorkArea&) = delete;
+    AnnouncedWorkArea& operator=(const AnnouncedWorkArea&) = delete;
+
+private:
+    Display* display_;
+    Atom atom_;
+};
+
 class TkOwnerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -165,6 +189,19 @@ protected:
         tk_ = TkDialogs::create("korvi_tests_shell_tk", TkIconFiles{}, &error).release();
         if (!tk_) ADD_FAILURE() << error;
         if (tk_) Tcl_CreateObjCommand(tk_->interp(), "::test::seen", &TkOwnerTest::seen_proc, nullptr, nullptr);
+        // A dialog that grows once it has mapped, as a chooser does while it
+        // fills itself: 80 px more, laid out by the manager its contents use.
+        if (tk_) {
+            eval(R"(proc ::test::grow {w} {
+                set ::test::grown($w) [winfo reqheight $w]
+                frame $w.test_grow -width 1 -height 80
+                if {[llength [grid slaves $w]]} {
+                    grid $w.test_grow -row 1000 -column 0
+                } else {
+                    pack $w.test_grow -side bottom
+                }
+            })");
+        }
     }
     static void TearDownTestSuite() {
         delete tk_;
@@ -387,6 +424,152 @@ TEST_F(TkOwnerTest, EveryDialogOpensOverTheMainWindowOnTheScreen) {
             }
             eval("foreach w [winfo children .] { destroy $w }");
         }
+    }
+}
+
+// A top-level that a window manager put in a frame of its own, at an offset
+// inside it: it lies where the frame is plus that offset, and its outer frame
+// is the frame with its border.
+TEST_F(TkOwnerTest, FramesAreOnTheScreenAlsoInsideAWindowManagersFrame) {
+    Display* d = display();
+    const Window root = DefaultRootWindow(d);
+    const Window frame = XCreateSimpleWindow(d, root, 300, 200, 500, 400, 2, 0, 0);
+    const Window client = XCreateSimpleWindow(d, root, 40, 40, 200, 100, 0, 0, 0);
+    const Window gone = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+    XReparentWindow(d, client, frame, 7, 23);
+    XMapWindow(d, client);
+    XMapWindow(d, frame);
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+    struct Case {
+        const char* what;
+        Window window;
+        std::optional<owner::ScreenRect> inner, outer;
+    };
+    const std::vector<Case> cases{
+        {"the frame: inside its border", frame, owner::ScreenRect{302, 202, 500, 400},
+         owner::ScreenRect{300, 200, 504, 404}},
+        {"the window in it", client, owner::ScreenRect{309, 225, 200, 100}, owner::ScreenRect{300, 200, 504, 404}},
+        {"a window that is gone", gone, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(owner::frame_of(d, c.window), c.inner);
+        EXPECT_EQ(owner::outer_frame_of(d, c.window), c.outer);
+    }
+    XDestroyWindow(d, frame);
+    XSync(d, False);
+}
+
+TEST_F(TkOwnerTest, TheWorkAreaIsTheOneTheWindowManagerAnnounces) {
+    EXPECT_EQ(owner::work_area(display(), main_.id()), std::nullopt) << "none announced";
+    const owner::ScreenRect s = screen();
+    AnnouncedWorkArea announced(display(), {0, 24, s.w, s.h - 44});
+    EXPECT_EQ(owner::work_area(display(), main_.id()), (owner::ScreenRect{0, 24, s.w, s.h - 44}));
+}
+
+// A chooser grows once it has mapped (it fills itself from idle work); it is
+// placed once it has, centred over the window it belongs to and inside the
+// work area the window manager leaves, here between a panel at the top and
+// one at the foot.
+TEST_F(TkOwnerTest, ChoosersArePlacedInsideTheWorkAreaOnceTheyHaveGrown) {
+    const owner::ScreenRect s = screen();
+    const owner::ScreenRect area{0, 24, s.w, s.h - 44};
+    AnnouncedWorkArea announced(display(), area);
+    struct Place {
+        const char* what;
+        owner::ScreenRect main;
+        bool centred;  // else only kept inside the work area
+    };
+    const std::vector<Place> places{
+        {"main window mid-screen", {200, 150, 500, 400}, true},
+        {"main window at the bottom right", {s.w - 520, s.h - 330, 500, 300}, false},
+        {"main window at the top left", {0, 0, 500, 300}, false},
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> show;  // returns once the chooser has closed
+    };
+    const std::vector<Case> cases{
+        {"directory chooser of the skin dir window",
+         [&] {
+             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                                    [](std::string) {}));
+             eval("update");
+             eval(tk_->last_window() + ".f.r.browse invoke");
+         }},
+        {"open chooser", [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+        {"question", [&] { tk_->ask_yes_no("Confirm Write", "Continue?"); }},
+    };
+    for (const char* cls : kDialogClasses) {
+        eval(std::string("bind ") + cls + " <Map> {after idle [list ::test::grow %W]; after idle [list ::test::seen %W]}");
+    }
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        ForeignWindow main(p.main);
+        tk_->set_owner(main.id());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<owner::ScreenRect> at;
+            int before = 0;
+            inside_ = [&](const std::string& w) {
+                eval("update idletasks; update idletasks");
+                at = placed(w);
+                before = std::atoi(eval("set ::test::grown(" + w + ")").c_str());
+                eval("destroy " + w);
+            };
+            c.show();
+            ASSERT_TRUE(at) << "the chooser never mapped";
+            EXPECT_GE(at->h, before + 80) << "it did not grow: " << text(*at);
+            EXPECT_TRUE(inside(*at, area)) << text(*at);
+            if (p.centred) {
+                EXPECT_TRUE(centred_over(*at, p.main, 1)) << text(*at);
+            }
+            eval("foreach w [winfo children .] { destroy $w }");
+        }
+    }
+}
+
+// The user moved a chooser, then put it away and back (an icon, another
+// desktop): it comes back where they left it; it is placed once per showing.
+TEST_F(TkOwnerTest, AChooserTheUserMovedStaysWhereTheyLeftIt) {
+    const owner::ScreenRect main_at{200, 150, 500, 400};
+    ForeignWindow main(main_at);
+    tk_->set_owner(main.id());
+    struct Case {
+        const char* what;
+        std::function<void()> show;  // returns once the chooser has closed
+    };
+    const std::vector<Case> cases{
+        {"directory chooser of the skin dir window",
+         [&] {
+             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                                    [](std::string) {}));
+             eval("update");
+             eval(tk_->last_window() + ".f.r.browse invoke");
+         }},
+        {"open chooser", [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+        {"colour chooser", [&] { tk_->choose_color("Background Color", Rgb{1, 2, 3}, [] { return false; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<owner::ScreenRect> first, moved, again;
+        inside_ = [&](const std::string& w) {
+            eval("update idletasks; update idletasks");
+            first = placed(w);
+            eval("wm geometry " + w + " +40+50; update idletasks");
+            moved = placed(w);
+            eval("wm withdraw " + w + "; update; wm deiconify " + w + "; update; update idletasks");
+            again = placed(w);
+            eval("destroy " + w);
+        };
+        c.show();
+        ASSERT_TRUE(first && moved && again) << "the chooser never mapped";
+        EXPECT_TRUE(centred_over(*first, main_at, 1)) << text(*first);
+        EXPECT_EQ(moved->x, 40) << text(*moved);
+        EXPECT_EQ(again->x, moved->x) << text(*again);
+        EXPECT_EQ(again->y, moved->y) << text(*again);
+        eval("foreach w [winfo children .] { destroy $w }");
     }
 }
 
