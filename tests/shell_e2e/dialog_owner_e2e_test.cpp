@@ -2,11 +2,13 @@
 // window posts goes through the logic thread's dialog guard to the dialog
 // loop, which opens the Tk window; that window names the SDL window, found
 // here on the screen by its caption, as its owner (WM_TRANSIENT_FOR), and
-// opens centred over it, moved no more than needed to stay on the screen.
+// opens centred over it, moved no more than needed to stay on the screen; so
+// does the directory chooser its Browse button opens, over that window.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +32,12 @@ struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const Rect&) const = default;
 };
+bool centred(const Rect& d, const Rect& over) {
+    return std::abs((d.x + d.w / 2) - (over.x + over.w / 2)) <= 1 && std::abs((d.y + d.h / 2) - (over.y + over.h / 2)) <= 1;
+}
+bool inside(const Rect& d, const Rect& screen) {
+    return d.x >= screen.x && d.y >= screen.y && d.x + d.w <= screen.x + screen.w && d.y + d.h <= screen.y + screen.h;
+}
 std::string text(const Rect& r) {
     return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
 }
@@ -75,6 +83,38 @@ public:
     // As the user would drag it, with no window manager to ask.
     void move(Window w, int x, int y) {
         XMoveWindow(display_, w, x, y);
+        XSync(display_, False);
+    }
+    // Whether the keyboard's focus is in `w` (on it or a window inside it).
+    bool has_focus(Window w) {
+        Window at = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &at, &revert);
+        for (int depth = 0; depth < 32 && at != 0 && at != PointerRoot; ++depth) {
+            if (at == w) return true;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(display_, at, &root, &parent, &children, &n)) return false;
+            if (children) XFree(children);
+            if (parent == root) return false;
+            at = parent;
+        }
+        return false;
+    }
+    // A key as the keyboard would send it to the window that has the focus.
+    void key(Window w, KeySym sym) {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent ev{};
+            ev.xkey.type = type;
+            ev.xkey.display = display_;
+            ev.xkey.window = w;
+            ev.xkey.root = DefaultRootWindow(display_);
+            ev.xkey.subwindow = None;
+            ev.xkey.time = CurrentTime;
+            ev.xkey.same_screen = True;
+            ev.xkey.keycode = XKeysymToKeycode(display_, sym);
+            XSendEvent(display_, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+        }
         XSync(display_, False);
     }
     // The window manager's close button: the window's own WM_DELETE_WINDOW handler runs.
@@ -125,7 +165,9 @@ TEST(ProgramDialogs, ADialogAskedForFromTheWindowOpensOverItAndBelongsToIt) {
     };
     struct Seen {
         std::optional<Rect> main, dialog;
-        std::optional<Window> main_window, owner;
+        std::optional<Window> main_window, owner, dialog_window;
+        std::optional<Rect> chooser;  // the skin directory window's Browse
+        std::optional<Window> chooser_owner;
     };
     std::vector<Seen> seen(places.size());
     std::optional<std::uint64_t> published;
@@ -151,7 +193,23 @@ TEST(ProgramDialogs, ADialogAskedForFromTheWindowOpensOverItAndBelongsToIt) {
                     if (!wait_until([&] { return (dialog = x.find("Skin Search Directory")).has_value(); }, 60.0))
                         break;
                     // Placed before it mapped: where it shows first is where it stays.
-                    seen[i] = Seen{x.where(*main), x.where(*dialog), main, x.owner_of(*dialog)};
+                    seen[i] = Seen{x.where(*main), x.where(*dialog), main, x.owner_of(*dialog), dialog, {}, {}};
+                    // Tab from the entry to Browse, and press it: Tk's directory chooser opens.
+                    wait_until([&] { return x.has_focus(*dialog); }, 60.0);
+                    x.key(*dialog, XK_Tab);
+                    x.key(*dialog, XK_space);
+                    std::optional<Window> chooser;
+                    if (wait_until([&] { return (chooser = x.find("Select skins search directory")).has_value(); },
+                                   60.0)) {
+                        // Tk's own: it maps first and is moved once its size has settled.
+                        wait_until([&] {
+                            seen[i].chooser = x.where(*chooser);
+                            return seen[i].chooser && centred(*seen[i].chooser, *seen[i].dialog);
+                        });
+                        seen[i].chooser_owner = x.owner_of(*chooser);
+                        x.close(*chooser);
+                        wait_until([&] { return !x.find("Select skins search directory"); }, 60.0);
+                    }
                     x.close(*dialog);
                     wait_until([&] { return !x.find("Skin Search Directory"); }, 60.0);
                 }
@@ -174,14 +232,18 @@ TEST(ProgramDialogs, ADialogAskedForFromTheWindowOpensOverItAndBelongsToIt) {
         EXPECT_EQ(published, s.main_window);
         const Rect& d = *s.dialog;
         const Rect& m = *s.main;
-        EXPECT_TRUE(d.x >= 0 && d.y >= 0 && d.x + d.w <= screen.w && d.y + d.h <= screen.h)
-            << text(d) << " on " << text(screen);
+        EXPECT_TRUE(inside(d, screen)) << text(d) << " on " << text(screen);
         EXPECT_LE(std::abs((d.y + d.h / 2) - (m.y + m.h / 2)), 1) << text(d) << " over " << text(m);
         if (places[i].centred) {
             EXPECT_LE(std::abs((d.x + d.w / 2) - (m.x + m.w / 2)), 1) << text(d) << " over " << text(m);
         } else {
             EXPECT_EQ(d.x + d.w, screen.w) << text(d) << " over " << text(m);
         }
+        // Tk ties the chooser to the window it was opened from, and it opens over that one.
+        ASSERT_TRUE(s.chooser) << "the directory chooser never showed";
+        EXPECT_TRUE(inside(*s.chooser, screen)) << text(*s.chooser);
+        EXPECT_TRUE(centred(*s.chooser, d)) << text(*s.chooser) << " over " << text(d);
+        EXPECT_EQ(s.chooser_owner, s.dialog_window);
     }
 }
 
