@@ -27,6 +27,7 @@
 
 #include "shell/tk_dialogs.h"
 #include "shell/window_owner.h"
+#include "support/wait.h"
 
 namespace korvi::testing {
 namespace {
@@ -56,7 +57,10 @@ private:
 // The least of a window manager, on a connection and a thread of its own: it
 // takes the map and configure requests of every top-level (SubstructureRedirect
 // on the root), notes what the window held when it asked to be mapped, and
-// then lets the request through unchanged.
+// then lets the request through unchanged. Given a frame, it puts each window
+// it maps into a frame of its own with that much around it (a title bar at
+// the top), and moves the frame's corner where the window asks to be, as
+// window managers do for the usual (north-west) gravity.
 class FakeWindowManager {
 public:
     struct Requested {
@@ -64,8 +68,12 @@ public:
         Window transient_for = 0;  // WM_TRANSIENT_FOR at that moment, 0: none
         owner::ScreenRect at;      // where the window asked to be
     };
+    struct Frame {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
 
-    FakeWindowManager() : display_(XOpenDisplay(nullptr)) {
+    explicit FakeWindowManager(std::optional<Frame> frame = std::nullopt)
+        : frame_(frame), display_(XOpenDisplay(nullptr)) {
         if (!display_) return;
         // Errors on our connection (a window gone in between) are ignored; the
         // others still go to Tk's handler.
@@ -118,6 +126,11 @@ private:
     void handle(const XEvent& ev) {
         if (ev.type == ConfigureRequest) {
             const XConfigureRequestEvent& c = ev.xconfigurerequest;
+            const auto framed = frames_.find(c.window);
+            if (framed != frames_.end()) {
+                reframe(c, framed->second);
+                return;
+            }
             XWindowChanges changes{c.x, c.y, c.width, c.height, c.border_width, c.above, c.detail};
             XConfigureWindow(display_, c.window, static_cast<unsigned>(c.value_mask), &changes);
             XFlush(display_);
@@ -127,6 +140,18 @@ private:
             if (!XGetTransientForHint(display_, r.window, &r.transient_for)) r.transient_for = 0;
             XWindowAttributes attrs;
             if (XGetWindowAttributes(display_, r.window, &attrs)) r.at = {attrs.x, attrs.y, attrs.width, attrs.height};
+            if (frame_ && !frames_.count(r.window)) {
+                const Frame& f = *frame_;
+                const Window frame = XCreateSimpleWindow(
+                    display_, DefaultRootWindow(display_), r.at.x, r.at.y, static_cast<unsigned>(r.at.w + f.left + f.right),
+                    static_cast<unsigned>(r.at.h + f.top + f.bottom), 0, 0, 0);
+                // The window's own requests now go to its new parent.
+                XSelectInput(display_, frame, SubstructureRedirectMask);
+                XAddToSaveSet(display_, r.window);
+                XReparentWindow(display_, r.window, frame, f.left, f.top);
+                XMapWindow(display_, frame);
+                frames_[r.window] = frame;
+            }
             XMapWindow(display_, r.window);
             XFlush(display_);
             {
@@ -137,8 +162,36 @@ private:
         }
     }
 
+    // A framed window asked to move or change its size: its frame goes to the
+    // place asked for, and the window is told where it now is on the screen.
+    void reframe(const XConfigureRequestEvent& c, Window frame) {
+        const Frame& f = *frame_;
+        XWindowAttributes inner, outer;
+        if (!XGetWindowAttributes(display_, c.window, &inner) || !XGetWindowAttributes(display_, frame, &outer)) return;
+        const int w = (c.value_mask & CWWidth) ? c.width : inner.width;
+        const int h = (c.value_mask & CWHeight) ? c.height : inner.height;
+        const int x = (c.value_mask & CWX) ? c.x : outer.x;
+        const int y = (c.value_mask & CWY) ? c.y : outer.y;
+        XMoveResizeWindow(display_, frame, x, y, static_cast<unsigned>(w + f.left + f.right),
+                          static_cast<unsigned>(h + f.top + f.bottom));
+        XResizeWindow(display_, c.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XEvent notify{};
+        notify.xconfigure.type = ConfigureNotify;
+        notify.xconfigure.event = c.window;
+        notify.xconfigure.window = c.window;
+        notify.xconfigure.x = x + f.left;
+        notify.xconfigure.y = y + f.top;
+        notify.xconfigure.width = w;
+        notify.xconfigure.height = h;
+        notify.xconfigure.above = None;
+        XSendEvent(display_, c.window, False, StructureNotifyMask, &notify);
+        XFlush(display_);
+    }
+
     static inline Display* ours_ = nullptr;
     static inline XErrorHandler previous_ = nullptr;
+    std::optional<Frame> frame_;
+    std::map<Window, Window> frames_;  // framed window -> its frame
     Display* display_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -525,6 +578,68 @@ TEST_F(TkOwnerTest, ChoosersArePlacedInsideTheWorkAreaOnceTheyHaveGrown) {
             if (p.centred) {
                 EXPECT_TRUE(centred_over(*at, p.main, 1)) << text(*at);
             }
+            eval("foreach w [winfo children .] { destroy $w }");
+        }
+    }
+}
+
+// Under a window manager that frames its windows (a title bar of 20 px, as
+// fluxbox draws it), the chooser's frame is what goes over the frame of the
+// window it belongs to and inside the work area, not the window inside it.
+TEST_F(TkOwnerTest, AChoosersFrameIsPlacedInsideTheWorkArea) {
+    const owner::ScreenRect s = screen();
+    const owner::ScreenRect area{0, 0, s.w, s.h - 20};
+    AnnouncedWorkArea announced(display(), area);
+    struct Place {
+        const char* what;
+        owner::ScreenRect main;
+        bool centred;  // else only kept inside the work area
+    };
+    const std::vector<Place> places{
+        {"main window mid-screen", {200, 150, 500, 400}, true},
+        {"main window at the bottom right", {s.w - 520, s.h - 330, 500, 300}, false},
+    };
+    struct Case {
+        const char* what;
+        bool over_its_window;         // over the skin dir window's frame, else the main window
+        std::function<void()> show;  // returns once the chooser has closed
+    };
+    const std::vector<Case> cases{
+        {"directory chooser of the skin dir window", true,
+         [&] {
+             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                                    [](std::string) {}));
+             eval("update");
+             eval(tk_->last_window() + ".f.r.browse invoke");
+         }},
+        {"open chooser", false, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        ForeignWindow main(p.main);  // mapped before the window manager came: it has no frame
+        FakeWindowManager wm(FakeWindowManager::Frame{1, 20, 1, 4});
+        ASSERT_TRUE(wm.ok());
+        tk_->set_owner(main.id());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<owner::ScreenRect> frame, over = p.main;
+            auto placed_well = [&] {
+                return frame && over && inside(*frame, area) && (!p.centred || centred_over(*frame, *over, 1));
+            };
+            inside_ = [&](const std::string& w) {
+                if (c.over_its_window) over = owner::outer_frame_of(display(), frame_of(tk_->last_window()));
+                eval("update idletasks; update idletasks");
+                // The window manager moves the frame on its own thread.
+                wait_until([&] {
+                    frame = owner::outer_frame_of(display(), frame_of(w));
+                    return placed_well();
+                });
+                eval("destroy " + w);
+            };
+            c.show();
+            ASSERT_TRUE(frame) << "the chooser never mapped";
+            ASSERT_TRUE(over);
+            EXPECT_TRUE(placed_well()) << text(*frame) << " over " << text(*over);
             eval("foreach w [winfo children .] { destroy $w }");
         }
     }
