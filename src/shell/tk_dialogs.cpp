@@ -253,9 +253,11 @@ void TkDialogs::_place_over(const std::string& path, std::uint64_t over_window, 
     };
     auto w = measure("reqwidth"), h = measure("reqheight");
     if (!w || !h) return;
-    // Tk's position is that of the frame; a window not yet mapped has none yet.
-    if (const auto wrapper = mapped ? _wrapper_of(path) : std::nullopt) {
-        const auto inner = owner::frame_of(display, *wrapper), outer = owner::outer_frame_of(display, *wrapper);
+    // Tk's position is that of the frame. A window not yet mapped has none
+    // yet: the window manager is likely to give it one like the owner's.
+    const auto framed = mapped ? _wrapper_of(path) : std::optional<std::uint64_t>(over_window);
+    if (framed) {
+        const auto inner = owner::frame_of(display, *framed), outer = owner::outer_frame_of(display, *framed);
         if (inner && outer) {
             *w += outer->w - inner->w;
             *h += outer->h - inner->h;

@@ -100,8 +100,9 @@ private:
     Tie _own_toplevel(const std::string& path);
     // The window that Tk's wrapper of a top-level is, as the window system sees it.
     std::optional<std::uint64_t> _wrapper_of(const std::string& path);
-    // Moves the top-level to lie centred over `over`, inside the work area;
-    // a mapped one is measured with the window manager's frame around it.
+    // Moves the top-level to lie centred over `over`, inside the work area,
+    // with the window manager's frame around it: its own once mapped, else
+    // one like that of `over`.
     void _place_over(const std::string& path, std::uint64_t over, bool mapped);
     // A chooser that has mapped, once Tk's idle work has settled its size:
     // over the window Tk tied it to, else over the owner.

@@ -584,16 +584,18 @@ TEST_F(TkOwnerTest, ChoosersArePlacedInsideTheWorkAreaOnceTheyHaveGrown) {
 }
 
 // Under a window manager that frames its windows (a title bar of 20 px, as
-// fluxbox draws it), the chooser's frame is what goes over the frame of the
+// fluxbox draws it), a dialog's frame is what goes over the frame of the
 // window it belongs to and inside the work area, not the window inside it.
-TEST_F(TkOwnerTest, AChoosersFrameIsPlacedInsideTheWorkArea) {
+// Ours are placed before they have a frame: they count on one like the main
+// window's.
+TEST_F(TkOwnerTest, ADialogsFrameIsPlacedInsideTheWorkArea) {
     const owner::ScreenRect s = screen();
     const owner::ScreenRect area{0, 0, s.w, s.h - 20};
     AnnouncedWorkArea announced(display(), area);
     struct Place {
         const char* what;
-        owner::ScreenRect main;
-        bool centred;  // else only kept inside the work area
+        owner::ScreenRect main;  // where the main window asks to be
+        bool centred;            // else only kept inside the work area
     };
     const std::vector<Place> places{
         {"main window mid-screen", {200, 150, 500, 400}, true},
@@ -601,43 +603,58 @@ TEST_F(TkOwnerTest, AChoosersFrameIsPlacedInsideTheWorkArea) {
     };
     struct Case {
         const char* what;
-        bool over_its_window;         // over the skin dir window's frame, else the main window
-        std::function<void()> show;  // returns once the chooser has closed
+        bool chooser;          // Tk's own: shown and closed inside the call
+        bool over_its_window;  // over the skin dir window's frame, else the main window's
+        std::function<void()> show;
+    };
+    auto skin_dir_window = [&] {
+        ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                               [](std::string) {}));
+        eval("update");
     };
     const std::vector<Case> cases{
-        {"directory chooser of the skin dir window", true,
+        {"skin dir window", false, false, skin_dir_window},
+        {"directory chooser of the skin dir window", true, true,
          [&] {
-             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                                    [](std::string) {}));
-             eval("update");
+             skin_dir_window();
              eval(tk_->last_window() + ".f.r.browse invoke");
          }},
-        {"open chooser", false, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+        {"open chooser", true, false, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.what);
-        ForeignWindow main(p.main);  // mapped before the window manager came: it has no frame
         FakeWindowManager wm(FakeWindowManager::Frame{1, 20, 1, 4});
         ASSERT_TRUE(wm.ok());
+        ForeignWindow main(p.main);
+        // The window manager frames it on its own thread.
+        std::optional<owner::ScreenRect> main_frame;
+        ASSERT_TRUE(wait_until([&] {
+            main_frame = owner::outer_frame_of(display(), main.id());
+            return main_frame && main_frame->h == p.main.h + 24;
+        })) << "the main window was never framed";
         tk_->set_owner(main.id());
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            std::optional<owner::ScreenRect> frame, over = p.main;
+            std::optional<owner::ScreenRect> frame, over = main_frame;
             auto placed_well = [&] {
                 return frame && over && inside(*frame, area) && (!p.centred || centred_over(*frame, *over, 1));
             };
-            inside_ = [&](const std::string& w) {
+            // The window manager moves the frame on its own thread.
+            auto look = [&](const std::string& w) {
                 if (c.over_its_window) over = owner::outer_frame_of(display(), frame_of(tk_->last_window()));
-                eval("update idletasks; update idletasks");
-                // The window manager moves the frame on its own thread.
                 wait_until([&] {
                     frame = owner::outer_frame_of(display(), frame_of(w));
                     return placed_well();
                 });
+            };
+            inside_ = [&](const std::string& w) {
+                eval("update idletasks; update idletasks");
+                look(w);
                 eval("destroy " + w);
             };
             c.show();
-            ASSERT_TRUE(frame) << "the chooser never mapped";
+            if (!c.chooser) look(tk_->last_window());
+            ASSERT_TRUE(frame) << "the dialog never mapped";
             ASSERT_TRUE(over);
             EXPECT_TRUE(placed_well()) << text(*frame) << " over " << text(*over);
             eval("foreach w [winfo children .] { destroy $w }");
