@@ -265,7 +265,8 @@ void TkDialogs::_place_over(const std::string& path, std::uint64_t over_window, 
     }
     auto area = owner::work_area(display, over_window);
     if (!area) {
-        const auto sx = measure("vrootx"), sy = measure("vrooty"), sw = measure("vrootwidth"), sh = measure("vrootheight");
+        const auto sx = measure("vrootx"), sy = measure("vrooty");
+        const auto sw = measure("vrootwidth"), sh = measure("vrootheight");
         if (!sx || !sy || !sw || !sh) return;
         area = owner::ScreenRect{*sx, *sy, *sw, *sh};
     }

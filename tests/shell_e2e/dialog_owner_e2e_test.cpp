@@ -33,7 +33,8 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 bool centred(const Rect& d, const Rect& over) {
-    return std::abs((d.x + d.w / 2) - (over.x + over.w / 2)) <= 1 && std::abs((d.y + d.h / 2) - (over.y + over.h / 2)) <= 1;
+    return std::abs((d.x + d.w / 2) - (over.x + over.w / 2)) <= 1 &&
+           std::abs((d.y + d.h / 2) - (over.y + over.h / 2)) <= 1;
 }
 bool inside(const Rect& d, const Rect& screen) {
     return d.x >= screen.x && d.y >= screen.y && d.x + d.w <= screen.x + screen.w && d.y + d.h <= screen.y + screen.h;
@@ -78,7 +79,8 @@ public:
         return Rect{x, y, attrs.width, attrs.height};
     }
     Rect screen() const {
-        return {0, 0, DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+        const int screen = DefaultScreen(display_);
+        return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
     }
     // As the user would drag it, with no window manager to ask.
     void move(Window w, int x, int y) {

@@ -142,9 +142,9 @@ private:
             if (XGetWindowAttributes(display_, r.window, &attrs)) r.at = {attrs.x, attrs.y, attrs.width, attrs.height};
             if (frame_ && !frames_.count(r.window)) {
                 const Frame& f = *frame_;
-                const Window frame = XCreateSimpleWindow(
-                    display_, DefaultRootWindow(display_), r.at.x, r.at.y, static_cast<unsigned>(r.at.w + f.left + f.right),
-                    static_cast<unsigned>(r.at.h + f.top + f.bottom), 0, 0, 0);
+                const Window frame = XCreateSimpleWindow(display_, DefaultRootWindow(display_), r.at.x, r.at.y,
+                                                         static_cast<unsigned>(r.at.w + f.left + f.right),
+                                                         static_cast<unsigned>(r.at.h + f.top + f.bottom), 0, 0, 0);
                 // The window's own requests now go to its new parent.
                 XSelectInput(display_, frame, SubstructureRedirectMask);
                 XAddToSaveSet(display_, r.window);
@@ -555,7 +555,8 @@ TEST_F(TkOwnerTest, ChoosersArePlacedInsideTheWorkAreaOnceTheyHaveGrown) {
         {"question", [&] { tk_->ask_yes_no("Confirm Write", "Continue?"); }},
     };
     for (const char* cls : kDialogClasses) {
-        eval(std::string("bind ") + cls + " <Map> {after idle [list ::test::grow %W]; after idle [list ::test::seen %W]}");
+        eval(std::string("bind ") + cls +
+             " <Map> {after idle [list ::test::grow %W]; after idle [list ::test::seen %W]}");
     }
     for (const Place& p : places) {
         SCOPED_TRACE(p.what);
