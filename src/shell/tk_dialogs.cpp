@@ -180,7 +180,7 @@ int TkDialogs::place_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const
     auto* tk = static_cast<TkDialogs*>(self);
     Tcl_InterpState saved = Tcl_SaveInterpState(tk->interp_, TCL_OK);
     try {
-        tk->_place_over_owner(Tcl_GetString(objv[1]));
+        tk->_place_chooser(Tcl_GetString(objv[1]));
     } catch (...) {
         _dbg("Dialog not placed: " + util::current_exception_text());
     }
@@ -190,7 +190,8 @@ int TkDialogs::place_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const
 
 void TkDialogs::_mapped(const std::string& path) {
     // Ours got their owner and their place before they mapped; the owner again costs nothing.
-    if (!_own_toplevel(path)) return;
+    const Tie tie = _own_toplevel(path);
+    if (tie == Tie::none) return;
     const bool ours =
         std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second->path == path; });
     // Moved from idle time: a move made while Tk still waits for the map is lost.
@@ -198,30 +199,50 @@ void TkDialogs::_mapped(const std::string& path) {
         run("after", "idle", tcl::Words::list({words_.text(kPlaceCommand), words_.text(path)}));
 }
 
-bool TkDialogs::_own_toplevel(const std::string& path) {
-    if (!owner_) return false;
+TkDialogs::Tie TkDialogs::_own_toplevel(const std::string& path) {
+    if (!owner_) return Tie::none;
     Tk_Window win = Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_));
     // Menus drop down unmanaged.
-    if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return false;
+    if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return Tie::none;
 #ifndef _WIN32
-    if (path == ".") return false;
+    if (path == ".") return Tie::none;
 #endif
-    if (run("wm", "transient", path) || Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0) return false;
-    if (run("winfo", "id", path)) return false;
-    const auto inner = parse_window_id(Tcl_GetStringResult(interp_));
-    void* display = Tk_Display(win);
-    const auto top = inner ? owner::toplevel_of(display, *inner) : std::nullopt;
-    if (!top || !owner::set_owner(display, *top, *owner_)) {
+    if (run("wm", "transient", path)) return Tie::none;
+    if (Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0) return Tie::ours;
+    const auto top = _wrapper_of(path);
+    if (!top || !owner::set_owner(Tk_Display(win), *top, *owner_)) {
         _dbg("Dialog owner not set for " + path);
-        return false;
+        return Tie::none;
     }
-    return true;
+    return Tie::owner;
 }
 
-void TkDialogs::_place_over_owner(const std::string& path) {
-    Tk_Window win = owner_ ? Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_)) : nullptr;
+std::optional<std::uint64_t> TkDialogs::_wrapper_of(const std::string& path) {
+    Tk_Window win = Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_));
+    if (!win || run("winfo", "id", path)) return std::nullopt;
+    const auto inner = parse_window_id(Tcl_GetStringResult(interp_));
+    return inner ? owner::toplevel_of(Tk_Display(win), *inner) : std::nullopt;
+}
+
+void TkDialogs::_place_chooser(const std::string& path) {
+    // A chooser fills itself and works out its size in idle work of its own,
+    // some of it queued as it maps; placed before that ends, it grows off its place.
+    if (run("update", "idletasks")) return;
+    // The update may have closed it.
+    if (!owner_ || !Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_))) return;
+    std::optional<std::uint64_t> over = *owner_;
+    if (!run("wm", "transient", path) && Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0) {
+        over = _wrapper_of(Tcl_GetStringResult(interp_));
+    }
+    if (over) _place_over(path, *over, true);
+}
+
+void TkDialogs::_place_over(const std::string& path, std::uint64_t over_window, bool mapped) {
+    Tk_Window win = Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_));
     if (!win) return;
-    const auto over = owner::frame_of(Tk_Display(win), *owner_);
+    void* display = Tk_Display(win);
+    // The frames, as the user sees them: a window manager's title bar is part of each.
+    const auto over = owner::outer_frame_of(display, over_window);
     if (!over) return;
     auto measure = [&](const char* what) -> std::optional<int> {
         int v = 0;
@@ -230,10 +251,26 @@ void TkDialogs::_place_over_owner(const std::string& path) {
         }
         return v;
     };
-    const auto w = measure("reqwidth"), h = measure("reqheight");
-    const auto sx = measure("vrootx"), sy = measure("vrooty"), sw = measure("vrootwidth"), sh = measure("vrootheight");
-    if (!w || !h || !sx || !sy || !sw || !sh) return;
-    const owner::ScreenPoint at = owner::centred_over(*w, *h, *over, owner::ScreenRect{*sx, *sy, *sw, *sh});
+    auto w = measure("reqwidth"), h = measure("reqheight");
+    if (!w || !h) return;
+    // Tk's position is that of the frame. A window not yet mapped has none
+    // yet: the window manager is likely to give it one like the owner's.
+    const auto framed = mapped ? _wrapper_of(path) : std::optional<std::uint64_t>(over_window);
+    if (framed) {
+        const auto inner = owner::frame_of(display, *framed), outer = owner::outer_frame_of(display, *framed);
+        if (inner && outer) {
+            *w += outer->w - inner->w;
+            *h += outer->h - inner->h;
+        }
+    }
+    auto area = owner::work_area(display, over_window);
+    if (!area) {
+        const auto sx = measure("vrootx"), sy = measure("vrooty");
+        const auto sw = measure("vrootwidth"), sh = measure("vrootheight");
+        if (!sx || !sy || !sw || !sh) return;
+        area = owner::ScreenRect{*sx, *sy, *sw, *sh};
+    }
+    const owner::ScreenPoint at = owner::centred_over(*w, *h, *over, *area);
     run("wm", "geometry", path, "+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 }
 
@@ -245,7 +282,7 @@ DialogError TkDialogs::_show_over_owner(const std::string& path) {
     // On Windows Tk makes the frame only as the window shows; it gets its owner on <Map> there.
     _own_toplevel(path);
 #endif
-    _place_over_owner(path);
+    if (owner_) _place_over(path, *owner_, false);
     return run("wm", "deiconify", path);
 }
 

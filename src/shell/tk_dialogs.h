@@ -8,8 +8,9 @@
 // and placed over it, and only then mapped: the window manager reads both
 // when it first sees them. Tk's own choosers map by themselves; each
 // top-level that Tk did not tie to a window of its own is made to belong to
-// the owner when it maps and is moved over it, once per showing: one <Map>
-// binding on "all" sees them.
+// the owner when it maps. Every chooser is moved once per showing, over the
+// window it belongs to and inside the work area, once its size has settled:
+// one <Map> binding on "all" sees them.
 //
 // What it does not do: it never evaluates a script made from text. Widgets
 // call back through one command, ::korvi::act <window id> <action>, whose
@@ -91,11 +92,21 @@ private:
     // A top-level that just mapped: it belongs to the owner, unless Tk made
     // it transient for a window of ours (a chooser of the skin dir window).
     void _mapped(const std::string& path);
-    // Makes the top-level belong to the owner; false when there is none, Tk
-    // tied it to a window of ours, or the window system refused.
-    bool _own_toplevel(const std::string& path);
-    // Moves the top-level to lie centred over the owner, inside the screen.
-    void _place_over_owner(const std::string& path);
+    // What a top-level belongs to once _own_toplevel has looked at it.
+    enum class Tie { none, owner, ours };
+    // Makes the top-level belong to the owner. `ours` when Tk tied it to a
+    // window of ours; `none` when there is no owner, it is no dialog window
+    // (a menu, the root), or the window system refused.
+    Tie _own_toplevel(const std::string& path);
+    // The window that Tk's wrapper of a top-level is, as the window system sees it.
+    std::optional<std::uint64_t> _wrapper_of(const std::string& path);
+    // Moves the top-level to lie centred over `over`, inside the work area,
+    // with the window manager's frame around it: its own once mapped, else
+    // one like that of `over`.
+    void _place_over(const std::string& path, std::uint64_t over, bool mapped);
+    // A chooser that has mapped, once Tk's idle work has settled its size:
+    // over the window Tk tied it to, else over the owner.
+    void _place_chooser(const std::string& path);
     // Maps one of our withdrawn windows once it belongs to the owner and lies over it.
     DialogError _show_over_owner(const std::string& path);
     // Runs one of Tk's own choosers (a command and its words, as run takes
@@ -162,8 +173,8 @@ private:
     std::optional<NativeWindowId> owner_;
     long next_id_ = 1;
     std::map<long, std::unique_ptr<Window>> windows_;
-    // Tk's choosers moved over the owner since the last chooser began; one
-    // that maps again (back from an icon) stays where the user left it.
+    // Tk's choosers placed since the last chooser began; one that maps again
+    // (back from an icon) stays where the user left it.
     std::set<std::string> placed_;
     std::string last_window_;
 };

@@ -6,8 +6,10 @@
 // system's own numbers; `display` is the X11 Display and means nothing on
 // Windows. A handle that names no window is a failure, never a crash.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace korvi::owner {
 
@@ -33,8 +35,31 @@ inline ScreenPoint centred_over(int w, int h, const ScreenRect& over, const Scre
     return {axis(over.x, over.w, w, screen.x, screen.w), axis(over.y, over.h, h, screen.y, screen.h)};
 }
 
+// The part of `screen` that the window manager leaves to windows, from its
+// list of four numbers (x, y, width, height) per desktop: the one of
+// `desktop`, cut to the screen. Nothing when the list has no such desktop or
+// the area it gives is empty.
+inline std::optional<ScreenRect> work_area_from(std::span<const long> values, long desktop, const ScreenRect& screen) {
+    if (desktop < 0 || values.size() / 4 <= static_cast<unsigned long>(desktop)) return std::nullopt;
+    const auto at = values.subspan(static_cast<std::size_t>(desktop) * 4, 4);
+    const long long x0 = (std::max)(static_cast<long long>(at[0]), static_cast<long long>(screen.x));
+    const long long y0 = (std::max)(static_cast<long long>(at[1]), static_cast<long long>(screen.y));
+    const long long x1 = (std::min)(static_cast<long long>(at[0]) + at[2], static_cast<long long>(screen.x) + screen.w);
+    const long long y1 = (std::min)(static_cast<long long>(at[1]) + at[3], static_cast<long long>(screen.y) + screen.h);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return ScreenRect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
 // Where `window` lies on the screen; nothing when it is gone.
 std::optional<ScreenRect> frame_of(void* display, std::uint64_t window);
+
+// Where the top-level `window` lies on the screen with the window manager's
+// frame around it (the window itself where there is none); nothing when it is gone.
+std::optional<ScreenRect> outer_frame_of(void* display, std::uint64_t window);
+
+// The part of the screen holding `window` that the window manager leaves to
+// windows (its panels and docks left out); nothing when it does not say.
+std::optional<ScreenRect> work_area(void* display, std::uint64_t window);
 
 // The top-level window that holds `inner` (Tk's id of a toplevel widget: on
 // X11 that is the child of Tk's wrapper window); nothing when it is gone.

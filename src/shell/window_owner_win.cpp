@@ -37,4 +37,16 @@ std::optional<ScreenRect> frame_of(void*, std::uint64_t window) {
     return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+// GetWindowRect already holds the frame.
+std::optional<ScreenRect> outer_frame_of(void* display, std::uint64_t window) { return frame_of(display, window); }
+
+std::optional<ScreenRect> work_area(void*, std::uint64_t window) {
+    HMONITOR monitor = ::MonitorFromWindow(hwnd_of(window), MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!monitor || !::GetMonitorInfoW(monitor, &info)) return std::nullopt;
+    const RECT& r = info.rcWork;
+    return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 }  // namespace korvi::owner

@@ -5,8 +5,11 @@
 #include "shell/window_owner.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <tk.h>
+
+#include <vector>
 
 namespace korvi::owner {
 namespace {
@@ -23,6 +26,26 @@ public:
 private:
     Tk_ErrorHandler handler_;
 };
+
+// A property of 32-bit numbers on `window`, as Xlib hands them out (longs);
+// empty when it is not there. `most` bounds what is read.
+std::vector<long> cardinals(Display* dpy, Window window, const char* name, long most) {
+    std::vector<long> out;
+    const Atom atom = XInternAtom(dpy, name, True);
+    if (atom == None) return out;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, window, atom, 0, most, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const long* values = reinterpret_cast<const long*>(data);
+        out.assign(values, values + items);
+    }
+    if (data) XFree(data);
+    return out;
+}
 
 }  // namespace
 
@@ -69,6 +92,44 @@ std::optional<ScreenRect> frame_of(void* display, std::uint64_t window) {
     // The window's own corner, not its parent's: a window manager's frame holds it.
     if (!XTranslateCoordinates(dpy, static_cast<Window>(window), attrs.root, 0, 0, &x, &y, &child)) return std::nullopt;
     return ScreenRect{x, y, attrs.width, attrs.height};
+}
+
+std::optional<ScreenRect> outer_frame_of(void* display, std::uint64_t window) {
+    auto* dpy = static_cast<Display*>(display);
+    if (!dpy || window == 0) return std::nullopt;
+    QuietErrors quiet(dpy);
+    // The window manager's frame is the child of the root that holds the
+    // window; frames are a few windows deep, so the climb is bounded.
+    Window at = static_cast<Window>(window);
+    for (int depth = 0; depth < 32; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        const Status ok = XQueryTree(dpy, at, &root, &parent, &children, &n);
+        if (children) XFree(children);
+        if (!ok) return std::nullopt;
+        if (parent == 0 || parent == root) {
+            // A child of the root: its place is on the screen already, and its border is part of the frame.
+            XWindowAttributes attrs;
+            if (!XGetWindowAttributes(dpy, at, &attrs)) return std::nullopt;
+            const int border = attrs.border_width;
+            return ScreenRect{attrs.x, attrs.y, attrs.width + 2 * border, attrs.height + 2 * border};
+        }
+        at = parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScreenRect> work_area(void* display, std::uint64_t window) {
+    auto* dpy = static_cast<Display*>(display);
+    if (!dpy || window == 0) return std::nullopt;
+    QuietErrors quiet(dpy);
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, static_cast<Window>(window), &attrs) || !attrs.screen) return std::nullopt;
+    const ScreenRect screen{0, 0, WidthOfScreen(attrs.screen), HeightOfScreen(attrs.screen)};
+    // Four numbers per desktop; a few hundred desktops is more than any window manager keeps.
+    const std::vector<long> areas = cardinals(dpy, attrs.root, "_NET_WORKAREA", 4 * 256);
+    const std::vector<long> desktop = cardinals(dpy, attrs.root, "_NET_CURRENT_DESKTOP", 1);
+    return work_area_from(areas, desktop.empty() ? 0 : desktop[0], screen);
 }
 
 }  // namespace korvi::owner

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <vector>
+
 namespace korvi::testing {
 namespace {
 
@@ -28,12 +32,43 @@ TEST(CentredOver, CentresOnTheWindowAndKeepsToTheScreen) {
         {"a screen that does not start at 0", 200, 100, {-2100, 0, 400, 300}, {-1920, 0, 1920, 1080}, {-1920, 100}},
         {"a main window far out of range", 200, 100, {2'000'000'000, 2'000'000'000, 2'000'000'000, 1}, screen,
          {1080, 700}},
+        {"a chooser's frame over a window at the foot of a work area", 418, 280, {575, 658, 606, 133},
+         {0, 0, 1280, 780}, {669, 500}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScreenPoint at = owner::centred_over(c.w, c.h, c.over, c.screen);
         EXPECT_EQ(at.x, c.at.x);
         EXPECT_EQ(at.y, c.at.y);
+    }
+}
+
+// The window manager's list of work areas, four numbers per desktop.
+TEST(WorkAreaFrom, PicksTheDesktopsAreaCutToTheScreen) {
+    using owner::ScreenRect;
+    const ScreenRect screen{0, 0, 1280, 800};
+    struct Case {
+        const char* what;
+        std::vector<long> values;
+        long desktop;
+        std::optional<ScreenRect> area;
+    };
+    const std::vector<Case> cases{
+        {"one desktop, a panel at the foot", {0, 0, 1280, 780}, 0, ScreenRect{0, 0, 1280, 780}},
+        {"the current desktop's, not the first", {0, 0, 1280, 780, 0, 30, 1200, 770}, 1, ScreenRect{0, 30, 1200, 770}},
+        {"a desktop the list does not reach", {0, 0, 1280, 780}, 1, std::nullopt},
+        {"a desktop below zero", {0, 0, 1280, 780}, -1, std::nullopt},
+        {"a list cut short", {0, 0, 1280}, 0, std::nullopt},
+        {"no list", {}, 0, std::nullopt},
+        {"an area past the screen is cut to it", {-50, -20, 2000, 2000}, 0, ScreenRect{0, 0, 1280, 800}},
+        {"an empty area", {0, 0, 0, 780}, 0, std::nullopt},
+        {"an area off the screen", {1300, 0, 100, 100}, 0, std::nullopt},
+        {"numbers far out of range", {0, 0, std::numeric_limits<long>::max(), std::numeric_limits<long>::max()}, 0,
+         ScreenRect{0, 0, 1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(owner::work_area_from(c.values, c.desktop, screen), c.area);
     }
 }
 

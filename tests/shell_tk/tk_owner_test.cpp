@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <poll.h>
@@ -26,6 +27,7 @@
 
 #include "shell/tk_dialogs.h"
 #include "shell/window_owner.h"
+#include "support/wait.h"
 
 namespace korvi::testing {
 namespace {
@@ -55,7 +57,10 @@ private:
 // The least of a window manager, on a connection and a thread of its own: it
 // takes the map and configure requests of every top-level (SubstructureRedirect
 // on the root), notes what the window held when it asked to be mapped, and
-// then lets the request through unchanged.
+// then lets the request through unchanged. Given a frame, it puts each window
+// it maps into a frame of its own with that much around it (a title bar at
+// the top), and moves the frame's corner where the window asks to be, as
+// window managers do for the usual (north-west) gravity.
 class FakeWindowManager {
 public:
     struct Requested {
@@ -63,8 +68,12 @@ public:
         Window transient_for = 0;  // WM_TRANSIENT_FOR at that moment, 0: none
         owner::ScreenRect at;      // where the window asked to be
     };
+    struct Frame {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
 
-    FakeWindowManager() : display_(XOpenDisplay(nullptr)) {
+    explicit FakeWindowManager(std::optional<Frame> frame = std::nullopt)
+        : frame_(frame), display_(XOpenDisplay(nullptr)) {
         if (!display_) return;
         // Errors on our connection (a window gone in between) are ignored; the
         // others still go to Tk's handler.
@@ -117,6 +126,11 @@ private:
     void handle(const XEvent& ev) {
         if (ev.type == ConfigureRequest) {
             const XConfigureRequestEvent& c = ev.xconfigurerequest;
+            const auto framed = frames_.find(c.window);
+            if (framed != frames_.end()) {
+                reframe(c, framed->second);
+                return;
+            }
             XWindowChanges changes{c.x, c.y, c.width, c.height, c.border_width, c.above, c.detail};
             XConfigureWindow(display_, c.window, static_cast<unsigned>(c.value_mask), &changes);
             XFlush(display_);
@@ -126,6 +140,18 @@ private:
             if (!XGetTransientForHint(display_, r.window, &r.transient_for)) r.transient_for = 0;
             XWindowAttributes attrs;
             if (XGetWindowAttributes(display_, r.window, &attrs)) r.at = {attrs.x, attrs.y, attrs.width, attrs.height};
+            if (frame_ && !frames_.count(r.window)) {
+                const Frame& f = *frame_;
+                const Window frame = XCreateSimpleWindow(display_, DefaultRootWindow(display_), r.at.x, r.at.y,
+                                                         static_cast<unsigned>(r.at.w + f.left + f.right),
+                                                         static_cast<unsigned>(r.at.h + f.top + f.bottom), 0, 0, 0);
+                // The window's own requests now go to its new parent.
+                XSelectInput(display_, frame, SubstructureRedirectMask);
+                XAddToSaveSet(display_, r.window);
+                XReparentWindow(display_, r.window, frame, f.left, f.top);
+                XMapWindow(display_, frame);
+                frames_[r.window] = frame;
+            }
             XMapWindow(display_, r.window);
             XFlush(display_);
             {
@@ -136,8 +162,36 @@ private:
         }
     }
 
+    // A framed window asked to move or change its size: its frame goes to the
+    // place asked for, and the window is told where it now is on the screen.
+    void reframe(const XConfigureRequestEvent& c, Window frame) {
+        const Frame& f = *frame_;
+        XWindowAttributes inner, outer;
+        if (!XGetWindowAttributes(display_, c.window, &inner) || !XGetWindowAttributes(display_, frame, &outer)) return;
+        const int w = (c.value_mask & CWWidth) ? c.width : inner.width;
+        const int h = (c.value_mask & CWHeight) ? c.height : inner.height;
+        const int x = (c.value_mask & CWX) ? c.x : outer.x;
+        const int y = (c.value_mask & CWY) ? c.y : outer.y;
+        XMoveResizeWindow(display_, frame, x, y, static_cast<unsigned>(w + f.left + f.right),
+                          static_cast<unsigned>(h + f.top + f.bottom));
+        XResizeWindow(display_, c.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XEvent notify{};
+        notify.xconfigure.type = ConfigureNotify;
+        notify.xconfigure.event = c.window;
+        notify.xconfigure.window = c.window;
+        notify.xconfigure.x = x + f.left;
+        notify.xconfigure.y = y + f.top;
+        notify.xconfigure.width = w;
+        notify.xconfigure.height = h;
+        notify.xconfigure.above = None;
+        XSendEvent(display_, c.window, False, StructureNotifyMask, &notify);
+        XFlush(display_);
+    }
+
     static inline Display* ours_ = nullptr;
     static inline XErrorHandler previous_ = nullptr;
+    std::optional<Frame> frame_;
+    std::map<Window, Window> frames_;  // framed window -> its frame
     Display* display_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -157,6 +211,29 @@ std::string text(const owner::ScreenRect& r) {
     return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
 }
 
+// The work area a window manager announces on the root (_NET_WORKAREA, one
+// desktop), taken away again when it goes.
+class AnnouncedWorkArea {
+public:
+    AnnouncedWorkArea(Display* display, const owner::ScreenRect& area)
+        : display_(display), atom_(XInternAtom(display, "_NET_WORKAREA", False)) {
+        const long values[] = {area.x, area.y, area.w, area.h};
+        XChangeProperty(display_, DefaultRootWindow(display_), atom_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(values), 4);
+        XSync(display_, False);
+    }
+    ~AnnouncedWorkArea() {
+        XDeleteProperty(display_, DefaultRootWindow(display_), atom_);
+        XSync(display_, False);
+    }
+    AnnouncedWorkArea(const AnnouncedWorkArea&) = delete;
+    AnnouncedWorkArea& operator=(const AnnouncedWorkArea&) = delete;
+
+private:
+    Display* display_;
+    Atom atom_;
+};
+
 class TkOwnerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -165,6 +242,19 @@ protected:
         tk_ = TkDialogs::create("korvi_tests_shell_tk", TkIconFiles{}, &error).release();
         if (!tk_) ADD_FAILURE() << error;
         if (tk_) Tcl_CreateObjCommand(tk_->interp(), "::test::seen", &TkOwnerTest::seen_proc, nullptr, nullptr);
+        // A dialog that grows once it has mapped, as a chooser does while it
+        // fills itself: 80 px more, laid out by the manager its contents use.
+        if (tk_) {
+            eval(R"(proc ::test::grow {w} {
+                set ::test::grown($w) [winfo reqheight $w]
+                frame $w.test_grow -width 1 -height 80
+                if {[llength [grid slaves $w]]} {
+                    grid $w.test_grow -row 1000 -column 0
+                } else {
+                    pack $w.test_grow -side bottom
+                }
+            })");
+        }
     }
     static void TearDownTestSuite() {
         delete tk_;
@@ -387,6 +477,232 @@ TEST_F(TkOwnerTest, EveryDialogOpensOverTheMainWindowOnTheScreen) {
             }
             eval("foreach w [winfo children .] { destroy $w }");
         }
+    }
+}
+
+// A top-level that a window manager put in a frame of its own, at an offset
+// inside it: it lies where the frame is plus that offset, and its outer frame
+// is the frame with its border.
+TEST_F(TkOwnerTest, FramesAreOnTheScreenAlsoInsideAWindowManagersFrame) {
+    Display* d = display();
+    const Window root = DefaultRootWindow(d);
+    const Window frame = XCreateSimpleWindow(d, root, 300, 200, 500, 400, 2, 0, 0);
+    const Window client = XCreateSimpleWindow(d, root, 40, 40, 200, 100, 0, 0, 0);
+    const Window gone = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+    XReparentWindow(d, client, frame, 7, 23);
+    XMapWindow(d, client);
+    XMapWindow(d, frame);
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+    struct Case {
+        const char* what;
+        Window window;
+        std::optional<owner::ScreenRect> inner, outer;
+    };
+    const std::vector<Case> cases{
+        {"the frame: inside its border", frame, owner::ScreenRect{302, 202, 500, 400},
+         owner::ScreenRect{300, 200, 504, 404}},
+        {"the window in it", client, owner::ScreenRect{309, 225, 200, 100}, owner::ScreenRect{300, 200, 504, 404}},
+        {"a window that is gone", gone, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(owner::frame_of(d, c.window), c.inner);
+        EXPECT_EQ(owner::outer_frame_of(d, c.window), c.outer);
+    }
+    XDestroyWindow(d, frame);
+    XSync(d, False);
+}
+
+TEST_F(TkOwnerTest, TheWorkAreaIsTheOneTheWindowManagerAnnounces) {
+    EXPECT_EQ(owner::work_area(display(), main_.id()), std::nullopt) << "none announced";
+    const owner::ScreenRect s = screen();
+    AnnouncedWorkArea announced(display(), {0, 24, s.w, s.h - 44});
+    EXPECT_EQ(owner::work_area(display(), main_.id()), (owner::ScreenRect{0, 24, s.w, s.h - 44}));
+}
+
+// A chooser grows once it has mapped (it fills itself from idle work); it is
+// placed once it has, centred over the window it belongs to and inside the
+// work area the window manager leaves, here between a panel at the top and
+// one at the foot.
+TEST_F(TkOwnerTest, ChoosersArePlacedInsideTheWorkAreaOnceTheyHaveGrown) {
+    const owner::ScreenRect s = screen();
+    const owner::ScreenRect area{0, 24, s.w, s.h - 44};
+    AnnouncedWorkArea announced(display(), area);
+    struct Place {
+        const char* what;
+        owner::ScreenRect main;
+        bool centred;  // else only kept inside the work area
+    };
+    const std::vector<Place> places{
+        {"main window mid-screen", {200, 150, 500, 400}, true},
+        {"main window at the bottom right", {s.w - 520, s.h - 330, 500, 300}, false},
+        {"main window at the top left", {0, 0, 500, 300}, false},
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> show;  // returns once the chooser has closed
+    };
+    const std::vector<Case> cases{
+        {"directory chooser of the skin dir window",
+         [&] {
+             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                                    [](std::string) {}));
+             eval("update");
+             eval(tk_->last_window() + ".f.r.browse invoke");
+         }},
+        {"open chooser", [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+        {"question", [&] { tk_->ask_yes_no("Confirm Write", "Continue?"); }},
+    };
+    for (const char* cls : kDialogClasses) {
+        eval(std::string("bind ") + cls +
+             " <Map> {after idle [list ::test::grow %W]; after idle [list ::test::seen %W]}");
+    }
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        ForeignWindow main(p.main);
+        tk_->set_owner(main.id());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<owner::ScreenRect> at;
+            int before = 0;
+            inside_ = [&](const std::string& w) {
+                eval("update idletasks; update idletasks");
+                at = placed(w);
+                before = std::atoi(eval("set ::test::grown(" + w + ")").c_str());
+                eval("destroy " + w);
+            };
+            c.show();
+            ASSERT_TRUE(at) << "the chooser never mapped";
+            EXPECT_GE(at->h, before + 80) << "it did not grow: " << text(*at);
+            EXPECT_TRUE(inside(*at, area)) << text(*at);
+            if (p.centred) {
+                EXPECT_TRUE(centred_over(*at, p.main, 1)) << text(*at);
+            }
+            eval("foreach w [winfo children .] { destroy $w }");
+        }
+    }
+}
+
+// Under a window manager that frames its windows (a title bar of 20 px, as
+// fluxbox draws it), a dialog's frame is what goes over the frame of the
+// window it belongs to and inside the work area, not the window inside it.
+// Ours are placed before they have a frame: they count on one like the main
+// window's.
+TEST_F(TkOwnerTest, ADialogsFrameIsPlacedInsideTheWorkArea) {
+    const owner::ScreenRect s = screen();
+    const owner::ScreenRect area{0, 0, s.w, s.h - 20};
+    AnnouncedWorkArea announced(display(), area);
+    struct Place {
+        const char* what;
+        owner::ScreenRect main;  // where the main window asks to be
+        bool centred;            // else only kept inside the work area
+    };
+    const std::vector<Place> places{
+        {"main window mid-screen", {200, 150, 500, 400}, true},
+        {"main window at the bottom right", {s.w - 520, s.h - 330, 500, 300}, false},
+    };
+    struct Case {
+        const char* what;
+        bool chooser;          // Tk's own: shown and closed inside the call
+        bool over_its_window;  // over the skin dir window's frame, else the main window's
+        std::function<void()> show;
+    };
+    auto skin_dir_window = [&] {
+        ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                               [](std::string) {}));
+        eval("update");
+    };
+    const std::vector<Case> cases{
+        {"skin dir window", false, false, skin_dir_window},
+        {"directory chooser of the skin dir window", true, true,
+         [&] {
+             skin_dir_window();
+             eval(tk_->last_window() + ".f.r.browse invoke");
+         }},
+        {"open chooser", true, false, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        FakeWindowManager wm(FakeWindowManager::Frame{1, 20, 1, 4});
+        ASSERT_TRUE(wm.ok());
+        ForeignWindow main(p.main);
+        // The window manager frames it on its own thread.
+        std::optional<owner::ScreenRect> main_frame;
+        ASSERT_TRUE(wait_until([&] {
+            main_frame = owner::outer_frame_of(display(), main.id());
+            return main_frame && main_frame->h == p.main.h + 24;
+        })) << "the main window was never framed";
+        tk_->set_owner(main.id());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::optional<owner::ScreenRect> frame, over = main_frame;
+            auto placed_well = [&] {
+                return frame && over && inside(*frame, area) && (!p.centred || centred_over(*frame, *over, 1));
+            };
+            // The window manager moves the frame on its own thread.
+            auto look = [&](const std::string& w) {
+                if (c.over_its_window) over = owner::outer_frame_of(display(), frame_of(tk_->last_window()));
+                wait_until([&] {
+                    frame = owner::outer_frame_of(display(), frame_of(w));
+                    return placed_well();
+                });
+            };
+            inside_ = [&](const std::string& w) {
+                eval("update idletasks; update idletasks");
+                look(w);
+                eval("destroy " + w);
+            };
+            c.show();
+            if (!c.chooser) look(tk_->last_window());
+            ASSERT_TRUE(frame) << "the dialog never mapped";
+            ASSERT_TRUE(over);
+            EXPECT_TRUE(placed_well()) << text(*frame) << " over " << text(*over);
+            eval("foreach w [winfo children .] { destroy $w }");
+        }
+    }
+}
+
+// The user moved a chooser, then put it away and back (an icon, another
+// desktop): it comes back where they left it; it is placed once per showing.
+TEST_F(TkOwnerTest, AChooserTheUserMovedStaysWhereTheyLeftIt) {
+    const owner::ScreenRect main_at{200, 150, 500, 400};
+    ForeignWindow main(main_at);
+    tk_->set_owner(main.id());
+    struct Case {
+        const char* what;
+        std::function<void()> show;  // returns once the chooser has closed
+    };
+    const std::vector<Case> cases{
+        {"directory chooser of the skin dir window",
+         [&] {
+             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                                    [](std::string) {}));
+             eval("update");
+             eval(tk_->last_window() + ".f.r.browse invoke");
+         }},
+        {"open chooser", [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
+        {"colour chooser", [&] { tk_->choose_color("Background Color", Rgb{1, 2, 3}, [] { return false; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<owner::ScreenRect> first, moved, again;
+        inside_ = [&](const std::string& w) {
+            eval("update idletasks; update idletasks");
+            first = placed(w);
+            eval("wm geometry " + w + " +40+50; update idletasks");
+            moved = placed(w);
+            eval("wm withdraw " + w + "; update; wm deiconify " + w + "; update; update idletasks");
+            again = placed(w);
+            eval("destroy " + w);
+        };
+        c.show();
+        ASSERT_TRUE(first && moved && again) << "the chooser never mapped";
+        EXPECT_TRUE(centred_over(*first, main_at, 1)) << text(*first);
+        EXPECT_EQ(moved->x, 40) << text(*moved);
+        EXPECT_EQ(again->x, moved->x) << text(*again);
+        EXPECT_EQ(again->y, moved->y) << text(*again);
+        eval("foreach w [winfo children .] { destroy $w }");
     }
 }
 
