@@ -157,9 +157,10 @@ std::optional<Json> convert_to_type_of(const Json& v, const Json& def) {
 
 // Moves an unreadable settings file aside so the next write cannot destroy
 // the user's bindings and skin directories. Never replaces an older copy.
-void move_aside(const std::string& path) {
+// Returns where the file went; nothing when it stayed.
+std::optional<std::string> move_aside(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     for (int n = 0; n < MAX_BAD_COPIES; ++n) {
         const std::string target = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
 #ifndef _WIN32
@@ -167,15 +168,17 @@ void move_aside(const std::string& path) {
         if (::link(path.c_str(), target.c_str()) == 0) {
             ::unlink(path.c_str());
             _dbg("Kept the unreadable file as " + target);
-            return;
+            return target;
         }
         if (errno == EEXIST) continue;
 #endif
         if (std::filesystem::exists(target, ec)) continue;
         std::filesystem::rename(path, target, ec);
-        if (!ec) _dbg("Kept the unreadable file as " + target);
-        return;
+        if (ec) return std::nullopt;
+        _dbg("Kept the unreadable file as " + target);
+        return target;
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -218,6 +221,7 @@ void Settings::load() {
         util::remove_stale_temporaries(_path);
     }
     Json data = DEFAULTS();  // a deep copy: containers are the store's own
+    std::optional<std::string> kept_as;
     std::error_code ec;
     if (std::filesystem::exists(_path, ec)) {
         std::string error;
@@ -232,7 +236,7 @@ void Settings::load() {
         }
         if (!parsed) {
             _dbg("Load error: " + error);
-            move_aside(_path);
+            kept_as = move_aside(_path);
         } else {
             for (auto& [key, value] : parsed->get_ref<Json::object_t&>()) {
                 const Json* def = find_member(DEFAULTS(), key);
@@ -262,9 +266,15 @@ void Settings::load() {
     {
         std::lock_guard lock(_mutex);
         _data = std::move(data);
+        _unreadable_kept_as = std::move(kept_as);
     }
     // A first start leaves a whole file before anyone reads it from the disk.
     if (!std::filesystem::exists(_path, ec) && save()) flush();
+}
+
+std::optional<std::string> Settings::unreadable_kept_as() const {
+    std::lock_guard lock(_mutex);
+    return _unreadable_kept_as;
 }
 
 bool Settings::save() {

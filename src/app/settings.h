@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -46,6 +47,10 @@ public:
 
     // Rebuilds the store from the defaults and the file. Called by the constructor.
     void load();
+
+    // Where the last load kept a file it could not read before running on the
+    // defaults; nothing when the file was read, missing, or could not be moved.
+    std::optional<std::string> unreadable_kept_as() const;
 
     // Hands the whole store to the writer thread and returns at once. A store
     // that would be larger or deeper than the reader accepts is not written:
@@ -105,6 +110,7 @@ private:
 
     mutable std::mutex _mutex;  // guards everything below down to _write_mutex
     Json _data = Json::object();
+    std::optional<std::string> _unreadable_kept_as;
     std::uint64_t _generation = 0;
     std::shared_ptr<const std::string> _newest_text;  // null when the newest content cannot be written
     std::shared_ptr<const std::string> _newest_error;  // why, when the newest content cannot be written

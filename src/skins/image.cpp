@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "skins/gif.h"
 #include "skins/image_probe.h"
 #include "skins/values.h"
@@ -30,10 +34,29 @@ SDL_realloc_func g_realloc = nullptr;
 SDL_free_func g_free = nullptr;
 
 bool over_cap(std::size_t bytes) { return t_decode_cap != 0 && bytes > t_decode_cap; }
-void* capped_malloc(std::size_t n) { return over_cap(n) ? nullptr : g_malloc(n); }
+
+// The pixels of a large picture (a background of tens of megapixels, its
+// copies and the skin drawn at its size) are written once from end to end:
+// in 4 KiB pages that is a fault for every page, a good part of loading such
+// a skin. Large blocks are given huge pages where the system allows them.
+void* with_large_pages(void* p, std::size_t n) {
+#if defined(__linux__)
+    constexpr std::size_t LARGE = 8u << 20, HUGE_PAGE = 2u << 20;
+    if (p && n >= LARGE) {
+        const auto start = (reinterpret_cast<std::uintptr_t>(p) + HUGE_PAGE - 1) & ~std::uintptr_t{HUGE_PAGE - 1};
+        const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~std::uintptr_t{HUGE_PAGE - 1};
+        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#else
+    (void)n;
+#endif
+    return p;
+}
+
+void* capped_malloc(std::size_t n) { return over_cap(n) ? nullptr : with_large_pages(g_malloc(n), n); }
 void* capped_calloc(std::size_t count, std::size_t size) {
     if (t_decode_cap != 0 && size != 0 && count > t_decode_cap / size) return nullptr;
-    return g_calloc(count, size);
+    return with_large_pages(g_calloc(count, size), count * size);
 }
 void* capped_realloc(void* p, std::size_t n) { return over_cap(n) ? nullptr : g_realloc(p, n); }
 
@@ -89,6 +112,60 @@ std::optional<std::vector<std::uint8_t>> png_for_decoder(std::span<const std::ui
         i = end;
     }
     if (out) out->insert(out->end(), d.begin() + static_cast<std::ptrdiff_t>(kept_from), d.end());
+    return out;
+}
+
+// A pixel of a 3- or 4-byte surface as the value its masks apply to.
+inline Uint32 pixel_value(const Uint8* p, int bpp) {
+    if (bpp == 4) return *reinterpret_cast<const Uint32*>(p);
+    return SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | (p[1] << 8) | (p[2] << 16)) : ((p[0] << 16) | (p[1] << 8) | p[2]);
+}
+
+// True colour with whole bytes per channel, no palette, key or modulation: the
+// decoders' form of photographs, converted here pixel by pixel to the values
+// SDL's conversion gives at a fraction of its time per pixel, which on a large
+// background is a good part of the start.
+bool direct_to_argb(SDL_Surface* img) {
+    const SDL_PixelFormat* f = img->format;
+    if (f->palette || SDL_MUSTLOCK(img) || SDL_HasColorKey(img) == SDL_TRUE) return false;
+    if ((f->BytesPerPixel != 3 && f->BytesPerPixel != 4) || f->Rloss || f->Gloss || f->Bloss) return false;
+    if (f->Amask != 0 && f->Aloss != 0) return false;
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetSurfaceColorMod(img, &r, &g, &b);
+    SDL_GetSurfaceAlphaMod(img, &a);
+    return r == 255 && g == 255 && b == 255 && a == 255;
+}
+
+SurfacePtr convert_to_argb(SDL_Surface* img) {
+    const SDL_PixelFormat* f = img->format;
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, img->w, img->h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!out) return out;
+    const int bpp = f->BytesPerPixel;
+    const bool alpha = f->Amask != 0;
+    const Uint32 format = f->format;
+    for (int row = 0; row < img->h; ++row) {
+        const auto* in = static_cast<const Uint8*>(img->pixels) + static_cast<std::ptrdiff_t>(row) * img->pitch;
+        auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) +
+                                              static_cast<std::ptrdiff_t>(row) * out->pitch);
+        const int w = img->w;
+        // The decoders' two usual layouts, bytes in memory order, in loops the compiler can widen.
+        if (format == SDL_PIXELFORMAT_RGB24) {
+            for (int col = 0; col < w; ++col, in += 3)
+                dst[col] = 0xFF000000u | (Uint32{in[0]} << 16) | (Uint32{in[1]} << 8) | in[2];
+            continue;
+        }
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            for (int col = 0; col < w; ++col, in += 4)
+                dst[col] = (Uint32{in[3]} << 24) | (Uint32{in[0]} << 16) | (Uint32{in[1]} << 8) | in[2];
+            continue;
+        }
+        for (int col = 0; col < w; ++col, in += bpp) {
+            const Uint32 v = pixel_value(in, bpp);
+            const Uint32 a = alpha ? (v & f->Amask) >> f->Ashift : 0xFFu;
+            dst[col] = (a << 24) | (((v & f->Rmask) >> f->Rshift) << 16) | (((v & f->Gmask) >> f->Gshift) << 8) |
+                       ((v & f->Bmask) >> f->Bshift);
+        }
+    }
     return out;
 }
 
@@ -177,7 +254,8 @@ bool has_alpha_channel(const SDL_Surface* img) { return img->format->Amask != 0;
 
 SurfacePtr to_blit_format(SDL_Surface* img) {
     bool see_through = has_alpha_channel(img) || SDL_HasColorKey(img) == SDL_TRUE;
-    SurfacePtr out(SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0));
+    SurfacePtr out(direct_to_argb(img) ? convert_to_argb(img)
+                                       : SurfacePtr(SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0)));
     if (!out) throw SkinError(std::string("cannot convert image: ") + SDL_GetError());
     SDL_SetColorKey(out.get(), SDL_FALSE, 0);
     // Opaque images are copied, not blended: the same-format copy is the fast path.
@@ -210,6 +288,22 @@ bool has_transparent_pixel(SDL_Surface* img) {
     bool locked = SDL_MUSTLOCK(img) && SDL_LockSurface(img) == 0;
     bool found = false;
     const int bpp = img->format->BytesPerPixel;
+    const Uint32 amask = img->format->Amask;
+    if (bpp == 4 && amask != 0 && img->format->Aloss == 0) {
+        // Eight bits of alpha: opaque is every bit of the mask set, read straight from the pixel.
+        for (int row = 0; row < img->h && !found; ++row) {
+            const auto* line = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(img->pixels) +
+                                                               static_cast<std::ptrdiff_t>(row) * img->pitch);
+            for (int col = 0; col < img->w; ++col) {
+                if ((line[col] & amask) != amask) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (locked) SDL_UnlockSurface(img);
+        return found;
+    }
     for (int row = 0; row < img->h && !found; ++row) {
         const auto* line = static_cast<const Uint8*>(img->pixels) + static_cast<std::ptrdiff_t>(row) * img->pitch;
         for (int col = 0; col < img->w; ++col) {
@@ -218,7 +312,7 @@ bool has_transparent_pixel(SDL_Surface* img) {
             switch (bpp) {
                 case 1: pixel = *p; break;
                 case 2: pixel = *reinterpret_cast<const Uint16*>(p); break;
-                case 3: pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | (p[1] << 8) | (p[2] << 16)) : ((p[0] << 16) | (p[1] << 8) | p[2]); break;
+                case 3: pixel = pixel_value(p, 3); break;
                 default: pixel = *reinterpret_cast<const Uint32*>(p); break;
             }
             Uint8 r, g, b, alpha;

@@ -51,9 +51,18 @@ void Displays::_draw_rate_counters(const ui::GuiLayer& gui) {
 
 void Displays::_set_toast(const std::string& text, Rgb color, double seconds) {
     _toast = {text, color, _clock.now_ns() + util::seconds_to_ns(seconds)};
+    _toast_over_dialogs = false;
 }
 
-void Displays::show_status(const StatusMessage& status) { _toast = {status.text, status.color, status.deadline_ns}; }
+void Displays::_set_toast_over_dialogs(const std::string& text, Rgb color, double seconds) {
+    _set_toast(text, color, seconds);
+    _toast_over_dialogs = true;
+}
+
+void Displays::show_status(const StatusMessage& status) {
+    _toast = {status.text, status.color, status.deadline_ns};
+    _toast_over_dialogs = false;
+}
 
 void Displays::_draw_toast(const ui::GuiLayer& gui) {
     const std::int64_t now = _clock.now_ns();

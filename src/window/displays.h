@@ -51,6 +51,10 @@ public:
     // ---- Toast ----
     // Posts a toast: text, colour and deadline together.
     void _set_toast(const std::string& text, Rgb color, double seconds);
+    // A toast drawn over an open dialog instead of under it: for what the user
+    // must see even when start-up opens a dialog at once.
+    void _set_toast_over_dialogs(const std::string& text, Rgb color, double seconds);
+    bool toast_over_dialogs() const { return _toast_over_dialogs; }
     // A status line from the logic thread, with its own deadline.
     void show_status(const StatusMessage& status);
     const render::Toast& toast() const { return _toast; }
@@ -88,6 +92,7 @@ private:
     std::uint64_t _terminal_feeds = 0;
 
     render::Toast _toast;
+    bool _toast_over_dialogs = false;  // of the toast posted last
     // The toast as last drawn, and where: a kept picture can have it put back.
     struct DrawnToast {
         render::Toast toast;

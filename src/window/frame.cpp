@@ -91,6 +91,7 @@ void RenderThread::_draw_frame() {
         _screen.compose();
     } else {
         _dialog_host._draw_modal(under_unchanged, [&] { _draw_under_dialog(inputs); });
+        if (_toast_goes_over_dialog()) _displays._draw_toast(gui_layer());
         _open_deferred_offers();
         if (render::SHOW_RATE_COUNTERS) _displays._draw_rate_counters(gui_layer());
         _screen.compose();
@@ -170,8 +171,12 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs) {
     if (drawn == PlainPicture::skin && inputs.mb_vis && skin && _presenter.bg())
         _displays._draw_skin_info_overlay(gui_layer(), skin, _presenter.bg());
     if (inputs.mb_vis) _displays._draw_keybinds_info_overlay(gui_layer(), _presenter.last_ctrl_type(), skin);
-    _displays._draw_toast(gui_layer());
+    if (!_toast_goes_over_dialog()) _displays._draw_toast(gui_layer());
     if (inputs.mb_vis) _menu_bar._draw_menubar();
+}
+
+bool RenderThread::_toast_goes_over_dialog() const {
+    return _displays.toast_over_dialogs() && _dialog_host.is_open();
 }
 
 void RenderThread::_open_deferred_offers() {

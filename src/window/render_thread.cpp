@@ -6,6 +6,8 @@
 
 #include <SDL_image.h>
 
+#include <filesystem>
+
 #ifndef _WIN32
 #include <pthread.h>
 #endif
@@ -16,6 +18,7 @@
 #include "skins/fontconfig.h"
 #include "skins/text.h"
 #include "util/debug.h"
+#include "util/status_colors.h"
 #include "ui/kit/desktop.h"
 #include "util/stderr_silencer.h"
 #include "window/native_window.h"
@@ -24,6 +27,9 @@ namespace korvi {
 namespace {
 
 inline constexpr util::DebugTag _dbg{"[Render] "};
+
+// Long enough to read the whole sentence.
+constexpr double UNREADABLE_SETTINGS_TOAST_S = 8.0;
 
 // Whether the font file opens; the dialog fonts are opened from it afterwards.
 bool font_opens(const std::string& path) { return render::open_font(path, 13) != nullptr; }
@@ -206,9 +212,20 @@ bool RenderThread::startup() {
         _dialog_host._open_first_run_skins_modal();
     else if (_settings.get_bool("show_startup_help", true))
         _dialog_host._open_startup_help_modal();
+    _tell_of_unreadable_settings();
     _window_came_up.store(true, std::memory_order_release);
     _ready_event.set();
     return true;
+}
+
+void RenderThread::_tell_of_unreadable_settings() {
+    const std::optional<std::string> kept = _settings.unreadable_kept_as();
+    if (!kept) return;
+    // Over the wizard a reset store would open: the user has to know why it is there.
+    const std::string name = std::filesystem::path(*kept).filename().string();
+    _displays._set_toast_over_dialogs(
+        "Settings could not be read; they were kept as " + name + " and the defaults are in use.", WARN_COLOR,
+        UNREADABLE_SETTINGS_TOAST_S);
 }
 
 void RenderThread::_publish_main_window_id(std::optional<std::uint64_t> id) {

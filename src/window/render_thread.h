@@ -291,6 +291,8 @@ private:
     bool _note_dialog_under(const FrameInputs& inputs, bool progress_shown);
     // The display mode, the overlays, the toast and the bar: what a dialog dims.
     void _draw_under_dialog(const FrameInputs& inputs);
+    // The toast is drawn after the open dialog rather than dimmed under it.
+    bool _toast_goes_over_dialog() const;
     void _open_deferred_offers();
     void _present_frame();
     // What the frame just presented showed, for the next pass to compare with.
@@ -325,6 +327,8 @@ private:
     mutable std::mutex _startup_failure_lock;
     std::string _startup_failure;
     void _note_startup_failure(const std::string& why);
+    // Start-up's toast when the settings file could not be read and the store runs on the defaults.
+    void _tell_of_unreadable_settings();
     // What the native dialogs name as their owner (SharedState::main_window_id).
     void _publish_main_window_id(std::optional<std::uint64_t> id);
 };

@@ -218,11 +218,25 @@ TEST(Settings, UnreadableFileIsMovedAsideNeverOverwritingAnOlderCopy) {
         EXPECT_EQ(read_text_file(dir / "settings.json.bad"), "older copy") << content;
         EXPECT_EQ(read_text_file(dir / "settings.json.bad.1"), content) << content;
         EXPECT_EQ(read_text_file(path), DEFAULT_FILE) << content;
+        EXPECT_EQ(s.unreadable_kept_as(), (dir / "settings.json.bad.1").string()) << content;
     }
     TempDir dir;
     write_text_file(dir / "settings.json", "nonsense");
     Settings s((dir / "settings.json").string());
     EXPECT_EQ(read_text_file(dir / "settings.json.bad"), "nonsense");
+    EXPECT_EQ(s.unreadable_kept_as(), (dir / "settings.json.bad").string());
+    // The next load reads the defaults it wrote: nothing was kept this time.
+    s.load();
+    EXPECT_EQ(s.unreadable_kept_as(), std::nullopt);
+}
+
+TEST(Settings, NothingIsKeptAsideFromAReadableOrMissingFile) {
+    for (const bool exists : {false, true}) {
+        TempDir dir;
+        if (exists) write_text_file(dir / "settings.json", R"({"port": "COM1"})");
+        Settings s((dir / "settings.json").string());
+        EXPECT_EQ(s.unreadable_kept_as(), std::nullopt) << exists;
+    }
 }
 
 TEST(Settings, ADirectoryAtThePathIsLeftAloneAndEveryWriteFails) {
@@ -234,6 +248,7 @@ TEST(Settings, ADirectoryAtThePathIsLeftAloneAndEveryWriteFails) {
     EXPECT_TRUE(debug.has_prefix("[Settings] Load error: "));
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_FALSE(fs::exists(dir / "settings.json.bad"));
+    EXPECT_EQ(s.unreadable_kept_as(), std::nullopt) << "nothing was moved";
     EXPECT_EQ(s.get("n64_dz"), 8);
     debug.lines.clear();
     EXPECT_TRUE(s.save()) << "the content itself is writable";

@@ -15,6 +15,7 @@
 #include "support/fake_handshake.h"
 #include "support/fake_native_dialogs.h"
 #include "support/recording_injector.h"
+#include "support/render_thread_test_api.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "util/debug.h"
@@ -175,6 +176,32 @@ TEST(RunApp, FirstStartImportsTheOldSettingsOnce) {
         const std::string saved = read_text_file(rig.dir / "settings.json");
         EXPECT_EQ(saved.find("/dev/ttyUSB7") != std::string::npos, !had_settings) << saved;
         EXPECT_EQ(std::filesystem::exists(rig.dir / "config.txt"), had_settings);
+    }
+}
+
+// A settings file that cannot be read: the start that finds it says so in a
+// toast and keeps the file; the start after it, on the defaults, says nothing.
+TEST(RunApp, UnreadableSettingsAreToldOnTheStartThatFindsThem) {
+    const std::string told =
+        "Settings could not be read; they were kept as settings.json.bad and the defaults are in use.";
+    const std::string broken = R"({"port": "",, "show_counters": 1})";
+    AppRig rig;
+    rig.write_settings(broken);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the start that finds it" : "the next start");
+        AppFactories f = rig.factories();
+        const auto observe = f.observer;
+        std::string toast = "unset";
+        f.observer = [&](const std::string& step, const AppParts& parts) {
+            observe(step, parts);
+            // The render thread has ended: its parts can be read.
+            if (step == "joined") toast = RenderThreadTestApi(*parts.render).displays().toast()._status_msg;
+        };
+        EXPECT_EQ(run_app({}, std::move(f)), 0) << rig.err.str();
+        EXPECT_EQ(toast == told, first) << toast;
+        EXPECT_EQ(read_text_file(rig.dir / "settings.json.bad"), broken);
+        EXPECT_FALSE(std::filesystem::exists(rig.dir / "settings.json.bad.1"));
+        EXPECT_TRUE(Json::accept(read_text_file(rig.dir / "settings.json")));
     }
 }
 

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
 #include "render_fixture.h"
 #include "skins/text.h"
+#include "util/status_colors.h"
 #include "util/stderr_silencer.h"
 #include "window/frame_pacer.h"
 
@@ -124,6 +127,82 @@ TEST_F(Startup, MissingIconDoesNotStopStartup) {
     seams.icon_path = (tmp / "no-icon.png").string();
     start({}, seams);
     EXPECT_TRUE(rt->ready());
+}
+
+// Pixels of the window's bottom strip, where the toast sits, in exactly `color`.
+int pixels_of_color_at_bottom(SDL_Surface* display, Rgb color, int strip_h) {
+    int n = 0;
+    for (int y = std::max(0, display->h - strip_h); y < display->h; ++y)
+        for (int x = 0; x < display->w; ++x)
+            if (pixel_at(display, x, y) == Rgba{color.r, color.g, color.b, 255}) ++n;
+    return n;
+}
+
+// A settings file that cannot be read: start-up says so once, in a toast over
+// whatever dialog it opens, and the file stays where the store kept it.
+TEST_F(Startup, UnreadableSettingsAreToldOnceOverTheFirstDialog) {
+    const std::string told =
+        "Settings could not be read; they were kept as settings.json.bad and the defaults are in use.";
+    struct Case {
+        const char* name;
+        std::string file;
+        bool skins_folder;  // keeps the wizard away: the quick start guide opens instead
+        std::optional<ui::ModalKind> dialog;
+        bool toast;
+    };
+    const Case cases[] = {
+        {"doubled comma, wizard", R"({"port": "",, "show_counters": 1})", false, ui::ModalKind::first_run_skins, true},
+        {"doubled comma, quick start", R"({"port": "",, "show_counters": 1})", true, ui::ModalKind::startup_help,
+         true},
+        {"readable file", R"({"port": ""})", false, ui::ModalKind::first_run_skins, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_text_file(dir / "settings.json", c.file);
+        settings = std::make_unique<Settings>((dir / "settings.json").string());
+        if (c.skins_folder) std::filesystem::create_directories(dir / "skins");
+        RenderSeams seams;
+        seams.app_base_dir = dir.path().string();
+        start({}, seams);
+        EXPECT_EQ(open_kind(), c.dialog);
+        EXPECT_EQ(std::filesystem::exists(dir / "settings.json.bad"), c.toast);
+        if (c.toast) {
+            EXPECT_EQ(read_text_file(dir / "settings.json.bad"), c.file);
+        }
+        EXPECT_EQ(displays().toast_visible(), c.toast);
+        EXPECT_EQ(displays().toast()._status_msg, c.toast ? told : "");
+        const render::Toast posted = displays().toast();
+
+        // Drawn over the dialog's dimming, in its own colour.
+        RenderThreadTestApi(*rt).draw_frame();
+        const int strip = 60;
+        EXPECT_EQ(pixels_of_color_at_bottom(screen().display(), WARN_COLOR, strip) > 0, c.toast);
+        // The dialog closing does not post it again.
+        dialog_host().slot().close();
+        RenderThreadTestApi(*rt).draw_frame();
+        EXPECT_EQ(displays().toast(), posted);
+        EXPECT_EQ(pixels_of_color_at_bottom(screen().display(), WARN_COLOR, strip) > 0, c.toast);
+        clock.advance_ns(60'000'000'000);
+        rt->pass();
+        EXPECT_FALSE(displays().toast_visible());
+        EXPECT_EQ(pixels_of_color_at_bottom(screen().display(), WARN_COLOR, strip), 0);
+        rt->shutdown();
+        rt.reset();
+        settings.reset();
+    }
+}
+
+// Any other toast keeps its place under an open dialog, dimmed with what it covers.
+TEST_F(Startup, AnOrdinaryToastStaysUnderTheDialog) {
+    start({});
+    dialog_host()._open_first_run_skins_modal();
+    displays()._set_toast("Skin background color updated.", WARN_COLOR, 4.0);
+    RenderThreadTestApi(*rt).draw_frame();
+    EXPECT_EQ(pixels_of_color_at_bottom(screen().display(), WARN_COLOR, 60), 0);
+    dialog_host().slot().close();
+    RenderThreadTestApi(*rt).draw_frame();
+    EXPECT_GT(pixels_of_color_at_bottom(screen().display(), WARN_COLOR, 60), 0);
 }
 
 TEST(FramePacer, SixtyPassesASecondExactlyWithoutBurstAfterAStall) {
