@@ -74,23 +74,27 @@ NetWmState net_wm_state(SDL_Window* window) {
     return out;
 }
 
+// SDL's flags, with the window manager's fullscreen (a key of its own), which is only in _NET_WM_STATE.
+Uint32 state_flags(SDL_Window* window, const NetWmState& net) {
+    Uint32 flags = SDL_GetWindowFlags(window);
+    if (net.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    return flags;
+}
+
 }  // namespace
 
 Uint32 window_state_flags(SDL_Window* window) {
     if (!window) return 0;
-    Uint32 flags = SDL_GetWindowFlags(window);
-    // The window manager's fullscreen (a key of its own) is only in _NET_WM_STATE.
-    if (!(flags & SDL_WINDOW_FULLSCREEN) && net_wm_state(window).fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-    return flags;
+    return state_flags(window, net_wm_state(window));
 }
 
 WmState window_manager_state(SDL_Window* window) {
     if (!window) return {};
-    const Uint32 flags = SDL_GetWindowFlags(window);
     const NetWmState net = net_wm_state(window);
+    const Uint32 flags = state_flags(window, net);
     const bool maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
     return {maximised || net.maximised_horz, maximised || net.maximised_vert,
-            (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0 || net.fullscreen};
+            (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0};
 }
 
 std::optional<std::pair<int, int>> native_window_size(SDL_Window* window) {
