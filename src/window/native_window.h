@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+
+#include "window/size_authority.h"
 
 namespace korvi::window {
 
@@ -15,5 +18,14 @@ std::optional<std::uint64_t> native_window_id(SDL_Window* window);
 // SDL's window flags, with SDL_WINDOW_FULLSCREEN also where the window manager
 // made the window fullscreen on its own (SDL tells only its own fullscreen).
 Uint32 window_state_flags(SDL_Window* window);
+
+// The window manager's state: SDL's maximise and fullscreen, and on X11 each
+// maximise flag and the fullscreen of _NET_WM_STATE on their own.
+WmState window_manager_state(SDL_Window* window);
+
+// The inner size the window has as the window system reports it now, which
+// SDL does not know when a window manager kept its size against ours; nothing
+// where the window system tells nothing beyond SDL (no window, not X11).
+std::optional<std::pair<int, int>> native_window_size(SDL_Window* window);
 
 }  // namespace korvi::window

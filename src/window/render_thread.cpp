@@ -31,6 +31,17 @@ inline constexpr util::DebugTag _dbg{"[Render] "};
 // Long enough to read the whole sentence.
 constexpr double UNREADABLE_SETTINGS_TOAST_S = 8.0;
 
+// The window manager's state as the seams tell it; empty: the window system's.
+std::function<window::WmState()> wm_state_seam(const RenderSeams& seams) {
+    if (seams.window_state) return seams.window_state;
+    if (!seams.window_flags) return {};
+    return [flags = seams.window_flags] {
+        const Uint32 f = flags();
+        const bool maximised = (f & SDL_WINDOW_MAXIMIZED) != 0;
+        return window::WmState{maximised, maximised, (f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0};
+    };
+}
+
 // Whether the font file opens; the dialog fonts are opened from it afterwards.
 bool font_opens(const std::string& path) { return render::open_font(path, 13) != nullptr; }
 
@@ -63,14 +74,12 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
       _dialog_host(*this, _screen, *_keybinds),
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
       _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, _seams.usable_bounds,
-                 _seams.window_borders, _seams.window_flags, [this] { _menu_bar.drop_bar_surface(); }),
+                 _seams.window_borders, wm_state_seam(_seams), _seams.window_size,
+                 [this] { _menu_bar.drop_bar_surface(); }),
       _intake(_shared, _settings, _dialog_host, _displays, _presenter),
       _menu_bar(_shared, _settings, _ui_q, _clock, *_keybinds, _screen, _dialog_host, _displays, _dialog_fonts,
                 {[this] { return _presenter.skin() && _presenter.skin()->hasCounters(); },
-                 [this] {
-                     const Background* const bg = _presenter.bg();
-                     return _presenter.skin() && bg && (_screen.win_w() != bg->width || _screen.win_h() != bg->height);
-                 },
+                 [this] { return _presenter.can_reset_size(); },
                  [this] { _presenter._reset_window_size(); }},
                 _seams.port_lister),
       _pacer(clock, _seams.sleep ? _seams.sleep : std::function<void(std::int64_t)>(window::real_sleep_ns)) {}

@@ -86,6 +86,11 @@ struct RenderSeams {
     // The window's state flags (maximised, fullscreen); default SDL's, with the
     // window manager's own fullscreen.
     std::function<Uint32()> window_flags;
+    // The window manager's state, each maximise flag on its own; where set it
+    // is read instead of window_flags. Default SDL's with _NET_WM_STATE.
+    std::function<window::WmState()> window_state;
+    // The size the window has; default the window system's answer, else SDL's.
+    std::function<std::optional<std::pair<int, int>>()> window_size;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {

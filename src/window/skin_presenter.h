@@ -18,6 +18,7 @@
 #include "skins/catalog.h"
 #include "window/dialog_host.h"
 #include "window/screen.h"
+#include "window/size_authority.h"
 #include "window/window_sizes.h"
 
 namespace korvi::window {
@@ -26,12 +27,14 @@ class SkinPresenter {
 public:
     // version: the program's, for the caption. usable_bounds: the usable area
     // of the window's display (empty: SDL's answer). window_borders: the window
-    // manager's frame around the window (empty: SDL's answer). window_flags:
-    // the window's state, maximised or fullscreen (empty: window_state_flags).
+    // manager's frame around the window (empty: SDL's answer). window_state:
+    // the window manager's state of the window (empty: window_manager_state).
+    // window_size: the size the window has (empty: native_window_size, else SDL's).
     // drop_bar_picture: the menu bar's picture goes when the window takes another size.
     SkinPresenter(Settings& settings, Screen& screen, DialogHost& dialogs, SkinCatalog all_skins,
                   const std::string& version, std::function<std::optional<SDL_Rect>()> usable_bounds,
-                  std::function<std::optional<Borders>()> window_borders, std::function<Uint32()> window_flags,
+                  std::function<std::optional<Borders>()> window_borders, std::function<WmState()> window_state,
+                  std::function<std::optional<std::pair<int, int>>()> window_size,
                   std::function<void()> drop_bar_picture);
 
     // ---- What is shown ----
@@ -50,6 +53,9 @@ public:
     void _apply_skin(const SkinPtr& skin, const Background* bg);
     void _reset_window_size();
     std::string _skin_caption() const;
+    // Reset Size would change something: a pair is shown and the window shows,
+    // or comes back at, another size than its background's own.
+    bool can_reset_size() const;
     // The window took another size from outside: the pair shown keeps it when
     // the user gave it, not when the window manager imposed it.
     void window_resized(int w, int h);
@@ -85,7 +91,13 @@ public:
 private:
     void _auto_select_skin(const std::string& ctrl_type);
     void _clear_skin_selection();
-    void _resize_window();
+    // Carries out what the size authority decided.
+    void _apply_size_effects(const SizeEffects& effects);
+    // Asks the window system for `size` and tells the authority its answer.
+    void _resize_window(std::pair<int, int> size);
+    // The window manager's state now, and the size the window has now.
+    WmState _wm_state() const;
+    std::pair<int, int> _window_size_now() const;
     // The usable area of the window's display, and its width and height, when known.
     std::optional<SDL_Rect> _usable_rect() const;
     std::optional<std::pair<int, int>> _usable_bounds() const;
@@ -97,13 +109,9 @@ private:
     std::pair<int, int> _wanted_size() const;
     // Gives the window that size, keeps it on screen, and drops what was scaled for the old one.
     void _show_at_size(int w, int h);
-    // The window's own size becomes w x h; it is given to the window unless
-    // that is maximised or fullscreen. True when it was given.
-    bool _take_size(int w, int h);
-    // The window manager holds the window at its size: maximised, fullscreen,
-    // or a size it refused to change.
-    bool _imposed() const;
-    bool _maximised_or_fullscreen() const;
+    // The window's own size becomes w x h; it is asked for unless a state of
+    // the window manager imposes one (always, or only when the window shows another).
+    void _take_size(int w, int h, SizeAuthority::Ask ask = SizeAuthority::Ask::always);
     void _set_caption(const std::string& caption);
 
     Settings& _settings;
@@ -113,18 +121,15 @@ private:
     std::function<std::optional<SDL_Rect>()> _usable_bounds_seam;
     std::function<std::optional<Borders>()> _window_borders_seam;
     Borders _frame_fitted;  // the frame the window's size was last fitted with
-    std::function<Uint32()> _window_flags_seam;
-    // The size the window has when nothing imposes one: the one Korvi gave it
-    // or the user did. A restore goes back to it.
-    std::pair<int, int> _own_size;
-    bool _held = false;     // imposed as of the last state check
-    bool _refused = false;  // the window manager kept its size against ours
-    // What the last saved user size replaced, put back when a resize of ours is
-    // refused: that size was the window manager's after all.
+    std::function<WmState()> _window_state_seam;
+    std::function<std::optional<std::pair<int, int>>()> _window_size_seam;
+    // Ours, the user's or the window manager's: which size the window has and goes back to.
+    SizeAuthority _authority;
+    // What the unconfirmed saves of user sizes replaced, put back when the
+    // authority finds they were the window manager's.
     struct SavedBefore {
         std::string key;
         std::optional<Json> value;
-        std::pair<int, int> own_size;
     };
     std::optional<SavedBefore> _saved_before;
     std::function<void()> _drop_bar_picture;

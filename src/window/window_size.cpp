@@ -80,61 +80,78 @@ std::pair<int, int> window::SkinPresenter::_fitted(std::pair<int, int> size) {
     return fit_window_size(size, _usable_bounds(), _frame_fitted);
 }
 
-void window::SkinPresenter::_resize_window() {
+window::WmState window::SkinPresenter::_wm_state() const {
+    return _window_state_seam ? _window_state_seam() : window_manager_state(_screen.window());
+}
+
+std::pair<int, int> window::SkinPresenter::_window_size_now() const {
+    std::optional<std::pair<int, int>> size;
+    if (_window_size_seam)
+        size = _window_size_seam();
+    else
+        size = native_window_size(_screen.window());
+    if (size) return *size;
+    std::pair<int, int> sdl{0, 0};
+    SDL_GetWindowSize(_screen.window(), &sdl.first, &sdl.second);
+    return sdl;
+}
+
+void window::SkinPresenter::_resize_window(std::pair<int, int> size) {
     if (!_screen.window()) return;
-    const std::pair<int, int> asked{_screen.win_w(), _screen.win_h()};
-    int w = 0, h = 0;
-    SDL_GetWindowSize(_screen.window(), &w, &h);
-    const std::pair<int, int> before{w, h};
+    const std::pair<int, int> before = _window_size_now();
+    _screen.set_win_size(size.first, size.second);
     _screen.resize_window(_usable_rect(), _frame());
-    // The window is drawn whole at the size it has, where the window manager
-    // chose another one.
-    SDL_GetWindowSize(_screen.window(), &w, &h);
-    if (w < 1 || h < 1 || std::pair{w, h} == asked) {
-        _refused = false;
+    _apply_size_effects(_authority.answered(size, _window_size_now(), before));
+}
+
+void window::SkinPresenter::_apply_size_effects(const SizeEffects& e) {
+    if (e.unsave) {
+        if (_saved_before) {
+            const SavedBefore before = std::move(*_saved_before);
+            _settings.update("skin_window_sizes", [&](Json& sizes) {
+                if (!sizes.is_object()) return;
+                if (before.value)
+                    sizes[before.key] = *before.value;
+                else
+                    sizes.erase(before.key);
+            });
+        }
         _saved_before.reset();
-        return;
     }
-    _screen.set_win_size(w, h);
-    _screen.refresh_display();
-    // One that kept the window at its size (a fullscreen of its own, a tiling
-    // layout) holds it: no re-fit asks again until the size changes from outside.
-    if (std::pair{w, h} != before) {
-        _refused = false;
-        _saved_before.reset();
-        return;
-    }
-    _refused = _held = true;
-    if (_saved_before) {
-        // The size last taken for the user's was the window manager's.
-        const SavedBefore before = std::move(*_saved_before);
-        _saved_before.reset();
-        _own_size = before.own_size;
+    if (e.save != SizeEffects::Save::none && _skin && _bg) {
+        const std::string key = background_setting_key(*_skin, *_bg);
+        const auto [w, h] = _authority.shown();
         _settings.update("skin_window_sizes", [&](Json& sizes) {
-            if (!sizes.is_object()) return;
-            if (before.value)
-                sizes[before.key] = *before.value;
-            else
-                sizes.erase(before.key);
+            if (!sizes.is_object()) sizes = Json::object();
+            if (e.save == SizeEffects::Save::anew || !_saved_before || _saved_before->key != key) {
+                SavedBefore before{key, std::nullopt};
+                if (auto it = sizes.find(key); it != sizes.end()) before.value = *it;
+                _saved_before = std::move(before);
+            }
+            sizes[key] = Json::array({w, h});
         });
     }
+    if (e.ask) _resize_window(*e.ask);
+    if (e.show && _screen.window()) {
+        // The window is drawn whole at the size it has, where the window
+        // manager kept another one: SDL, which believes the size it asked for,
+        // is told that one, so its surface and what it presents are that size.
+        const auto [w, h] = *e.show;
+        int sdl_w = 0, sdl_h = 0;
+        SDL_GetWindowSize(_screen.window(), &sdl_w, &sdl_h);
+        if (sdl_w != w || sdl_h != h) SDL_SetWindowSize(_screen.window(), w, h);
+        _screen.set_win_size(w, h);
+        _screen.refresh_display();
+    }
+    if (e.keep_on_screen) _screen.keep_on_screen(_usable_rect(), _frame_fitted);
 }
 
-bool window::SkinPresenter::_maximised_or_fullscreen() const {
-    const Uint32 flags = _window_flags_seam ? _window_flags_seam() : window_state_flags(_screen.window());
-    return (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+void window::SkinPresenter::_take_size(int w, int h, SizeAuthority::Ask ask) {
+    _apply_size_effects(_authority.our_size({w, h}, _wm_state(), ask));
 }
 
-bool window::SkinPresenter::_imposed() const { return _refused || _maximised_or_fullscreen(); }
-
-bool window::SkinPresenter::_take_size(int w, int h) {
-    _own_size = {w, h};
-    // It comes back at a restore. A size once refused is asked again only for
-    // a new one of ours (another skin, a reset), never in answer to the window manager.
-    if (_maximised_or_fullscreen()) return false;
-    _screen.set_win_size(w, h);
-    _resize_window();
-    return true;
+bool window::SkinPresenter::can_reset_size() const {
+    return _skin && _bg && _authority.can_reset({_bg->width, _bg->height});
 }
 
 void window::SkinPresenter::_set_caption(const std::string& caption) {
@@ -163,10 +180,7 @@ void window::SkinPresenter::_apply_skin(const SkinPtr& skin, const Background* b
 
     // Too big for the screen: shown smaller, while the stored and native sizes stay as they are.
     const auto [target_w, target_h] = _fitted(_wanted_size());
-    if (_screen.win_w() != target_w || _screen.win_h() != target_h)
-        _take_size(target_w, target_h);
-    else
-        _own_size = {target_w, target_h};
+    _take_size(target_w, target_h, SizeAuthority::Ask::when_other);
     _set_caption(_skin_caption());
 }
 
@@ -202,7 +216,7 @@ bool window::SkinPresenter::frame_check() {
     _frame_fitted = frame;
     if (!_skin || !_bg || !_screen.window()) return false;
     // A maximised or fullscreen window has the frame the window manager gives it.
-    if (_held || _imposed()) return false;
+    if (_authority.imposed() || _wm_state().any()) return false;
     // A window that still fits with its new frame keeps its size and place.
     const std::pair<int, int> shown{_screen.win_w(), _screen.win_h()};
     if (fit_window_size(shown, _usable_bounds(), frame) == shown) return false;
@@ -213,40 +227,22 @@ bool window::SkinPresenter::frame_check() {
 
 void window::SkinPresenter::window_resized(int w, int h) {
     _view.drop_scaled();
-    // Maximised, fullscreen, or on the way back from it (the state check after
-    // these events restores the window's own size): the window manager's size.
-    const bool imposed = _held || _imposed();
-    _refused = false;  // the window manager changed the size it held
-    if (imposed) _saved_before.reset();
-    const std::pair<int, int> own_before = _own_size;
-    if (!imposed) _own_size = {w, h};
+    _apply_size_effects(_authority.resized({w, h}, _wm_state()));
     if (!_skin || !_bg) return;
     _set_caption(_skin_caption());
-    // A size that could not be used again is not saved (a window dragged shut).
-    if (!imposed && saved_window_size(Json::array({w, h}))) {
-        const std::string key = background_setting_key(*_skin, *_bg);
-        _settings.update("skin_window_sizes", [&](Json& sizes) {
-            if (!sizes.is_object()) sizes = Json::object();
-            SavedBefore before{key, std::nullopt, own_before};
-            if (auto it = sizes.find(key); it != sizes.end()) before.value = *it;
-            sizes[key] = Json::array({w, h});
-            _saved_before = std::move(before);
-        });
-    }
 }
 
 bool window::SkinPresenter::window_state_check() {
-    const bool imposed = _imposed();
-    if (imposed == _held) return false;
-    _held = imposed;
-    if (imposed || !_screen.window()) return false;
-    // Restored: the window's own size again, inside the usable bounds with its frame.
-    const auto [w, h] = _fitted(_own_size);
-    if (_screen.win_w() == w && _screen.win_h() == h) {
-        _screen.keep_on_screen(_usable_rect(), _frame_fitted);
-        return false;
-    }
-    _show_at_size(w, h);
+    const Borders frame = _frame();
+    const SizeEffects e = _authority.state_changed(_wm_state(), {_usable_bounds(), frame});
+    if (!_screen.window()) return false;
+    if (e.ask || e.keep_on_screen) _frame_fitted = frame;  // a restore fitted the size with it
+    _apply_size_effects(e);
+    if (!e.ask) return false;
+    _screen.drop_layer_surface();
+    _view.drop_scaled();
+    _drop_bar_picture();
+    _set_caption(_skin_caption());
     return true;
 }
 
