@@ -1,8 +1,7 @@
 #include "render/progress.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -198,7 +197,7 @@ TEST(Toast, ALongMessageWrapsOntoLinesThatGiveItWhole) {
         int gw, gh;
     };
     const std::vector<Case> cases = {
-        {"flash_failed_176", lead + "/home/user/Downloads/korvi_fw_2.1.1.bin", 570, 570},
+        {"flash_failed_570x570_layer_of_a_176x176_window", lead + "/home/user/Downloads/korvi_fw_2.1.1.bin", 570, 570},
         {"flash_failed_640x520", lead + "/home/user/Downloads/korvi_fw_2.1.1.bin", 640, 520},
         // A path wider than the layer is broken, not cut.
         {"long_path_640x520", lead + "/home/user/" + std::string(90, 'd') + "/korvi_fw_2.1.1.bin", 640, 520},
@@ -220,8 +219,8 @@ TEST(Toast, ALongMessageWrapsOntoLinesThatGiveItWhole) {
         const SDL_Rect box = _draw_toast(g.get(), c.gw, c.gh, font, toast, clock.now_ns());
         const int n = static_cast<int>(lines.size());
         const SDL_Rect want = toast_box(c.gw, c.gh, widest, (n - 1) * skip + line_h);
-        EXPECT_TRUE(SDL_RectEquals(&box, &want)) << c.name << ": " << box.x << "," << box.y << " " << box.w << "x"
-                                                  << box.h;
+        EXPECT_TRUE(SDL_RectEquals(&box, &want))
+            << c.name << ": " << box.x << "," << box.y << " " << box.w << "x" << box.h;
         EXPECT_GE(box.x, 0) << c.name;
         EXPECT_LE(box.x + box.w, c.gw) << c.name;
         // Each line is drawn in its band: text-coloured pixels in every one.

@@ -80,7 +80,7 @@ TEST_F(ChooserClicks, ASecondClickAtTheSamePlaceCountsAsTheSameRowAfterAResize) 
         int x, row;          // the first click, design space
         Size before, after;  // the window before and once the first click applied its skin
         std::int64_t gap_ms;
-        Point off;           // the second click's offset from the first, window pixels
+        Point off;  // the second click's offset from the first, window pixels
         bool closes;
     };
     const std::vector<Row> rows = {
@@ -105,8 +105,7 @@ TEST_F(ChooserClicks, ASecondClickAtTheSamePlaceCountsAsTheSameRowAfterAResize) 
         // The point the first click hit is no longer on its row.
         const std::optional<Point> moved = _modal_local_from_gui(*m, first.x, first.y);
         const auto row_of = [](int y) { return y < 74 ? -1 : (y - 74) / 20; };
-        ASSERT_FALSE(moved && row_of(moved->y) == row.row && (moved->x < *m->col_w) == (row.x < *m->col_w))
-            << row.what;
+        ASSERT_FALSE(moved && row_of(moved->y) == row.row && (moved->x < *m->col_w) == (row.x < *m->col_w)) << row.what;
         at_ms(10'000 + row.gap_ms);
         dialogs.handle_click(first.x + row.off.x, first.y + row.off.y, SDL_BUTTON_LEFT);
         EXPECT_EQ(!is_open(m), row.closes) << row.what;

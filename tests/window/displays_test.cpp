@@ -8,8 +8,8 @@
 #include "render/oled_mirror.h"
 #include "render/progress.h"
 #include "render/terminal.h"
-#include "render_fixture.h"
 #include "render/text.h"
+#include "render_fixture.h"
 #include "support/recording_injector.h"
 #include "support/wrapped_lines.h"
 
@@ -115,7 +115,8 @@ TEST_F(Displays, AFailedFlashMessageIsShownWhole) {
         EXPECT_TRUE(reads_back(lines, text)) << w;
         int text_w = 0;
         for (const std::string& line : lines) text_w = std::max(text_w, render::text_width(font, line));
-        const int text_h = render::font_height(font) + static_cast<int>(lines.size() - 1) * render::font_line_skip(font);
+        const int text_h =
+            render::font_height(font) + static_cast<int>(lines.size() - 1) * render::font_line_skip(font);
         const SDL_Rect box = render::toast_box(gui.gui_w, gui.gui_h, text_w, text_h);
         EXPECT_GE(box.x, 0) << w;
         EXPECT_GE(box.y, 0) << w;
@@ -123,10 +124,9 @@ TEST_F(Displays, AFailedFlashMessageIsShownWhole) {
         EXPECT_NE(pixel_at(gui.target, box.x + 2, box.y + 2), pixel_at(gui.target, box.x + 2, box.y - 2)) << w;
         EXPECT_EQ(pixel_at(gui.target, box.x + 2, box.y + 2), pixel_at(gui.target, box.x + 2, box.y + box.h - 2)) << w;
         if (const char* dir = std::getenv("KORVI_PNG_DIR"))
-            IMG_SavePNG(screen().display(),
-                        (std::string(dir) + "/window_toast_flash_failed_" + std::to_string(w) + "x" +
-                         std::to_string(h) + ".png")
-                            .c_str());
+            IMG_SavePNG(screen().display(), (std::string(dir) + "/window_toast_flash_failed_" + std::to_string(w) +
+                                             "x" + std::to_string(h) + ".png")
+                                                .c_str());
     }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/settings.h"
-#include "ui/kit/modal_draw.h"
 #include "ui/dialogs/skin_dialog.h"
+#include "ui/kit/modal_draw.h"
 #include "util/numeric.h"
 
 namespace korvi::ui {
@@ -137,8 +137,7 @@ void click_skin_row(Dialogs& dialogs, SkinRecord& m, std::int64_t i, std::int64_
 }
 
 // A click on row i of the backgrounds column of the selected skin.
-void click_background_row(Dialogs& dialogs, SkinRecord& m, std::int64_t i, std::int64_t now,
-                          std::optional<Point> at) {
+void click_background_row(Dialogs& dialogs, SkinRecord& m, std::int64_t i, std::int64_t now, std::optional<Point> at) {
     SkinHost& skins = dialogs.skins();
     Settings& settings = dialogs.services().settings();
     const SkinPtr sel = m.sel_skin;
@@ -189,8 +188,7 @@ bool _modal_press_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g) {
         click_skin_row(dialogs, m, i, now, at);
         return true;
     }
-    if (m._dbl_last_col == 1 && m.sel_skin && i >= 0 &&
-        i < static_cast<std::int64_t>(m.sel_skin->backgrounds.size())) {
+    if (m._dbl_last_col == 1 && m.sel_skin && i >= 0 && i < static_cast<std::int64_t>(m.sel_skin->backgrounds.size())) {
         click_background_row(dialogs, m, i, now, at);
         return true;
     }
