@@ -105,17 +105,6 @@ bool color_button_click(SkinHost& skins, Services& services, const SkinRecord& m
     return false;
 }
 
-}  // namespace
-
-bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g) {
-    const std::optional<Point> local = _modal_local_from_gui(m, mx_g, my_g);
-    if (!local) return false;
-    _handle_skin_modal_click(dialogs, m, local->x, local->y, window_point(dialogs.gui().gui_layer(), mx_g, my_g));
-    return true;
-}
-
-namespace {
-
 // A click on row i of the skins column.
 void click_skin_row(Dialogs& dialogs, SkinRecord& m, std::int64_t i, std::int64_t now, std::optional<Point> at) {
     SkinHost& skins = dialogs.skins();
@@ -154,6 +143,13 @@ void click_background_row(Dialogs& dialogs, SkinRecord& m, std::int64_t i, std::
 }
 
 }  // namespace
+
+bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g) {
+    const std::optional<Point> local = _modal_local_from_gui(m, mx_g, my_g);
+    if (!local) return false;
+    _handle_skin_modal_click(dialogs, m, local->x, local->y, window_point(dialogs.gui().gui_layer(), mx_g, my_g));
+    return true;
+}
 
 void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry, std::optional<Point> at) {
     const int item_h = m.item_h.value_or(20);
