@@ -88,15 +88,38 @@ SDL_Rect toast_box(int gw, int gh, int text_w, int text_h) {
     return {half_floor(static_cast<std::int64_t>(gw) - tw), gh - th - TOAST_BOTTOM_GAP, tw, th};
 }
 
+std::vector<std::string> toast_lines(TTF_Font* toast_font, std::string_view text, int gw, int gh) {
+    if (!toast_font) return {};
+    // As many lines as keep the box's top on the layer, and always one.
+    const int line_h = font_height(toast_font), skip = std::max(1, font_line_skip(toast_font));
+    const int room = gh - TOAST_BOTTOM_GAP - 2 * TOAST_MARGIN - line_h;
+    const std::size_t max_lines = room > 0 ? static_cast<std::size_t>(room / skip) + 1 : 1;
+    return wrap_to_width(toast_font, text, gw - 2 * TOAST_MARGIN, max_lines);
+}
+
 SDL_Rect _draw_toast(SDL_Surface* gui, int gw, int gh, TTF_Font* toast_font, const Toast& toast, std::int64_t now_ns) {
     if (!gui || !toast_font || !toast.visible(now_ns)) return {0, 0, 0, 0};
-    // Status texts can carry device or file names: keep the box on the layer.
-    const std::string text = _ellipsize(toast_font, toast._status_msg, gw - 2 * TOAST_MARGIN);
-    SurfacePtr rendered = render_text(toast_font, text, toast._status_color);
-    if (!rendered) return {0, 0, 0, 0};
-    const SDL_Rect box = toast_box(gw, gh, rendered->w, rendered->h);
+    // Status texts can carry device or file names and tell how to recover:
+    // they are wrapped to the layer, never cut.
+    std::vector<SurfacePtr> rendered;
+    int text_w = 0, text_h = 0;
+    for (const std::string& line : toast_lines(toast_font, toast._status_msg, gw, gh)) {
+        SurfacePtr s = render_text(toast_font, line, toast._status_color);
+        if (!s) continue;
+        text_w = std::max(text_w, s->w);
+        text_h = std::max(text_h, s->h);
+        rendered.push_back(std::move(s));
+    }
+    if (rendered.empty()) return {0, 0, 0, 0};
+    const int skip = std::max(1, font_line_skip(toast_font));
+    text_h += static_cast<int>(rendered.size() - 1) * skip;
+    const SDL_Rect box = toast_box(gw, gh, text_w, text_h);
     fill_rect(gui, box, DIM, Blend::blend);
-    blit_at(rendered.get(), gui, box.x + TOAST_MARGIN, box.y + TOAST_MARGIN);
+    int y = box.y + TOAST_MARGIN;
+    for (const SurfacePtr& s : rendered) {
+        blit_at(s.get(), gui, box.x + TOAST_MARGIN + half_floor(text_w - s->w), y);
+        y += skip;
+    }
     return box;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/shared_state.h"
 #include "util/color.h"
@@ -60,8 +61,13 @@ struct Toast {
 // 10 above the bottom edge.
 SDL_Rect toast_box(int gw, int gh, int text_w, int text_h);
 
-// Draws the toast when it is visible, its text shortened to the layer's width;
-// returns its box (empty when nothing was drawn).
+// The lines a toast shows on a gw x gh layer: its text whole on one line when
+// it fits the layer, else wrapped onto as many lines as the layer's height
+// holds (a text needing even more ends in "...").
+std::vector<std::string> toast_lines(TTF_Font* toast_font, std::string_view text, int gw, int gh);
+
+// Draws the toast when it is visible, its lines centred on the box; returns its
+// box (empty when nothing was drawn).
 SDL_Rect _draw_toast(SDL_Surface* gui, int gw, int gh, TTF_Font* toast_font, const Toast& toast, std::int64_t now_ns);
 
 }  // namespace korvi::render

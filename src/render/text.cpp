@@ -37,6 +37,36 @@ private:
     std::vector<std::size_t> offsets_;
 };
 
+// Bytes in the longest code-point prefix of the text that fits max_w (the whole
+// text when it fits). Gallops first, so a long text is measured only as far as
+// the width reaches.
+std::size_t longest_fit(const TextMeasure& measure, std::string_view text, int max_w) {
+    Boundaries at(text);
+    auto fits = [&](std::size_t k) { return measure(text.substr(0, at.offset(k))) <= max_w; };
+    std::size_t probe = 1;
+    while (at.offset(probe) < text.size() && fits(probe)) probe *= 2;
+    const bool reached_end = at.offset(probe) >= text.size();
+    if (reached_end && measure(text) <= max_w) return text.size();
+    // The answer lies in [probe / 2, last]: the gallop passed probe / 2, and
+    // probe (or, at the end, the whole text) is too wide.
+    const std::size_t last = (reached_end ? at.count() : probe) - 1;
+    std::size_t lo = probe / 2, hi = last;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Kerning can make a width step back by a pixel; look one or two further.
+    for (std::size_t k = lo + 1; k <= std::min(lo + 2, last); ++k)
+        if (fits(k)) lo = k;
+    return at.offset(lo);
+}
+
+// Bytes in the first code point of the text.
+std::size_t first_code_point(std::string_view text) { return Boundaries(text).offset(1); }
+
 // fontconfig answers with its best face even when none is monospace.
 std::optional<std::string> fontconfig_monospace() {
     const std::optional<skins::FontMatch> match = skins::fontconfig_match({std::nullopt, true});
@@ -158,6 +188,45 @@ std::optional<std::string> _ellipsize_after(const TextMeasure& measure, std::str
     for (std::size_t k = lo + 1; n > 0 && k <= std::min(lo + 2, n - 1); ++k)
         if (fits(k)) lo = k;
     return util::utf8_sanitize(with_lead(lo)) + std::string(ELLIPSIS_SUFFIX);
+}
+
+std::vector<std::string> wrap_to_width(TTF_Font* font, std::string_view text, int max_w, std::size_t max_lines) {
+    return wrap_to_width([font](std::string_view t) { return text_width(font, t); }, text, max_w, max_lines);
+}
+
+std::vector<std::string> wrap_to_width(const TextMeasure& measure, std::string_view text, int max_w,
+                                       std::size_t max_lines) {
+    std::vector<std::string> lines;
+    if (max_w <= 0 || max_lines == 0) return lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::string_view rest = text.substr(pos);
+        const std::size_t fit = longest_fit(measure, rest, max_w);
+        if (fit == rest.size()) {
+            lines.push_back(util::utf8_sanitize(rest));
+            break;
+        }
+        if (lines.size() + 1 == max_lines) {
+            lines.push_back(_ellipsize(measure, rest, max_w));
+            break;
+        }
+        // The last run of spaces at or just after what fits ends the line;
+        // without one the word itself is broken where the width ends.
+        std::size_t end = 0, next = 0;
+        if (const std::size_t space = rest.find_last_of(' ', fit); space != std::string_view::npos) {
+            end = space;
+            while (end > 0 && rest[end - 1] == ' ') --end;
+            next = space + 1;
+        }
+        if (end == 0) {
+            end = fit > 0 ? fit : first_code_point(rest);
+            next = end;
+        }
+        lines.push_back(util::utf8_sanitize(rest.substr(0, end)));
+        while (next < rest.size() && rest[next] == ' ') ++next;
+        pos += next;
+    }
+    return lines;
 }
 
 bool _copy_to_clipboard(std::string_view text) {

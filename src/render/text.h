@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/fonts.h"
 #include "render/surface.h"
@@ -53,6 +54,15 @@ std::string _ellipsize(const TextMeasure& measure, std::string_view text, int ma
 std::optional<std::string> _ellipsize_after(TTF_Font* font, std::string_view lead, std::string_view text, int max_w);
 std::optional<std::string> _ellipsize_after(const TextMeasure& measure, std::string_view lead, std::string_view text,
                                             int max_w);
+
+// Greedy wrap for a text that must be read whole: lines break at spaces (the
+// spaces at a break are dropped, those inside a line kept), and a word wider
+// than max_w is broken between code points, at least one to a line, so nothing
+// is ever cut. At most max_lines lines: when the text needs more, the last one
+// is shortened with "...". No lines when max_w <= 0 or max_lines is 0.
+std::vector<std::string> wrap_to_width(const TextMeasure& measure, std::string_view text, int max_w,
+                                       std::size_t max_lines);
+std::vector<std::string> wrap_to_width(TTF_Font* font, std::string_view text, int max_w, std::size_t max_lines);
 
 // Puts the text on SDL's clipboard; true only when the clipboard reads the same
 // text back. A text with a NUL in it cannot pass through and gives false.

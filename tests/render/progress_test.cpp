@@ -1,19 +1,28 @@
 #include "render/progress.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "render/draw.h"
 #include "render/render_env.h"
 #include "render/surface.h"
 #include "render/text.h"
+#include "support/pixels.h"
+#include "support/wrapped_lines.h"
 #include "util/clock.h"
+#include "util/utf8.h"
 
 namespace korvi::render {
 namespace {
 
 using test::program_font;
+using testing::reads_back;
 
 using test::gui;
 using test::kUnder;
@@ -132,6 +141,119 @@ TEST(Toast, PlacementAndExpiryOnTheManualClock) {
 
     toast = Toast{"", {255, 0, 0}, clock.now_ns() + util::seconds_to_ns(9.0)};
     EXPECT_FALSE(toast.visible(clock.now_ns()));
+}
+
+// A toast that fits one line is drawn exactly as it always was: its text,
+// sanitised, on a box 8 larger on each side, centred 10 above the bottom.
+TEST(Toast, OneLineToastsKeepEveryPixel) {
+    TTF_Font* font = program_font(15);
+    const std::string wide(60, 'n');
+    const int just_fits = text_width(font, wide) + 16;  // the text exactly as wide as the layer allows
+    struct Case {
+        const char* name;
+        std::string text;
+        int gw, gh;
+    };
+    const std::vector<Case> cases = {
+        {"short", "Copied", 800, 560},
+        {"sentence", "Port closed", 640, 520},
+        {"two_spaces", "Firmware update complete!  Reconnecting\u2026", 640, 520},
+        {"non_ascii", "Skin \u00ab\u00c4rger\u00bb gespeichert \u2713", 570, 570},
+        {"bad_utf8", std::string("Broken \xC3( name"), 570, 570},
+        {"exactly_the_layer", wide, just_fits, 300},
+        {"small_layer", "Menu combo updated.", 200, 100},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LE(text_width(font, util::utf8_sanitize(c.text)), c.gw - 16) << c.name << ": not one line";
+        util::ManualClock clock;
+        const Toast toast{c.text, {220, 80, 80}, clock.now_ns() + util::seconds_to_ns(4.0)};
+        SurfacePtr drawn = gui(c.gw, c.gh);
+        const SDL_Rect box = _draw_toast(drawn.get(), c.gw, c.gh, font, toast, clock.now_ns());
+
+        SurfacePtr want = gui(c.gw, c.gh);
+        SurfacePtr text = render_text(font, util::utf8_sanitize(c.text), toast._status_color);
+        ASSERT_TRUE(text) << c.name;
+        const SDL_Rect want_box = toast_box(c.gw, c.gh, text->w, text->h);
+        fill_rect(want.get(), want_box, {0, 0, 0, 180}, Blend::blend);
+        blit_at(text.get(), want.get(), want_box.x + 8, want_box.y + 8);
+
+        EXPECT_TRUE(SDL_RectEquals(&box, &want_box)) << c.name;
+        EXPECT_TRUE(testing::same_pixels(drawn.get(), want.get())) << c.name;
+        if (const char* dir = std::getenv("KORVI_PNG_DIR"))
+            IMG_SavePNG(drawn.get(), (std::string(dir) + "/toast_one_line_" + c.name + ".png").c_str());
+    }
+}
+
+// The message after a failed flash tells how to recover; every word of it is
+// drawn, on the GUI layer of the smallest skin window (176 x 176, laid out at
+// 570 x 570 and scaled down) and of a 640 x 520 one.
+TEST(Toast, ALongMessageWrapsOntoLinesThatGiveItWhole) {
+    TTF_Font* font = program_font(15);
+    const std::string lead =
+        "Firmware update failed (page 112). The device may be waiting in its bootloader: flash again from file ";
+    struct Case {
+        const char* name;
+        std::string text;
+        int gw, gh;
+    };
+    const std::vector<Case> cases = {
+        {"flash_failed_570x570_layer_of_a_176x176_window", lead + "/home/user/Downloads/korvi_fw_2.1.1.bin", 570, 570},
+        {"flash_failed_640x520", lead + "/home/user/Downloads/korvi_fw_2.1.1.bin", 640, 520},
+        // A path wider than the layer is broken, not cut.
+        {"long_path_640x520", lead + "/home/user/" + std::string(90, 'd') + "/korvi_fw_2.1.1.bin", 640, 520},
+    };
+    const int skip = font_line_skip(font), line_h = font_height(font);
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = toast_lines(font, c.text, c.gw, c.gh);
+        ASSERT_GT(lines.size(), 1u) << c.name;
+        EXPECT_TRUE(reads_back(lines, c.text)) << c.name;
+        int widest = 0;
+        for (const std::string& line : lines) {
+            EXPECT_LE(text_width(font, line), c.gw - 16) << c.name << ": " << line;
+            widest = std::max(widest, text_width(font, line));
+        }
+
+        util::ManualClock clock;
+        const Toast toast{c.text, {220, 80, 80}, clock.now_ns() + util::seconds_to_ns(4.0)};
+        SurfacePtr g = gui(c.gw, c.gh);
+        const SDL_Rect box = _draw_toast(g.get(), c.gw, c.gh, font, toast, clock.now_ns());
+        const int n = static_cast<int>(lines.size());
+        const SDL_Rect want = toast_box(c.gw, c.gh, widest, (n - 1) * skip + line_h);
+        EXPECT_TRUE(SDL_RectEquals(&box, &want))
+            << c.name << ": " << box.x << "," << box.y << " " << box.w << "x" << box.h;
+        EXPECT_GE(box.x, 0) << c.name;
+        EXPECT_LE(box.x + box.w, c.gw) << c.name;
+        // Each line is drawn in its band: text-coloured pixels in every one.
+        for (int i = 0; i < n; ++i) {
+            const SDL_Rect band{box.x, box.y + 8 + i * skip, box.w, line_h};
+            int lit = 0;
+            for (int y = band.y; y < band.y + band.h; ++y)
+                for (int x = band.x; x < band.x + band.w; ++x) lit += read_pixel(g.get(), x, y).r > 120;
+            EXPECT_GT(lit, 20) << c.name << " line " << i;
+        }
+        if (const char* dir = std::getenv("KORVI_PNG_DIR"))
+            IMG_SavePNG(g.get(), (std::string(dir) + "/toast_" + c.name + ".png").c_str());
+    }
+}
+
+// Lines only as many as keep the box on the layer; the last then says there is more.
+TEST(Toast, AMessageTallerThanTheLayerKeepsTheBoxOnIt) {
+    TTF_Font* font = program_font(15);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "word" + std::to_string(i) + " ";
+    util::ManualClock clock;
+    const Toast toast{text, {255, 255, 255}, clock.now_ns() + util::seconds_to_ns(4.0)};
+    for (const int gh : {120, 60, 30}) {
+        SurfacePtr g = gui(300, gh);
+        const SDL_Rect box = _draw_toast(g.get(), 300, gh, font, toast, clock.now_ns());
+        const std::vector<std::string> lines = toast_lines(font, text, 300, gh);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "...") << gh;
+        if (gh >= 60) {
+            EXPECT_GE(box.y, 0) << gh;  // at 30 not even one line fits: as high as one line needs
+        }
+        EXPECT_EQ(box.y + box.h, gh - 10) << gh;
+    }
 }
 
 TEST(Toast, LongTextIsShortenedToTheLayer) {

@@ -122,6 +122,42 @@ TEST_F(DialogSlot, AWidgetHitGoesToTheDispatcherAndStopsThere) {
     EXPECT_EQ(calls, (std::vector<std::string>{"dispatch:copy_command"}));
 }
 
+TEST_F(DialogSlot, APressCallbackSeesLeftPressesBeforeTheWidgetsAndTheOutsideTest) {
+    struct Row {
+        const char* what;
+        Point at;
+        int button;
+        bool takes;
+        bool still_open;
+        std::vector<std::string> calls;
+    };
+    const Row rows[] = {
+        {"on a widget, taken", {20, 15}, 1, true, true, {"press"}},
+        {"on a widget, left alone", {20, 15}, 1, false, true, {"press", "dispatch:copy_command"}},
+        {"outside, taken", {450, 15}, 1, true, true, {"press"}},
+        {"outside, left alone", {450, 15}, 1, false, false, {"press"}},
+        {"no widget, left alone", {200, 100}, 1, false, true, {"press", "click_cb"}},
+        {"a right press never reaches it", {20, 15}, 3, true, true, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        calls.clear();
+        auto rec = open(ModalKind::about, true);  // dismissed by a press outside
+        auto modal = std::dynamic_pointer_cast<LegacyModal>(dialogs.modal());
+        ASSERT_TRUE(modal);
+        modal->set_press_cb([&](Dialogs&, DialogRecord&, int, int) {
+            calls.push_back("press");
+            return r.takes;
+        });
+        rec->rect = Rect{0, 0, 400, 200};
+        rec->_ui_panel = std::make_shared<ModalPanel>(*rec->rect, std::function<void()>{});
+        rec->_ui_panel->emplace<NullWidget>(Rect{10, 10, 50, 20}, true, WidgetAction(CommonAction::copy_command));
+        dialogs.handle_click(r.at.x, r.at.y, r.button);
+        EXPECT_EQ(dialogs.is_open(), r.still_open);
+        EXPECT_EQ(calls, r.calls);
+    }
+}
+
 TEST_F(DialogSlot, ScrollAlphaAndTypedRecords) {
     open(ModalKind::about);
     SDL_MouseWheelEvent up{};

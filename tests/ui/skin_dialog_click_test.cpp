@@ -3,6 +3,9 @@
 // space and GUI space coincide.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "app/settings.h"
 #include "skin_dialog_fixture.h"
 #include "ui/kit/panel.h"
@@ -63,6 +66,56 @@ TEST_F(ChooserClicks, SecondClickOnTheSameRowWithin400msCloses) {
         // The closing click still did all a single click does.
         EXPECT_EQ(m->_dbl_last_col, row.second.x == SKIN_X ? 0 : 1) << row.what;
         EXPECT_EQ(m->_dbl_last_idx, row.second.row) << row.what;
+    }
+}
+
+// The first click applies a skin, which resizes the window, and the dialog is
+// laid out again under the pointer: a second click where the first was in the
+// window still counts as one on the first click's row.
+TEST_F(ChooserClicks, ASecondClickAtTheSamePlaceCountsAsTheSameRowAfterAResize) {
+    add_skins("n64", 5, {{"A"}, {"B"}, {"C"}});
+    load();
+    struct Row {
+        const char* what;
+        int x, row;          // the first click, design space
+        Size before, after;  // the window before and once the first click applied its skin
+        std::int64_t gap_ms;
+        Point off;  // the second click's offset from the first, window pixels
+        bool closes;
+    };
+    const std::vector<Row> rows = {
+        {"skin row, 640 x 520 to 360 x 360", SKIN_X, 3, {640, 520}, {360, 360}, 120, {0, 0}, true},
+        {"background row, 640 x 520 to 245 x 120", BG_X, 2, {640, 520}, {245, 120}, 120, {0, 0}, true},
+        {"skin row, 360 x 360 to 640 x 520", SKIN_X, 1, {360, 360}, {640, 520}, 120, {0, 0}, true},
+        {"a few pixels off", SKIN_X, 3, {640, 520}, {360, 360}, 120, {4, -4}, true},
+        {"399 ms", BG_X, 2, {640, 520}, {360, 360}, 399, {0, 0}, true},
+        {"400 ms: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 400, {0, 0}, false},
+        {"too far off: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 120, {5, 0}, false},
+    };
+    for (const Row& row : rows) {
+        window(row.before.w, row.before.h);
+        auto m = open("n64");
+        at_ms(10'000);
+        const Rect first = _modal_abs_rect(*m, Rect{row.x, row_y(row.row), 1, 1});
+        dialogs.handle_click(first.x, first.y, SDL_BUTTON_LEFT);
+        ASSERT_TRUE(is_open(m)) << row.what;
+        const std::size_t applied = host.applied.size();
+        window(row.after.w, row.after.h);
+        dialogs._draw_modal();
+        // The point the first click hit is no longer on its row.
+        const std::optional<Point> moved = _modal_local_from_gui(*m, first.x, first.y);
+        const auto row_of = [](int y) { return y < 74 ? -1 : (y - 74) / 20; };
+        ASSERT_FALSE(moved && row_of(moved->y) == row.row && (moved->x < *m->col_w) == (row.x < *m->col_w)) << row.what;
+        at_ms(10'000 + row.gap_ms);
+        dialogs.handle_click(first.x + row.off.x, first.y + row.off.y, SDL_BUTTON_LEFT);
+        EXPECT_EQ(!is_open(m), row.closes) << row.what;
+        if (row.closes) {
+            // The closing click did all a click on that row does.
+            EXPECT_EQ(host.applied.size(), applied + 1) << row.what;
+            EXPECT_EQ(m->_dbl_last_col, row.x == SKIN_X ? 0 : 1) << row.what;
+            EXPECT_EQ(m->_dbl_last_idx, row.row) << row.what;
+        }
+        dialogs.close();
     }
 }
 

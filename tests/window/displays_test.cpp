@@ -1,11 +1,17 @@
 // The displays besides the skin as the render thread draws them: OLED mirror,
 // terminal, overlays, rate box, toast and progress, through its steppable passes.
+#include <SDL_image.h>
+
+#include <cstdlib>
+
 #include "keys/keybinds.h"
 #include "render/oled_mirror.h"
 #include "render/progress.h"
 #include "render/terminal.h"
+#include "render/text.h"
 #include "render_fixture.h"
 #include "support/recording_injector.h"
+#include "support/wrapped_lines.h"
 
 namespace korvi::testing {
 namespace {
@@ -87,6 +93,41 @@ TEST_F(Displays, ToastShowsUntilItsDeadline) {
     clock.set_ns(12'000'000'000);
     rt->pass();
     EXPECT_EQ(rgb_at(screen().display(), 400, 560 - 14), (Rgb{20, 20, 20}));
+}
+
+// The message after a failed flash says how to recover: at the smallest window
+// a skin gives and at 640 x 520 the toast holds every word of it, on lines
+// that together make the box, and the box stays on the layer.
+TEST_F(Displays, AFailedFlashMessageIsShownWhole) {
+    start({});
+    const std::string text =
+        "Firmware update failed (page 112). The device may be waiting in its bootloader: flash again from file "
+        "/home/user/Downloads/korvi_fw_2.1.1.bin";
+    TTF_Font* font = static_cast<ui::GuiContext&>(*rt).fonts()._toast_font;
+    for (const auto& [w, h] : {std::pair(176, 176), std::pair(640, 520)}) {
+        user_resize(w, h);
+        clock.set_ns(clock.now_ns() + 1'000'000'000);
+        displays().show_status(StatusMessage{text, {220, 80, 80}, clock.now_ns() + 4'000'000'000});
+        rt->pass();
+        const ui::GuiLayer gui = rt->gui_layer();
+        const std::vector<std::string> lines = render::toast_lines(font, text, gui.gui_w, gui.gui_h);
+        ASSERT_GT(lines.size(), 1u) << w;
+        EXPECT_TRUE(reads_back(lines, text)) << w;
+        int text_w = 0;
+        for (const std::string& line : lines) text_w = std::max(text_w, render::text_width(font, line));
+        const int text_h =
+            render::font_height(font) + static_cast<int>(lines.size() - 1) * render::font_line_skip(font);
+        const SDL_Rect box = render::toast_box(gui.gui_w, gui.gui_h, text_w, text_h);
+        EXPECT_GE(box.x, 0) << w;
+        EXPECT_GE(box.y, 0) << w;
+        // The box's top margin is dimmed, the row above it is not.
+        EXPECT_NE(pixel_at(gui.target, box.x + 2, box.y + 2), pixel_at(gui.target, box.x + 2, box.y - 2)) << w;
+        EXPECT_EQ(pixel_at(gui.target, box.x + 2, box.y + 2), pixel_at(gui.target, box.x + 2, box.y + box.h - 2)) << w;
+        if (const char* dir = std::getenv("KORVI_PNG_DIR"))
+            IMG_SavePNG(screen().display(), (std::string(dir) + "/window_toast_flash_failed_" + std::to_string(w) +
+                                             "x" + std::to_string(h) + ".png")
+                                                .c_str());
+    }
 }
 
 TEST_F(Displays, ProgressOverlayDrawsTheBarAlone) {

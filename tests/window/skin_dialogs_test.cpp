@@ -74,6 +74,36 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
     EXPECT_FALSE(open_kind());
 }
 
+// A double click on a skin whose background is smaller than the window: the
+// first click shrinks the window and the dialog with it, and the second, where
+// the first was, still closes the dialog.
+TEST_F(SkinDialogs, ADoubleClickClosesSelectSkinThoughTheFirstClickResizedTheWindow) {
+    add_skin("alpha", "snes", "Alpha");
+    add_skin("beta", "snes", "Beta");
+    start(catalog());
+    user_resize(640, 520);
+    run_menu_item(*rt, "Skin", "Select Skin");
+    ASSERT_EQ(open_kind(), ui::ModalKind::skin);
+    auto m = dialog_host().slot().modal()->record_as<ui::SkinRecord>();
+    rt->pass();
+    const ui::Rect row = ui::_modal_abs_rect(*m, ui::Rect{50, 74 + 20 + 5, 1, 1});  // "Beta"
+    clock.set_ns(50'000'000'000);
+    SDL_Event first = press(row.x, row.y);
+    SDL_PushEvent(&first);
+    RenderThreadTestApi(*rt).handle_events();
+    ASSERT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
+    ASSERT_EQ(open_kind(), ui::ModalKind::skin);
+    rt->pass();  // laid out again in the small window
+    ASSERT_NE(ui::_modal_local_from_gui(*m, row.x, row.y), std::optional(ui::Point{50, 74 + 20 + 5}));
+    clock.set_ns(50'120'000'000);
+    SDL_Event second = press(row.x, row.y);
+    SDL_PushEvent(&second);
+    RenderThreadTestApi(*rt).handle_events();
+    EXPECT_FALSE(open_kind());
+    ASSERT_TRUE(presenter().skin());
+    EXPECT_EQ(presenter().skin()->rel_dir, "beta");
+}
+
 TEST_F(SkinDialogs, SearchDirsStayOpenAndShowTheFolder) {
     start({});
     settings->set("skins_dirs", Json::array({"skins", "gone"}));

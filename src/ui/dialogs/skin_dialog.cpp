@@ -253,6 +253,7 @@ void _set_skin_modal_type(SkinHost& skins, Services& services, SkinRecord& m, co
     m._dbl_last_ms = 0;
     m._dbl_last_col = -1;
     m._dbl_last_idx = -1;
+    m._dbl_last_at.reset();
 }
 
 std::shared_ptr<SkinRecord> _open_skin_modal(Dialogs& dialogs, const std::string& ctrl_type) {
@@ -272,6 +273,7 @@ std::shared_ptr<SkinRecord> _open_skin_modal(Dialogs& dialogs, const std::string
     cb.draw = _draw_skin_modal;
     cb.click = _modal_click_skin;
     cb.scroll = _modal_scroll_skin;
+    cb.press = _modal_press_skin;
     dialogs.open(make_typed_modal(m, std::move(cb), modal_kind_info(ModalKind::skin).outside_dismiss));
     return m;
 }

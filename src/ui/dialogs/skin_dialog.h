@@ -43,10 +43,12 @@ struct SkinRecord : DialogRecord {
     SkinPtr sel_skin;       // whose backgrounds are listed; may be none
     int scroll_s = 0;       // design pixels, 0 = top
     int scroll_b = 0;
-    // Double-click memory: tick (ms), column (0 skins, 1 backgrounds), row.
+    // Double-click memory: tick (ms), column (0 skins, 1 backgrounds), row,
+    // and where the pointer was in the window.
     std::int64_t _dbl_last_ms = 0;
     int _dbl_last_col = -1;
     std::int64_t _dbl_last_idx = -1;
+    std::optional<Point> _dbl_last_at;
     // Written by the drawer every frame; none before the first.
     std::optional<int> col_w;
     std::optional<int> list_top;
@@ -68,8 +70,14 @@ void _set_skin_modal_type(SkinHost& skins, Services& services, SkinRecord& m, co
 
 void _draw_skin_modal(Dialogs& dialogs, SkinRecord& m);
 bool _modal_click_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g);
-// A left click at (rx, ry) in design space that no widget took.
-void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry);
+// A left click at (rx, ry) in design space that no widget took; `at` is where
+// the pointer was in the window, remembered for the next click.
+void _handle_skin_modal_click(Dialogs& dialogs, SkinRecord& m, int rx, int ry, std::optional<Point> at = {});
+// Every left press, before the widgets: one within 400 ms of a row click and
+// where that click was in the window is a second click on that row, whatever
+// the window and the dialog's layout did in between (a skin chosen by the
+// first click resizes the window, and the dialog with it). True when it was.
+bool _modal_press_skin(Dialogs& dialogs, SkinRecord& m, int mx_g, int my_g);
 bool _modal_scroll_skin(Dialogs& dialogs, SkinRecord& m, const SDL_MouseWheelEvent& event, int mx_g, int my_g);
 
 // A controller tab.

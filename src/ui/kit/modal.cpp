@@ -36,6 +36,8 @@ bool LegacyModal::handle_click(Dialogs& dialogs, int mx_g, int my_g, int button)
     // with it drop the slot's reference to us and to the record.
     const std::shared_ptr<DialogRecord> m = state;
     const ClickCb click_cb = _click_cb;
+    if (const ClickCb press_cb = _press_cb; press_cb && button == SDL_BUTTON_LEFT && press_cb(dialogs, *m, mx_g, my_g))
+        return true;
     if (m->rect && !m->rect->contains(mx_g, my_g)) {
         if (_outside_dismiss) dialogs.close_if(this);
         return true;

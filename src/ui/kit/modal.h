@@ -73,6 +73,9 @@ public:
     void set_key_cb(KeyCb key_cb) { _key_cb = std::move(key_cb); }
     // Kinds that leave something of the window changed while open put it back here.
     void set_close_cb(CloseCb close_cb) { _close_cb = std::move(close_cb); }
+    // Kinds that must see a left press before the widgets and the outside test
+    // (whatever now lies under the pointer) set this; true when it took the press.
+    void set_press_cb(ClickCb press_cb) { _press_cb = std::move(press_cb); }
 
 private:
     std::shared_ptr<DialogRecord> state;
@@ -83,6 +86,7 @@ private:
     AlphaCb _get_alpha_cb;
     KeyCb _key_cb;
     CloseCb _close_cb;
+    ClickCb _press_cb;
 };
 
 // Callbacks on a kind's own record type.
@@ -94,6 +98,7 @@ struct ModalCallbacks {
     std::function<std::optional<double>(Dialogs&, R&)> alpha;
     std::function<bool(Dialogs&, R&, const SDL_KeyboardEvent&)> key;
     std::function<void(Dialogs&, R&)> close;
+    std::function<bool(Dialogs&, R&, int, int)> press;  // see LegacyModal::set_press_cb
 };
 
 // Builds the dialog object; the slot is left alone (the opener installs it).
@@ -127,6 +132,10 @@ std::shared_ptr<LegacyModal> make_typed_modal(std::shared_ptr<R> state, ModalCal
         });
     if (cb.close)
         modal->set_close_cb([f = std::move(cb.close)](Dialogs& d, DialogRecord& r) { f(d, static_cast<R&>(r)); });
+    if (cb.press)
+        modal->set_press_cb([f = std::move(cb.press)](Dialogs& d, DialogRecord& r, int x, int y) {
+            return f(d, static_cast<R&>(r), x, y);
+        });
     return modal;
 }
 
