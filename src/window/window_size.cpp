@@ -120,7 +120,7 @@ void window::SkinPresenter::_apply_size_effects(const SizeEffects& e) {
     }
     if (e.save != SizeEffects::Save::none && _skin && _bg) {
         const std::string key = background_setting_key(*_skin, *_bg);
-        const auto [w, h] = _authority.shown();
+        const auto shown = _authority.shown();
         _settings.update("skin_window_sizes", [&](Json& sizes) {
             if (!sizes.is_object()) sizes = Json::object();
             if (e.save == SizeEffects::Save::anew || !_saved_before || _saved_before->key != key) {
@@ -128,7 +128,7 @@ void window::SkinPresenter::_apply_size_effects(const SizeEffects& e) {
                 if (auto it = sizes.find(key); it != sizes.end()) before.value = *it;
                 _saved_before = std::move(before);
             }
-            sizes[key] = Json::array({w, h});
+            sizes[key] = Json::array({shown.first, shown.second});
         });
     }
     if (e.ask) _resize_window(*e.ask);
