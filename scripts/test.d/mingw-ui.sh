@@ -8,7 +8,7 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
   exit 0
 fi
 status=0
-for src in src/ui/kit/desktop_win32.cpp src/ui/kit/desktop_posix.cpp; do
+for src in src/ui/kit/desktop_win.cpp src/ui/kit/desktop_posix.cpp; do
   if ! "$cxx" -std=c++20 -Wall -Wextra -Wpedantic -fsyntax-only -Isrc "$src"; then
     echo "mingw-ui: $src failed to compile for Windows"
     status=1

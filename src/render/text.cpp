@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "skins/fontconfig.h"
+#include "skins/system_fonts.h"
 #include "skins/text.h"
 #include "util/numeric.h"
 #include "util/utf8.h"
@@ -37,9 +37,9 @@ private:
     std::vector<std::size_t> offsets_;
 };
 
-// fontconfig answers with its best face even when none is monospace.
-std::optional<std::string> fontconfig_monospace() {
-    const std::optional<skins::FontMatch> match = skins::fontconfig_match({std::nullopt, true});
+// The system lookup may answer with its best face even when none is monospace.
+std::optional<std::string> system_monospace() {
+    const std::optional<skins::FontMatch> match = skins::system_font_match({std::nullopt, true});
     if (!match || !match->monospace) return std::nullopt;
     return match->file;
 }
@@ -176,7 +176,7 @@ bool _copy_to_clipboard(std::string_view text) {
 std::optional<std::string> find_mono_font_file() {
     for (std::string_view family : MONO_FAMILIES) {
         if (family == "monospace") {
-            if (auto file = fontconfig_monospace()) return file;
+            if (auto file = system_monospace()) return file;
             continue;
         }
         if (auto file = skins::find_font_file(std::string(family))) return file;

@@ -10,13 +10,17 @@
 #include <filesystem>
 #include <random>
 #include <set>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "support/portable.h"
 #include "support/test_paths.h"
 #include "util/debug.h"
 #include "util/fs.h"
@@ -376,6 +380,8 @@ TEST(Settings, UpdateStartsFromTheDefaultForANewKey) {
     EXPECT_EQ(s.get("new_key"), 3);
 }
 
+#ifndef _WIN32
+// Size limits, file modes, links and fork are POSIX matters.
 // A write that runs out of space part-way: the file size limit stands in for a full disk.
 TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
     TempDir dir;
@@ -406,6 +412,7 @@ TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
 
 // The user keeps the file with their dotfiles and links it in.
 TEST(Settings, ASymlinkedFileStaysALinkAndKeepsItsMode) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const fs::path real = dir / "dotfiles" / "korvi.json";
     write_text_file(real, R"({"port": "COM1"})");
@@ -482,6 +489,29 @@ TEST(Settings, KilledWritesLeaveNoTemporaryBehind) {
     }
     RecordProperty("killed_mid_write", killed_mid_write);
 }
+
+#endif  // !_WIN32
+
+#ifdef _WIN32
+// Windows editors and tools expect CR LF; the store writes it and reads it back.
+TEST(WindowsSettings, TheFileEndsItsLinesWithCrLfAndReadsBack) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    {
+        Settings s(path.string());
+        s.set("port", "COM3");
+        s.set("skins_dirs", std::vector<std::string>{"D:\\Skins", "skins"});
+        ASSERT_TRUE(s.flush());
+    }
+    const std::string text = read_text_file(path);
+    ASSERT_NE(text.find("\r\n"), std::string::npos) << text;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare LF at byte " << at;
+    Settings again(path.string());
+    EXPECT_EQ(again.get("port"), "COM3");
+    EXPECT_EQ(again.get("skins_dirs"), (std::vector<std::string>{"D:\\Skins", "skins"}));
+}
+#endif
 
 // A disk that holds each write until the test opens it; what was written is kept in order.
 class GatedDisk {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/portable.h"
 #include "support/test_paths.h"
 
 namespace korvi::util {
@@ -26,7 +27,7 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 unsigned mode_of(const fs::path& p) {
     struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(::stat(p.string().c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
 
@@ -57,11 +58,12 @@ TEST(AtomicWrite, LeftoversOfAnEarlierRunDoNotBlockTheWrite) {
 }
 
 TEST(AtomicWrite, KeepsTheReplacedFilesPermissions) {
+    KORVI_SKIP_ON_WINDOWS("Windows files have no POSIX mode bits to keep");
     for (const unsigned mode : {0600u, 0640u, 0604u}) {
         TempDir dir;
         const auto path = dir / "a.mpk";
         write_text_file(path, "old");
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::chmod(path.string().c_str(), mode), 0);
         ASSERT_TRUE(write_file_atomic(path, std::string_view("new")).ok);
         EXPECT_EQ(mode_of(path), mode);
         EXPECT_EQ(read_text_file(path), "new");
@@ -70,6 +72,7 @@ TEST(AtomicWrite, KeepsTheReplacedFilesPermissions) {
 
 // The user keeps the file elsewhere and links it in: the link stays, its target changes.
 TEST(AtomicWrite, WritesThroughSymlinksToTheTargetsDirectory) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link path -> link text, relative to dir
@@ -87,7 +90,7 @@ TEST(AtomicWrite, WritesThroughSymlinksToTheTargetsDirectory) {
         fs::create_directories(dir / "real");
         if (c.target_exists) {
             write_text_file(dir / c.target, "old");
-            ::chmod((dir / c.target).c_str(), 0600);
+            ::chmod((dir / c.target).string().c_str(), 0600);
         }
         for (const auto& [link, text] : c.links) {
             const std::string to = text[0] == '@' ? (dir.path().string() + text.substr(1)) : text;
@@ -105,6 +108,7 @@ TEST(AtomicWrite, WritesThroughSymlinksToTheTargetsDirectory) {
 }
 
 TEST(AtomicWrite, ASymlinkLoopFailsWithoutLeavingATemporary) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     fs::create_symlink("b", dir / "a");
     fs::create_symlink("a", dir / "b");
@@ -138,6 +142,7 @@ TEST(TemporaryNames, AreRandomAndRecognised) {
 }
 
 TEST(TemporaryNames, StaleOnesAreRemovedBesideTheTarget) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     fs::create_directories(dir / "real");
     fs::create_symlink("real/settings.json", dir / "settings.json");
@@ -180,6 +185,7 @@ TEST(FolderHold, OneHolderAtATimeUntilReleased) {
 }
 
 TEST(FolderHold, RemovesTheFolderWithItsContentButNotWhatLinksPointTo) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     write_text_file(tmp / "outside/keep", "keep");
     write_text_file(tmp / "work/a", "a");
@@ -197,6 +203,7 @@ TEST(FolderHold, RemovesTheFolderWithItsContentButNotWhatLinksPointTo) {
 }
 
 TEST(FolderHold, ALinkOrAFileIsNeverTaken) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     fs::create_directories(tmp / "real");
     fs::create_directory_symlink(tmp / "real", tmp / "link");
@@ -262,6 +269,7 @@ TEST(FolderHold, ALockOnAFileNoLongerNamedLockIsNoHold) {
 // The steps that keep a name present while it is replaced: a second name that
 // never follows a link, and a rename over the name.
 TEST(KeptCopies, ASecondNameOrACopyKeepsTheBytesOrTheLinkAndReplacesNothing) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     struct Row {
         std::string what;
         std::error_code (*make)(const fs::path&, const fs::path&);
@@ -338,6 +346,7 @@ TEST(StreamingFileWriter, CommitReplacesAbortLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST(StreamingFileWriter, ALinkAtTheTargetIsReplacedNotFollowed) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     write_text_file(tmp / "elsewhere", "keep");
     fs::create_symlink(tmp / "elsewhere", tmp / "link");

@@ -1,0 +1,20 @@
+# Platform parts of a folder are files of their own, told apart by the last
+# word of their name: <name>_win.cpp on Windows; <name>_posix.cpp,
+# <name>_linux.cpp and <name>_x11.cpp everywhere else. Every folder passes its
+# source list through korvi_platform_sources, so that there is one rule.
+function(korvi_platform_sources var)
+  set(sources ${${var}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_(posix|linux|x11)\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+if(MINGW)
+  # The big template-heavy objects pass COFF's section limit otherwise.
+  add_compile_options(-Wa,-mbig-obj)
+  # No compiler runtime DLLs to ship beside the program.
+  add_link_options(-static-libgcc -static-libstdc++)
+endif()

@@ -1,0 +1,46 @@
+#include "support/portable.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "support/test_paths.h"
+
+namespace korvi::testing {
+
+void set_env(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // An empty value removes the variable there.
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+#endif
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    set_env(name_, value);
+}
+
+ScopedEnv::~ScopedEnv() { set_env(name_, old_); }
+
+bool symlinks_supported() {
+#ifdef _WIN32
+    static const bool supported = [] {
+        namespace fs = std::filesystem;
+        TempDir dir;
+        std::error_code ec;
+        fs::create_symlink("target", dir / "file", ec);
+        const bool files = !ec;
+        fs::create_directory_symlink(dir.path(), dir / "folder", ec);
+        return files && !ec;
+    }();
+    return supported;
+#else
+    return true;
+#endif
+}
+
+}  // namespace korvi::testing
