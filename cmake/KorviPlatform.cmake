@@ -15,6 +15,11 @@ endfunction()
 if(MINGW)
   # The big template-heavy objects pass COFF's section limit otherwise.
   add_compile_options(-Wa,-mbig-obj)
-  # No compiler runtime DLLs to ship beside the program.
-  add_link_options(-static-libgcc -static-libstdc++)
+  # No compiler runtime DLLs (libgcc, libstdc++, winpthread) to ship beside
+  # the program; the libraries named by full path (Tcl's and Tk's import
+  # libraries) stay DLLs.
+  add_link_options(-static)
+  # The same for what pkg-config names: the static archive where both exist
+  # (libpthread.a, not the winpthread DLL's import library).
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a .dll.a)
 endif()

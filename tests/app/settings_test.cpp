@@ -85,6 +85,16 @@ public:
     std::vector<std::string> lines;
 };
 
+// The file's text as the store writes it here: CR LF line ends on Windows.
+std::string native_lines(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += native_line_end();
+        else out.push_back(c);
+    }
+    return out;
+}
+
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
@@ -95,7 +105,7 @@ TEST(Settings, FirstStartWritesTheDefaults) {
     TempDir dir;
     const fs::path path = dir / "sub" / "dir" / "settings.json";
     Settings s(path.string());
-    EXPECT_EQ(read_text_file(path), DEFAULT_FILE);
+    EXPECT_EQ(read_text_file(path), native_lines(DEFAULT_FILE));
     EXPECT_EQ(DEFAULTS().size(), 29u);
     EXPECT_EQ(s.path(), path.string());
 }
@@ -116,11 +126,11 @@ TEST(Settings, UnknownKeysSurviveBehindTheListedOnes) {
     expected.replace(expected.size() - 2, 2,
                      ",\n  \"zzz_custom\": {\n    \"keep\": [\n      1,\n      \" x \"\n    ]\n  },\n"
                      "  \"big\": 1234567890123456789012345678901234567890\n}");
-    EXPECT_EQ(read_text_file(path), expected);
+    EXPECT_EQ(read_text_file(path), native_lines(expected));
     s.set("later_key", 1);
     ASSERT_TRUE(s.flush());
     const std::string text = read_text_file(path);
-    EXPECT_TRUE(text.ends_with("1234567890123456789012345678901234567890,\n  \"later_key\": 1\n}")) << text;
+    EXPECT_TRUE(text.ends_with(native_lines("1234567890123456789012345678901234567890,\n  \"later_key\": 1\n}"))) << text;
 }
 
 struct LoadCase {
@@ -221,7 +231,7 @@ TEST(Settings, UnreadableFileIsMovedAsideNeverOverwritingAnOlderCopy) {
         EXPECT_EQ(s.get("port"), "") << content;
         EXPECT_EQ(read_text_file(dir / "settings.json.bad"), "older copy") << content;
         EXPECT_EQ(read_text_file(dir / "settings.json.bad.1"), content) << content;
-        EXPECT_EQ(read_text_file(path), DEFAULT_FILE) << content;
+        EXPECT_EQ(read_text_file(path), native_lines(DEFAULT_FILE)) << content;
     }
     TempDir dir;
     write_text_file(dir / "settings.json", "nonsense");
@@ -286,7 +296,7 @@ TEST(Settings, BatchedChangesReachTheFileTogether) {
     Settings s(path.string());
     s.set_no_save("port", "COM1");
     s.set_no_save("n64_dz", 20);
-    EXPECT_EQ(read_text_file(path), DEFAULT_FILE);
+    EXPECT_EQ(read_text_file(path), native_lines(DEFAULT_FILE));
     ASSERT_TRUE(s.save());
     ASSERT_TRUE(s.flush());
     Settings reread(path.string());
@@ -507,9 +517,11 @@ TEST(WindowsSettings, TheFileEndsItsLinesWithCrLfAndReadsBack) {
     ASSERT_NE(text.find("\r\n"), std::string::npos) << text;
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare LF at byte " << at;
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.json"}) << "no temporary is left behind";
     Settings again(path.string());
     EXPECT_EQ(again.get("port"), "COM3");
-    EXPECT_EQ(again.get("skins_dirs"), (std::vector<std::string>{"D:\\Skins", "skins"}));
+    // The store keeps paths with forward slashes, as on every platform.
+    EXPECT_EQ(again.get("skins_dirs"), (std::vector<std::string>{"D:/Skins", "skins"}));
 }
 #endif
 

@@ -128,3 +128,45 @@ std::optional<std::optional<ModelReply>> FakeFlash::handle(std::string_view cmd,
 }
 
 }  // namespace korvi::testing
+
+namespace korvi::testing {
+
+namespace {
+std::uint32_t crc32_bitwise(ByteView data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const std::uint8_t b : data) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+void put_le32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+}  // namespace
+
+Bytes make_release_file(ByteView image, ByteView fwfn, std::string_view fwid) {
+    Bytes out(image.begin(), image.end());
+    Bytes id(64, 0);
+    std::copy_n(fwid.begin(), std::min<std::size_t>(fwid.size(), 64), id.begin());
+    out.insert(out.end(), id.begin(), id.end());
+    out.insert(out.end(), fwfn.begin(), fwfn.end());
+    const std::uint32_t crc = crc32_bitwise(out);
+    put_le32(out, crc);
+    put_le32(out, ~crc);
+    return out;
+}
+
+Bytes make_test_image(std::uint32_t seed) {
+    Bytes image(FW_TOTAL_SIZE);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : image) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<std::uint8_t>(x);
+    }
+    return image;
+}
+
+}  // namespace korvi::testing

@@ -24,6 +24,9 @@ private:
     std::optional<std::string> old_;
 };
 
+// The process's peak resident memory so far, in KiB.
+long peak_rss_kib();
+
 // True when a file and a directory link can be made (tried once, in the
 // temporary directory).
 bool symlinks_supported();
