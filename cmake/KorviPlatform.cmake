@@ -15,6 +15,9 @@ endfunction()
 if(MINGW)
   # The big template-heavy objects pass COFF's section limit otherwise.
   add_compile_options(-Wa,-mbig-obj)
+  # GCC 12 for mingw at -O1 warns of std::optional's payload in the widget
+  # constructors as maybe uninitialised; the Linux builds see no such thing.
+  add_compile_options(-Wno-maybe-uninitialized)
   # No compiler runtime DLLs (libgcc, libstdc++, winpthread) to ship beside
   # the program; the libraries named by full path (Tcl's and Tk's import
   # libraries) stay DLLs.

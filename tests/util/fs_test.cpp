@@ -223,6 +223,7 @@ TEST(FolderHold, ALinkOrAFileIsNeverTaken) {
 // remover lets go, on a file no longer in the folder. That is no hold: else two
 // would hold one folder at once, and one of them a folder that is gone.
 TEST(FolderHold, ALockOnAFileNoLongerNamedLockIsNoHold) {
+    KORVI_SKIP_ON_WINDOWS("Windows unlinks or replaces no file another holds open, so these races cannot be staged");
     struct Row {
         std::string what;
         std::function<void(const fs::path& dir, FolderHold& other)> meanwhile;
