@@ -4,8 +4,11 @@
 // own window, and ends with code 0 when the window manager closes it.
 //
 // Run by scripts/windows/e2e, which unzips the package and names it in
-// KORVI_WINDOWS_PACKAGE_DIR, with WINEPREFIX and KORVI_WINE (the wine
-// program) set. Clicks go through xdotool (XTEST): Wine reads real input only.
+// KORVI_WINDOWS_PACKAGE_DIR, with WINEPREFIX, KORVI_WINE (the wine program)
+// and KORVI_WINDOW_OWNER_EXE (win32/window_owner.cpp, built for Windows) set.
+// Clicks go through xdotool (XTEST): Wine reads real input only.
+// Pictures: KORVI_E2E_SHOT (the window with A pressed), KORVI_E2E_DIALOG_SHOT
+// (the Tk window), KORVI_E2E_STEPS (a folder: the window after each click).
 #include <gtest/gtest.h>
 
 #include <SDL_ttf.h>
@@ -43,17 +46,6 @@ Bytes n64_frame(bool a_pressed) {
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    bool empty() const { return x1 < x0; }
-    void add(int x, int y) {
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-    }
-};
-
 class Screen {
 public:
     Screen() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_errors); }
@@ -66,11 +58,6 @@ public:
     Display* display() const { return display_; }
 
     std::optional<Window> find(const std::string& prefix) { return x11_find_toplevel(display_, prefix); }
-    std::optional<Window> owner_of(Window w) {
-        Window owner = 0;
-        if (!XGetTransientForHint(display_, w, &owner) || owner == 0) return std::nullopt;
-        return owner;
-    }
 
     // Calls `each(x, y, rgb)` for every pixel of the window; false when it cannot be read.
     template <class F>
@@ -160,10 +147,41 @@ TabSpans menu_tabs(const fs::path& font_path) {
 bool pointer(Screen& screen, Window w, int x, int y, bool click) {
     const auto at = screen.origin(w);
     if (!at) return false;
-    std::vector<std::string> argv{"xdotool", "mousemove", std::to_string(at->first + x), std::to_string(at->second + y)};
+    static const std::string xdotool = [] {
+        const char* v = std::getenv("KORVI_XDOTOOL");
+        return std::string(v ? v : "/usr/bin/xdotool");
+    }();
+    std::vector<std::string> argv{xdotool, "mousemove", std::to_string(at->first + x), std::to_string(at->second + y)};
     if (click) argv.insert(argv.end(), {"click", "1"});
     const RunResult r = run_program(argv, environment_with({}), 30.0);
     return r.code == 0;
+}
+
+// A 640 x 360 N64 skin: a pad body on the (10, 20, 30) background, and the
+// A button as a red disc, B green, Start yellow, shown while pressed. Large
+// enough that the window shows the menu bar at its own size.
+void write_pad_skin(const fs::path& dir) {
+    auto disc = [](Rgba color) {
+        return [color](int x, int y) {
+            const int dx = x - 24, dy = y - 24;
+            return dx * dx + dy * dy <= 22 * 22 ? color : Rgba{0, 0, 0, 0};
+        };
+    };
+    write_png(dir / "bg.png", 640, 360, [](int x, int y) {
+        const bool body = x >= 120 && x < 520 && y >= 90 && y < 300;
+        return body ? Rgba{40, 44, 52, 255} : Rgba{10, 20, 30, 255};
+    });
+    write_png(dir / "a.png", 48, 48, disc(Rgba{255, 0, 0, 255}));
+    write_png(dir / "b.png", 48, 48, disc(Rgba{0, 200, 0, 255}));
+    write_png(dir / "start.png", 48, 48, disc(Rgba{230, 200, 0, 255}));
+    write_skin_xml(dir, R"(<?xml version="1.0"?>
+<skin name="Pad" type="n64" author="Tests">
+  <background name="Default" image="bg.png"/>
+  <button name="a" image="a.png" x="400" y="170"/>
+  <button name="b" image="b.png" x="340" y="210"/>
+  <button name="start" image="start.png" x="296" y="120"/>
+</skin>
+)");
 }
 
 std::string env_or_empty(const char* name) {
@@ -175,8 +193,10 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     const fs::path package = env_or_empty("KORVI_WINDOWS_PACKAGE_DIR");
     const std::string wine = env_or_empty("KORVI_WINE");
     const fs::path wineprefix = env_or_empty("WINEPREFIX");
-    if (package.empty() || wine.empty() || wineprefix.empty())
-        GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE and WINEPREFIX (run scripts/windows/e2e)";
+    const std::string owner_probe = env_or_empty("KORVI_WINDOW_OWNER_EXE");
+    if (package.empty() || wine.empty() || wineprefix.empty() || owner_probe.empty())
+        GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE, KORVI_WINDOW_OWNER_EXE and WINEPREFIX "
+                        "(run scripts/windows/e2e)";
     const fs::path exe = package / "bin" / "korvi.exe";
     ASSERT_TRUE(fs::is_regular_file(exe)) << exe;
     Screen screen;
@@ -193,7 +213,7 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
 
     // On Windows the program keeps its settings and skins beside the executable.
     const fs::path bin = package / "bin";
-    write_complete_skin(bin / "skins" / "pad", "n64", "Pad");
+    write_pad_skin(bin / "skins" / "pad");
     write_text_file(bin / "settings.json",
                     "{\"disable_update_check\": true, \"show_startup_help\": false, \"port\": \"COM7\", "
                     "\"skins_dirs\": [\"skins\"]}");
@@ -230,34 +250,57 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     ASSERT_TRUE(XGetWindowAttributes(screen.display(), *win, &attrs));
     const int drop_x = std::min(tabs.settings_x, attrs.width - 200);
     const Rgba primary{70, 110, 180, 255};  // the fill of the dialogs' primary buttons
+    // KORVI_E2E_STEPS: a folder for a picture of the window after each step.
+    const std::string steps = env_or_empty("KORVI_E2E_STEPS");
+    int step = 0;
+    auto picture = [&](const char* what) {
+        if (!steps.empty()) screen.save_png(*win, fs::path(steps) / (std::to_string(++step) + "-" + what + ".png"));
+    };
     std::optional<Window> tk;
     for (int attempt = 0; attempt < 3 && !tk; ++attempt) {
         ASSERT_TRUE(pointer(screen, *win, 5, 8, false));
+        picture("hover");
         ASSERT_TRUE(pointer(screen, *win, tabs.settings_x + tabs.settings_w / 2, 11, true));
+        picture("tab");
         // "Skin Search Dirs", the first item: below the bar (22) and the drop's padding (4).
         ASSERT_TRUE(pointer(screen, *win, drop_x + 60, 22 + 4 + 11, true));
-        // The Add button: the topmost of the modal's primary buttons.
-        Box add;
+        picture("item");
+        // The Add button: the topmost of the modal's primary buttons, right of
+        // the list (whose selected row has a like colour).
+        std::optional<std::pair<int, int>> add;
         wait_until(
             [&] {
-                Box all;
-                screen.scan(*win, [&](int px, int py, const Rgba& p) {
-                    if (Screen::near(p, primary, 6)) all.add(px, py);
+                int top = -1;
+                screen.scan(*win, [&](int, int py, const Rgba& p) {
+                    if (top < 0 && Screen::near(p, primary, 6)) top = py;
                 });
-                if (all.empty()) return false;
-                add = Box{};
+                if (top < 0) return false;
+                const int row = top + 10;
+                int run_start = -1, last_start = -1, last_end = -1, prev = -10;
                 screen.scan(*win, [&](int px, int py, const Rgba& p) {
-                    if (py <= all.y0 + 20 && Screen::near(p, primary, 6)) add.add(px, py);
+                    if (py != row || !Screen::near(p, primary, 6)) return;
+                    if (px > prev + 3) run_start = px;
+                    last_start = run_start;
+                    last_end = px;
+                    prev = px;
                 });
+                if (last_start < 0) return false;
+                add = std::make_pair((last_start + last_end) / 2, row);
                 return true;
             },
             20.0);
-        if (add.empty()) continue;
-        ASSERT_TRUE(pointer(screen, *win, (add.x0 + add.x1) / 2, (add.y0 + add.y1) / 2, true));
+        picture("modal");
+        if (!add) continue;
+        ASSERT_TRUE(pointer(screen, *win, add->first, add->second, true));
         wait_until([&] { return (tk = screen.find("Skin Search Directory")).has_value(); }, 30.0);
     }
     ASSERT_TRUE(tk) << "the Skin Search Directory window never showed\n" << diagnose();
-    EXPECT_EQ(screen.owner_of(*tk), win) << "the Tk window is not owned by the main window";
+    // Its owner as Windows sees it (Wine sets WM_TRANSIENT_FOR only from an
+    // owner the window had when it was first shown).
+    const RunResult owner = run_program({wine, owner_probe, "Skin Search Directory"},
+                                        environment_with({{"WINEDEBUG", "-all"}}), 60.0);
+    EXPECT_EQ(owner.code, 0) << "no owner (1: no window, 2: no owner)\n" << owner.err;
+    EXPECT_EQ(owner.out.rfind("Korvi ", 0), 0u) << "owned by \"" << owner.out << "\"";
     if (const std::string shot = env_or_empty("KORVI_E2E_DIALOG_SHOT"); !shot.empty()) screen.save_png(*tk, shot);
     screen.close(*tk);
     EXPECT_TRUE(wait_until([&] { return !screen.find("Skin Search Directory").has_value(); }, 30.0));
