@@ -11,7 +11,7 @@ namespace {
 
 // A minimal sfnt: the given tables, each padded, behind the table directory.
 std::string sfnt(const std::vector<std::pair<std::string, std::string>>& tables, std::uint32_t version = 0x00010000) {
-    auto be = [](std::string& out, std::uint32_t v, int bytes) {
+    auto be = [](std::string& out, std::uint64_t v, int bytes) {
         for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     };
     std::string out;
