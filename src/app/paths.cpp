@@ -137,6 +137,8 @@ std::string running_executable() {
 #endif
 }
 
+#ifndef _WIN32
+// Linux only: Windows keeps the settings beside the program.
 std::optional<std::string> env_value(const char* name) {
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
@@ -145,16 +147,15 @@ std::optional<std::string> env_value(const char* name) {
 
 std::optional<std::string> home_dir() {
     if (auto h = env_value("HOME"); h && !h->empty()) return h;
-#ifndef _WIN32
     // No HOME (a service environment): the password database knows the home.
     std::vector<char> buf(16384);
     struct passwd pw {};
     struct passwd* res = nullptr;
     if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir && *res->pw_dir)
         return std::string(res->pw_dir);
-#endif
     return std::nullopt;
 }
+#endif
 
 #ifndef _WIN32
 // Installed, /usr/bin/korvi is a link into the program's own folder, where the

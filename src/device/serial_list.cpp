@@ -1,22 +1,7 @@
-// Port enumeration through libserialport, on every platform.
-#include <libserialport.h>
-
+// The seams' defaults: the platform's own listing and backend.
 #include "device/serial_port.h"
 
 namespace korvi {
-
-std::vector<PortInfo> list_system_ports() {
-    std::vector<PortInfo> out;
-    struct sp_port** ports = nullptr;
-    if (sp_list_ports(&ports) != SP_OK) return out;
-    for (int i = 0; ports[i] != nullptr; ++i) {
-        const char* name = sp_get_port_name(ports[i]);
-        const char* desc = sp_get_port_description(ports[i]);
-        out.push_back({name ? name : "", desc ? desc : ""});
-    }
-    sp_free_port_list(ports);
-    return out;
-}
 
 PortLister system_port_lister() { return [] { return list_system_ports(); }; }
 

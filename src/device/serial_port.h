@@ -1,6 +1,6 @@
 #pragma once
 // The serial-port seam. One interface, one error kind, one backend per
-// platform (termios on POSIX, libserialport on Windows), chosen by CMake.
+// platform (termios on POSIX, Win32 on Windows), chosen by CMake.
 //
 // Contract shared by every backend:
 // - reads never wait: read() returns what has already arrived (possibly 0 bytes);
@@ -109,7 +109,8 @@ struct PortInfo {
 // Lists the system's serial ports; injectable so that callers can be tested.
 using PortLister = std::function<std::vector<PortInfo>()>;
 
-// The system's ports through libserialport (empty list when enumeration fails).
+// The system's ports: libserialport's list on POSIX, the registry's COM ports
+// on Windows (empty list when enumeration fails).
 std::vector<PortInfo> list_system_ports();
 PortLister system_port_lister();
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "skins/fontconfig.h"
+#include "skins/system_fonts.h"
 #include "skins/text.h"
 #include "util/numeric.h"
 #include "util/utf8.h"
@@ -67,9 +67,9 @@ std::size_t longest_fit(const TextMeasure& measure, std::string_view text, int m
 // Bytes in the first code point of the text.
 std::size_t first_code_point(std::string_view text) { return Boundaries(text).offset(1); }
 
-// fontconfig answers with its best face even when none is monospace.
-std::optional<std::string> fontconfig_monospace() {
-    const std::optional<skins::FontMatch> match = skins::fontconfig_match({std::nullopt, true});
+// The system lookup may answer with its best face even when none is monospace.
+std::optional<std::string> system_monospace() {
+    const std::optional<skins::FontMatch> match = skins::system_font_match({std::nullopt, true});
     if (!match || !match->monospace) return std::nullopt;
     return match->file;
 }
@@ -245,7 +245,7 @@ bool _copy_to_clipboard(std::string_view text) {
 std::optional<std::string> find_mono_font_file() {
     for (std::string_view family : MONO_FAMILIES) {
         if (family == "monospace") {
-            if (auto file = fontconfig_monospace()) return file;
+            if (auto file = system_monospace()) return file;
             continue;
         }
         if (auto file = skins::find_font_file(std::string(family))) return file;

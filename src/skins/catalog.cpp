@@ -19,6 +19,17 @@ fs::path normal_form(const fs::path& p) {
     return n;
 }
 
+// One directory, one key: on Windows the file system ignores letter case
+// and takes both slashes, so C:/Skins and c:\skins\ are one entry.
+std::string directory_key(const fs::path& p) {
+#ifdef _WIN32
+    const std::u8string text = normal_form(p).make_preferred().u8string();
+    return util::lower_text(std::string(text.begin(), text.end()));
+#else
+    return normal_form(p).string();
+#endif
+}
+
 void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& out, skins::ImageStore& images) {
     const std::string path = xml.string();
     try {
@@ -82,7 +93,7 @@ SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::st
         try {
             fs::path entry(d);
             fs::path resolved = entry.is_absolute() ? entry : fs::path(base_dir) / entry;
-            std::string key = normal_form(resolved).string();
+            std::string key = directory_key(resolved);
             if (!seen.insert(key).second) continue;
             std::error_code ec;
             if (!fs::is_directory(resolved, ec) || ec) continue;

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "skins/fontconfig.h"
+#include "skins/system_fonts.h"
 #include "skins/values.h"
 #include "util/unicode_text.h"
 
@@ -40,10 +40,10 @@ std::string family_key(const std::string& family) {
     return key;
 }
 
-// fontconfig always offers something; take it only when it is the family asked
+// The system lookup may offer another face; take it only when it is the family asked
 // for, so an unknown name gets our own default instead of a random face.
-std::optional<std::string> fontconfig_lookup(const std::string& family) {
-    const std::optional<FontMatch> match = fontconfig_match({family, false});
+std::optional<std::string> system_font_lookup(const std::string& family) {
+    const std::optional<FontMatch> match = system_font_match({family, false});
     if (!match) return std::nullopt;
     const std::string wanted = family_key(family);
     for (const std::string& name : match->families)
@@ -95,7 +95,7 @@ std::optional<std::string> find_font_file(const std::string& family) {
         std::lock_guard lk(g_config_mutex);
         if (auto it = g_family_files.find(key); it != g_family_files.end()) return it->second;
     }
-    auto file = fontconfig_lookup(family);
+    auto file = system_font_lookup(family);
     std::lock_guard lk(g_config_mutex);
     // Family names come from skin files: a pack naming thousands must not grow this for ever.
     if (g_family_files.size() >= 256) g_family_files.clear();

@@ -257,7 +257,13 @@ std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem:
         return std::nullopt;
     };
     const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) return set_error(errno_text(errno));
+    if (fd < 0) {
+        const int err = errno;
+        // Windows refuses to open a folder as a file ("Permission denied"): say what it is.
+        std::error_code ec;
+        if (err == EACCES && std::filesystem::is_directory(path, ec)) return set_error("not a regular file");
+        return set_error(errno_text(err));
+    }
     auto close_with = [&](std::string e) {
         ::_close(fd);
         return set_error(std::move(e));

@@ -15,7 +15,7 @@
 #include "app/paths.h"
 #include "render/constants.h"
 #include "render/fonts.h"
-#include "skins/fontconfig.h"
+#include "skins/system_fonts.h"
 #include "skins/text.h"
 #include "util/debug.h"
 #include "util/status_colors.h"
@@ -149,7 +149,7 @@ bool RenderThread::_open_fonts() {
     std::optional<std::string> lookup;
     if (_seams.font_lookup)
         lookup = _seams.font_lookup();
-    else if (auto match = skins::fontconfig_match({"sans", false}))
+    else if (auto match = skins::system_font_match({"sans", false}))
         lookup = match->file;
     if (lookup && font_opens(*lookup)) {
         _font_path = *lookup;

@@ -68,7 +68,7 @@ class RenderThreadTestApi;
 struct RenderSeams {
     std::optional<std::string> font_path;  // the program font; default resource_path("font.ttf")
     // Fallback when neither the program font nor the build's copy opens; default
-    // a fontconfig match for "sans".
+    // a system font match for "sans".
     std::function<std::optional<std::string>()> font_lookup;
     std::optional<std::string> icon_path;     // default resource_path("images/icon.png")
     std::optional<std::string> video_driver;  // default: SDL's choice

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "support/portable.h"
 #include "support/test_paths.h"
 
 namespace korvi {
@@ -78,6 +83,7 @@ TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
     EXPECT_EQ(executable_dir(), fs::canonical(dir / "bin").string());
     fs::current_path(old_cwd);
 
+#ifndef _WIN32
     // A link to the program (/usr/bin/korvi into /usr/lib/korvi) leads to the
     // target's directory, whether the link is named absolutely or relatively.
     fs::create_directories(dir / "lib" / "korvi");
@@ -96,15 +102,40 @@ TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
     set_program_path("korvi");
     EXPECT_EQ(executable_dir(), fs::canonical("/proc/self/exe").parent_path().string());
 
-    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old_xdg ? old_xdg : "";
-    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(app_base_dir(), (dir / "korvi").string());
-    EXPECT_FALSE(fs::exists(dir / "korvi")) << "app_base_dir does not create the directory";
-    if (old_xdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
+    {
+        testing::ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().string());
+        EXPECT_EQ(app_base_dir(), (dir / "korvi").string());
+        EXPECT_FALSE(fs::exists(dir / "korvi")) << "app_base_dir does not create the directory";
+    }
+#endif
     set_program_path("");
 }
+
+#ifdef _WIN32
+// The running program's own directory, as the system names it.
+fs::path running_program_dir() {
+    std::wstring buf(32768, L'\0');
+    buf.resize(::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size())));
+    return fs::path(buf).parent_path();
+}
+
+TEST(WindowsPaths, TheApplicationDirectoryIsTheExecutables) {
+    testing::TempDir elsewhere;
+    testing::ScopedEnv xdg("XDG_CONFIG_HOME", elsewhere.path().string());  // means nothing here
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(elsewhere.path());
+    for (const std::string argv0 : {"korvi.exe", ""}) {
+        set_program_path(argv0);
+        const fs::path exe_dir = running_program_dir();
+        EXPECT_TRUE(fs::equivalent(executable_dir(), exe_dir)) << executable_dir() << " vs " << exe_dir;
+        EXPECT_EQ(app_base_dir(), executable_dir()) << argv0;
+        EXPECT_EQ(executable_dir().find('/'), std::string::npos) << "backslashes only: " << executable_dir();
+        EXPECT_TRUE(fs::exists(resource_path("font.ttf"))) << resource_path("font.ttf");
+    }
+    fs::current_path(old_cwd);
+    set_program_path("");
+}
+#endif
 
 TEST(LexicalNormpath, IsAbsolute) {
     EXPECT_TRUE(is_absolute_path("/a", W::posix));

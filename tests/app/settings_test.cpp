@@ -10,13 +10,17 @@
 #include <filesystem>
 #include <random>
 #include <set>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "support/portable.h"
 #include "support/test_paths.h"
 #include "util/debug.h"
 #include "util/fs.h"
@@ -81,6 +85,16 @@ public:
     std::vector<std::string> lines;
 };
 
+// The file's text as the store writes it here: CR LF line ends on Windows.
+std::string native_lines(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += native_line_end();
+        else out.push_back(c);
+    }
+    return out;
+}
+
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
@@ -91,7 +105,7 @@ TEST(Settings, FirstStartWritesTheDefaults) {
     TempDir dir;
     const fs::path path = dir / "sub" / "dir" / "settings.json";
     Settings s(path.string());
-    EXPECT_EQ(read_text_file(path), DEFAULT_FILE);
+    EXPECT_EQ(read_text_file(path), native_lines(DEFAULT_FILE));
     EXPECT_EQ(DEFAULTS().size(), 29u);
     EXPECT_EQ(s.path(), path.string());
 }
@@ -112,11 +126,11 @@ TEST(Settings, UnknownKeysSurviveBehindTheListedOnes) {
     expected.replace(expected.size() - 2, 2,
                      ",\n  \"zzz_custom\": {\n    \"keep\": [\n      1,\n      \" x \"\n    ]\n  },\n"
                      "  \"big\": 1234567890123456789012345678901234567890\n}");
-    EXPECT_EQ(read_text_file(path), expected);
+    EXPECT_EQ(read_text_file(path), native_lines(expected));
     s.set("later_key", 1);
     ASSERT_TRUE(s.flush());
     const std::string text = read_text_file(path);
-    EXPECT_TRUE(text.ends_with("1234567890123456789012345678901234567890,\n  \"later_key\": 1\n}")) << text;
+    EXPECT_TRUE(text.ends_with(native_lines("1234567890123456789012345678901234567890,\n  \"later_key\": 1\n}"))) << text;
 }
 
 struct LoadCase {
@@ -217,7 +231,7 @@ TEST(Settings, UnreadableFileIsMovedAsideNeverOverwritingAnOlderCopy) {
         EXPECT_EQ(s.get("port"), "") << content;
         EXPECT_EQ(read_text_file(dir / "settings.json.bad"), "older copy") << content;
         EXPECT_EQ(read_text_file(dir / "settings.json.bad.1"), content) << content;
-        EXPECT_EQ(read_text_file(path), DEFAULT_FILE) << content;
+        EXPECT_EQ(read_text_file(path), native_lines(DEFAULT_FILE)) << content;
         EXPECT_EQ(s.unreadable_kept_as(), (dir / "settings.json.bad.1").string()) << content;
     }
     TempDir dir;
@@ -297,7 +311,7 @@ TEST(Settings, BatchedChangesReachTheFileTogether) {
     Settings s(path.string());
     s.set_no_save("port", "COM1");
     s.set_no_save("n64_dz", 20);
-    EXPECT_EQ(read_text_file(path), DEFAULT_FILE);
+    EXPECT_EQ(read_text_file(path), native_lines(DEFAULT_FILE));
     ASSERT_TRUE(s.save());
     ASSERT_TRUE(s.flush());
     Settings reread(path.string());
@@ -391,6 +405,8 @@ TEST(Settings, UpdateStartsFromTheDefaultForANewKey) {
     EXPECT_EQ(s.get("new_key"), 3);
 }
 
+#ifndef _WIN32
+// Size limits, file modes, links and fork are POSIX matters.
 // A write that runs out of space part-way: the file size limit stands in for a full disk.
 TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
     TempDir dir;
@@ -421,6 +437,7 @@ TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
 
 // The user keeps the file with their dotfiles and links it in.
 TEST(Settings, ASymlinkedFileStaysALinkAndKeepsItsMode) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const fs::path real = dir / "dotfiles" / "korvi.json";
     write_text_file(real, R"({"port": "COM1"})");
@@ -497,6 +514,31 @@ TEST(Settings, KilledWritesLeaveNoTemporaryBehind) {
     }
     RecordProperty("killed_mid_write", killed_mid_write);
 }
+
+#endif  // !_WIN32
+
+#ifdef _WIN32
+// Windows editors and tools expect CR LF; the store writes it and reads it back.
+TEST(WindowsSettings, TheFileEndsItsLinesWithCrLfAndReadsBack) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    {
+        Settings s(path.string());
+        s.set("port", "COM3");
+        s.set("skins_dirs", std::vector<std::string>{"D:\\Skins", "skins"});
+        ASSERT_TRUE(s.flush());
+    }
+    const std::string text = read_text_file(path);
+    ASSERT_NE(text.find("\r\n"), std::string::npos) << text;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare LF at byte " << at;
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"settings.json"}) << "no temporary is left behind";
+    Settings again(path.string());
+    EXPECT_EQ(again.get("port"), "COM3");
+    // The store keeps paths with forward slashes, as on every platform.
+    EXPECT_EQ(again.get("skins_dirs"), (std::vector<std::string>{"D:/Skins", "skins"}));
+}
+#endif
 
 // A disk that holds each write until the test opens it; what was written is kept in order.
 class GatedDisk {

@@ -9,6 +9,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "support/portable.h"
 #include "support/test_paths.h"
 #include "support/zip_fixtures.h"
 #include "util/fs.h"
@@ -84,6 +85,7 @@ struct Fixture {
 };
 
 TEST(SkinsArchive, CraftedMembersAreNotWrittenAndTheRestAre) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     struct Row {
         std::string what;
         std::vector<ZipMember> members;
@@ -212,6 +214,7 @@ TEST(SkinsArchive, NonAsciiNamesAreWrittenAsUtf8UnderTheCLocale) {
 }
 
 TEST(SkinsArchive, AMemberNamedLikeAnExistingLinkReplacesTheLinkNotItsTarget) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     Fixture f;
     write_text_file(f.outside / "victim", "keep");
     fs::create_symlink(f.outside / "victim", f.target / "name");
@@ -373,6 +376,7 @@ TEST(SkinsArchive, ARefusedArchiveLeavesTheTargetAsItWas) {
 // A killed extraction leaves its staging folder beside the target; the next
 // extraction removes every one that nobody holds, and only those.
 TEST(SkinsArchive, StagingFoldersLeftBesideTheTargetGoUnlessSomeoneHoldsThem) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     Fixture f;
     write_text_file(f.outside / "keep", "keep");
     util::FolderHold held;
@@ -452,6 +456,7 @@ TEST(SkinsArchive, AnExtractionInProgressKeepsItsStagingFolder) {
 // back out, the files they replaced come back, and the folders made for them
 // go: the target holds the same names and bytes as before.
 TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     // Root writes into read-only folders, so the refusals are made up.
     struct Row {
         std::string what;

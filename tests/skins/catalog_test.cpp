@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/portable.h"
+
 #include "skin_test_util.h"
 #include "skins/catalog.h"
 
@@ -66,6 +68,7 @@ TEST(SkinCatalog, EveryTypeLoadsAndRendersHeadless) {
 }
 
 TEST(SkinCatalog, WalkSortAndDuplicates) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir t;
     simple_skin(t / "skins", "Top", "nes");
     simple_skin(t / "skins" / "a" / "b" / "c", "beta", "nes");

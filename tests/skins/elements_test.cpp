@@ -8,9 +8,12 @@
 #include <iterator>
 #include <vector>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
+
+#ifndef _WIN32
+#include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 namespace korvi::testing {
 namespace {
@@ -75,6 +78,7 @@ TEST(SkinElements, UnusablePathsAreRefused) {
     EXPECT_TRUE(Detail(d.attrs({{"image", (d.tmp / "e.png").string()}})).success);
 }
 
+#ifndef _WIN32  // FIFOs and inotify are POSIX
 TEST(SkinElements, FifoIsNotOpened) {
     ElementDir d;
     fs::path fifo = d.tmp / "pipe.png";
@@ -89,6 +93,7 @@ TEST(SkinElements, FifoIsNotOpened) {
     close(watch);
     EXPECT_THROW(Detail(d.attrs({{"image", "/dev/null"}})), skins::SkinError);
 }
+#endif
 
 TEST(SkinElements, SizesAreBoundedAndScaled) {
     ElementDir d;

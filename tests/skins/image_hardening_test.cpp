@@ -4,11 +4,10 @@
 // pixels are bounded.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <fstream>
 
 #include "skin_test_util.h"
+#include "support/portable.h"
 #include "skins/catalog.h"
 #include "skins/image.h"
 #include "skins/image_probe.h"
@@ -81,12 +80,6 @@ const std::vector<unsigned char> RESYNC_GIF = {
     0x00, 0x00, 0x00, 0xa1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x42, 0x4d, 0xaa, 0x00, 0x00, 0x00, 0x00,
     0x06, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0x60,
     0xff, 0x27, 0x00, 0x01, 0x00, 0x00, 0x00, 0x60, 0x60, 0x00, 0x01, 0x0f, 0x40};
-
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 TEST(SkinImages, ADecoderGetsNoSurfaceLargerThanTheHeaderWeRead) {
     const long before = peak_rss_kib();
@@ -172,6 +165,7 @@ TEST(SkinImages, DamagedGifFramesAreRefused) {
 }
 
 TEST(SkinImages, NamesDifferingInLetterCaseFindTheirFile) {
+    KORVI_SKIP_ON_WINDOWS("c.png and C.png are one file on Windows' file systems");
     TempDir tmp;
     fs::create_directories(tmp / "IMG");
     write_png(tmp / "Background.PNG", 20, 10, Rgba{0, 0, 255, 255});

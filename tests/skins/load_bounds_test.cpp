@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "skin_test_util.h"
+#include "support/portable.h"
 #include "skins/catalog.h"
 #include "skins/image.h"
 #include "skins/image_store.h"
@@ -35,12 +38,6 @@ Bytes read_bytes(const fs::path& p) {
 void write_bytes(const fs::path& p, const Bytes& b) {
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 TEST(SkinLoadBounds, EverySpellingOfAFilesPathIsOneImage) {
@@ -262,6 +259,7 @@ TEST(SkinLoadBounds, TheFirstOfManyBackgroundNamesWins) {
     EXPECT_EQ(w.lines.back(), "Warning - Duplicate background name ignored: n7 (.)");
 }
 
+#ifndef _WIN32
 // Descriptors run out as they did under a tester's `ulimit -n`: the folder
 // exists and cannot be opened (as root, permissions would not stop it).
 TEST(SkinLoadBounds, AnUnreadableSkinFolderIsReported) {
@@ -285,6 +283,7 @@ TEST(SkinLoadBounds, AnUnreadableSkinFolderIsReported) {
         << w.lines[0];
     EXPECT_EQ(load_skins({"skins"}, tmp.path().string()).size(), 1u);
 }
+#endif  // descriptor limits are POSIX
 
 }  // namespace
 }  // namespace korvi::testing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/portable.h"
+
 #include "skin_test_util.h"
 #include "skins/skin.h"
 #include "skins/values.h"
@@ -96,6 +98,7 @@ TEST(SkinLoad, UnusableFilesFailQuietlyOrWithTheParseWarning) {
 }
 
 TEST(SkinLoad, RelDirIsLexical) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir t;
     struct Case {
         fs::path dir;

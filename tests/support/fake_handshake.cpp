@@ -34,6 +34,7 @@ bool is_stream_cmd(std::string_view name) { return name == CMD_SET_STREAM_V2 || 
 
 }  // namespace
 
+#ifndef _WIN32  // the pty fake device is POSIX only
 void install_handshake(FakeDevice& dev, const HandshakeScript& script) {
     auto counter = std::make_shared<Counter>();
     dev.on_any([script, counter](FakeDevice& d, const FakeCommand& c) {
@@ -41,6 +42,7 @@ void install_handshake(FakeDevice& dev, const HandshakeScript& script) {
         if (auto payload = handshake_reply(script, c.name, attempt)) d.reply(c, std::string_view(*payload));
     });
 }
+#endif
 
 FakeLink::Responder handshake_responder(const HandshakeScript& script) {
     auto counter = std::make_shared<Counter>();

@@ -1,7 +1,9 @@
 #include "support/test_paths.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -9,9 +11,25 @@
 namespace korvi::testing {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp there: a random name, made only when it is not taken.
+    std::random_device random;
+    for (int tries = 0; tries < 100; ++tries) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "korvi-test-%08x", static_cast<unsigned>(random()));
+        const std::filesystem::path candidate = std::filesystem::temp_directory_path() / name;
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec) && !ec) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no scratch directory could be made");
+#else
     std::string templ = (std::filesystem::temp_directory_path() / "korvi-test-XXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     path_ = templ;
+#endif
 }
 
 TempDir::~TempDir() {

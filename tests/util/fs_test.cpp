@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/portable.h"
 #include "support/test_paths.h"
 
 namespace korvi::util {
@@ -29,7 +30,7 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 unsigned mode_of(const fs::path& p) {
     struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(::stat(p.string().c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
 
@@ -60,11 +61,12 @@ TEST(AtomicWrite, LeftoversOfAnEarlierRunDoNotBlockTheWrite) {
 }
 
 TEST(AtomicWrite, KeepsTheReplacedFilesPermissions) {
+    KORVI_SKIP_ON_WINDOWS("Windows files have no POSIX mode bits to keep");
     for (const unsigned mode : {0600u, 0640u, 0604u}) {
         TempDir dir;
         const auto path = dir / "a.mpk";
         write_text_file(path, "old");
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::chmod(path.string().c_str(), mode), 0);
         ASSERT_TRUE(write_file_atomic(path, std::string_view("new")).ok);
         EXPECT_EQ(mode_of(path), mode);
         EXPECT_EQ(read_text_file(path), "new");
@@ -73,6 +75,7 @@ TEST(AtomicWrite, KeepsTheReplacedFilesPermissions) {
 
 // The user keeps the file elsewhere and links it in: the link stays, its target changes.
 TEST(AtomicWrite, WritesThroughSymlinksToTheTargetsDirectory) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link path -> link text, relative to dir
@@ -90,7 +93,7 @@ TEST(AtomicWrite, WritesThroughSymlinksToTheTargetsDirectory) {
         fs::create_directories(dir / "real");
         if (c.target_exists) {
             write_text_file(dir / c.target, "old");
-            ::chmod((dir / c.target).c_str(), 0600);
+            ::chmod((dir / c.target).string().c_str(), 0600);
         }
         for (const auto& [link, text] : c.links) {
             const std::string to = text[0] == '@' ? (dir.path().string() + text.substr(1)) : text;
@@ -108,6 +111,7 @@ TEST(AtomicWrite, WritesThroughSymlinksToTheTargetsDirectory) {
 }
 
 TEST(AtomicWrite, ASymlinkLoopFailsWithoutLeavingATemporary) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     fs::create_symlink("b", dir / "a");
     fs::create_symlink("a", dir / "b");
@@ -141,6 +145,7 @@ TEST(TemporaryNames, AreRandomAndRecognised) {
 }
 
 TEST(TemporaryNames, StaleOnesAreRemovedBesideTheTarget) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     fs::create_directories(dir / "real");
     fs::create_symlink("real/settings.json", dir / "settings.json");
@@ -183,6 +188,7 @@ TEST(FolderHold, OneHolderAtATimeUntilReleased) {
 }
 
 TEST(FolderHold, RemovesTheFolderWithItsContentButNotWhatLinksPointTo) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     write_text_file(tmp / "outside/keep", "keep");
     write_text_file(tmp / "work/a", "a");
@@ -200,6 +206,7 @@ TEST(FolderHold, RemovesTheFolderWithItsContentButNotWhatLinksPointTo) {
 }
 
 TEST(FolderHold, ALinkOrAFileIsNeverTaken) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     fs::create_directories(tmp / "real");
     fs::create_directory_symlink(tmp / "real", tmp / "link");
@@ -219,6 +226,7 @@ TEST(FolderHold, ALinkOrAFileIsNeverTaken) {
 // remover lets go, on a file no longer in the folder. That is no hold: else two
 // would hold one folder at once, and one of them a folder that is gone.
 TEST(FolderHold, ALockOnAFileNoLongerNamedLockIsNoHold) {
+    KORVI_SKIP_ON_WINDOWS("Windows unlinks or replaces no file another holds open, so these races cannot be staged");
     struct Row {
         std::string what;
         std::function<void(const fs::path& dir, FolderHold& other)> meanwhile;
@@ -265,6 +273,7 @@ TEST(FolderHold, ALockOnAFileNoLongerNamedLockIsNoHold) {
 // The steps that keep a name present while it is replaced: a second name that
 // never follows a link, and a rename over the name.
 TEST(KeptCopies, ASecondNameOrACopyKeepsTheBytesOrTheLinkAndReplacesNothing) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     struct Row {
         std::string what;
         std::error_code (*make)(const fs::path&, const fs::path&);
@@ -461,6 +470,7 @@ TEST(StreamingFileWriter, CommitReplacesAbortLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST(StreamingFileWriter, ALinkAtTheTargetIsReplacedNotFollowed) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir tmp;
     write_text_file(tmp / "elsewhere", "keep");
     fs::create_symlink(tmp / "elsewhere", tmp / "link");

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/portable.h"
+
 namespace korvi::util {
 namespace {
 
@@ -30,6 +32,7 @@ FileId null_device() {
 
 // The first holder redirects, nested holders share it, the last one restores.
 TEST(StderrSilencer, NestedHoldersShareOneRedirection) {
+    KORVI_SKIP_ON_WINDOWS("it tells files apart by device and inode numbers, which Windows does not give");
     const FileId original = stderr_file();
     ASSERT_NE(original, null_device()) << "run the test with standard error not on /dev/null";
     const bool redirects = !stderr_silencer_stands_down();
@@ -54,6 +57,7 @@ TEST(StderrSilencer, NestedHoldersShareOneRedirection) {
 // Overlapping holders on many threads leave descriptor 2 as it was: with a
 // save-and-restore per holder, the last to restore could put back /dev/null.
 TEST(StderrSilencer, OverlappingThreadsRestoreTheOriginal) {
+    KORVI_SKIP_ON_WINDOWS("it tells files apart by device and inode numbers, which Windows does not give");
     const FileId original = stderr_file();
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)

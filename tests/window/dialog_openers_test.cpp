@@ -159,9 +159,13 @@ TEST_F(Openers, PortErrorUsesTheHintDialog) {
         HintLines hint;
     };
     const Row rows[] = {
+#ifdef _WIN32
+        {"[Errno 13] Permission denied", {{HintLine::Kind::text, "Try running Korvi as Administrator."}}},
+#else
         {"[Errno 13] Permission denied",
          {{HintLine::Kind::text,
            "Your user needs read and write access to " + port + ". Ask the administrator of this system to grant it."}}},
+#endif
     };
     start({});
     // Any other error opens nothing.

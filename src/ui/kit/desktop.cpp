@@ -58,7 +58,8 @@ OpenFn xdg_open(SpawnFn spawn) {
 
 bool is_existing_absolute_directory(const std::string& dir) {
     if (dir.empty()) return false;
-    const std::filesystem::path p(dir);
+    // The text is UTF-8; on Windows a narrow path would be read in the ANSI code page.
+    const std::filesystem::path p(std::u8string(dir.begin(), dir.end()));
     if (!p.is_absolute()) return false;
     std::error_code ec;
     return std::filesystem::is_directory(p, ec);

@@ -27,6 +27,10 @@ using OpenFn = std::function<bool(const std::string& target)>;
 OpenFn xdg_open(SpawnFn spawn);
 // Windows: ShellExecuteW "open" on the target.
 OpenFn shell_execute_open();
+// The same through `execute`, which gets the verb and the target as UTF-16
+// and answers whether the shell took them (the seam of the tests).
+using ShellExecuteFn = std::function<bool(const std::wstring& verb, const std::wstring& target)>;
+OpenFn shell_execute_open(ShellExecuteFn execute);
 // The one of the two this program was built for. `spawn` starts xdg-open
 // (default spawn_reaped); ShellExecuteW needs none.
 OpenFn platform_open(SpawnFn spawn = {});

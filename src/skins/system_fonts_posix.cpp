@@ -1,10 +1,10 @@
-#include "skins/fontconfig.h"
+#include "skins/system_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 
 namespace korvi::skins {
 
-std::optional<FontMatch> fontconfig_match(const FontQuery& query) {
+std::optional<FontMatch> system_font_match(const FontQuery& query) {
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::nullopt;

@@ -22,14 +22,20 @@ std::wstring widen(const std::string& utf8) {
 
 bool spawn_reaped(const std::vector<std::string>&) { return false; }
 
-OpenFn shell_execute_open() {
-    return [](const std::string& target) {
+OpenFn shell_execute_open(ShellExecuteFn execute) {
+    return [execute = std::move(execute)](const std::string& target) {
         const std::wstring wide = widen(target);
         if (wide.empty()) return false;
-        const HINSTANCE rc = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        return execute(L"open", wide);
+    };
+}
+
+OpenFn shell_execute_open() {
+    return shell_execute_open([](const std::wstring& verb, const std::wstring& target) {
+        const HINSTANCE rc = ShellExecuteW(nullptr, verb.c_str(), target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         // ShellExecuteW reports success as a value above 32.
         return reinterpret_cast<INT_PTR>(rc) > 32;
-    };
+    });
 }
 
 OpenFn platform_open(SpawnFn) { return shell_execute_open(); }

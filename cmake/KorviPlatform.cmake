@@ -1,0 +1,28 @@
+# Platform parts of a folder are files of their own, told apart by the last
+# word of their name: <name>_win.cpp on Windows; <name>_posix.cpp,
+# <name>_linux.cpp and <name>_x11.cpp everywhere else. Every folder passes its
+# source list through korvi_platform_sources, so that there is one rule.
+function(korvi_platform_sources var)
+  set(sources ${${var}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_(posix|linux|x11)\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+if(MINGW)
+  # The big template-heavy objects pass COFF's section limit otherwise.
+  add_compile_options(-Wa,-mbig-obj)
+  # GCC 12 for mingw at -O1 warns of std::optional's payload in the widget
+  # constructors as maybe uninitialised; the Linux builds see no such thing.
+  add_compile_options(-Wno-maybe-uninitialized)
+  # No compiler runtime DLLs (libgcc, libstdc++, winpthread) to ship beside
+  # the program; the libraries named by full path (Tcl's and Tk's import
+  # libraries) stay DLLs.
+  add_link_options(-static)
+  # The same for what pkg-config names: the static archive where both exist
+  # (libpthread.a, not the winpthread DLL's import library).
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a .dll.a)
+endif()

@@ -1,0 +1,316 @@
+// korvi.exe from the unzipped Windows package, under Wine on an X server,
+// against the fake device on a pseudo-terminal that Wine maps as COM7: it
+// connects, draws the pad's input live, opens a native Tk window owned by its
+// own window, and ends with code 0 when the window manager closes it.
+//
+// Run by scripts/windows/e2e, which unzips the package and names it in
+// KORVI_WINDOWS_PACKAGE_DIR, with WINEPREFIX, KORVI_WINE (the wine program)
+// and KORVI_WINDOW_OWNER_EXE (win32/window_owner.cpp, built for Windows) set.
+// Clicks go through xdotool (XTEST): Wine reads real input only.
+// Pictures: KORVI_E2E_SHOT (the window with A pressed), KORVI_E2E_DIALOG_SHOT
+// (the Tk window), KORVI_E2E_STEPS (a folder: the window after each click).
+#include <gtest/gtest.h>
+
+#include <SDL_ttf.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "shell_e2e/x11_windows.h"
+#include "support/fake_device.h"
+#include "support/fake_handshake.h"
+#include "support/skin_fixtures.h"
+#include "support/subprocess.h"
+#include "support/test_paths.h"
+#include "support/wait.h"
+
+namespace korvi::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// cN64 controller data: four bytes of buttons and sticks, A first.
+Bytes n64_frame(bool a_pressed) {
+    Bytes b = to_bytes("cN64:");
+    for (std::uint8_t v : {std::uint8_t(a_pressed ? 0x80 : 0x00), std::uint8_t(0), std::uint8_t(0), std::uint8_t(0)})
+        b.push_back(v);
+    return b;
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+class Screen {
+public:
+    Screen() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_errors); }
+    ~Screen() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+    bool ok() const { return display_ != nullptr; }
+    Display* display() const { return display_; }
+
+    std::optional<Window> find(const std::string& prefix) { return x11_find_toplevel(display_, prefix); }
+
+    // Calls `each(x, y, rgb)` for every pixel of the window; false when it cannot be read.
+    template <class F>
+    bool scan(Window w, F each) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(display_, w, &attrs)) return false;
+        XImage* img = XGetImage(display_, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+        if (!img) return false;
+        for (int y = 0; y < img->height; ++y) {
+            for (int x = 0; x < img->width; ++x) {
+                const unsigned long p = XGetPixel(img, x, y);
+                each(x, y,
+                     Rgba{static_cast<int>((p & img->red_mask) >> 16), static_cast<int>((p & img->green_mask) >> 8),
+                          static_cast<int>(p & img->blue_mask), 255});
+            }
+        }
+        XDestroyImage(img);
+        return true;
+    }
+
+    static bool near(const Rgba& p, const Rgba& want, int tolerance) {
+        return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+               std::abs(p.b - want.b) <= tolerance;
+    }
+
+    int count_near(Window w, Rgba want, int tolerance) {
+        int count = 0;
+        if (!scan(w, [&](int, int, const Rgba& p) { count += near(p, want, tolerance) ? 1 : 0; })) return -1;
+        return count;
+    }
+
+    // Where the window lies on the screen.
+    std::optional<std::pair<int, int>> origin(Window w) {
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) return std::nullopt;
+        return std::make_pair(x, y);
+    }
+
+    void save_png(Window w, const fs::path& path) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(display_, w, &attrs)) return;
+        std::vector<Rgba> pixels(static_cast<std::size_t>(attrs.width) * static_cast<std::size_t>(attrs.height));
+        scan(w, [&](int x, int y, const Rgba& p) { pixels[static_cast<std::size_t>(y * attrs.width + x)] = p; });
+        write_png(path, attrs.width, attrs.height,
+                  [&](int x, int y) { return pixels[static_cast<std::size_t>(y * attrs.width + x)]; });
+    }
+
+    // What the window manager's close button sends.
+    void close(Window w) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &ev);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_;
+};
+
+// The x and width of the Settings tab: Device, MemPak and Skin come first.
+struct TabSpans {
+    int settings_x = 0, settings_w = 0;
+};
+TabSpans menu_tabs(const fs::path& font_path) {
+    TabSpans out;
+    if (!TTF_WasInit() && TTF_Init() != 0) return out;
+    TTF_Font* font = TTF_OpenFont(font_path.string().c_str(), 13);
+    if (!font) return out;
+    auto tab_w = [&](const char* label) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, label, &w, &h);
+        return w + 2 * 12;
+    };
+    out.settings_x = tab_w("Device") + tab_w("MemPak") + tab_w("Skin");
+    out.settings_w = tab_w("Settings");
+    TTF_CloseFont(font);
+    return out;
+}
+
+// A pointer move and, when `click`, a left click, at a point of the window.
+bool pointer(Screen& screen, Window w, int x, int y, bool click) {
+    const auto at = screen.origin(w);
+    if (!at) return false;
+    static const std::string xdotool = [] {
+        const char* v = std::getenv("KORVI_XDOTOOL");
+        return std::string(v ? v : "/usr/bin/xdotool");
+    }();
+    std::vector<std::string> argv{xdotool, "mousemove", std::to_string(at->first + x), std::to_string(at->second + y)};
+    if (click) argv.insert(argv.end(), {"click", "1"});
+    const RunResult r = run_program(argv, environment_with({}), 30.0);
+    return r.code == 0;
+}
+
+// A 640 x 360 N64 skin: a pad body on the (10, 20, 30) background, and the
+// A button as a red disc, B green, Start yellow, shown while pressed. Large
+// enough that the window shows the menu bar at its own size.
+void write_pad_skin(const fs::path& dir) {
+    auto disc = [](Rgba color) {
+        return [color](int x, int y) {
+            const int dx = x - 24, dy = y - 24;
+            return dx * dx + dy * dy <= 22 * 22 ? color : Rgba{0, 0, 0, 0};
+        };
+    };
+    write_png(dir / "bg.png", 640, 360, [](int x, int y) {
+        const bool body = x >= 120 && x < 520 && y >= 90 && y < 300;
+        return body ? Rgba{40, 44, 52, 255} : Rgba{10, 20, 30, 255};
+    });
+    write_png(dir / "a.png", 48, 48, disc(Rgba{255, 0, 0, 255}));
+    write_png(dir / "b.png", 48, 48, disc(Rgba{0, 200, 0, 255}));
+    write_png(dir / "start.png", 48, 48, disc(Rgba{230, 200, 0, 255}));
+    write_skin_xml(dir, R"(<?xml version="1.0"?>
+<skin name="Pad" type="n64" author="Tests">
+  <background name="Default" image="bg.png"/>
+  <button name="a" image="a.png" x="400" y="170"/>
+  <button name="b" image="b.png" x="340" y="210"/>
+  <button name="start" image="start.png" x="296" y="120"/>
+</skin>
+)");
+}
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
+    const fs::path package = env_or_empty("KORVI_WINDOWS_PACKAGE_DIR");
+    const std::string wine = env_or_empty("KORVI_WINE");
+    const fs::path wineprefix = env_or_empty("WINEPREFIX");
+    const std::string owner_probe = env_or_empty("KORVI_WINDOW_OWNER_EXE");
+    if (package.empty() || wine.empty() || wineprefix.empty() || owner_probe.empty())
+        GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE, KORVI_WINDOW_OWNER_EXE and WINEPREFIX "
+                        "(run scripts/windows/e2e)";
+    const fs::path exe = package / "bin" / "korvi.exe";
+    ASSERT_TRUE(fs::is_regular_file(exe)) << exe;
+    Screen screen;
+    ASSERT_TRUE(screen.ok()) << "no X server";
+
+    FakeDevice dev;
+    install_handshake(dev, {});
+    // Wine opens COMn through dosdevices/comn; a link it did not make itself
+    // is not in its port list, hence KORVI_PORT_LIST.
+    const fs::path com = wineprefix / "dosdevices" / "com7";
+    std::error_code ec;
+    fs::remove(com, ec);
+    fs::create_symlink(dev.port_name(), com);
+
+    // On Windows the program keeps its settings and skins beside the executable.
+    const fs::path bin = package / "bin";
+    write_pad_skin(bin / "skins" / "pad");
+    write_text_file(bin / "settings.json",
+                    "{\"disable_update_check\": true, \"show_startup_help\": false, \"port\": \"COM7\", "
+                    "\"skins_dirs\": [\"skins\"]}");
+
+    Subprocess korvi({wine, exe.string(), "--debug"},
+                     environment_with({{"KORVI_PORT_LIST", "COM7"}, {"WINEDEBUG", "-all"}}));
+    auto diagnose = [&] { return "stdout:\n" + korvi.out() + "\nstderr:\n" + korvi.err(); };
+
+    dev.start_stream([](std::uint64_t) { return n64_frame(false); }, 0.01);
+    ASSERT_TRUE(dev.wait_for_commands(1, 180.0, "SetStreamModeV2")) << diagnose();
+
+    std::optional<Window> win;
+    ASSERT_TRUE(wait_until([&] { return (win = screen.find("Korvi ")).has_value(); }, 120.0)) << diagnose();
+    // The skin's background (10, 20, 30) fills the window once a controller is seen.
+    const Rgba background{10, 20, 30, 255}, red{255, 0, 0, 255};
+    ASSERT_TRUE(wait_until([&] { return screen.count_near(*win, background, 3) > 1000; }, 120.0)) << diagnose();
+    const int red_released = screen.count_near(*win, red, 40);
+
+    // The pressed button is an 8 x 8 red square in the skin.
+    dev.stop_stream();
+    dev.start_stream([](std::uint64_t) { return n64_frame(true); }, 0.01);
+    EXPECT_TRUE(wait_until([&] { return screen.count_near(*win, red, 40) >= red_released + 30; }, 60.0)) << diagnose();
+    if (const std::string shot = env_or_empty("KORVI_E2E_SHOT"); !shot.empty()) screen.save_png(*win, shot);
+    dev.stop_stream();
+    dev.start_stream([](std::uint64_t) { return n64_frame(false); }, 0.01);
+    EXPECT_TRUE(wait_until([&] { return screen.count_near(*win, red, 40) <= red_released; }, 60.0)) << diagnose();
+
+    // Settings > Skin Search Dirs > Add opens the Tk entry window. The menu bar
+    // shows while the pointer is near the top; its tabs are laid out from the
+    // program's font as the menu bar does (13 points, 12 pixels either side).
+    const TabSpans tabs = menu_tabs(bin / "font.ttf");
+    ASSERT_TRUE(tabs.settings_w > 0) << "cannot measure the menu font";
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(screen.display(), *win, &attrs));
+    const int drop_x = std::min(tabs.settings_x, attrs.width - 200);
+    const Rgba primary{70, 110, 180, 255};  // the fill of the dialogs' primary buttons
+    // KORVI_E2E_STEPS: a folder for a picture of the window after each step.
+    const std::string steps = env_or_empty("KORVI_E2E_STEPS");
+    int step = 0;
+    auto picture = [&](const char* what) {
+        if (!steps.empty()) screen.save_png(*win, fs::path(steps) / (std::to_string(++step) + "-" + what + ".png"));
+    };
+    std::optional<Window> tk;
+    for (int attempt = 0; attempt < 3 && !tk; ++attempt) {
+        ASSERT_TRUE(pointer(screen, *win, 5, 8, false));
+        picture("hover");
+        ASSERT_TRUE(pointer(screen, *win, tabs.settings_x + tabs.settings_w / 2, 11, true));
+        picture("tab");
+        // "Skin Search Dirs", the first item: below the bar (22) and the drop's padding (4).
+        ASSERT_TRUE(pointer(screen, *win, drop_x + 60, 22 + 4 + 11, true));
+        picture("item");
+        // The Add button: the topmost of the modal's primary buttons, right of
+        // the list (whose selected row has a like colour).
+        std::optional<std::pair<int, int>> add;
+        wait_until(
+            [&] {
+                int top = -1;
+                screen.scan(*win, [&](int, int py, const Rgba& p) {
+                    if (top < 0 && Screen::near(p, primary, 6)) top = py;
+                });
+                if (top < 0) return false;
+                const int row = top + 10;
+                int run_start = -1, last_start = -1, last_end = -1, prev = -10;
+                screen.scan(*win, [&](int px, int py, const Rgba& p) {
+                    if (py != row || !Screen::near(p, primary, 6)) return;
+                    if (px > prev + 3) run_start = px;
+                    last_start = run_start;
+                    last_end = px;
+                    prev = px;
+                });
+                if (last_start < 0) return false;
+                add = std::make_pair((last_start + last_end) / 2, row);
+                return true;
+            },
+            20.0);
+        picture("modal");
+        if (!add) continue;
+        ASSERT_TRUE(pointer(screen, *win, add->first, add->second, true));
+        wait_until([&] { return (tk = screen.find("Skin Search Directory")).has_value(); }, 30.0);
+    }
+    ASSERT_TRUE(tk) << "the Skin Search Directory window never showed\n" << diagnose();
+    // Its owner as Windows sees it (Wine sets WM_TRANSIENT_FOR only from an
+    // owner the window had when it was first shown).
+    const RunResult owner = run_program({wine, owner_probe, "Skin Search Directory"},
+                                        environment_with({{"WINEDEBUG", "-all"}}), 60.0);
+    EXPECT_EQ(owner.code, 0) << "no owner (1: no window, 2: no owner)\n" << owner.err;
+    EXPECT_EQ(owner.out.rfind("Korvi ", 0), 0u) << "owned by \"" << owner.out << "\"";
+    if (const std::string shot = env_or_empty("KORVI_E2E_DIALOG_SHOT"); !shot.empty()) screen.save_png(*tk, shot);
+    screen.close(*tk);
+    EXPECT_TRUE(wait_until([&] { return !screen.find("Skin Search Directory").has_value(); }, 30.0));
+
+    dev.stop_stream();
+    screen.close(*win);
+    const auto code = korvi.wait(120.0);
+    ASSERT_TRUE(code.has_value()) << diagnose();
+    EXPECT_EQ(*code, 0) << diagnose();
+}
+
+}  // namespace
+}  // namespace korvi::testing
