@@ -123,6 +123,7 @@ std::error_code copy_entry(const std::filesystem::path& existing, const std::fil
         // A full disk shows as a short write first and ENOSPC on the next one.
         for (std::size_t off = 0; off < static_cast<std::size_t>(got);) {
             const std::ptrdiff_t n = write_some(block.data() + off, static_cast<std::size_t>(got) - off);
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) return fail(errno);
             if (n == 0) return fail(ENOSPC);  // nothing taken: retrying would only spin
             off += static_cast<std::size_t>(n);

@@ -523,6 +523,7 @@ TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
 // puts a folder where a file was, just before the move; in the second row the
 // copy of keep/b.txt is refused too, so that the undo is what meets the folder.
 TEST(SkinsArchive, ARenameTheSystemRefusesIsAFailure) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();  // the archive holds a link beside the names it refuses
     struct Row {
         std::string what;
         bool over_a_png = false;  // else over keep/b.txt

@@ -328,6 +328,7 @@ CopyCalls disk_with_room(std::size_t room) {
     return calls;
 }
 
+#ifndef _WIN32
 CopyCalls fchmod_answering(int err) {
     CopyCalls calls;
     calls.fchmod = [err](int, unsigned) {
@@ -336,6 +337,7 @@ CopyCalls fchmod_answering(int err) {
     };
     return calls;
 }
+#endif
 
 // A copy of a file is done only when every byte went to disk; one that comes up
 // short gives the reason and leaves no copy behind, and the original is untouched.
@@ -379,9 +381,11 @@ TEST(KeptCopies, ACopyIsDoneOnlyWhenEveryByteIsWritten) {
         {"a disk with just the room", disk_with_room(SIZE), 0},
         {"a write that takes nothing", takes_nothing, ENOSPC},
         {"a write that fails", io_error, EIO},
+#ifndef _WIN32  // a Windows file keeps no permission bits to write
         {"permission bits the file system has no call for", fchmod_answering(ENOSYS), 0},
         {"permission bits the file system refuses", fchmod_answering(EPERM), 0},
         {"permission bits that fail to be written", fchmod_answering(EIO), EIO},
+#endif
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -395,9 +399,11 @@ TEST(KeptCopies, ACopyIsDoneOnlyWhenEveryByteIsWritten) {
             if (ec) continue;
             EXPECT_EQ(fs::file_size(tmp / "file.copy"), SIZE);
             EXPECT_TRUE(read_text_file(tmp / "file.copy") == bytes);
+#ifndef _WIN32
             if (!row.calls.fchmod) {
                 EXPECT_EQ(mode_of(tmp / "file.copy"), 0640u);
             }
+#endif
         } else {
             EXPECT_EQ(ec, std::error_code(row.err, std::generic_category())) << ec.message();
             EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"file"});
@@ -426,7 +432,13 @@ TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
         write_text_file(tmp / "other", "other");
         write_text_file(tmp / "folder" / "inside", "inside");
         const auto before = korvi::testing::tree_contents(tmp.path());
-        EXPECT_EQ(rename_over(tmp / row.from, tmp / row.to), std::make_error_code(row.err));
+        const std::error_code ec = rename_over(tmp.path() / row.from, tmp.path() / row.to);
+#ifdef _WIN32
+        // Windows answers with codes of its own (a folder in the way is "access denied").
+        EXPECT_TRUE(ec);
+#else
+        EXPECT_EQ(ec, std::make_error_code(row.err));
+#endif
         EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), before);
     }
 }

@@ -187,6 +187,11 @@ TEST_F(WindowState, AFullscreenThatRefusesOurSizeIsDrawnWholeAndSavesNothing) {
     const Borders normal_frame = frame;
     ASSERT_EQ(SDL_SetWindowFullscreen(screen().window(), SDL_WINDOW_FULLSCREEN_DESKTOP), 0);
     const Pair whole = window_size();
+#ifdef _WIN32
+    if (whole == Pair(766, 575))
+        GTEST_SKIP() << "SDL's dummy driver of the Windows build keeps the window's size when it is made fullscreen, "
+                        "so a fullscreen that refuses our size cannot be staged";
+#endif
     ASSERT_NE(whole, Pair(766, 575));
     frame = {};  // no frame around a fullscreen window, and more than the usable area
     resized_event(whole.first, whole.second);
