@@ -119,18 +119,7 @@ public:
         }
         XSync(display_, False);
     }
-    // The window manager's close button: the window's own WM_DELETE_WINDOW handler runs.
-    void close(Window w) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = w;
-        ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, w, False, NoEventMask, &ev);
-        XSync(display_, False);
-    }
+    void close(Window w) { x11_send_close(display_, w); }
 
 private:
     static int on_error(Display* display, XErrorEvent* error) {

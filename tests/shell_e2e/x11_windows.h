@@ -39,4 +39,17 @@ inline std::optional<Window> x11_find_toplevel(Display* display, const std::stri
     return found;
 }
 
+// What the window manager's close button sends: the window's own WM_DELETE_WINDOW handler runs.
+inline void x11_send_close(Display* display, Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, w, False, NoEventMask, &ev);
+    XSync(display, False);
+}
+
 }  // namespace korvi::testing

@@ -106,18 +106,7 @@ public:
                   [&](int x, int y) { return pixels[static_cast<std::size_t>(y * attrs.width + x)]; });
     }
 
-    // What the window manager's close button sends.
-    void close(Window w) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = w;
-        ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, w, False, NoEventMask, &ev);
-        XFlush(display_);
-    }
+    void close(Window w) { x11_send_close(display_, w); }
 
 private:
     Display* display_;
