@@ -208,7 +208,9 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
                     "\"skins_dirs\": [\"skins\"]}");
 
     Subprocess korvi({wine, exe.string(), "--debug"},
-                     environment_with({{"KORVI_PORT_LIST", "COM7"}, {"WINEDEBUG", "-all"}}));
+                     environment_with({{"KORVI_PORT_LIST", "COM7"}, {"WINEDEBUG", "-all"},
+                                      // scripts/test runs the other tests on SDL's dummy driver
+                                      {"SDL_VIDEODRIVER", "windows"}}));
     auto diagnose = [&] { return "stdout:\n" + korvi.out() + "\nstderr:\n" + korvi.err(); };
 
     dev.start_stream([](std::uint64_t) { return n64_frame(false); }, 0.01);
