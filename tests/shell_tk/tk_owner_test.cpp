@@ -277,6 +277,18 @@ protected:
         tk_->set_owner(std::nullopt);
     }
 
+    // The skin directory window, its Browse chooser starting at the root.
+    static void open_skin_dir_window() {
+        ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
+                                               [](std::string) {}));
+    }
+    // That window's directory chooser, shown and closed inside the call.
+    static void open_skin_dir_chooser() {
+        open_skin_dir_window();
+        eval("update");
+        eval(tk_->last_window() + ".f.r.browse invoke");
+    }
+
     // Test-side Tcl: scripts written here, never by the program.
     static std::string eval(const std::string& script) {
         if (Tcl_Eval(tk_->interp(), script.c_str()) != TCL_OK) {
@@ -362,8 +374,7 @@ TEST_F(TkOwnerTest, EveryDialogWindowBelongsToTheMainWindow) {
          }},
         {"skin dir window",
          [&] {
-             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                                    [](std::string) {}));
+             open_skin_dir_window();
              look_at_window();
          }},
         {"open chooser", [&] { look_and_close(), tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
@@ -399,10 +410,7 @@ TEST_F(TkOwnerTest, OwnWindowsBelongToTheMainWindowBeforeTheyFirstMap) {
     const std::vector<Case> cases{
         {"name window", [&] { ASSERT_FALSE(tk_->open_name_window("", [](bool, std::string) {})); }},
         {"skin dir window",
-         [&] {
-             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                                    [](std::string) {}));
-         }},
+         [] { open_skin_dir_window(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -438,10 +446,7 @@ TEST_F(TkOwnerTest, EveryDialogOpensOverTheMainWindowOnTheScreen) {
     const std::vector<Case> cases{
         {"name window", false, [&] { ASSERT_FALSE(tk_->open_name_window("", [](bool, std::string) {})); }},
         {"skin dir window", false,
-         [&] {
-             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                                    [](std::string) {}));
-         }},
+         [] { open_skin_dir_window(); }},
         {"open chooser", true, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
         {"save chooser", true, [&] { tk_->save_file("Save MemPak Dump", ".mpk", {}); }},
         {"question", true, [&] { tk_->ask_yes_no("Confirm Write", "Continue?"); }},
@@ -545,12 +550,7 @@ TEST_F(TkOwnerTest, ChoosersArePlacedInsideTheWorkAreaOnceTheyHaveGrown) {
     };
     const std::vector<Case> cases{
         {"directory chooser of the skin dir window",
-         [&] {
-             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                                    [](std::string) {}));
-             eval("update");
-             eval(tk_->last_window() + ".f.r.browse invoke");
-         }},
+         [] { open_skin_dir_chooser(); }},
         {"open chooser", [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
         {"question", [&] { tk_->ask_yes_no("Confirm Write", "Continue?"); }},
     };
@@ -608,18 +608,14 @@ TEST_F(TkOwnerTest, ADialogsFrameIsPlacedInsideTheWorkArea) {
         bool over_its_window;  // over the skin dir window's frame, else the main window's
         std::function<void()> show;
     };
-    auto skin_dir_window = [&] {
-        ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                               [](std::string) {}));
+    auto skin_dir_window = [] {
+        open_skin_dir_window();
         eval("update");
     };
     const std::vector<Case> cases{
         {"skin dir window", false, false, skin_dir_window},
         {"directory chooser of the skin dir window", true, true,
-         [&] {
-             skin_dir_window();
-             eval(tk_->last_window() + ".f.r.browse invoke");
-         }},
+         [] { open_skin_dir_chooser(); }},
         {"open chooser", true, false, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
     };
     for (const Place& p : places) {
@@ -675,12 +671,7 @@ TEST_F(TkOwnerTest, AChooserTheUserMovedStaysWhereTheyLeftIt) {
     };
     const std::vector<Case> cases{
         {"directory chooser of the skin dir window",
-         [&] {
-             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                                    [](std::string) {}));
-             eval("update");
-             eval(tk_->last_window() + ".f.r.browse invoke");
-         }},
+         [] { open_skin_dir_chooser(); }},
         {"open chooser", [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
         {"colour chooser", [&] { tk_->choose_color("Background Color", Rgb{1, 2, 3}, [] { return false; }); }},
     };
@@ -709,7 +700,7 @@ TEST_F(TkOwnerTest, AChooserTheUserMovedStaysWhereTheyLeftIt) {
 // Tk ties a chooser opened from one of our windows to that window; it keeps
 // that owner, which itself belongs to the main window.
 TEST_F(TkOwnerTest, BrowseChooserStaysWithItsWindow) {
-    ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); }, [](std::string) {}));
+    open_skin_dir_window();
     const std::string w = tk_->last_window();
     eval("update");
     std::optional<Window> chooser_owner;
@@ -740,10 +731,7 @@ TEST_F(TkOwnerTest, RaiseBringsTheOpenDialogToTheFront) {
     };
     const std::vector<Case> cases{
         {"skin dir window", false,
-         [&] {
-             ASSERT_FALSE(tk_->open_skin_dir_window("", [](const std::string&) { return std::string("/"); },
-                                                    [](std::string) {}));
-         }},
+         [] { open_skin_dir_window(); }},
         {"name window", false, [&] { ASSERT_FALSE(tk_->open_name_window("", [](bool, std::string) {})); }},
         {"open chooser", true, [&] { tk_->open_file("Select MemPak File", {{"N64 Memory Pak", "*.mpk"}}); }},
         {"colour chooser", true, [&] { tk_->choose_color("Background Color", Rgb{}, [] { return false; }); }},
