@@ -2,8 +2,16 @@
 // Top-level windows on the X server, as another client sees them.
 #include <X11/Xlib.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "support/oled_encoders.h"
+#include "support/skin_fixtures.h"
 
 namespace korvi::testing {
 
@@ -15,8 +23,8 @@ inline std::string x11_window_title(Display* display, Window w) {
     unsigned char* data = nullptr;
     std::string out;
     if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after, &data) ==
-            Success &&
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after,
+                           &data) == Success &&
         data) {
         out.assign(reinterpret_cast<const char*>(data), items);
     }
@@ -51,5 +59,80 @@ inline void x11_send_close(Display* display, Window w) {
     XSendEvent(display, w, False, NoEventMask, &ev);
     XSync(display, False);
 }
+
+// N64 controller data with only A pressed or nothing: buttons and sticks, A first.
+inline std::vector<std::uint8_t> n64_frame(bool a_pressed) {
+    const std::uint8_t data[4] = {std::uint8_t(a_pressed ? 0x80 : 0x00), 0, 0, 0};
+    return test::ctrl_getdata("n64", data);
+}
+
+inline int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The X server as another client sees it: windows found by title, their pixels, the close button.
+class X11Screen {
+public:
+    X11Screen() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_errors); }
+    ~X11Screen() {
+        if (display_) XCloseDisplay(display_);
+    }
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
+    bool ok() const { return display_ != nullptr; }
+    Display* display() const { return display_; }
+
+    std::optional<Window> find(const std::string& prefix) { return x11_find_toplevel(display_, prefix); }
+
+    // Calls `each(x, y, rgb)` for every pixel of the window; false when it cannot be read.
+    template <class F>
+    bool scan(Window w, F each) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(display_, w, &attrs)) return false;
+        XImage* img = XGetImage(display_, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+        if (!img) return false;
+        for (int y = 0; y < img->height; ++y) {
+            for (int x = 0; x < img->width; ++x) {
+                const unsigned long p = XGetPixel(img, x, y);
+                each(x, y,
+                     Rgba{static_cast<int>((p & img->red_mask) >> 16), static_cast<int>((p & img->green_mask) >> 8),
+                          static_cast<int>(p & img->blue_mask), 255});
+            }
+        }
+        XDestroyImage(img);
+        return true;
+    }
+
+    static bool near(const Rgba& p, const Rgba& want, int tolerance) {
+        return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+               std::abs(p.b - want.b) <= tolerance;
+    }
+
+    int count_near(Window w, Rgba want, int tolerance) {
+        int count = 0;
+        if (!scan(w, [&](int, int, const Rgba& p) { count += near(p, want, tolerance) ? 1 : 0; })) return -1;
+        return count;
+    }
+
+    // Where the window lies on the screen.
+    std::optional<std::pair<int, int>> origin(Window w) {
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) return std::nullopt;
+        return std::make_pair(x, y);
+    }
+
+    void save_png(Window w, const std::filesystem::path& path) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(display_, w, &attrs)) return;
+        std::vector<Rgba> pixels(static_cast<std::size_t>(attrs.width) * static_cast<std::size_t>(attrs.height));
+        scan(w, [&](int x, int y, const Rgba& p) { pixels[static_cast<std::size_t>(y * attrs.width + x)] = p; });
+        write_png(path, attrs.width, attrs.height,
+                  [&](int x, int y) { return pixels[static_cast<std::size_t>(y * attrs.width + x)]; });
+    }
+
+    void close(Window w) { x11_send_close(display_, w); }
+
+private:
+    Display* display_;
+};
 
 }  // namespace korvi::testing
