@@ -13,18 +13,10 @@
 
 #include "device/com_ports.h"
 #include "device/serial_port.h"
+#include "util/wide_text.h"
 
 namespace korvi {
 namespace {
-
-std::string narrow(const wchar_t* text, std::size_t length) {
-    if (length == 0) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 std::vector<std::string> registry_ports() {
     std::vector<std::string> out;
@@ -41,7 +33,7 @@ std::vector<std::string> registry_ports() {
         if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
         std::size_t chars = data_bytes / sizeof(wchar_t);
         while (chars > 0 && data[chars - 1] == L'\0') --chars;
-        out.push_back(narrow(data, chars));
+        out.push_back(util::narrow({data, chars}));
     }
     ::RegCloseKey(key);
     return out;
@@ -54,7 +46,7 @@ std::vector<std::string> dos_device_ports() {
         const DWORD n = ::QueryDosDeviceW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
         if (n > 0) {
             for (const wchar_t* p = buf.data(); p < buf.data() + n && *p; p += wcslen(p) + 1)
-                out.push_back(narrow(p, wcslen(p)));
+                out.push_back(util::narrow(p));
             return out;
         }
         if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return out;

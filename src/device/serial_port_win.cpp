@@ -18,19 +18,11 @@
 
 #include "device/com_ports.h"
 #include "device/serial_port.h"
+#include "util/wide_text.h"
 
 namespace korvi {
 
 namespace {
-
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 // The system's own text for an error code, as "Access is denied. (error 5)".
 std::string os_reason(DWORD code) {
@@ -38,14 +30,7 @@ std::string os_reason(DWORD code) {
     const DWORD n =
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out;
-    if (n > 0 && text) {
-        const int len = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-        if (len > 0) {
-            out.resize(static_cast<std::size_t>(len));
-            ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), out.data(), len, nullptr, nullptr);
-        }
-    }
+    std::string out = n > 0 && text ? util::narrow({text, n}) : std::string();
     if (text) ::LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
     if (out.empty()) out = "system error";
@@ -195,7 +180,7 @@ void PortWaker::drain() {}
 SerialResult<std::unique_ptr<SerialPort>> open_serial_port(const std::string& name, std::int64_t baud) {
     if (name.empty()) return SerialError{"could not open port: no port name"};
     if (!valid_baud(baud)) return SerialError{"could not open port " + name + ": invalid rate"};
-    const std::wstring path = widen(com_port_path(name));
+    const std::wstring path = util::widen(com_port_path(name));
     // No sharing: a port belongs to one program at a time.
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error("could not open port " + name);

@@ -11,21 +11,15 @@
 #include <set>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 #ifndef _WIN32
 #include <clocale>
 #include <locale.h>
 #endif
 
 #include "util/fs.h"
+#ifdef _WIN32
+#include "util/wide_text.h"
+#endif
 
 namespace korvi {
 
@@ -96,13 +90,7 @@ std::string entry_name(archive_entry* e) {
     // libarchive keeps names as UTF-16 here; its UTF-8 form goes through the
     // ANSI code page and loses every letter that page lacks.
     if (const wchar_t* w = archive_entry_pathname_w(e); w && *w) {
-        const int len = static_cast<int>(wcslen(w));
-        const int n = ::WideCharToMultiByte(CP_UTF8, 0, w, len, nullptr, 0, nullptr, nullptr);
-        if (n > 0) {
-            std::string out(static_cast<std::size_t>(n), '\0');
-            ::WideCharToMultiByte(CP_UTF8, 0, w, len, out.data(), n, nullptr, nullptr);
-            return out;
-        }
+        if (std::string out = util::narrow(w); !out.empty()) return out;
     }
 #endif
     if (const char* n = archive_entry_pathname_utf8(e)) return n;
