@@ -10,6 +10,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "logic/device_text.h"
+#include "logic/log_tag.h"
 #include "logic/logic_context.h"
 #include "logic/menu_input.h"
 #include "logic/skin_edits.h"
@@ -19,8 +20,6 @@ namespace korvi {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr util::DebugTag _dbg{"[Logic] "};
 
 constexpr double FLASH_SKIPPED_STATUS_S = 8.0;
 

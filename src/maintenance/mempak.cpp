@@ -6,16 +6,16 @@
 #include <system_error>
 
 #include "app/constants.h"
+#include "maintenance/log_tag.h"
+#include "maintenance/sized_file.h"
 #include "util/debug.h"
 #include "util/fs.h"
-#include "maintenance/sized_file.h"
 #include "util/status_colors.h"
 
 namespace korvi {
 
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[Logic MemPak] "};
 constexpr auto TOTAL = static_cast<std::int64_t>(MEMPAK_TOTAL);
 
 void set_progress(DeviceChannel& ch, std::optional<ProgressInfo> p) {

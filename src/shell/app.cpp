@@ -17,14 +17,14 @@
 #include "maintenance/update_checks.h"
 #include "maintenance/worker.h"
 #include "shell/dialog_loop.h"
+#include "shell/log_tag.h"
 #include "shell/tk_dialogs.h"
 #include "skins/catalog.h"
 #include "util/debug.h"
 
 namespace korvi {
-namespace {
 
-constexpr util::DebugTag _dbg{"[Main] "};
+namespace {
 
 std::string entry_text(const Json& entry) { return entry.is_string() ? entry.get<std::string>() : entry.dump(); }
 

@@ -10,13 +10,14 @@
 
 #include "app/paths.h"
 #include "app/settings_normalize.h"
+#include "shell/log_tag.h"
 #include "shell/window_owner.h"
 #include "util/debug.h"
 
 namespace korvi {
+
 namespace {
 
-constexpr util::DebugTag _dbg{"[Main] "};
 constexpr const char* kActCommand = "::korvi::act";
 constexpr const char* kIconImage = "::korvi::icon";
 constexpr const char* kMappedCommand = "::korvi::mapped";

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ui/kit/log_tag.h"
 #include "util/debug.h"
 
 namespace korvi::ui {
-namespace {
 
-constexpr util::DebugTag _dbg{"[Render] "};
+namespace {
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
