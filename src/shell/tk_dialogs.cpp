@@ -12,6 +12,7 @@
 #include "app/settings_normalize.h"
 #include "shell/window_owner.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi {
 namespace {
@@ -41,7 +42,7 @@ std::optional<std::uint64_t> parse_window_id(const char* text) {
 
 bool regular_file(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    return !path.empty() && std::filesystem::is_regular_file(util::u8_path(path), ec);
 }
 
 }  // namespace
