@@ -71,4 +71,19 @@ bool set_owner(void* display, std::uint64_t window, std::uint64_t owner);
 // The window `window` belongs to; nothing when none (or it is gone).
 std::optional<std::uint64_t> owner_of(void* display, std::uint64_t window);
 
+// While one lives, the first system dialog this thread opens (a file chooser,
+// a message box) belongs to `owner` and opens centred over it, as Tk's own
+// dialogs are placed elsewhere. On Windows the system makes those dialogs and
+// owns them by Tk's hidden root; on X11 they are Tk's, and this does nothing.
+class SystemDialogOwner {
+public:
+    explicit SystemDialogOwner(std::optional<std::uint64_t> owner);
+    ~SystemDialogOwner();
+    SystemDialogOwner(const SystemDialogOwner&) = delete;
+    SystemDialogOwner& operator=(const SystemDialogOwner&) = delete;
+
+private:
+    void* _hook = nullptr;
+};
+
 }  // namespace korvi::owner

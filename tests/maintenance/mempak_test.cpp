@@ -3,6 +3,7 @@
 #include "maintenance/mempak.h"
 #include "scripted_host.h"
 #include "support/test_paths.h"
+#include "util/path_text.h"
 
 namespace korvi {
 namespace {
@@ -91,6 +92,27 @@ TEST_F(MemPak, ReadSavesTheWholeImage) {
         ASSERT_TRUE(log[log.size() - 2].progress);
         EXPECT_EQ(*log[log.size() - 2].progress,
                   (ProgressInfo{"Reading", 32768, 32768, false, ProgressKind::mempak_read}));
+    }
+}
+
+// The chooser gives UTF-8; the file on disk has that name, in any script.
+TEST_F(MemPak, FileNamesOutsideAsciiAreSavedAndWrittenBack) {
+    std::uint8_t seed = 20;
+    for (const std::string name : {"Spieler Ä", "Игрок", "日本"}) {
+        SCOPED_TRACE(name);
+        const Bytes image = pattern(++seed);
+        const std::string path = util::u8_text(tmp / (name + ".mpk"));
+        ScriptedHost reader;
+        reader.pak.set_n64(image);
+        run_pak_op(reader, path, to_bytes(CMD_READ_N64PAK), "read", cancel);
+        EXPECT_EQ(reader.last_status(), (StatusRecord{"MemPak read complete!", GREEN, 4.0}));
+        EXPECT_EQ(testing::read_text_file(util::u8_path(path)), text_of(image));
+        EXPECT_EQ(_check_mempak_file_size(path), std::nullopt);
+
+        ScriptedHost writer;
+        run_pak_op(writer, path, to_bytes(CMD_WRITE_N64PAK), "write", cancel);
+        EXPECT_EQ(writer.last_status(), (StatusRecord{"MemPak write complete!", GREEN, 4.0}));
+        EXPECT_EQ(writer.pak.n64(), image);
     }
 }
 

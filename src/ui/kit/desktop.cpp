@@ -5,6 +5,7 @@
 
 #include "ui/kit/log_tag.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi::ui {
 
@@ -58,8 +59,7 @@ OpenFn xdg_open(SpawnFn spawn) {
 
 bool is_existing_absolute_directory(const std::string& dir) {
     if (dir.empty()) return false;
-    // The text is UTF-8; on Windows a narrow path would be read in the ANSI code page.
-    const std::filesystem::path p(std::u8string(dir.begin(), dir.end()));
+    const std::filesystem::path p = util::u8_path(dir);
     if (!p.is_absolute()) return false;
     std::error_code ec;
     return std::filesystem::is_directory(p, ec);
