@@ -193,10 +193,17 @@ HintLines LinuxInjector::platform_hint_lines() {
         description = "is mode " + octal(*mode);
     }
     const std::string& path = uinput_path();
-    return {{Kind::text, path + " " + description + ", which no group can write to, so joining a group will not help."},
-            {Kind::text, "Grant access until the next reboot with:"},
-            {Kind::cmd, "sudo chgrp input " + path + " && sudo chmod g+w " + path},
-            {Kind::text, "Installing the .deb or AUR package adds a udev rule that does this permanently."}};
+    HintLines lines{
+        {Kind::text, path + " " + description + ", which no group can write to, so joining a group will not help."},
+        {Kind::text, "Grant access until the next reboot with:"},
+        {Kind::cmd, "sudo chgrp input " + path + " && sudo chmod g+w " + path},
+        {Kind::text, "Installing the .deb or AUR package adds a udev rule that does this permanently."}};
+    // The package is installed, and its rule grants the node at login: the
+    // session that was open during the install has not had it yet.
+    if (sys_.access_rule_installed())
+        lines.push_back({Kind::text, "That rule is installed here: access comes with your next login, so log out "
+                                     "and back in once."});
+    return lines;
 }
 
 }  // namespace korvi

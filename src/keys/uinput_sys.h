@@ -37,6 +37,8 @@ public:
     virtual bool can_write(const std::string& path) = 0;
     // The name of a group id in the system's group database; nothing when it has no entry.
     virtual std::optional<std::string> group_name(std::uint32_t gid) = 0;
+    // Whether the package's udev rule for the node lies where udev reads rules.
+    virtual bool access_rule_installed() = 0;
     // Waits while a freshly created device settles.
     virtual void settle(std::chrono::nanoseconds wait) = 0;
 };

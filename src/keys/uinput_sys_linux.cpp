@@ -58,6 +58,9 @@ static_assert(table_code("f15") == KEY_F15);
 
 namespace {
 
+// The name the Debian package installs its rule under (packaging/deb).
+constexpr const char* UINPUT_RULE_NAME = "60-korvi-uinput.rules";
+
 class RealUinputSys final : public UinputSys {
 public:
     int open_write_nonblock(const std::string& path) override {
@@ -87,6 +90,14 @@ public:
     }
     bool can_write(const std::string& path) override { return ::access(path.c_str(), W_OK) == 0; }
     std::optional<std::string> group_name(std::uint32_t gid) override { return util::group_name(gid); }
+    bool access_rule_installed() override {
+        for (const char* dir : {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}) {
+            struct stat st {};
+            const std::string path = std::string(dir) + "/" + UINPUT_RULE_NAME;
+            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+        }
+        return false;
+    }
     void settle(std::chrono::nanoseconds wait) override { std::this_thread::sleep_for(wait); }
 };
 

@@ -4,19 +4,16 @@
 #include <map>
 #include <optional>
 
+#include "app/paths.h"
 #include "skins/system_fonts.h"
 #include "skins/values.h"
 #include "util/unicode_text.h"
-
-#ifndef KORVI_DEFAULT_FONT
-#define KORVI_DEFAULT_FONT "resources/font.ttf"
-#endif
 
 namespace korvi::skins {
 namespace {
 
 std::mutex g_config_mutex;  // guards the default path and the family cache
-std::string g_default_font = KORVI_DEFAULT_FONT;
+std::string g_default_font;  // empty: the program font beside the executable
 std::map<std::string, std::optional<std::string>> g_family_files;
 
 // The most recently used fonts stay open (skins are reloaded with the same few);
@@ -85,8 +82,12 @@ void set_default_font_path(const std::string& path) {
 }
 
 std::string default_font_path() {
-    std::lock_guard lk(g_config_mutex);
-    return g_default_font;
+    {
+        std::lock_guard lk(g_config_mutex);
+        if (!g_default_font.empty()) return g_default_font;
+    }
+    // Looked up where the program runs, never a path of the build machine.
+    return resource_path("font.ttf");
 }
 
 std::optional<std::string> find_font_file(const std::string& family) {

@@ -14,8 +14,8 @@ namespace korvi::skins {
 
 std::mutex& text_mutex();
 
-// The font file used when no installed family matches: resources/font.ttf by
-// default; main points it at the copy beside the executable.
+// The font file used when no installed family matches: font.ttf beside the
+// executable unless set otherwise.
 void set_default_font_path(const std::string& path);
 std::string default_font_path();
 

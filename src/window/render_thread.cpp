@@ -140,7 +140,7 @@ void RenderThread::run() {
 bool RenderThread::_open_fonts() {
     std::vector<std::string> candidates;
     candidates.push_back(_seams.font_path ? *_seams.font_path : resource_path("font.ttf"));
-    candidates.push_back(skins::default_font_path());  // the build's copy of DejaVu Sans
+    candidates.push_back(skins::default_font_path());  // the counters' fallback font
     for (const std::string& path : candidates) {
         if (font_opens(path)) {
             _font_path = path;

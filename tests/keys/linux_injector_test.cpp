@@ -355,6 +355,40 @@ TEST(LinuxInjector, NoteAndHintLinesPerNodeState) {
     }
 }
 
+// With the package installed, a session begun before the install still sees
+// the root-only node: the hint then says that the next login brings access.
+TEST(LinuxInjector, HintLinesWhereThePackagesRuleIsInstalled) {
+    HintLines after_login = no_group_hints("is mode 600");
+    after_login.push_back({Kind::text, "That rule is installed here: access comes with your next login, so log out "
+                                       "and back in once."});
+    struct Case {
+        const char* name;
+        std::optional<NodeStatus> node;
+        bool rule_installed;
+        HintLines hints;
+    };
+    const Case cases[] = {
+        {"root_only_600_with_rule", NodeStatus{CHAR_DEVICE | 0600, 0}, true, after_login},
+        {"root_only_600_without_rule", NodeStatus{CHAR_DEVICE | 0600, 0}, false, no_group_hints("is mode 600")},
+        // Joining the group or loading the module is the fix there, rule or not.
+        {"missing_with_rule", std::nullopt, true, missing_hints()},
+        {"group_can_write_with_rule",
+         NodeStatus{CHAR_DEVICE | 0660, 104},
+         true,
+         {{Kind::text, "Add your user to the 'input' group, then reboot:"},
+          {Kind::cmd, "sudo usermod -aG input $USER"},
+          {Kind::text, "Installing the .deb or AUR package sets this up for you."}}},
+    };
+    for (const auto& c : cases) {
+        RecordingUinputSys sys;
+        sys.node = c.node;
+        sys.groups = {{0, "root"}, {104, "input"}};
+        sys.rule_installed = c.rule_installed;
+        LinuxInjector inj(sys);
+        EXPECT_EQ(inj.platform_hint_lines(), c.hints) << c.name;
+    }
+}
+
 TEST(LinuxInjector, NodeVanishingBetweenChecksCannotBeRead) {
     RecordingUinputSys sys;
     sys.node_then = {NodeStatus{CHAR_DEVICE | 0660, 104}};  // the existence check sees it, the owner read does not

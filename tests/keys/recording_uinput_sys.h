@@ -23,6 +23,7 @@ public:
     std::vector<std::optional<NodeStatus>> node_then;  // answered first, one per stat, before `node`
     bool writable = false;
     std::map<std::uint32_t, std::string> groups;
+    bool rule_installed = false;
 
     std::vector<std::string> calls;
     std::vector<std::vector<std::uint8_t>> writes;
@@ -61,6 +62,7 @@ public:
         if (it == groups.end()) return std::nullopt;
         return it->second;
     }
+    bool access_rule_installed() override { return rule_installed; }
     void settle(std::chrono::nanoseconds wait) override { calls.push_back("settle " + std::to_string(wait.count())); }
 
     static std::string hex(unsigned long v) {

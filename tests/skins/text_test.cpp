@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "app/paths.h"
 #include "skins/text.h"
 
 namespace korvi::skins {
@@ -17,6 +18,8 @@ TEST(SkinText, FamilyLookupMatchesInstalledFamiliesOnly) {
 }
 
 TEST(SkinText, UnknownFamiliesGetTheShippedFont) {
+    // The font beside the program, wherever it was installed: no path of the build machine.
+    EXPECT_EQ(default_font_path(), resource_path("font.ttf"));
     EXPECT_TRUE(std::filesystem::exists(default_font_path())) << default_font_path();
     std::lock_guard lk(text_mutex());
     auto unknown = open_font_locked("No Such Family 4711", 12);

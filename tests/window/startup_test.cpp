@@ -93,7 +93,7 @@ TEST_F(Startup, FailedStartupSetsReadyAndQuitInsteadOfHanging) {
     for (Case* cp : {&no_font, &no_video}) {
         Case& c = *cp;
         SCOPED_TRACE(c.name);
-        // skins::default_font_path() is the build's DejaVu copy and would open:
+        // skins::default_font_path() is the font beside the test program and would open:
         // the font case points it away for the duration.
         const std::string build_font = skins::default_font_path();
         if (c.seams.font_path) skins::set_default_font_path((tmp / "also-missing.ttf").string());
