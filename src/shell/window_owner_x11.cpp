@@ -132,4 +132,6 @@ std::optional<ScreenRect> work_area(void* display, std::uint64_t window) {
     return work_area_from(areas, desktop.empty() ? 0 : desktop[0], screen);
 }
 
+TkWindowRules tk_window_rules() { return {}; }
+
 }  // namespace korvi::owner
