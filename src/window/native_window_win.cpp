@@ -6,16 +6,10 @@
 namespace korvi::window {
 
 std::optional<std::uint64_t> native_window_id(SDL_Window* window) {
-    if (!window) return std::nullopt;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return std::nullopt;
-    switch (info.subsystem) {
-        case SDL_SYSWM_WINDOWS:
-            return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(info.info.win.window));
-        default:
-            return std::nullopt;
-    }
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return std::nullopt;
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(info.info.win.window));
 }
 
 // No _NET_WM_STATE here: SDL's own flags tell the whole state.

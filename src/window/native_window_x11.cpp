@@ -8,24 +8,26 @@
 
 namespace korvi::window {
 
-std::optional<std::uint64_t> native_window_id(SDL_Window* window) {
-    if (!window) return std::nullopt;
-    SDL_SysWMinfo info;
+namespace {
+
+// SDL's window-system record of a window on X11; false for no window or another driver.
+bool x11_info(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return std::nullopt;
-    switch (info.subsystem) {
-        case SDL_SYSWM_X11:
-            return static_cast<std::uint64_t>(info.info.x11.window);
-        default:
-            return std::nullopt;
-    }
+    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> native_window_id(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!x11_info(window, info)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.info.x11.window);
 }
 
 NetWmState net_wm_state(SDL_Window* window) {
     NetWmState out;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return out;
+    if (!x11_info(window, info)) return out;
     Display* const display = info.info.x11.display;
     const Atom state = XInternAtom(display, "_NET_WM_STATE", True);
     if (state == None) return out;
@@ -56,8 +58,7 @@ NetWmState net_wm_state(SDL_Window* window) {
 
 std::optional<std::pair<int, int>> native_window_size(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    if (!x11_info(window, info)) return std::nullopt;
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attrs)) return std::nullopt;
     if (attrs.width < 1 || attrs.height < 1) return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "skin_test_util.h"
 #include "skins/elements.h"
+#include "skins/values.h"
 
 namespace korvi::testing {
 namespace {
