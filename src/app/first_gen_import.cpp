@@ -8,6 +8,7 @@
 #include "app/ctrl_types.h"
 #include "app/settings_normalize.h"
 #include "util/fs.h"
+#include "util/path_text.h"
 #include "util/utf8.h"
 
 namespace korvi {
@@ -63,7 +64,7 @@ void remove_file(const std::filesystem::path& path) {
 
 LegacyKv _load_legacy_v1_kv(const std::string& path) {
     LegacyKv out;
-    auto bytes = util::read_file_capped(path, MAX_CONFIG_BYTES);
+    auto bytes = util::read_file_capped(util::u8_path(path), MAX_CONFIG_BYTES);
     if (!bytes) return out;
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     std::size_t pos = 0;
@@ -109,10 +110,10 @@ std::string _legacy_port_to_device(std::string_view value) {
 }
 
 void _migrate_v1_settings_if_needed(Settings& settings, const std::string& app_dir) {
-    const std::filesystem::path path = std::filesystem::path(app_dir) / "config.txt";
+    const std::filesystem::path path = util::u8_path(app_dir) / "config.txt";
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
-    const LegacyKv kv = _load_legacy_v1_kv(path.string());
+    const LegacyKv kv = _load_legacy_v1_kv(util::u8_text(path));
     if (kv.pairs.empty()) {
         // Nothing usable. Only a file read to its end is known to hold nothing.
         if (kv.complete) remove_file(path);

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "util/path_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -125,15 +127,16 @@ std::optional<std::string> g_program_path;
 
 std::string running_executable() {
 #ifdef _WIN32
+    // The wide name: argv[0] and the narrow calls give it in the ANSI code
+    // page, which has no letters for most of the world's user names.
     std::wstring buf(32768, L'\0');
     const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    buf.resize(n);
-    const auto u8 = std::filesystem::path(buf).u8string();
-    return std::string(u8.begin(), u8.end());
+    buf.resize(n < buf.size() ? n : 0);
+    return util::u8_text(std::filesystem::path(std::move(buf)));
 #else
     std::error_code ec;
     const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
+    return ec ? std::string() : util::u8_text(p);
 #endif
 }
 
@@ -162,16 +165,17 @@ std::optional<std::string> home_dir() {
 // resources lie: a program path that names a link stands for its target.
 std::string followed_link(const std::string& program) {
     std::error_code ec;
-    if (!std::filesystem::is_symlink(program, ec)) return program;
-    const auto target = std::filesystem::canonical(program, ec);
-    return ec ? program : target.string();
+    const std::filesystem::path path = util::u8_path(program);
+    if (!std::filesystem::is_symlink(path, ec)) return program;
+    const auto target = std::filesystem::canonical(path, ec);
+    return ec ? program : util::u8_text(target);
 }
 #endif
 
 std::string current_dir() {
     std::error_code ec;
     const auto p = std::filesystem::current_path(ec);
-    return ec ? std::string() : p.string();
+    return ec ? std::string() : util::u8_text(p);
 }
 
 }  // namespace
@@ -240,6 +244,11 @@ void set_program_path(std::string argv0) {
 }
 
 std::string executable_dir() {
+#ifdef _WIN32
+    // The system knows the program's own name, whole and in UTF-16; argv[0]
+    // is ANSI, and a bare or relative one says nothing reliable either.
+    const std::optional<std::string> program = running_executable();
+#else
     std::optional<std::string> program;
     {
         std::lock_guard lock(g_program_mutex);
@@ -247,13 +256,8 @@ std::string executable_dir() {
     }
     // A bare name was found through PATH; the working directory has nothing to
     // do with where it lives, so ask the system instead.
-    const bool bare = program && program->find('/') == std::string::npos
-#ifdef _WIN32
-                      && program->find('\\') == std::string::npos
-#endif
-        ;
+    const bool bare = program && program->find('/') == std::string::npos;
     if (!program || program->empty() || bare) program = running_executable();
-#ifndef _WIN32
     program = followed_link(*program);
 #endif
     return executable_dir_from(*program, current_dir(), native_path_flavor());

@@ -30,7 +30,8 @@ std::string lexical_normpath(std::string_view path, PathFlavor flavor);
 bool is_absolute_path(std::string_view path, PathFlavor flavor);
 
 // The program path the process was started with (argv[0]). Until it is set,
-// the running executable's own path is used.
+// the running executable's own path is used. Windows always uses the latter:
+// its argv[0] is in the ANSI code page.
 void set_program_path(std::string argv0);
 
 // Directory of the executable, absolute and normalised, computed on each call.

@@ -13,6 +13,7 @@
 #include "app/settings_normalize.h"
 #include "util/debug.h"
 #include "util/fs.h"
+#include "util/path_text.h"
 #include "util/numeric.h"
 #include "util/utf8.h"
 
@@ -160,7 +161,7 @@ std::optional<Json> convert_to_type_of(const Json& v, const Json& def) {
 // Returns where the file went; nothing when it stayed.
 std::optional<std::string> move_aside(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(util::u8_path(path), ec)) return std::nullopt;
     for (int n = 0; n < MAX_BAD_COPIES; ++n) {
         const std::string target = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
 #ifndef _WIN32
@@ -172,8 +173,8 @@ std::optional<std::string> move_aside(const std::string& path) {
         }
         if (errno == EEXIST) continue;
 #endif
-        if (std::filesystem::exists(target, ec)) continue;
-        std::filesystem::rename(path, target, ec);
+        if (std::filesystem::exists(util::u8_path(target), ec)) continue;
+        std::filesystem::rename(util::u8_path(path), util::u8_path(target), ec);
         if (ec) return std::nullopt;
         _dbg("Kept the unreadable file as " + target);
         return target;
@@ -218,15 +219,15 @@ void Settings::load() {
     {
         // Writes killed mid-way (a crash, a power cut) leave their temporaries.
         std::lock_guard wlock(_write_mutex);
-        util::remove_stale_temporaries(_path);
+        util::remove_stale_temporaries(util::u8_path(_path));
     }
     Json data = DEFAULTS();  // a deep copy: containers are the store's own
     std::optional<std::string> kept_as;
     std::error_code ec;
-    if (std::filesystem::exists(_path, ec)) {
+    if (std::filesystem::exists(util::u8_path(_path), ec)) {
         std::string error;
         std::optional<Json> parsed;
-        if (auto bytes = util::read_file_capped(_path, SETTINGS_MAX_BYTES, &error)) {
+        if (auto bytes = util::read_file_capped(util::u8_path(_path), SETTINGS_MAX_BYTES, &error)) {
             parsed = parse_settings_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                                          &error);
             if (parsed && !parsed->is_object()) {
@@ -269,7 +270,7 @@ void Settings::load() {
         _unreadable_kept_as = std::move(kept_as);
     }
     // A first start leaves a whole file before anyone reads it from the disk.
-    if (!std::filesystem::exists(_path, ec) && save()) flush();
+    if (!std::filesystem::exists(util::u8_path(_path), ec) && save()) flush();
 }
 
 std::optional<std::string> Settings::unreadable_kept_as() const {
@@ -366,46 +367,59 @@ void Settings::_writer_loop() {
         const std::shared_ptr<const std::string> refused = _newest_error;
         lock.unlock();
         bool ok = false;
+        std::string why;
         try {
-            ok = _write(text, refused);
+            ok = _write(text, refused, why);
         } catch (...) {
-            _dbg("Save error: " + util::current_exception_text());
+            why = util::current_exception_text();
+            _dbg("Save error: " + why);
         }
         lock.lock();
         _handled_generation = generation;
-        if (ok) _disk_generation = generation;
+        if (ok) {
+            _disk_generation = generation;
+            _write_failure.reset();
+        } else {
+            _write_failure = std::move(why);
+            _failed_writes.fetch_add(1, std::memory_order_release);
+        }
         _handled.notify_all();
     }
 }
 
 bool Settings::_write(const std::shared_ptr<const std::string>& text,
-                      const std::shared_ptr<const std::string>& refused) {
+                      const std::shared_ptr<const std::string>& refused, std::string& why) {
+    // The user is told where the file should have gone, so the reason names it.
+    auto failed = [&](const std::string& target, const std::string& reason) {
+        _dbg("Save error: " + reason);
+        why = target + ": " + reason;
+        return false;
+    };
     if (!text) {
         // The reader would refuse it at the next start: keep the last good file.
-        _dbg("Save error: " + (refused ? *refused : std::string()));
-        return false;
+        return failed(_path, refused ? *refused : std::string());
     }
     std::lock_guard wlock(_write_mutex);
+    std::string shown = _path;
     try {
-        const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(_path));
+        const std::filesystem::path target = std::filesystem::absolute(util::u8_path(_path));
+        shown = util::u8_text(target);
         std::error_code ec;
         if (target.has_parent_path()) {
             std::filesystem::create_directories(target.parent_path(), ec);
-            if (ec) {
-                _dbg("Save error: " + ec.message());
-                return false;
-            }
+            if (ec) return failed(shown, ec.message());
         }
         const util::FileResult r = _writer(target, *text);
-        if (!r.ok) {
-            _dbg("Save error: " + r.error);
-            return false;
-        }
+        if (!r.ok) return failed(shown, r.error);
         return true;
     } catch (const std::exception& e) {
-        _dbg(std::string("Save error: ") + e.what());
-        return false;
+        return failed(shown, e.what());
     }
+}
+
+std::optional<std::string> Settings::write_failure() const {
+    std::lock_guard lock(_mutex);
+    return _write_failure;
 }
 
 }  // namespace korvi

@@ -7,6 +7,7 @@
 // and a burst of changes reaches the file once or twice. flush() is the one
 // call that waits. Readers always get copies, so nobody holds a reference into
 // the store.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -94,6 +95,12 @@ public:
 
     const std::string& path() const { return _path; }
 
+    // How many writes of the file have failed so far, and why the newest did:
+    // the file it should have replaced and the reason, for telling the user.
+    // Nothing since the newest write that succeeded.
+    std::uint64_t failed_writes() const { return _failed_writes.load(std::memory_order_acquire); }
+    std::optional<std::string> write_failure() const;
+
 private:
     Json _lookup_locked(std::string_view key, const Json& default_value) const;
     // Serialises _data as the newest content and wakes the writer; caller holds
@@ -103,7 +110,9 @@ private:
     void _writer_loop();
     // Replaces the file with text (null: refused with the given reason). Takes
     // _write_mutex; never called with _mutex held.
-    bool _write(const std::shared_ptr<const std::string>& text, const std::shared_ptr<const std::string>& refused);
+    // why: the reason when it was not written.
+    bool _write(const std::shared_ptr<const std::string>& text, const std::shared_ptr<const std::string>& refused,
+                std::string& why);
 
     std::string _path;
     FileWriter _writer;
@@ -117,9 +126,11 @@ private:
     std::uint64_t _handled_generation = 0;  // the newest generation the writer has dealt with
     std::uint64_t _disk_generation = 0;     // the newest generation the file holds
     bool _stopping = false;
+    std::optional<std::string> _write_failure;  // of the newest write, when it failed
     std::condition_variable _wake_writer;
     std::condition_variable _handled;
 
+    std::atomic<std::uint64_t> _failed_writes{0};  // read each frame, so no lock
     std::mutex _write_mutex;  // one file change at a time: the writer's, or load's tidying
     std::thread _writer_thread;  // last: starts once everything above exists
 };

@@ -2,13 +2,10 @@
 
 #include <exception>
 
+#include "keys/log_tag.h"
 #include "util/debug.h"
 
 namespace korvi {
-
-namespace {
-inline constexpr util::DebugTag _dbg{"[Keybinds] "};
-}
 
 void load_keybind_settings(KeybindEngine& engine, const Settings& settings) {
     const Json bindings = settings.get("keybindings");

@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "keys/key_table.h"
+#include "keys/log_tag.h"
 #include "keys/text_form.h"
-#include "util/json_truth.h"
 #include "util/debug.h"
+#include "util/json_truth.h"
 
 namespace korvi {
 
 namespace {
-
-inline constexpr util::DebugTag _dbg{"[Keybinds] "};
 
 std::string printed(const nlohmann::ordered_json& entry) {
     return entry.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -4,15 +4,13 @@
 #include <string>
 #include <thread>
 
+#include "logic/log_tag.h"
 #include "util/debug.h"
 #include "util/text.h"
 
 namespace korvi {
 
 namespace {
-
-// The command channel's lines carry no tag of their own.
-constexpr util::DebugTag _dbg_plain{""};
 
 std::string packet_debug_text(const Packet& p) {
     return "Packet(type=" + std::to_string(p.pkt_type) + ", seq_id=" + std::to_string(p.seq_id) +

@@ -4,9 +4,10 @@
 
 #include "app/settings.h"
 #include "device/keybind_sink.h"
-#include "util/debug.h"
 #include "logic/device_text.h"
+#include "logic/log_tag.h"
 #include "logic/logic_thread.h"
+#include "util/debug.h"
 #include "util/numeric.h"
 #include "util/utf8.h"
 
@@ -14,7 +15,6 @@ namespace korvi {
 
 namespace {
 
-constexpr util::DebugTag _dbg{"[Logic] "};
 // Payload as UTF-8 (bad sequences replaced), trimmed.
 std::string lenient_text(const Packet& p) {
     return std::string(strip_ws(util::utf8_sanitize(std::string_view(

@@ -1,11 +1,11 @@
 #include "logic/logic_context.h"
 
+#include "logic/log_tag.h"
 #include "util/debug.h"
 
 namespace korvi {
 
 namespace {
-constexpr util::DebugTag _dbg{"[Logic] "};
 
 const util::Clock& clock_or_steady(const util::Clock* clock) { return clock ? *clock : util::steady_clock(); }
 }  // namespace

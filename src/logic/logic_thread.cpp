@@ -2,18 +2,13 @@
 
 #include <exception>
 
+#include "logic/log_tag.h"
 #include "logic/stream_decode.h"
 #include "util/debug.h"
 #include "util/thread_name.h"
 #include "util/thread_stop.h"
 
 namespace korvi {
-
-namespace {
-
-constexpr util::DebugTag _dbg{"[Logic] "};
-
-}  // namespace
 
 std::string_view stream_end_name(StreamEnd end) {
     switch (end) {

@@ -5,14 +5,13 @@
 
 #include "app/constants.h"
 #include "logic/device_text.h"
+#include "logic/log_tag.h"
 #include "logic/logic_context.h"
 #include "util/debug.h"
 
 namespace korvi {
 
 namespace {
-
-constexpr util::DebugTag _dbg{"[Logic] "};
 
 constexpr std::string_view MENU_PREFIX = "Menu";
 constexpr std::string_view CURSOR_XY = "MenuCursorXY";

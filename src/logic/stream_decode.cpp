@@ -11,6 +11,7 @@
 #include "app/ctrl_types.h"
 #include "device/keybind_sink.h"
 #include "device/protocol.h"
+#include "logic/log_tag.h"
 #include "logic/oled_codecs.h"
 #include "util/debug.h"
 #include "util/text.h"
@@ -18,8 +19,6 @@
 namespace korvi {
 
 namespace {
-
-inline constexpr util::DebugTag _dbg{"[Logic] "};
 
 inline constexpr std::int64_t DEFAULT_SCREEN_W = 128;
 inline constexpr std::int64_t DEFAULT_SCREEN_H = 64;

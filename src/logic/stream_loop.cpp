@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "logic/log_tag.h"
 #include "logic/logic_thread.h"
 #include "util/debug.h"
 #include "util/status_colors.h"
@@ -12,7 +13,6 @@ namespace korvi {
 
 namespace {
 
-constexpr util::DebugTag _dbg{"[Logic] "};
 constexpr util::DebugTag _dbg_stream{"[Stream] "};
 
 }  // namespace

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "app/constants.h"
+#include "logic/log_tag.h"
 #include "util/debug.h"
 #include "util/text.h"
 
 namespace korvi {
 
 namespace {
-
-constexpr util::DebugTag _dbg{"[Logic] "};
-constexpr util::DebugTag _dbg_plain{""};
 
 std::string summary_key(const Bytes& payload) {
     const auto colon = std::find(payload.begin(), payload.end(), std::uint8_t{':'});

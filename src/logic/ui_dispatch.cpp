@@ -6,9 +6,11 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "logic/device_text.h"
+#include "logic/log_tag.h"
 #include "logic/logic_context.h"
 #include "logic/menu_input.h"
 #include "logic/skin_edits.h"
+#include "util/path_text.h"
 #include "util/thread_name.h"
 
 namespace korvi {
@@ -16,8 +18,6 @@ namespace korvi {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr util::DebugTag _dbg{"[Logic] "};
 
 constexpr double FLASH_SKIPPED_STATUS_S = 8.0;
 
@@ -64,7 +64,7 @@ bool fw_update_refused(FwUpdateOutcome outcome) {
 
 UiDispatch::UiDispatch(UiDispatchConfig config)
     : base_dir_(config.base_dir.empty() ? app_base_dir() : std::move(config.base_dir)),
-      fw_download_dir_(config.fw_download_dir.empty() ? fs::path(base_dir_) / "firmware"
+      fw_download_dir_(config.fw_download_dir.empty() ? util::u8_path(base_dir_) / "firmware"
                                                       : std::move(config.fw_download_dir)),
       skin_loader_(config.skin_loader ? config.skin_loader : &no_skin_loader_) {}
 
@@ -320,9 +320,9 @@ std::optional<StreamEnd> UiDispatch::flash_downloaded(LogicContext& logic, const
     // After a failed page the device may wait in its bootloader, and the file
     // is what brings it back; an unflashed file is kept for a later try.
     const bool keep = outcome == FwUpdateOutcome::page_failed || outcome == FwUpdateOutcome::busy;
-    if (!keep && inside_download_dir(path)) {
+    if (const fs::path file = util::u8_path(path); !keep && inside_download_dir(file)) {
         std::error_code ec;
-        if (fs::remove(path, ec) && !ec) fs::remove(fs::path(path).parent_path(), ec);  // only when empty
+        if (fs::remove(file, ec) && !ec) fs::remove(file.parent_path(), ec);  // only when empty
     }
     if (fw_update_refused(outcome)) return std::nullopt;
     logic.drop_link();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "util/fs.h"
+#include "util/path_text.h"
 #include "util/utf8.h"
 
 namespace korvi {
@@ -74,10 +75,10 @@ std::string _download_firmware(std::string_view url, const std::filesystem::path
         std::error_code ec;
         std::filesystem::create_directories(download_dir, ec);
         if (ec) return fail(ec.message());
-        const std::filesystem::path target = download_dir / name;
+        const std::filesystem::path target = download_dir / util::u8_path(name);
         const util::FileResult w = util::write_file_atomic(target, r.body);
         if (!w.ok) return fail(w.error);
-        return target.string();
+        return util::u8_text(target);
     } catch (const std::exception& e) {
         return fail(e.what());
     } catch (...) {

@@ -2,18 +2,13 @@
 
 #include "maintenance/fw_download.h"
 #include "maintenance/fw_flash.h"
+#include "maintenance/log_tag.h"
 #include "maintenance/mempak.h"
 #include "maintenance/update_checks.h"
 #include "util/debug.h"
 #include "util/status_colors.h"
 
 namespace korvi {
-
-namespace {
-
-inline constexpr util::DebugTag _dbg{"[Logic MemPak] "};
-
-}  // namespace
 
 Maintenance::Maintenance(MaintenanceHost& host, MaintenanceConfig config) : host_(host), config_(std::move(config)) {}
 

@@ -6,16 +6,17 @@
 #include <system_error>
 
 #include "app/constants.h"
+#include "maintenance/log_tag.h"
+#include "maintenance/sized_file.h"
 #include "util/debug.h"
 #include "util/fs.h"
-#include "maintenance/sized_file.h"
+#include "util/path_text.h"
 #include "util/status_colors.h"
 
 namespace korvi {
 
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[Logic MemPak] "};
 constexpr auto TOTAL = static_cast<std::int64_t>(MEMPAK_TOTAL);
 
 void set_progress(DeviceChannel& ch, std::optional<ProgressInfo> p) {
@@ -72,7 +73,7 @@ void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, c
         set_progress(ch, ProgressInfo{"Reading", a + MEMPAK_CHUNK, TOTAL, false, ProgressKind::mempak_read});
     }
     // Through a temporary file and a rename: a failed save never truncates the user's file.
-    const util::FileResult w = util::write_file_atomic(path, image);
+    const util::FileResult w = util::write_file_atomic(util::u8_path(path), image);
     if (w.ok)
         ch._set_status("MemPak read complete!", DONE_COLOR, 4.0);
     else
@@ -114,8 +115,9 @@ void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, 
 std::optional<std::string> _check_mempak_file_size(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::status(path, ec)) || ec) return std::nullopt;
-    const std::uintmax_t found = fs::file_size(path, ec);
+    const fs::path file = util::u8_path(path);
+    if (!fs::is_regular_file(fs::status(file, ec)) || ec) return std::nullopt;
+    const std::uintmax_t found = fs::file_size(file, ec);
     if (ec || found == static_cast<std::uintmax_t>(MEMPAK_TOTAL)) return std::nullopt;
     return wrong_size_text(found);
 }

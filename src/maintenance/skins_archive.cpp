@@ -17,6 +17,7 @@
 #endif
 
 #include "util/fs.h"
+#include "util/path_text.h"
 #ifdef _WIN32
 #include "util/wide_text.h"
 #endif
@@ -54,8 +55,6 @@ ArchivePtr open_zip(std::span<const std::uint8_t> data, std::string& error) {
     }
     return a;
 }
-
-fs::path utf8_path(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
 
 #ifndef _WIN32
 // libarchive turns member names into the thread's character set, and under a C
@@ -121,7 +120,7 @@ Place make_parents(const fs::path& target, const std::vector<std::string>& comps
                    fs::path& dest, std::vector<fs::path>& made, std::string& error) {
     fs::path cur = target;
     for (std::size_t i = 0; i + 1 < comps.size(); ++i) {
-        cur /= utf8_path(comps[i]);
+        cur /= util::u8_path(comps[i]);
         std::error_code ec;
         fs::file_status st = fs::symlink_status(cur, ec);
         if (st.type() == fs::file_type::not_found) {
@@ -135,14 +134,14 @@ Place make_parents(const fs::path& target, const std::vector<std::string>& comps
             if (created) {
                 made.push_back(cur);
             } else if (ec) {
-                error = cur.filename().string() + ": " + ec.message();
+                error = util::u8_text(cur.filename()) + ": " + ec.message();
                 return Place::fail;
             }
             st = fs::symlink_status(cur, ec);
         }
         if (st.type() != fs::file_type::directory) return Place::skip;
     }
-    dest = cur / utf8_path(comps.back());
+    dest = cur / util::u8_path(comps.back());
     std::error_code ec;
     const fs::file_type t = fs::symlink_status(dest, ec).type();
     // A link there is replaced by the rename; a folder or a device is left alone.
@@ -291,7 +290,7 @@ void remove_leftover_staging(const fs::path& base, const fs::path& target) {
         std::vector<fs::path> found;
         std::error_code ec;
         for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
-            if (util::is_random_temporary_name_for(base, it->path().filename().string())) found.push_back(it->path());
+            if (util::is_random_temporary_name_for(base, util::u8_text(it->path().filename()))) found.push_back(it->path());
         for (const fs::path& p : found) {
             const fs::file_type type = fs::symlink_status(p, ec).type();
             if (type == fs::file_type::symlink) {
@@ -314,7 +313,7 @@ void remove_leftover_staging(const fs::path& base, const fs::path& target) {
 // end, so a refused archive leaves target as it was.
 bool make_staging(const fs::path& target, StagingFolder& staging, std::string& error) {
     const fs::path folder = target.has_filename() ? target : target.parent_path();  // "skins/" is "skins"
-    const fs::path base = folder.parent_path() / (folder.filename().string() + ".unpack");
+    const fs::path base = folder.parent_path() / util::u8_path(util::u8_text(folder.filename()) + ".unpack");
     remove_leftover_staging(base, folder);
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -332,11 +331,11 @@ bool make_staging(const fs::path& target, StagingFolder& staging, std::string& e
                 continue;  // another instance's clean-up got to it first and removes it
             case util::FolderHold::Take::failed:
                 fs::remove_all(dir, ec);
-                error = dir.filename().string() + ": " + why;
+                error = util::u8_text(dir.filename()) + ": " + why;
                 return false;
         }
     }
-    error = folder.parent_path().string() + ": " + (ec ? ec.message() : "no staging folder could be made");
+    error = util::u8_text(folder.parent_path()) + ": " + (ec ? ec.message() : "no staging folder could be made");
     return false;
 }
 
@@ -369,11 +368,11 @@ public:
         for (fs::path& dir : made) _steps.push_back({Step::Kind::made_folder, std::move(dir), {}});
         if (place != Place::ok) return place;
         auto fail = [&](std::error_code e) {
-            error = dest.filename().string() + ": " + e.message();
+            error = util::u8_text(dest.filename()) + ": " + e.message();
             return Place::fail;
         };
         fs::path rel;
-        for (const std::string& c : s.comps) rel /= utf8_path(c);
+        for (const std::string& c : s.comps) rel /= util::u8_path(c);
         // A name that an earlier member took already has its first state noted.
         const bool first = _touched.insert(rel.generic_u8string()).second;
         std::error_code ec;
@@ -398,7 +397,7 @@ public:
         try {
             auto note = [&](const fs::path& at, std::string_view what, const std::error_code& e) {
                 if (!errors.empty()) errors += "; ";
-                errors += at.filename().string() + " " + std::string(what) + ": " + e.message();
+                errors += util::u8_text(at.filename()) + " " + std::string(what) + ": " + e.message();
             };
             for (auto it = _steps.rbegin(); it != _steps.rend(); ++it) {
                 std::error_code ec;
@@ -450,7 +449,7 @@ private:
                 if (ec) return ec;
             }
             if (i + 1 >= comps.size()) break;
-            cur /= utf8_path(comps[i]);
+            cur /= util::u8_path(comps[i]);
         }
         if (_hooks.keep_copy) return _hooks.keep_copy(dest, saved);
         return util::link_or_copy(dest, saved);

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi {
 
@@ -59,7 +60,7 @@ void attempt(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, Settings& s
     std::error_code ec;
     const bool existed = fs::symlink_status(target, ec).type() != fs::file_type::not_found;
     if (!existed && !fs::create_directories(target, ec) && ec) {
-        job.fail(target.string() + ": " + ec.message());
+        job.fail(util::u8_text(target) + ": " + ec.message());
         return;
     }
     // An attempt that leaves the folder it made without files takes it away

@@ -17,14 +17,15 @@
 #include "maintenance/update_checks.h"
 #include "maintenance/worker.h"
 #include "shell/dialog_loop.h"
+#include "shell/log_tag.h"
 #include "shell/tk_dialogs.h"
 #include "skins/catalog.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi {
-namespace {
 
-constexpr util::DebugTag _dbg{"[Main] "};
+namespace {
 
 std::string entry_text(const Json& entry) { return entry.is_string() ? entry.get<std::string>() : entry.dump(); }
 
@@ -96,13 +97,13 @@ int App::run(const AppOptions& options) {
     const std::string& base_dir = parts_.base_dir;
     const std::string settings_path = join_path(base_dir, "settings.json", flavor);
     std::error_code ec;
-    const bool settings_existed = std::filesystem::exists(settings_path, ec);
+    const bool settings_existed = std::filesystem::exists(util::u8_path(settings_path), ec);
 
     EngineOptions eo;
     eo.settings_path = settings_path;
     eo.port_lister = f_.port_lister;
-    eo.dispatch = UiDispatchConfig{base_dir, std::filesystem::path(base_dir) / "firmware"};
-    eo.maintenance.download_dir = std::filesystem::path(base_dir) / "firmware";
+    eo.dispatch = UiDispatchConfig{base_dir, util::u8_path(base_dir) / "firmware"};
+    eo.maintenance.download_dir = util::u8_path(base_dir) / "firmware";
     if (f_.engine) f_.engine(eo);
     engine_ = std::make_unique<Engine>(std::move(eo));
     parts_.engine = engine_.get();
@@ -257,7 +258,7 @@ bool register_default_skins_dir(Settings& settings, const std::string& base_dir)
     const PathFlavor flavor = native_path_flavor();
     const std::string dir = join_path(base_dir, "skins", flavor);
     std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) return false;
+    if (!std::filesystem::is_directory(util::u8_path(dir), ec)) return false;
     Json copy = settings.get("skins_dirs", Json::array());
     if (!copy.is_array()) copy = Json::array();
     std::set<std::string> keys;

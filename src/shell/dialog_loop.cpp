@@ -9,13 +9,13 @@
 #include "app/paths.h"
 #include "app/settings_normalize.h"
 #include "maintenance/mempak.h"
+#include "shell/log_tag.h"
 #include "util/debug.h"
 #include "util/utf8.h"
 
 namespace korvi {
-namespace {
 
-constexpr util::DebugTag _dbg{"[Main] "};
+namespace {
 
 // Posts one answer, once. Whatever path a request takes (answered, failed,
 // thrown, a window destroyed unanswered), the last owner's release posts the

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "app/paths.h"
 #include "util/utf8.h"
 
 namespace korvi::tcl {
@@ -50,7 +51,11 @@ Words::~Words() {
 }
 
 Obj Words::text(std::string_view utf8) const { return convert_in(utf8_, util::utf8_sanitize(utf8)); }
-Obj Words::path(std::string_view native) const { return convert_in(nullptr, native); }
+// A path's text is the system's bytes on POSIX; on Windows it is UTF-8 as all
+// of ours, and the system encoding there is the ANSI code page.
+Tcl_Encoding Words::path_encoding() const { return native_path_flavor() == PathFlavor::windows ? utf8_ : nullptr; }
+
+Obj Words::path(std::string_view native) const { return convert_in(path_encoding(), native); }
 
 Obj Words::integer(long value) { return Obj(Tcl_NewLongObj(value)); }
 
@@ -63,7 +68,7 @@ Obj Words::list(const std::vector<Obj>& items) {
 }
 
 std::string Words::to_text(Tcl_Obj* obj) const { return util::utf8_sanitize(convert_out(utf8_, obj)); }
-std::string Words::to_path(Tcl_Obj* obj) const { return convert_out(nullptr, obj); }
+std::string Words::to_path(Tcl_Obj* obj) const { return convert_out(path_encoding(), obj); }
 
 std::optional<std::string> call(Tcl_Interp* interp, const Words& words, const std::vector<Obj>& command) {
     std::vector<Tcl_Obj*> objv;

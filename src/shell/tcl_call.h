@@ -3,7 +3,7 @@
 // list of object words handed to Tcl_EvalObjv, so a title, a typed name or a
 // path reaches Tcl as one word whatever brackets, braces or dollars it holds.
 // Texts cross as UTF-8 (converted to and from Tcl's internal form); paths
-// cross in the system encoding, the one Tcl uses for file names.
+// cross in the system encoding on POSIX, the one Tcl uses for file names.
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -38,15 +38,16 @@ public:
     Words& operator=(const Words&) = delete;
 
     Obj text(std::string_view utf8) const;   // invalid UTF-8 shows as U+FFFD
-    Obj path(std::string_view native) const;  // bytes of the system encoding
+    Obj path(std::string_view native) const;  // a path as Korvi keeps it (util/path_text.h)
     static Obj integer(long value);
     static Obj list(std::initializer_list<Obj> items);
     static Obj list(const std::vector<Obj>& items);
 
     std::string to_text(Tcl_Obj* obj) const;  // back to UTF-8
-    std::string to_path(Tcl_Obj* obj) const;  // back to native bytes
+    std::string to_path(Tcl_Obj* obj) const;  // back to Korvi's form
 
 private:
+    Tcl_Encoding path_encoding() const;
     Tcl_Encoding utf8_ = nullptr;
 };
 

@@ -10,13 +10,15 @@
 
 #include "app/paths.h"
 #include "app/settings_normalize.h"
+#include "shell/log_tag.h"
 #include "shell/window_owner.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi {
+
 namespace {
 
-constexpr util::DebugTag _dbg{"[Main] "};
 constexpr const char* kActCommand = "::korvi::act";
 constexpr const char* kIconImage = "::korvi::icon";
 constexpr const char* kMappedCommand = "::korvi::mapped";
@@ -41,7 +43,7 @@ std::optional<std::uint64_t> parse_window_id(const char* text) {
 
 bool regular_file(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    return !path.empty() && std::filesystem::is_regular_file(util::u8_path(path), ec);
 }
 
 }  // namespace

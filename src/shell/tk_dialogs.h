@@ -176,6 +176,7 @@ private:
     // Tk's choosers placed since the last chooser began; one that maps again
     // (back from an icon) stays where the user left it.
     std::set<std::string> placed_;
+    std::string chooser_dir_;  // where the next file chooser starts (Windows)
     std::string last_window_;
 };
 

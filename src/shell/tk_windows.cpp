@@ -2,9 +2,14 @@
 // chooser's hidden owner, and the two small windows.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
+#include "app/paths.h"
 #include "shell/tk_dialogs.h"
+#include "shell/window_owner.h"
+#include "util/path_text.h"
 
 namespace korvi {
 namespace {
@@ -18,6 +23,12 @@ tcl::Obj file_types(const tcl::Words& words, const std::vector<FileType>& types)
     std::vector<tcl::Obj> items;
     for (const FileType& t : types) items.push_back(tcl::Words::list({words.text(t.label), words.text(t.pattern)}));
     return tcl::Words::list(items);
+}
+
+std::string working_folder() {
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : util::u8_text(cwd);
 }
 
 int component_from_16bit(long v) {
@@ -36,9 +47,21 @@ std::string hex_color(Rgb c) {
 DialogOutcome<std::string> TkDialogs::_chooser_path(const char* command, const std::vector<tcl::Obj>& options) {
     std::vector<tcl::Obj> cmd{words_.text(command), words_.text("-parent"), words_.text(".")};
     cmd.insert(cmd.end(), options.begin(), options.end());
+    // Tk's own chooser starts in the working folder and then in the one last
+    // chosen from; the system's starts where it likes, so it is told the same.
+    if (native_path_flavor() == PathFlavor::windows) {
+        if (chooser_dir_.empty()) chooser_dir_ = working_folder();
+        if (!chooser_dir_.empty()) {
+            cmd.push_back(words_.text("-initialdir"));
+            cmd.push_back(words_.path(chooser_dir_));
+        }
+    }
     placed_.clear();
+    const owner::SystemDialogOwner owned(owner_);
     if (auto err = tcl::call(interp_, words_, cmd)) return DialogOutcome<std::string>::fail(*err);
-    return DialogOutcome<std::string>::ok(words_.to_path(Tcl_GetObjResult(interp_)));
+    std::string chosen = words_.to_path(Tcl_GetObjResult(interp_));
+    if (!chosen.empty()) chooser_dir_ = util::u8_text(util::u8_path(chosen).parent_path());
+    return DialogOutcome<std::string>::ok(std::move(chosen));
 }
 
 DialogOutcome<std::string> TkDialogs::open_file(const std::string& title, const std::vector<FileType>& types) {
@@ -54,6 +77,7 @@ DialogOutcome<std::string> TkDialogs::save_file(const std::string& title, const 
 }
 
 DialogOutcome<bool> TkDialogs::ask_yes_no(const std::string& title, const std::string& message) {
+    const owner::SystemDialogOwner owned(owner_);
     if (auto err = _run_chooser("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "yesno",
                                 "-icon", "question")) {
         return DialogOutcome<bool>::fail(*err);
@@ -62,6 +86,7 @@ DialogOutcome<bool> TkDialogs::ask_yes_no(const std::string& title, const std::s
 }
 
 DialogOutcome<bool> TkDialogs::show_info(const std::string& title, const std::string& message) {
+    const owner::SystemDialogOwner owned(owner_);
     if (auto err = _run_chooser("tk_messageBox", "-parent", ".", "-title", title, "-message", message, "-type", "ok",
                                 "-icon", "info")) {
         return DialogOutcome<bool>::fail(*err);

@@ -84,4 +84,19 @@ struct TkWindowRules {
 };
 TkWindowRules tk_window_rules();
 
+// While one lives, the first system dialog this thread opens (a file chooser,
+// a message box) belongs to `owner` and opens centred over it, as Tk's own
+// dialogs are placed elsewhere. On Windows the system makes those dialogs and
+// owns them by Tk's hidden root; on X11 they are Tk's, and this does nothing.
+class SystemDialogOwner {
+public:
+    explicit SystemDialogOwner(std::optional<std::uint64_t> owner);
+    ~SystemDialogOwner();
+    SystemDialogOwner(const SystemDialogOwner&) = delete;
+    SystemDialogOwner& operator=(const SystemDialogOwner&) = delete;
+
+private:
+    void* _hook = nullptr;
+};
+
 }  // namespace korvi::owner

@@ -134,4 +134,8 @@ std::optional<ScreenRect> work_area(void* display, std::uint64_t window) {
 
 TkWindowRules tk_window_rules() { return {}; }
 
+// Tk's own dialogs here: they are owned and placed as they map.
+SystemDialogOwner::SystemDialogOwner(std::optional<std::uint64_t>) {}
+SystemDialogOwner::~SystemDialogOwner() = default;
+
 }  // namespace korvi::owner

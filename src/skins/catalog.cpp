@@ -5,6 +5,7 @@
 #include <set>
 
 #include "skins/values.h"
+#include "util/path_text.h"
 #include "util/unicode_text.h"
 
 namespace korvi {
@@ -23,15 +24,14 @@ fs::path normal_form(const fs::path& p) {
 // and takes both slashes, so C:/Skins and c:\skins\ are one entry.
 std::string directory_key(const fs::path& p) {
 #ifdef _WIN32
-    const std::u8string text = normal_form(p).make_preferred().u8string();
-    return util::lower_text(std::string(text.begin(), text.end()));
+    return util::lower_text(util::u8_text(normal_form(p).make_preferred()));
 #else
-    return normal_form(p).string();
+    return util::u8_text(normal_form(p));
 #endif
 }
 
 void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& out, skins::ImageStore& images) {
-    const std::string path = xml.string();
+    const std::string path = util::u8_text(xml);
     try {
         auto skin = std::make_shared<Skin>(path, base_dir, std::nullopt, images);
         if (!skin->success) return;
@@ -59,13 +59,13 @@ void walk(const fs::path& dir, const std::string& base_dir, SkinCatalog& out, sk
     std::error_code ec;
     fs::directory_iterator it(dir, ec), end;
     if (ec) {
-        _dbg("Warning - Cannot read skin folder " + dir.string() + ": " + ec.message());
+        _dbg("Warning - Cannot read skin folder " + util::u8_text(dir) + ": " + ec.message());
         return;
     }
     std::vector<fs::path> files, dirs;
     for (; it != end; it.increment(ec)) {
         if (ec) {
-            _dbg("Warning - Cannot read skin folder " + dir.string() + ": " + ec.message());
+            _dbg("Warning - Cannot read skin folder " + util::u8_text(dir) + ": " + ec.message());
             break;
         }
         const fs::directory_entry& e = *it;
@@ -91,8 +91,8 @@ SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::st
     std::set<std::string> seen;
     for (const std::string& d : skins_dirs) {
         try {
-            fs::path entry(d);
-            fs::path resolved = entry.is_absolute() ? entry : fs::path(base_dir) / entry;
+            const fs::path entry = util::u8_path(d);
+            const fs::path resolved = entry.is_absolute() ? entry : util::u8_path(base_dir) / entry;
             std::string key = directory_key(resolved);
             if (!seen.insert(key).second) continue;
             std::error_code ec;

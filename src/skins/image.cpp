@@ -16,6 +16,7 @@
 #include "skins/image_probe.h"
 #include "skins/values.h"
 #include "util/fs.h"
+#include "util/path_text.h"
 #include "util/stderr_silencer.h"
 
 namespace korvi::skins {
@@ -174,14 +175,14 @@ SurfacePtr convert_to_argb(SDL_Surface* img) {
 bool is_remote_path(const std::string& slashed) { return slashed.size() >= 2 && slashed[0] == '/' && slashed[1] == '/'; }
 
 std::string join_image_path(const std::string& dir, const std::string& slashed) {
-    fs::path p(slashed);
+    const fs::path p = util::u8_path(slashed);
     if (p.is_absolute()) return slashed;
-    return (fs::path(dir) / p).string();
+    return util::u8_text(util::u8_path(dir) / p);
 }
 
 bool path_exists(const std::string& path) {
     std::error_code ec;
-    return fs::exists(fs::path(path), ec) && !ec;
+    return fs::exists(util::u8_path(path), ec) && !ec;
 }
 
 ImageFile read_image_file(const std::string& path) {
@@ -190,9 +191,10 @@ ImageFile read_image_file(const std::string& path) {
     // Only regular files are opened at all: opening a serial device node would
     // already toggle its control lines.
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(path), ec)) throw SkinError("cannot read " + path + ": not a regular file");
+    const fs::path file = util::u8_path(path);
+    if (!fs::is_regular_file(file, ec)) throw SkinError("cannot read " + path + ": not a regular file");
     std::string error;
-    auto bytes = util::read_file_capped(path, MAX_IMAGE_FILE_BYTES, &error);
+    auto bytes = util::read_file_capped(file, MAX_IMAGE_FILE_BYTES, &error);
     if (!bytes) throw SkinError("cannot read " + path + ": " + error);
     auto header = probe_image(*bytes);
     if (!header) throw SkinError("not a PNG, JPEG, GIF or BMP image: " + path);

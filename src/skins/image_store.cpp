@@ -4,6 +4,7 @@
 
 #include "skins/image.h"
 #include "skins/values.h"
+#include "util/path_text.h"
 #include "util/unicode_text.h"
 
 namespace korvi::skins {
@@ -37,13 +38,13 @@ OverMemoryBound over_skin_bound(const MemoryBounds& bounds) {
 // where the file system cannot say.
 std::string identity_of(const std::string& path) {
     std::error_code ec;
-    fs::path id = fs::canonical(fs::path(path), ec);
+    fs::path id = fs::canonical(util::u8_path(path), ec);
     if (ec) {
-        id = fs::absolute(fs::path(path), ec);
-        if (ec) id = fs::path(path);
+        id = fs::absolute(util::u8_path(path), ec);
+        if (ec) id = util::u8_path(path);
         id = id.lexically_normal();
     }
-    return id.string();
+    return util::u8_text(id);
 }
 
 }  // namespace
@@ -52,8 +53,8 @@ const ImageStore::Listing& ImageStore::listing(const std::string& dir) {
     auto [it, fresh] = listings_.try_emplace(dir);
     if (fresh) {
         std::error_code ec;
-        for (fs::directory_iterator d(fs::path(dir), ec), end; !ec && d != end; d.increment(ec)) {
-            std::string name = d->path().filename().string();
+        for (fs::directory_iterator d(util::u8_path(dir), ec), end; !ec && d != end; d.increment(ec)) {
+            std::string name = util::u8_text(d->path().filename());
             auto [entry, first] = it->second.try_emplace(util::lower_text(name), name);
             if (!first) entry->second.reset();  // ambiguous: matches neither
         }
@@ -64,22 +65,22 @@ const ImageStore::Listing& ImageStore::listing(const std::string& dir) {
 std::optional<std::string> ImageStore::resolve(const std::string& dir, const std::string& slashed) {
     const std::string joined = join_image_path(dir, slashed);
     if (path_exists(joined)) return joined;
-    const fs::path text(slashed);
+    const fs::path text = util::u8_path(slashed);
     if (text.is_absolute() || text.has_root_name() || text.has_root_directory()) return std::nullopt;
-    fs::path at(dir);
+    fs::path at = util::u8_path(dir);
     for (const fs::path& part : text) {
-        const std::string name = part.string();
+        const std::string name = util::u8_text(part);
         if (name.empty() || name == ".") continue;
-        if (name == ".." || path_exists((at / part).string())) {
+        if (name == ".." || path_exists(util::u8_text(at / part))) {
             at /= part;
             continue;
         }
-        const Listing& entries = listing(at.string());
+        const Listing& entries = listing(util::u8_text(at));
         auto match = entries.find(util::lower_text(name));
         if (match == entries.end() || !match->second) return std::nullopt;
-        at /= *match->second;
+        at /= util::u8_path(*match->second);
     }
-    return at.string();
+    return util::u8_text(at);
 }
 
 void ImageStore::charge(const std::string& key, std::size_t size, Account& account, bool new_in_store) {

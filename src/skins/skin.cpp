@@ -8,6 +8,7 @@
 
 #include "skins/values.h"
 #include "util/fs.h"
+#include "util/path_text.h"
 
 namespace korvi {
 namespace {
@@ -88,7 +89,7 @@ Skin::Skin(const std::string& path, const std::string& base_dir, const std::opti
 
 void Skin::_load(const std::string& base_dir, const std::optional<std::string>& force_type, skins::ImageStore& store) {
     std::string error;
-    auto bytes = util::read_file_capped(xml_path, MAX_SKIN_XML_BYTES, &error);
+    auto bytes = util::read_file_capped(util::u8_path(xml_path), MAX_SKIN_XML_BYTES, &error);
     if (!bytes) {
         _dbg("Warning - Cannot parse XML " + xml_path + ": " + (error.empty() ? "cannot read the file" : error));
         return;
@@ -100,10 +101,10 @@ void Skin::_load(const std::string& base_dir, const std::optional<std::string>& 
              std::to_string(parsed.offset));
         return;
     }
-    fs::path abs_dir = absolute_normal(fs::path(xml_path).parent_path());
-    dir = abs_dir.string();
-    fs::path rel = abs_dir.lexically_relative(absolute_normal(fs::path(base_dir)));
-    rel_dir = slashed(rel.empty() ? dir : rel.string());
+    fs::path abs_dir = absolute_normal(util::u8_path(xml_path).parent_path());
+    dir = util::u8_text(abs_dir);
+    fs::path rel = abs_dir.lexically_relative(absolute_normal(util::u8_path(base_dir)));
+    rel_dir = slashed(rel.empty() ? dir : util::u8_text(rel));
 
     pugi::xml_node root = doc.document_element();
     if (!root || std::string_view(root.name()) != "skin") return;

@@ -16,6 +16,7 @@
 
 #include "app/paths.h"
 #include "skins/font_faces.h"
+#include "util/path_text.h"
 
 namespace korvi::skins {
 namespace {
@@ -49,8 +50,7 @@ std::vector<FontFace> faces_of(const fs::path& file) {
 
 std::vector<fs::path> font_dirs() {
     std::vector<fs::path> dirs;
-    const std::string resources = executable_dir();
-    dirs.emplace_back(std::u8string(resources.begin(), resources.end()));
+    dirs.push_back(util::u8_path(executable_dir()));
     std::array<wchar_t, MAX_PATH + 1> windows{};
     const UINT n = ::GetWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size()));
     if (n > 0 && n < windows.size()) dirs.push_back(fs::path(windows.data()) / L"Fonts");
@@ -73,10 +73,8 @@ std::vector<Installed> scan() {
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
             if (font_file_name(it->path()) && it->is_regular_file(ec)) files.push_back(it->path());
         std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            const auto u8 = file.u8string();
-            for (FontFace& face : faces_of(file)) out.push_back({std::string(u8.begin(), u8.end()), std::move(face)});
-        }
+        for (const fs::path& file : files)
+            for (FontFace& face : faces_of(file)) out.push_back({util::u8_text(file), std::move(face)});
     }
     return out;
 }

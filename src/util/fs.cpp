@@ -7,6 +7,8 @@
 #include <random>
 #include <system_error>
 
+#include "util/path_text.h"
+
 namespace korvi::util {
 namespace {
 
@@ -76,25 +78,25 @@ std::optional<fs::path> write_target(const fs::path& path) {
 }
 
 fs::path temporary_name_for(const fs::path& target) {
-    std::string name = target.filename().string() + ".tmp";
+    std::string name = u8_text(target.filename()) + ".tmp";
     std::uint64_t bits = random_word();
     for (std::size_t i = 0; i < RANDOM_CHARS; ++i) {
         if (i == RANDOM_CHARS / 2) bits = random_word();
         name += ALPHABET[bits % ALPHABET.size()];
         bits /= ALPHABET.size();
     }
-    return target.parent_path() / name;
+    return target.parent_path() / u8_path(name);
 }
 
 bool is_random_temporary_name_for(const fs::path& target, std::string_view file_name) {
-    const std::string prefix = target.filename().string() + ".tmp";
+    const std::string prefix = u8_text(target.filename()) + ".tmp";
     if (file_name.size() != prefix.size() + RANDOM_CHARS || file_name.substr(0, prefix.size()) != prefix) return false;
     return all_of(file_name.substr(prefix.size()), is_alnum);
 }
 
 bool is_temporary_name_for(const fs::path& target, std::string_view file_name) {
     if (is_random_temporary_name_for(target, file_name)) return true;
-    const std::string prefix = target.filename().string() + ".tmp";
+    const std::string prefix = u8_text(target.filename()) + ".tmp";
     if (file_name.size() <= prefix.size() || file_name.substr(0, prefix.size()) != prefix) return false;
     const std::string_view rest = file_name.substr(prefix.size());
     const std::size_t cut = rest.find('_');
@@ -110,7 +112,7 @@ int remove_stale_temporaries(const fs::path& path) {
     try {
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            if (!is_temporary_name_for(*target, it->path().filename().string())) continue;
+            if (!is_temporary_name_for(*target, u8_text(it->path().filename()))) continue;
             std::error_code st_ec;
             if (!fs::is_regular_file(it->symlink_status(st_ec))) continue;  // never a directory or a link
             if (fs::remove(it->path(), st_ec)) ++removed;

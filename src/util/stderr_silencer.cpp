@@ -16,7 +16,7 @@ namespace korvi::util {
 namespace {
 
 // Guards the count and the redirection; held only while entering or leaving.
-std::mutex g_mutex;
+std::mutex g_silence_mutex;
 int g_count = 0;
 bool g_redirected = false;
 
@@ -31,7 +31,7 @@ bool stderr_silencer_stands_down() {
 }
 
 StderrSilencer::StderrSilencer() {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_silence_mutex);
     if (g_count++ == 0 && !stderr_silencer_stands_down()) {
         std::fflush(stderr);
         g_redirected = detail::redirect_stderr_to_null();
@@ -39,7 +39,7 @@ StderrSilencer::StderrSilencer() {
 }
 
 StderrSilencer::~StderrSilencer() {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_silence_mutex);
     if (--g_count == 0 && g_redirected) {
         std::fflush(stderr);
         detail::restore_stderr();
@@ -48,12 +48,12 @@ StderrSilencer::~StderrSilencer() {
 }
 
 int stderr_silencer_count() {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_silence_mutex);
     return g_count;
 }
 
 bool stderr_silenced() {
-    std::lock_guard lk(g_mutex);
+    std::lock_guard lk(g_silence_mutex);
     return g_redirected;
 }
 

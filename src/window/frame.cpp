@@ -60,6 +60,7 @@ void RenderThread::_draw_frame() {
     const std::optional<ProgressInfo>& progress = from_shared.progress;
     _displays.count_frame();
     _modal_font_scaler_reset();
+    _tell_of_failed_settings_save();
     if (!_window_drawable()) return;
 
     // Dialogs and progress are drawn every pass (hover, their own timers, the

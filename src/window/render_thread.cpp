@@ -14,6 +14,7 @@
 #include "skins/system_fonts.h"
 #include "skins/text.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 #include "util/status_colors.h"
 #include "ui/kit/desktop.h"
 #include "util/stderr_silencer.h"
@@ -27,6 +28,7 @@ inline constexpr util::DebugTag _dbg{"[Render] "};
 
 // Long enough to read the whole sentence.
 constexpr double UNREADABLE_SETTINGS_TOAST_S = 8.0;
+constexpr double FAILED_SAVE_TOAST_S = 8.0;
 
 // The window manager's state as the seams tell it; empty: the window system's.
 std::function<window::WmState()> wm_state_seam(const RenderSeams& seams) {
@@ -226,10 +228,19 @@ void RenderThread::_tell_of_unreadable_settings() {
     const std::optional<std::string> kept = _settings.unreadable_kept_as();
     if (!kept) return;
     // Over the wizard a reset store would open: the user has to know why it is there.
-    const std::string name = std::filesystem::path(*kept).filename().string();
+    const std::string name = util::u8_text(util::u8_path(*kept).filename());
     _displays._set_toast_over_dialogs(
         "Settings could not be read; they were kept as " + name + " and the defaults are in use.", WARN_COLOR,
         UNREADABLE_SETTINGS_TOAST_S);
+}
+
+void RenderThread::_tell_of_failed_settings_save() {
+    const std::uint64_t failed = _settings.failed_writes();
+    if (failed == _told_failed_writes) return;
+    _told_failed_writes = failed;
+    const std::optional<std::string> why = _settings.write_failure();
+    if (!why) return;  // a newer write went through
+    _displays._set_toast_over_dialogs("Settings could not be saved to " + *why, FAIL_COLOR, FAILED_SAVE_TOAST_S);
 }
 
 void RenderThread::_publish_main_window_id(std::optional<std::uint64_t> id) {

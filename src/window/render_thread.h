@@ -334,6 +334,10 @@ private:
     void _note_startup_failure(const std::string& why);
     // Start-up's toast when the settings file could not be read and the store runs on the defaults.
     void _tell_of_unreadable_settings();
+    // A toast for each settings write that failed since the last pass: the
+    // changes then live only in memory, and the user has to know.
+    void _tell_of_failed_settings_save();
+    std::uint64_t _told_failed_writes = 0;
     // What the native dialogs name as their owner (SharedState::main_window_id).
     void _publish_main_window_id(std::optional<std::uint64_t> id);
 };

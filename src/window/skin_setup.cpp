@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "maintenance/skins_download.h"
 #include "window/render_thread.h"
+#include "util/path_text.h"
 
 namespace korvi {
 
@@ -14,7 +15,7 @@ std::string RenderThread::app_base_dir() const {
 SkinsJobPtr RenderThread::start_skins_download() {
     if (!_skins_downloader) {
         SkinsDownloadSetup setup;
-        setup.target_dir = std::filesystem::path(app_base_dir()) / "skins";
+        setup.target_dir = util::u8_path(app_base_dir()) / "skins";
         _skins_downloader = std::make_unique<SkinsDownloader>(
             _settings, [this](UiEvent e) { _ui_q.put(std::move(e)); }, std::move(setup));
     }

@@ -68,6 +68,8 @@ TEST(AppBaseDir, Table) {
         EXPECT_EQ(app_base_dir_from(c.flavor, "/opt/korvi", c.xdg, c.home), c.dir) << c.xdg.value_or("<unset>");
 }
 
+#ifndef _WIN32
+// Windows asks the system instead (WindowsPaths below).
 TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
     testing::TempDir dir;
     const fs::path exe = dir / "bin" / "korvi";
@@ -83,7 +85,6 @@ TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
     EXPECT_EQ(executable_dir(), fs::canonical(dir / "bin").string());
     fs::current_path(old_cwd);
 
-#ifndef _WIN32
     // A link to the program (/usr/bin/korvi into /usr/lib/korvi) leads to the
     // target's directory, whether the link is named absolutely or relatively.
     fs::create_directories(dir / "lib" / "korvi");
@@ -107,9 +108,9 @@ TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
         EXPECT_EQ(app_base_dir(), (dir / "korvi").string());
         EXPECT_FALSE(fs::exists(dir / "korvi")) << "app_base_dir does not create the directory";
     }
-#endif
     set_program_path("");
 }
+#endif
 
 #ifdef _WIN32
 // The running program's own directory, as the system names it.
@@ -124,7 +125,9 @@ TEST(WindowsPaths, TheApplicationDirectoryIsTheExecutables) {
     testing::ScopedEnv xdg("XDG_CONFIG_HOME", elsewhere.path().string());  // means nothing here
     const fs::path old_cwd = fs::current_path();
     fs::current_path(elsewhere.path());
-    for (const std::string argv0 : {"korvi.exe", ""}) {
+    // argv[0] is ANSI and may name anything: a full path, a relative one, a bare name.
+    const std::string elsewhere_exe = (elsewhere / "bin" / "korvi.exe").string();
+    for (const std::string argv0 : {std::string("korvi.exe"), std::string(), std::string(".\\korvi.exe"), elsewhere_exe}) {
         set_program_path(argv0);
         const fs::path exe_dir = running_program_dir();
         EXPECT_TRUE(fs::equivalent(executable_dir(), exe_dir)) << executable_dir() << " vs " << exe_dir;

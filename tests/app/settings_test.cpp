@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -24,6 +25,7 @@
 #include "support/test_paths.h"
 #include "util/debug.h"
 #include "util/fs.h"
+#include "util/path_text.h"
 
 namespace korvi {
 namespace {
@@ -273,6 +275,43 @@ TEST(Settings, ADirectoryAtThePathIsLeftAloneAndEveryWriteFails) {
     EXPECT_FALSE(s.flush());
     EXPECT_TRUE(debug.has_prefix("[Settings] Save error: "));
     EXPECT_EQ(s.get("port"), "COM9") << "the value stays in memory";
+}
+
+// The render thread tells the user of these: the file they were for, and why.
+TEST(Settings, AFailedWriteIsCountedWithItsFileAndReason) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    auto disk_full = std::make_shared<std::atomic<bool>>(false);
+    Settings s(path.string(), [disk_full](const fs::path& p, std::string_view text) {
+        if (disk_full->load()) return util::FileResult{false, "No space left on device"};
+        return util::write_file_atomic(p, text);
+    });
+    EXPECT_EQ(s.failed_writes(), 0u);
+    EXPECT_EQ(s.write_failure(), std::nullopt);
+    disk_full->store(true);
+    s.set("port", "COM9");
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(s.failed_writes(), 1u);
+    EXPECT_EQ(s.write_failure(), util::u8_text(fs::absolute(path)) + ": No space left on device");
+    disk_full->store(false);
+    s.set("port", "COM3");
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(s.failed_writes(), 1u) << "a count of failures, never taken back";
+    EXPECT_EQ(s.write_failure(), std::nullopt) << "the newest write went through";
+}
+
+TEST(Settings, FoldersOutsideAsciiAreWrittenAndReadBack) {
+    TempDir dir;
+    for (const std::string name : {"Spieler Ä", "Игрок", "日本"}) {
+        const std::string file = util::u8_text(dir / name / "Korvi" / "settings.json");
+        {
+            Settings s(file);
+            s.set("port", "COM7");
+            EXPECT_TRUE(s.flush()) << name;
+        }
+        EXPECT_TRUE(fs::is_regular_file(util::u8_path(file))) << name;
+        EXPECT_EQ(Settings(file).get("port"), "COM7") << name;
+    }
 }
 
 TEST(Settings, GetAndIndexReadDefaults) {

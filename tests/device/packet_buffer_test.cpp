@@ -8,7 +8,7 @@ namespace {
 Packet resp(std::uint16_t seq, std::uint8_t tag = 0) { return Packet{PKT_RESP, seq, {tag}}; }
 Packet stream(std::uint16_t seq, std::uint8_t tag = 0) { return Packet{PKT_STREAM, seq, {tag}}; }
 
-struct Fixture {
+struct BufferRig {
     util::ManualClock clock{1'000'000'000};
     int pauses = 0;
     PacketBuffer buf{16, clock, [this](std::chrono::nanoseconds d) {
@@ -18,7 +18,7 @@ struct Fixture {
 };
 
 TEST(PacketBuffer, EmptyPopsReturnAtOnce) {
-    Fixture f;
+    BufferRig f;
     EXPECT_FALSE(f.buf.pop_by_seq_id(1, 0));
     EXPECT_FALSE(f.buf.pop_by_seq_id(1, -1));
     EXPECT_FALSE(f.buf.pop_next_stream());
@@ -26,7 +26,7 @@ TEST(PacketBuffer, EmptyPopsReturnAtOnce) {
 }
 
 TEST(PacketBuffer, WaitingPopGivesUpAtTheDeadline) {
-    Fixture f;
+    BufferRig f;
     const auto start = f.clock.now_ns();
     EXPECT_FALSE(f.buf.pop_by_seq_id(1, 0.3));
     EXPECT_EQ(f.clock.now_ns() - start, 300'000'000);
@@ -48,7 +48,7 @@ TEST(PacketBuffer, ReplyArrivingDuringTheWaitIsTaken) {
 }
 
 TEST(PacketBuffer, ExpiryAtExactlyHalfASecond) {
-    Fixture f;
+    BufferRig f;
     f.buf.push(resp(1));
     f.clock.advance_ns(SLOT_TIMEOUT_NS);
     EXPECT_EQ(f.buf.pop_by_seq_id(1, 0), resp(1));  // exactly 0.5 s old: stays
@@ -60,7 +60,7 @@ TEST(PacketBuffer, ExpiryAtExactlyHalfASecond) {
 }
 
 TEST(PacketBuffer, ExpiredReplyIsNotReturned) {
-    Fixture f;
+    BufferRig f;
     f.buf.push(resp(3));
     f.clock.advance_ns(600'000'000);
     EXPECT_EQ(f.buf.size(), 1u);  // counting expires nothing
@@ -69,7 +69,7 @@ TEST(PacketBuffer, ExpiredReplyIsNotReturned) {
 }
 
 TEST(PacketBuffer, SelectionByTypeAndAge) {
-    Fixture f;
+    BufferRig f;
     f.buf.push(stream(5, 1));
     f.buf.push(resp(5, 2));
     f.buf.push(resp(5, 3));
@@ -85,7 +85,7 @@ TEST(PacketBuffer, SelectionByTypeAndAge) {
 }
 
 TEST(PacketBuffer, FullBufferEvictsOldest) {
-    Fixture f;
+    BufferRig f;
     for (std::uint16_t i = 0; i < 16; ++i) f.buf.push(i % 2 ? stream(i) : resp(i));
     f.buf.push(stream(100));
     EXPECT_EQ(f.buf.size(), 16u);
@@ -94,7 +94,7 @@ TEST(PacketBuffer, FullBufferEvictsOldest) {
 }
 
 TEST(PacketBuffer, FullBufferWithOldEntriesExpiresInsteadOfEvicting) {
-    Fixture f;
+    BufferRig f;
     for (std::uint16_t i = 0; i < 4; ++i) f.buf.push(resp(i));
     f.clock.advance_ns(SLOT_TIMEOUT_NS + 1);
     for (std::uint16_t i = 4; i < 16; ++i) f.buf.push(resp(i));
@@ -104,7 +104,7 @@ TEST(PacketBuffer, FullBufferWithOldEntriesExpiresInsteadOfEvicting) {
 }
 
 TEST(PacketBuffer, SnapshotShowsAgesAndExpiresNothing) {
-    Fixture f;
+    BufferRig f;
     f.buf.push(resp(1));
     f.clock.advance_ns(250'000'000);
     f.buf.push(stream(2));

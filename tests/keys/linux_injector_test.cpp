@@ -25,13 +25,13 @@ constexpr std::uint32_t CHAR_DEVICE = 020000;
 const std::string MISSING = "/dev/uinput does not exist \u2014 the uinput kernel module is not loaded.";
 const std::string NOT_ALLOWED = "Korvi is not allowed to open /dev/uinput.";
 
-struct DebugCapture {
+struct InjectorLogCapture {
     std::vector<std::string> lines;
-    DebugCapture() {
+    InjectorLogCapture() {
         util::set_debug(true);
         util::set_debug_sink([this](const std::string& line) { lines.push_back(line); });
     }
-    ~DebugCapture() {
+    ~InjectorLogCapture() {
         util::set_debug_sink({});
         util::set_debug(false);
     }
@@ -64,7 +64,7 @@ TEST(UinputRecords, KeyCodesToEnable) {
 
 TEST(LinuxInjector, CreationCallSequenceAndDeviceRecord) {
     ASSERT_EQ(std::endian::native, std::endian::little);
-    DebugCapture capture;
+    InjectorLogCapture capture;
     RecordingUinputSys sys;
     LinuxInjector inj(sys);
     ASSERT_TRUE(inj.open_backend());
@@ -103,7 +103,7 @@ TEST(LinuxInjector, CloseDestroysOnce) {
 }
 
 TEST(LinuxInjector, FailedDestroyStillCloses) {
-    DebugCapture capture;
+    InjectorLogCapture capture;
     RecordingUinputSys sys;
     LinuxInjector inj(sys);
     ASSERT_TRUE(inj.open_backend());
@@ -130,7 +130,7 @@ class LinuxInjectorOpenFailure : public ::testing::TestWithParam<OpenFailure> {}
 
 TEST_P(LinuxInjectorOpenFailure, ReportsAndKeepsNothingOpen) {
     const OpenFailure& c = GetParam();
-    DebugCapture capture;
+    InjectorLogCapture capture;
     RecordingUinputSys sys;
     c.arrange(sys);
     LinuxInjector inj(sys);
@@ -227,7 +227,7 @@ TEST(LinuxInjector, PressAndReleaseWriteKeyAndSync) {
 }
 
 TEST(LinuxInjector, UnknownNameOrClosedSendsNothing) {
-    DebugCapture capture;
+    InjectorLogCapture capture;
     Opened o;
     EXPECT_FALSE(o.inj.press("f16"));
     EXPECT_FALSE(o.inj.press(""));
@@ -241,7 +241,7 @@ TEST(LinuxInjector, UnknownNameOrClosedSendsNothing) {
 }
 
 TEST(LinuxInjector, FailedOrShortWriteIsAFailure) {
-    DebugCapture capture;
+    InjectorLogCapture capture;
     Opened o;
     capture.lines.clear();
     o.sys.write_result = [](std::size_t) { return -EAGAIN; };

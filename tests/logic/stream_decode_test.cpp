@@ -41,7 +41,7 @@ struct RecordingSink : KeybindSink {
 };
 
 Buf bytes(std::string_view text) { return Buf(text.begin(), text.end()); }
-Buf cat(Buf a, const Buf& b) {
+Buf joined(Buf a, const Buf& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -85,7 +85,7 @@ TEST_F(Dispatch, ScreenPixelsWithUnknownSizeTakesTheDefault) {
     EXPECT_EQ(shared.dbg_last_getdata_len, 13 + 1024);
 
     const auto kept = shared.menu_pixels;
-    feed(cat(bytes("ScreenPixels:"), Buf(1023, 1)));
+    feed(joined(bytes("ScreenPixels:"), Buf(1023, 1)));
     EXPECT_EQ(parse(), "ScreenPixels BAD len=1023 expected=1024");
     EXPECT_EQ(shared.menu_pixels, kept);
     EXPECT_EQ(*shadow.frame(), pic);
@@ -93,15 +93,15 @@ TEST_F(Dispatch, ScreenPixelsWithUnknownSizeTakesTheDefault) {
 
 TEST_F(Dispatch, HalfHeightScreenExpects512) {
     shared.screen_h = 32;
-    feed(cat(bytes("ScreenPixels:"), Buf(1024, 1)));
+    feed(joined(bytes("ScreenPixels:"), Buf(1024, 1)));
     EXPECT_EQ(parse(), "ScreenPixels BAD len=1024 expected=512");
-    feed(cat(bytes("ScreenPixels:"), Buf(512, 1)));
+    feed(joined(bytes("ScreenPixels:"), Buf(512, 1)));
     EXPECT_EQ(parse(), "ScreenPixels OK (512B)");
     // The page delta follows the screen; the fixed-layout codecs refuse the short shadow.
-    feed(cat(bytes("ScreenPD:"), cat({0x02}, Buf(128, 9))));
+    feed(joined(bytes("ScreenPD:"), joined({0x02}, Buf(128, 9))));
     EXPECT_EQ(parse(), "ScreenPD OK (129B)");
     EXPECT_EQ((*shared.menu_pixels)[128], 9);
-    feed(cat(bytes("ScreenD8:"), Buf(16, 0)));
+    feed(joined(bytes("ScreenD8:"), Buf(16, 0)));
     EXPECT_EQ(parse(), "ScreenD8 decode error (16B)");
     EXPECT_EQ(shadow.frame()->size(), 512u);
 }
@@ -109,14 +109,14 @@ TEST_F(Dispatch, HalfHeightScreenExpects512) {
 TEST_F(Dispatch, RleOutcomeShowsBothSizes) {
     const Buf pic = test::text_like_picture();
     const Buf payload = test::encode_oled(OledCodec::Rle, {}, pic);
-    feed(cat(bytes("ScreenRLE:"), payload));
+    feed(joined(bytes("ScreenRLE:"), payload));
     EXPECT_EQ(parse(), "ScreenRLE OK (" + std::to_string(payload.size()) +
                            "B\u2192"
                            "1024B)");
     EXPECT_EQ(*shared.menu_pixels, pic);
     Buf eight;
     for (int i = 0; i < 8; ++i) eight.insert(eight.end(), {0xFF, 0x00});
-    feed(cat(bytes("ScreenRLE:"), Buf(eight.begin(), eight.begin() + 15)));
+    feed(joined(bytes("ScreenRLE:"), Buf(eight.begin(), eight.begin() + 15)));
     EXPECT_EQ(parse(), "ScreenRLE decode error (15B)");
     EXPECT_EQ(*shared.menu_pixels, pic);
 }
@@ -204,13 +204,13 @@ TEST_P(CtrlPrefixes, AcceptsExactLengthOnly) {
     const auto& c = GetParam();
     full_frame(test::checkerboard_picture());
     shared.legacy_ascii_live = true;
-    feed(cat(bytes(c.prefix), Buf(c.bytes + 1, 0xFF)));
+    feed(joined(bytes(c.prefix), Buf(c.bytes + 1, 0xFF)));
     EXPECT_EQ(parse(),
               std::string(c.type) + " BAD len=" + std::to_string(c.bytes + 1) + " expected=" + std::to_string(c.bytes));
     EXPECT_TRUE(sink.updates.empty());
     EXPECT_TRUE(shared.menu_pixels);
 
-    feed(cat(bytes(c.prefix), Buf(c.bytes, 0xFF)));
+    feed(joined(bytes(c.prefix), Buf(c.bytes, 0xFF)));
     EXPECT_EQ(parse(), std::string(c.type) + " OK (" + std::to_string(c.bytes) + "B)");
     EXPECT_EQ(shared.ctrl_type, c.type);
     ASSERT_TRUE(shared.ctrl_packet);
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(All, CtrlPrefixes,
                          [](const auto& info) { return std::string(info.param.type); });
 
 TEST_F(Dispatch, SnesBitsAreMostSignificantFirst) {
-    feed(cat(bytes("cSNES:"), Buf{0x80, 0x01}));
+    feed(joined(bytes("cSNES:"), Buf{0x80, 0x01}));
     PacketList want(16, '\0');
     want[0] = '1';
     want[15] = '1';
@@ -241,17 +241,17 @@ TEST_F(Dispatch, SnesBitsAreMostSignificantFirst) {
 }
 
 TEST_F(Dispatch, N64ShortDataIsRefused) {
-    feed(cat(bytes("cN64:"), Buf{1, 2, 3}));
+    feed(joined(bytes("cN64:"), Buf{1, 2, 3}));
     EXPECT_EQ(parse(), "n64 BAD len=3 expected=4");
     EXPECT_TRUE(sink.updates.empty());
     EXPECT_EQ(shared.ctrl_type, "");
 }
 
 TEST_F(Dispatch, NoControllerStampsAndReleasesEachTime) {
-    feed(cat(bytes("cN64:"), Buf{1, 2, 3, 4}));
+    feed(joined(bytes("cN64:"), Buf{1, 2, 3, 4}));
     shared.legacy_ascii_live = true;
     for (int round = 1; round <= 3; ++round) {
-        feed(cat(bytes("cNone:"), Buf{0xDE, 0xAD}));
+        feed(joined(bytes("cNone:"), Buf{0xDE, 0xAD}));
         const std::int64_t now = clock.now_ns();
         EXPECT_EQ(shared.ctrl_type, "");
         EXPECT_FALSE(shared.ctrl_packet);
@@ -277,9 +277,9 @@ TEST_F(Dispatch, ControllerStampMovesOnlyWithTheState) {
         Buf payload;
         bool new_stamp;
     };
-    const Buf gc_rest = cat(bytes("cGC:"), Buf{0, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0});
-    const Buf gc_a = cat(bytes("cGC:"), Buf{0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0});
-    const Buf gc_stick = cat(bytes("cGC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0, 0});
+    const Buf gc_rest = joined(bytes("cGC:"), Buf{0, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0});
+    const Buf gc_a = joined(bytes("cGC:"), Buf{0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0});
+    const Buf gc_stick = joined(bytes("cGC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0, 0});
     const Step steps[] = {
         {"first frame after a screen", gc_rest, true},
         {"the same state again", gc_rest, false},
@@ -287,9 +287,9 @@ TEST_F(Dispatch, ControllerStampMovesOnlyWithTheState) {
         {"a button", gc_a, true},
         {"held", gc_a, false},
         {"a stick moves", gc_stick, true},
-        {"an analog moves", cat(bytes("cGC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0x40, 0}), true},
-        {"a bad length changes nothing", cat(bytes("cGC:"), Buf{1, 2}), false},
-        {"the same bits as another type", cat(bytes("cWCC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0x40, 0}),
+        {"an analog moves", joined(bytes("cGC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0x40, 0}), true},
+        {"a bad length changes nothing", joined(bytes("cGC:"), Buf{1, 2}), false},
+        {"the same bits as another type", joined(bytes("cWCC:"), Buf{0x01, 0x80, 0x90, 0x80, 0x80, 0x80, 0x40, 0}),
          true},
         {"no controller", bytes("cNone:"), true},
         {"the state from before the unplug", gc_stick, true},
@@ -317,7 +317,7 @@ TEST_F(Dispatch, WithoutEngineStateChangesAlike) {
     ScreenShadow other_shadow;
     NullKeybindSink no_engine;
     StreamDecodeContext bare{other, other_shadow, no_engine, clock};
-    for (const Buf& p : {cat(bytes("cGC:"), Buf(8, 0x0F)), bytes("cNone:"), cat(bytes("cNES:"), Buf{0x01})}) {
+    for (const Buf& p : {joined(bytes("cGC:"), Buf(8, 0x0F)), bytes("cNone:"), joined(bytes("cNES:"), Buf{0x01})}) {
         dispatch_getdata_response(ctx, p);
         dispatch_getdata_response(bare, p);
         EXPECT_EQ(other.ctrl_type, shared.ctrl_type);

@@ -8,8 +8,6 @@
 namespace korvi::testing {
 namespace {
 
-constexpr Rgb INFO{180, 220, 255};
-
 // A skin of one type whose backgrounds have these names, with images bg<i>.png.
 void write_skin(const fs::path& dir, const std::string& type, const std::string& name,
                 const std::vector<std::string>& backgrounds) {
@@ -78,7 +76,7 @@ TEST(CatalogRefresh, PrunesAndRekeysTheSkinSettings) {
     EXPECT_EQ(reread.get_string("skin_snes"), "");
 
     EXPECT_EQ(rig.rel_dirs_handed_over(), (std::vector<std::string>{"skins/beta", "skins/alpha"}));
-    EXPECT_EQ(rig.status(), (StatusMessage{"Skin directories updated (1 entries).", INFO, UT0 + 2'000'000'000}));
+    EXPECT_EQ(rig.status(), (StatusMessage{"Skin directories updated (1 entries).", STATUS_INFO, UT0 + 2'000'000'000}));
 }
 
 TEST(CatalogRefresh, NameMatchesBeforeIndex) {

@@ -5,7 +5,6 @@
 namespace korvi::testing {
 namespace {
 
-constexpr Rgb WARN{220, 200, 120};
 constexpr Rgb GREEN{80, 200, 120};
 
 // Every case runs in both dispatchers.
@@ -37,7 +36,7 @@ TEST_P(BothDispatchers, SecondRequestIsRefusedUntilTheAnswer) {
     run(ev(UiEventKind::skin_dirs_edit, UiIndex{0}));
     EXPECT_TRUE(rig.main_ops().empty());
     EXPECT_TRUE(rig.ctx.dialogs().is_open());
-    EXPECT_EQ(rig.status(), (StatusMessage{"A dialog is already open.", WARN, UT0 + 2'000'000'000}));
+    EXPECT_EQ(rig.status(), (StatusMessage{"A dialog is already open.", STATUS_WARN, UT0 + 2'000'000'000}));
     run(ev(UiEventKind::skin_dir_dialog_result, UiSkinDirDialogResult{"add", -1, ""}));
     EXPECT_FALSE(rig.ctx.dialogs().is_open());
     EXPECT_FALSE(rig.settings.get("skins_dirs").size());  // cancelled: nothing written

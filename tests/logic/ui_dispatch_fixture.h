@@ -15,6 +15,10 @@
 
 namespace korvi::testing {
 
+// The status colours the dispatch's messages come in.
+constexpr Rgb STATUS_WARN{220, 200, 120};
+constexpr Rgb STATUS_INFO{180, 220, 255};
+
 inline constexpr std::int64_t UT0 = 200'000'000'000;
 
 // Maintenance operations that only record what they were asked.

@@ -5,9 +5,6 @@
 namespace korvi::testing {
 namespace {
 
-constexpr Rgb WARN{220, 200, 120};
-constexpr Rgb INFO{180, 220, 255};
-
 // ---- The routing table ---------------------------------------------------------
 
 struct RouteCase {
@@ -182,7 +179,7 @@ TEST(UiDispatchPort, OpenSelectsStoresArmsAndSays) {
         EXPECT_TRUE(rig.ctx.fw_check_on_connect());
         rig.with_lock([](SharedState& s) {
             EXPECT_EQ(s.port_name, "COM5");
-            EXPECT_EQ(*s.status, (StatusMessage{"Opening COM5\u2026", INFO, UT0 + 2'000'000'000}));
+            EXPECT_EQ(*s.status, (StatusMessage{"Opening COM5\u2026", STATUS_INFO, UT0 + 2'000'000'000}));
         });
     }
 }
@@ -201,7 +198,7 @@ TEST(UiDispatchPort, CloseWhileStreamingKeepsTheSetting) {
         EXPECT_FALSE(s.connected);
         EXPECT_FALSE(s.connecting);
         EXPECT_FALSE(s.normal_mode);
-        EXPECT_EQ(*s.status, (StatusMessage{"Port closed.", WARN, UT0 + 2'000'000'000}));
+        EXPECT_EQ(*s.status, (StatusMessage{"Port closed.", STATUS_WARN, UT0 + 2'000'000'000}));
     });
 }
 
@@ -333,7 +330,7 @@ TEST(UiDispatchFirmware, FlashArrivingWithoutAStreamNamesTheKeptFile) {
     const auto s = rig.status();
     ASSERT_TRUE(s);
     EXPECT_NE(s->text.find(file.string()), std::string::npos);
-    EXPECT_EQ(s->color, WARN);
+    EXPECT_EQ(s->color, STATUS_WARN);
 }
 
 TEST(UiDispatchFirmware, DownloadWorkerPostsItsResult) {

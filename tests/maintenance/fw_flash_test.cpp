@@ -6,6 +6,7 @@
 #include "scripted_host.h"
 #include "support/test_paths.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi {
 namespace {
@@ -25,7 +26,7 @@ protected:
     std::string write_file(const std::string& name, const Bytes& data) {
         const auto p = tmp / name;
         testing::write_text_file(p, std::string(data.begin(), data.end()));
-        return p.string();
+        return util::u8_text(p);
     }
     FwUpdateOutcome run() { return flash_firmware_file(host, path); }
 
@@ -63,6 +64,16 @@ TEST_F(Flash, CompleteFlashWritesEveryPageTopDownAndZeroLast) {
     EXPECT_FALSE(log.back().progress);
     std::lock_guard lk(host.state.lock);
     EXPECT_EQ(host.state.baud_rate, 115200);
+}
+
+TEST_F(Flash, FileNamesOutsideAsciiAreFlashed) {
+    for (const std::string name : {"Spieler Ä", "Игрок", "日本"}) {
+        SCOPED_TRACE(name);
+        ScriptedHost h;
+        const std::string file = write_file(name + ".bin", testing::make_release_file(image, FWFN));
+        EXPECT_EQ(flash_firmware_file(h, file), FwUpdateOutcome::complete);
+        EXPECT_EQ(h.flash.image(), image);
+    }
 }
 
 TEST_F(Flash, FileChecksSendNothing) {

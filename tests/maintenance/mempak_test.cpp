@@ -3,6 +3,7 @@
 #include "maintenance/mempak.h"
 #include "scripted_host.h"
 #include "support/test_paths.h"
+#include "util/path_text.h"
 
 namespace korvi {
 namespace {
@@ -11,7 +12,7 @@ using testing::Fault;
 using testing::ScriptedHost;
 using testing::StatusRecord;
 
-constexpr Rgb RED{220, 80, 80};
+constexpr Rgb ERROR_RED{220, 80, 80};
 constexpr Rgb GREEN{80, 220, 80};
 
 Bytes pattern(std::uint8_t seed) {
@@ -94,6 +95,27 @@ TEST_F(MemPak, ReadSavesTheWholeImage) {
     }
 }
 
+// The chooser gives UTF-8; the file on disk has that name, in any script.
+TEST_F(MemPak, FileNamesOutsideAsciiAreSavedAndWrittenBack) {
+    std::uint8_t seed = 20;
+    for (const std::string name : {"Spieler Ä", "Игрок", "日本"}) {
+        SCOPED_TRACE(name);
+        const Bytes image = pattern(++seed);
+        const std::string path = util::u8_text(tmp / (name + ".mpk"));
+        ScriptedHost reader;
+        reader.pak.set_n64(image);
+        run_pak_op(reader, path, to_bytes(CMD_READ_N64PAK), "read", cancel);
+        EXPECT_EQ(reader.last_status(), (StatusRecord{"MemPak read complete!", GREEN, 4.0}));
+        EXPECT_EQ(testing::read_text_file(util::u8_path(path)), text_of(image));
+        EXPECT_EQ(_check_mempak_file_size(path), std::nullopt);
+
+        ScriptedHost writer;
+        run_pak_op(writer, path, to_bytes(CMD_WRITE_N64PAK), "write", cancel);
+        EXPECT_EQ(writer.last_status(), (StatusRecord{"MemPak write complete!", GREEN, 4.0}));
+        EXPECT_EQ(writer.pak.n64(), image);
+    }
+}
+
 TEST_F(MemPak, ReadRetriesThenFailsWithoutTouchingTheFile) {
     const struct {
         Fault fault;
@@ -117,7 +139,7 @@ TEST_F(MemPak, ReadRetriesThenFailsWithoutTouchingTheFile) {
             continue;
         }
         EXPECT_EQ(testing::read_text_file(path), "old contents");
-        EXPECT_EQ(h.last_status(), (StatusRecord{"MemPak read failed.", RED, 4.0}));
+        EXPECT_EQ(h.last_status(), (StatusRecord{"MemPak read failed.", ERROR_RED, 4.0}));
         const auto log = h.progress_log();
         const auto& err = log[log.size() - 2];
         ASSERT_TRUE(err.progress);
@@ -147,7 +169,7 @@ TEST_F(MemPak, AFailedSaveLeavesTheOldFile) {
     const auto status = host.last_status();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->msg.starts_with("Save failed: ")) << status->msg;
-    EXPECT_EQ(status->color, RED);
+    EXPECT_EQ(status->color, ERROR_RED);
     EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1);  // no temporary left
     EXPECT_FALSE(host.progress_now());
@@ -195,7 +217,7 @@ TEST_F(MemPak, WriteFileChecksSendNothing) {
     for (const auto& c : cases) {
         ScriptedHost h;
         run_pak_op(h, c.path, to_bytes(CMD_WRITE_N64PAK), "write", cancel);
-        EXPECT_EQ(h.last_status(), (StatusRecord{c.status, RED, 4.0})) << c.path;
+        EXPECT_EQ(h.last_status(), (StatusRecord{c.status, ERROR_RED, 4.0})) << c.path;
         EXPECT_EQ(h.sent_count(), 0u);
         EXPECT_EQ(h.progress_log().size(), 1u) << "no progress shown";
     }
@@ -232,7 +254,7 @@ TEST_F(MemPak, WriteRetriesAndFails) {
         const auto path = tmp / "in.mpk";
         testing::write_text_file(path, text_of(pattern(4)));
         run_pak_op(h, path.string(), to_bytes(CMD_WRITE_VPAK), "write", cancel);
-        EXPECT_EQ(h.last_status(), (StatusRecord{"MemPak write failed.", RED, 4.0}));
+        EXPECT_EQ(h.last_status(), (StatusRecord{"MemPak write failed.", ERROR_RED, 4.0}));
         const auto log = h.progress_log();
         const auto& err = log[log.size() - 2];
         ASSERT_TRUE(err.progress);

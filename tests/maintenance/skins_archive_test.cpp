@@ -74,11 +74,11 @@ TEST(SkinsArchiveNames, RefusedAndAcceptedNames) {
     }
 }
 
-struct Fixture {
+struct ArchiveRig {
     TempDir tmp;
     fs::path target = tmp / "skins";
     fs::path outside = tmp / "outside";
-    Fixture() {
+    ArchiveRig() {
         fs::create_directories(target);
         fs::create_directories(outside);
     }
@@ -90,7 +90,7 @@ TEST(SkinsArchive, CraftedMembersAreNotWrittenAndTheRestAre) {
         std::string what;
         std::vector<ZipMember> members;
         std::function<void(std::vector<std::uint8_t>&)> patch;
-        std::function<void(Fixture&)> prepare;
+        std::function<void(ArchiveRig&)> prepare;
         std::size_t written;
         std::size_t skipped;
     };
@@ -111,19 +111,19 @@ TEST(SkinsArchive, CraftedMembersAreNotWrittenAndTheRestAre) {
         {"through an existing link",
          {ZipMember::file("link/evil", "x"), ZipMember::file("ok.txt", "ok")},
          {},
-         [](Fixture& f) { fs::create_directory_symlink(f.outside, f.target / "link"); },
+         [](ArchiveRig& f) { fs::create_directory_symlink(f.outside, f.target / "link"); },
          1,
          1},
         {"through an existing file",
          {ZipMember::file("file/evil", "x"), ZipMember::file("ok.txt", "ok")},
          {},
-         [](Fixture& f) { write_text_file(f.target / "file", "plain"); },
+         [](ArchiveRig& f) { write_text_file(f.target / "file", "plain"); },
          1,
          1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        Fixture f;
+        ArchiveRig f;
         if (row.prepare) row.prepare(f);
         std::vector<std::uint8_t> zip = build_zip(row.members);
         if (row.patch) row.patch(zip);
@@ -157,7 +157,7 @@ TEST(SkinsArchive, AFifoModeMemberIsSkipped) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.on_disk);
-        Fixture f;
+        ArchiveRig f;
         auto zip = build_zip({ZipMember::file(row.raw, "x"), ZipMember::file("ok.txt", "ok")});
         if (row.utf8_flag) testing::set_zip_utf8_flag(zip, row.raw);
         testing::set_zip_unix_mode(zip, row.raw, S_IFIFO | 0644);
@@ -174,7 +174,7 @@ TEST(SkinsArchive, AFifoModeMemberIsSkipped) {
 TEST(SkinsArchive, MemberNamesUpToTheNameLimitAreWritten) {
     for (const std::size_t len : {240u, 250u, 255u}) {
         SCOPED_TRACE(len);
-        Fixture f;
+        ArchiveRig f;
         const std::string name(len, 'n');
         const ExtractOutcome out =
             extract_zip(build_zip({ZipMember::file(name, "long"), ZipMember::file("d/" + name, "deep", true)}), f.target);
@@ -202,7 +202,7 @@ TEST(SkinsArchive, NonAsciiNamesAreWrittenAsUtf8UnderTheCLocale) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.on_disk);
-        Fixture f;
+        ArchiveRig f;
         auto zip = build_zip({ZipMember::file(row.raw, "named", true)});
         if (row.utf8_flag) testing::set_zip_utf8_flag(zip, row.raw);
         const ExtractOutcome out = extract_zip(zip, f.target);
@@ -215,7 +215,7 @@ TEST(SkinsArchive, NonAsciiNamesAreWrittenAsUtf8UnderTheCLocale) {
 
 TEST(SkinsArchive, AMemberNamedLikeAnExistingLinkReplacesTheLinkNotItsTarget) {
     KORVI_SKIP_WITHOUT_SYMLINKS();
-    Fixture f;
+    ArchiveRig f;
     write_text_file(f.outside / "victim", "keep");
     fs::create_symlink(f.outside / "victim", f.target / "name");
     const ExtractOutcome out = extract_zip(build_zip({ZipMember::file("name", "new")}), f.target);
@@ -228,7 +228,7 @@ TEST(SkinsArchive, AMemberNamedLikeAnExistingLinkReplacesTheLinkNotItsTarget) {
 TEST(SkinsArchive, ABadCrcFailsAndLeavesTheOldFileAndNoTemporary) {
     for (const bool deflate : {false, true}) {
         SCOPED_TRACE(deflate ? "deflate" : "stored");
-        Fixture f;
+        ArchiveRig f;
         write_text_file(f.target / "skin" / "skin.xml", "old content");
         auto zip = build_zip({ZipMember::file("skin/skin.xml", std::string(5000, 'n'), deflate)});
         testing::corrupt_zip_crc(zip, "skin/skin.xml");
@@ -241,7 +241,7 @@ TEST(SkinsArchive, ABadCrcFailsAndLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST(SkinsArchive, ExistingFileIsReplacedWhole) {
-    Fixture f;
+    ArchiveRig f;
     write_text_file(f.target / "a.txt", std::string(10000, 'o'));
     const ExtractOutcome out = extract_zip(build_zip({ZipMember::file("a.txt", "short", true)}), f.target);
     ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
@@ -249,7 +249,7 @@ TEST(SkinsArchive, ExistingFileIsReplacedWhole) {
 }
 
 TEST(SkinsArchive, LzmaMemberIsUnpacked) {
-    Fixture f;
+    ArchiveRig f;
     const ExtractOutcome out = extract_zip(read_bytes(testing::lzma_fixture_path()), f.target);
     ASSERT_EQ(out.end, ExtractOutcome::End::complete) << out.error;
     EXPECT_EQ(out.written, 1u);
@@ -257,7 +257,7 @@ TEST(SkinsArchive, LzmaMemberIsUnpacked) {
 }
 
 TEST(SkinsArchive, FolderOnlyArchiveCountsOneMemberAndProcessesNone) {
-    Fixture f;
+    ArchiveRig f;
     int calls = 0;
     ExtractHooks hooks;
     hooks.progress = [&](std::size_t, std::size_t) { ++calls; };
@@ -289,7 +289,7 @@ TEST(SkinsArchive, CapsAndBadInputFailWithAText) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        Fixture f;
+        ArchiveRig f;
         const ExtractOutcome out = extract_zip(row.zip, f.target, row.limits);
         EXPECT_EQ(out.end, ExtractOutcome::End::failed);
         EXPECT_FALSE(out.error.empty());
@@ -299,7 +299,7 @@ TEST(SkinsArchive, CapsAndBadInputFailWithAText) {
 }
 
 TEST(SkinsArchive, StopsBeforeAMemberWhenAskedAndKeepsWhatWasWritten) {
-    Fixture f;
+    ArchiveRig f;
     bool stop = false;
     ExtractHooks hooks;
     hooks.keep_going = [&] { return !stop; };
@@ -314,7 +314,7 @@ TEST(SkinsArchive, StopsBeforeAMemberWhenAskedAndKeepsWhatWasWritten) {
 // A cancel is seen between the blocks of a member, not only before the next
 // one: the member in progress is dropped, those before it stay.
 TEST(SkinsArchive, ACancelInsideAMemberStopsAtTheNextBlock) {
-    Fixture f;
+    ArchiveRig f;
     const std::string big(4 * 65536, 'b');
     int asked = 0;
     int asked_when_cancelled = 0;
@@ -360,7 +360,7 @@ TEST(SkinsArchive, ARefusedArchiveLeavesTheTargetAsItWas) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        Fixture f;
+        ArchiveRig f;
         write_text_file(f.target / "a", "old a");
         write_text_file(f.target / "mine.txt", "mine");
         auto zip = build_zip(row.members);
@@ -377,7 +377,7 @@ TEST(SkinsArchive, ARefusedArchiveLeavesTheTargetAsItWas) {
 // extraction removes every one that nobody holds, and only those.
 TEST(SkinsArchive, StagingFoldersLeftBesideTheTargetGoUnlessSomeoneHoldsThem) {
     KORVI_SKIP_WITHOUT_SYMLINKS();
-    Fixture f;
+    ArchiveRig f;
     write_text_file(f.outside / "keep", "keep");
     util::FolderHold held;
     struct Row {
@@ -438,7 +438,7 @@ TEST(SkinsArchive, StagingFoldersLeftBesideTheTargetGoUnlessSomeoneHoldsThem) {
 // Two extractions into one target at once (another instance, say): the second
 // leaves the first one's staging folder alone, and both end complete.
 TEST(SkinsArchive, AnExtractionInProgressKeepsItsStagingFolder) {
-    Fixture f;
+    ArchiveRig f;
     ExtractOutcome second;
     ExtractHooks hooks;
     hooks.progress = [&](std::size_t done, std::size_t) {
@@ -460,26 +460,26 @@ TEST(SkinsArchive, AFailureWhileMovingIntoPlacePutsTheTargetBack) {
     // Root writes into read-only folders, so the refusals are made up.
     struct Row {
         std::string what;
-        std::function<bool(const fs::path& dir, const Fixture&)> refuse_folder;
-        std::function<bool(const fs::path& from, const fs::path& to, const Fixture&)> refuse_move;
+        std::function<bool(const fs::path& dir, const ArchiveRig&)> refuse_folder;
+        std::function<bool(const fs::path& from, const fs::path& to, const ArchiveRig&)> refuse_move;
     };
     const std::vector<Row> rows = {
         {"a folder for a member cannot be made",
-         [](const fs::path& dir, const Fixture& f) { return dir == f.target / "late" / "new"; },
+         [](const fs::path& dir, const ArchiveRig& f) { return dir == f.target / "late" / "new"; },
          {}},
         {"a member cannot be moved in",
          {},
-         [](const fs::path&, const fs::path& to, const Fixture& f) { return to == f.target / "late" / "new" / "x.png"; }},
+         [](const fs::path&, const fs::path& to, const ArchiveRig& f) { return to == f.target / "late" / "new" / "x.png"; }},
         {"a member that replaces a file cannot be moved in",
          {},
-         [](const fs::path&, const fs::path& to, const Fixture& f) { return to == f.target / "keep" / "b.txt"; }},
+         [](const fs::path&, const fs::path& to, const ArchiveRig& f) { return to == f.target / "keep" / "b.txt"; }},
         {"a file that a member replaces cannot be kept for the undo",
          {},
-         [](const fs::path& from, const fs::path&, const Fixture& f) { return from == f.target / "keep" / "b.txt"; }},
+         [](const fs::path& from, const fs::path&, const ArchiveRig& f) { return from == f.target / "keep" / "b.txt"; }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        Fixture f;
+        ArchiveRig f;
         write_text_file(f.target / "a.png", "old a");
         write_text_file(f.target / "keep" / "b.txt", "old b");
         write_text_file(f.target / "mine.txt", "mine");
@@ -536,7 +536,7 @@ TEST(SkinsArchive, ARenameTheSystemRefusesIsAFailure) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        Fixture f;
+        ArchiveRig f;
         write_text_file(f.target / "a.png", "old a");
         write_text_file(f.target / "keep" / "b.txt", "old b");
         fs::create_symlink("keep/b.txt", f.target / "link.png");

@@ -21,7 +21,7 @@ using korvi::testing::same_pixels;
 
 const Rgba kBlack{0, 0, 0, 255};
 const Rgba kYellow{255, 220, 0, 255};
-const Rgba kBlue{50, 200, 255, 255};
+const Rgba kMirrorBlue{50, 200, 255, 255};
 const Rgba kFrame{60, 60, 60, 255};
 
 Picture picture(std::size_t size, std::vector<std::pair<std::size_t, std::uint8_t>> bytes = {}) {
@@ -30,7 +30,7 @@ Picture picture(std::size_t size, std::vector<std::pair<std::size_t, std::uint8_
     return p;
 }
 
-int count(SDL_Surface* s, Rgba c) {
+int count_colour(SDL_Surface* s, Rgba c) {
     int n = 0;
     for (int y = 0; y < s->h; ++y)
         for (int x = 0; x < s->w; ++x) n += read_pixel(s, x, y) == c;
@@ -45,7 +45,7 @@ TEST(OledBuild, EachByteBitLightsItsPixelInTheBandColour) {
         Rgba colour;
     } cases[] = {
         {0, 0x01, 0, 0, kYellow},    {0, 0x80, 0, 7, kYellow},      {127, 0x01, 127, 0, kYellow},
-        {128, 0x80, 0, 15, kYellow}, {256, 0x01, 0, 16, kBlue},     {1023, 0x80, 127, 63, kBlue},
+        {128, 0x80, 0, 15, kYellow}, {256, 0x01, 0, 16, kMirrorBlue},     {1023, 0x80, 127, 63, kMirrorBlue},
     };
     for (const auto& c : cases) {
         Picture pic = picture(1024, {{c.index, c.value}});
@@ -55,13 +55,13 @@ TEST(OledBuild, EachByteBitLightsItsPixelInTheBandColour) {
         EXPECT_EQ(s->h, 64);
         EXPECT_EQ(s->format->format, SDL_PIXELFORMAT_RGB24);
         EXPECT_EQ(read_pixel(s.get(), c.x, c.y), c.colour) << c.index;
-        EXPECT_EQ(count(s.get(), kBlack), 128 * 64 - 1) << c.index;
+        EXPECT_EQ(count_colour(s.get(), kBlack), 128 * 64 - 1) << c.index;
     }
 }
 
 TEST(OledBuild, LengthFollowsTheDecoderRule) {
     EXPECT_TRUE(_build_ssd_surf(*picture(1024), {128, 64}));
-    EXPECT_EQ(count(_build_ssd_surf(*picture(1024), {128, 64}).get(), kBlack), 128 * 64);
+    EXPECT_EQ(count_colour(_build_ssd_surf(*picture(1024), {128, 64}).get(), kBlack), 128 * 64);
     EXPECT_FALSE(_build_ssd_surf(*picture(1023), {128, 64}));
     EXPECT_FALSE(_build_ssd_surf(*picture(1025), {128, 64}));
 
@@ -71,7 +71,7 @@ TEST(OledBuild, LengthFollowsTheDecoderRule) {
     EXPECT_EQ(read_pixel(odd.get(), 0, 8), kYellow);
     EXPECT_EQ(read_pixel(odd.get(), 0, 11), kYellow);
     EXPECT_EQ(read_pixel(odd.get(), 4, 11), kYellow);
-    EXPECT_EQ(count(odd.get(), kYellow), 8);
+    EXPECT_EQ(count_colour(odd.get(), kYellow), 8);
 
     ScreenSize unset = oled_screen_size(0, -1);
     EXPECT_EQ(unset.w, 128);
@@ -118,16 +118,16 @@ TEST(OledDraw, WorkedWindowSizes) {
         EXPECT_EQ(r.w, c.picture.w) << c.W << "x" << c.H;
         EXPECT_EQ(r.h, c.picture.h) << c.W << "x" << c.H;
         EXPECT_EQ(read_pixel(win.get(), r.x, r.y), kYellow);
-        EXPECT_EQ(read_pixel(win.get(), r.x + r.w - 1, r.y + r.h - 1), kBlue);
-        EXPECT_EQ(read_pixel(win.get(), r.x + r.w / 2, r.y + r.h / 2), kBlue);
+        EXPECT_EQ(read_pixel(win.get(), r.x + r.w - 1, r.y + r.h - 1), kMirrorBlue);
+        EXPECT_EQ(read_pixel(win.get(), r.x + r.w / 2, r.y + r.h / 2), kMirrorBlue);
         // Row 15 of the device is the last yellow one.
         EXPECT_EQ(read_pixel(win.get(), r.x, r.y + (15 * r.h + r.h / 2) / 64), kYellow);
-        EXPECT_EQ(read_pixel(win.get(), r.x, r.y + (16 * r.h + r.h / 2) / 64), kBlue);
+        EXPECT_EQ(read_pixel(win.get(), r.x, r.y + (16 * r.h + r.h / 2) / 64), kMirrorBlue);
         EXPECT_EQ(read_pixel(win.get(), r.x - 1, r.y + r.h / 2), kFrame);
         EXPECT_EQ(read_pixel(win.get(), r.x + r.w + 3, r.y + r.h / 2), kFrame);
         EXPECT_EQ(read_pixel(win.get(), r.x + r.w / 2, r.y - 4), kFrame);
         EXPECT_EQ(read_pixel(win.get(), r.x - 4, r.y - 4), kBlack);  // rounded corner
-        EXPECT_EQ(count(win.get(), {200, 0, 200, 255}), 0) << "window fully drawn";
+        EXPECT_EQ(count_colour(win.get(), {200, 0, 200, 255}), 0) << "window fully drawn";
     }
 }
 
@@ -162,7 +162,7 @@ TEST(OledDraw, WindowsTooSmallForThePictureDrawBlackOnly) {
         mirror.draw(win.get(), W, H);
         EXPECT_EQ(mirror.render_rect().w, 0) << W << "x" << H;
         EXPECT_EQ(mirror.render_rect().h, 0) << W << "x" << H;
-        EXPECT_EQ(count(win.get(), kBlack), win->w * win->h) << W << "x" << H;
+        EXPECT_EQ(count_colour(win.get(), kBlack), win->w * win->h) << W << "x" << H;
     }
 }
 

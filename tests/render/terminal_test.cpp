@@ -13,7 +13,7 @@ namespace {
 
 using test::program_font;
 
-const Rgba kUnder{10, 20, 30, 255};  // what lies under the terminal in these tests
+const Rgba kUnderTerminal{10, 20, 30, 255};  // what lies under the terminal in these tests
 constexpr int kLine = 19;
 
 struct Drawn {
@@ -28,7 +28,7 @@ Drawn draw(const std::string& input, int font_points = 16) {
     Drawn d;
     d.cw = text_width(font, "M");
     d.surface.reset(SDL_CreateRGBSurfaceWithFormat(0, 80 * d.cw + 4, 24 * kLine + 4, 32, SDL_PIXELFORMAT_RGB888));
-    fill_rect(d.surface.get(), {0, 0, d.surface->w, d.surface->h}, kUnder, Blend::replace);
+    fill_rect(d.surface.get(), {0, 0, d.surface->w, d.surface->h}, kUnderTerminal, Blend::replace);
     GlyphCache glyphs;
     renderTerminal(d.surface.get(), term, font, glyphs, 2, 2, kLine);
     return d;
@@ -128,10 +128,10 @@ TEST(TerminalDraw, CellColoursReverseAndAttributes) {
     for (const auto& c : cases) {
         Drawn d = draw(c.input);
         Rgba corner = read_pixel(d.surface.get(), 2, 2);
-        EXPECT_EQ(corner, c.bg ? rgba(*c.bg) : kUnder) << c.input;
+        EXPECT_EQ(corner, c.bg ? rgba(*c.bg) : kUnderTerminal) << c.input;
         EXPECT_GT(count_in_cell(d, 0, 0, rgba(c.glyph)), 5) << c.input;
         // The neighbour cell is blank with the default background.
-        EXPECT_EQ(count_in_cell(d, 2, 0, kUnder), d.cw * kLine) << c.input;
+        EXPECT_EQ(count_in_cell(d, 2, 0, kUnderTerminal), d.cw * kLine) << c.input;
     }
 }
 
@@ -149,14 +149,14 @@ TEST(TerminalDraw, UnderlineStrikeAndBoldPositions) {
     Drawn plain = draw("l");
     Drawn bold = draw("\x1b[1ml");
     const int cell = plain.cw * kLine;
-    EXPECT_GT(cell - count_in_cell(bold, 0, 0, kUnder), cell - count_in_cell(plain, 0, 0, kUnder));
+    EXPECT_GT(cell - count_in_cell(bold, 0, 0, kUnderTerminal), cell - count_in_cell(plain, 0, 0, kUnderTerminal));
 }
 
 TEST(TerminalDraw, NoCursorAndAFreshScreenDrawsNothing) {
     for (const char* input : {"", "\x1b[?25h", "\x1b[5;5H\x1b[?25h"}) {
         Drawn d = draw(input);
         for (int y = 0; y < d.surface->h; y += 3)
-            for (int x = 0; x < d.surface->w; x += 3) ASSERT_EQ(read_pixel(d.surface.get(), x, y), kUnder) << input;
+            for (int x = 0; x < d.surface->w; x += 3) ASSERT_EQ(read_pixel(d.surface.get(), x, y), kUnderTerminal) << input;
     }
 }
 
@@ -166,7 +166,7 @@ TEST(TerminalDraw, GlyphCacheKeepsThePictureIdentical) {
     TTF_Font* font = program_font(16);
     auto render = [&](GlyphCache& glyphs) {
         SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 300, 60, 32, SDL_PIXELFORMAT_RGB888));
-        fill_rect(s.get(), {0, 0, 300, 60}, kUnder, Blend::replace);
+        fill_rect(s.get(), {0, 0, 300, 60}, kUnderTerminal, Blend::replace);
         renderTerminal(s.get(), term, font, glyphs, 2, 2);
         return s;
     };

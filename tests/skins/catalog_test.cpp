@@ -4,6 +4,7 @@
 
 #include "skin_test_util.h"
 #include "skins/catalog.h"
+#include "util/path_text.h"
 
 namespace korvi::testing {
 namespace {
@@ -82,6 +83,33 @@ TEST(SkinCatalog, WalkSortAndDuplicates) {
     EXPECT_EQ(find_skin(c, "skins/a/b/c")->name, "beta");
     // An entry inside another one is walked again.
     EXPECT_EQ(load_skins({"skins", "skins/z"}, t.path().string()).size(), 6u);
+}
+
+// Folder and image names in three scripts, named by their UTF-8 text as the
+// settings hold them: absolute, and relative to an application folder that
+// has such a name too.
+TEST(SkinCatalog, NamesOutsideAsciiAreFoundAndTheirImagesLoad) {
+    TempDir t;
+    for (const std::string name : {"Spieler Ä", "Игрок", "日本"}) {
+        SCOPED_TRACE(name);
+        const fs::path base = t / ("app " + name);
+        const fs::path skins = base / util::u8_path("Skins " + name);
+        const fs::path skin = skins / util::u8_path(name);
+        write_png(skin / util::u8_path(name + ".png"), 6, 2, Rgba{0, 0, 0, 255});
+        write_skin_xml(skin, "<skin name='" + name + "' type='nes'><background name='Default' image='" + name +
+                                 ".png'/></skin>");
+        WarningCapture w;
+        for (const std::string& entry : {util::u8_text(skins), "Skins " + name}) {
+            const SkinCatalog c = load_skins({entry}, util::u8_text(base));
+            ASSERT_EQ(c.size(), 1u) << entry;
+            EXPECT_EQ(c.front()->name, name);
+            EXPECT_EQ(c.front()->rel_dir, "Skins " + name + "/" + name);
+            ASSERT_EQ(c.front()->backgrounds.size(), 1u);
+            EXPECT_EQ(c.front()->backgrounds.front().width, 6);
+            EXPECT_TRUE(c.front()->backgrounds.front().img);
+        }
+        EXPECT_TRUE(w.lines.empty()) << w.lines.front();
+    }
 }
 
 TEST(SkinCatalog, BrokenFilesAreSkipped) {

@@ -31,7 +31,7 @@ Bytes read_bytes(const fs::path& p) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_bytes(const fs::path& p, const Bytes& b) {
+void write_file_bytes(const fs::path& p, const Bytes& b) {
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
@@ -200,7 +200,7 @@ TEST(SkinLoadBounds, AGifIsChargedByItsFrameNotItsScreen) {
                        255, 0, 0, 0, 0, 255,
                        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00,
                        2, 2, 0x4C, 0x01, 0, 0x3B};
-    write_bytes(tmp / "dot.gif", gif);
+    write_file_bytes(tmp / "dot.gif", gif);
     write_skin_xml(tmp.path(), "<skin name='g' type='nes'><background name='B' image='dot.gif'/></skin>");
     skins::ImageStore store({.per_skin = 64 * KiB, .per_catalog = 64 * KiB});
     WarningCapture w;

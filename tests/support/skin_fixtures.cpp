@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/test_paths.h"
+#include "util/path_text.h"
 
 namespace korvi::testing {
 namespace {
@@ -16,7 +17,7 @@ using Owned = std::unique_ptr<SDL_Surface, Freer>;
 
 void save(SDL_Surface* s, const fs::path& path) {
     fs::create_directories(path.parent_path());
-    if (IMG_SavePNG(s, path.string().c_str()) != 0) throw std::runtime_error(std::string("IMG_SavePNG: ") + SDL_GetError());
+    if (IMG_SavePNG(s, util::u8_text(path).c_str()) != 0) throw std::runtime_error(std::string("IMG_SavePNG: ") + SDL_GetError());
 }
 
 void put(SDL_Surface* s, int x, int y, Rgba c) {

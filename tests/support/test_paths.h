@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "util/path_text.h"
+
 namespace korvi::testing {
 
 class TempDir {
@@ -13,7 +15,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+    std::filesystem::path operator/(const std::string& rel) const { return path_ / util::u8_path(rel); }
 
 private:
     std::filesystem::path path_;

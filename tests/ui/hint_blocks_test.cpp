@@ -11,7 +11,7 @@ namespace korvi::ui {
 namespace {
 
 // Every code point is 10 pixels wide.
-int fixed_width(std::string_view s) {
+int glyph_grid_width(std::string_view s) {
     int n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
@@ -42,8 +42,8 @@ TEST(Wrap, TableForBothForms) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(_wrap(fixed_width, row.text, row.max_w, WrapForm::keep_text), row.keep_text);
-        EXPECT_EQ(_wrap(fixed_width, row.text, row.max_w, WrapForm::empty_line), row.empty_line);
+        EXPECT_EQ(_wrap(glyph_grid_width, row.text, row.max_w, WrapForm::keep_text), row.keep_text);
+        EXPECT_EQ(_wrap(glyph_grid_width, row.text, row.max_w, WrapForm::empty_line), row.empty_line);
     }
 }
 
@@ -60,9 +60,9 @@ TEST(Wrap, MeasuresTheWholeCandidateNotTheSumOfWords) {
 }
 
 HintBlocks blocks_of(const HintLines& hints, int panel_w = 232, int pad = 16) {
-    const WrapFn wrap = [](std::string_view t, int w) { return _wrap(fixed_width, t, w, WrapForm::keep_text); };
+    const WrapFn wrap = [](std::string_view t, int w) { return _wrap(glyph_grid_width, t, w, WrapForm::keep_text); };
     const CommandLinesFn cmd = [](std::string_view c, int w) {
-        return _wrap(fixed_width, c, w - 60, WrapForm::empty_line);
+        return _wrap(glyph_grid_width, c, w - 60, WrapForm::empty_line);
     };
     return _hint_blocks(hints, panel_w, pad, wrap, cmd);
 }

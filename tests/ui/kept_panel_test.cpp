@@ -68,13 +68,13 @@ void draw_sample(Dialogs& d, DialogRecord& m, const Shown& s) {
 
 using kept_frame::draw_under;
 
-struct Scene {
+struct PanelScene {
     testing::FakeHost host;
     Dialogs dialogs{host.roles()};
     Shown shown;
     std::shared_ptr<DialogRecord> rec = std::make_shared<DialogRecord>(ModalKind::about);
 
-    Scene(int w, int h, Shown s) : host(w, h), shown(std::move(s)) {
+    PanelScene(int w, int h, Shown s) : host(w, h), shown(std::move(s)) {
         dialogs.open(_make_modal(
             rec, [this](Dialogs& d, DialogRecord& m) { draw_sample(d, m, shown); }, {}, {}, true,
             [this](Dialogs&, DialogRecord&) { return shown.alpha; }));
@@ -95,7 +95,7 @@ struct Scene {
         Dialogs dialogs;
         std::shared_ptr<DialogRecord> rec = std::make_shared<DialogRecord>(ModalKind::about);
         int cursor_requests = 0;
-        Full(testing::FakeHost& host, const Scene& like) : dialogs(host.roles()) {
+        Full(testing::FakeHost& host, const PanelScene& like) : dialogs(host.roles()) {
             host.mouse = like.host.mouse;
             host.manual_clock.set_ns(like.host.manual_clock.now_ns());
             const Shown shown = like.shown;
@@ -113,44 +113,44 @@ struct Scene {
 
 using korvi::testing::same_pixels;
 
-struct Change {
+struct PanelChange {
     const char* what;
-    std::function<void(Scene&)> apply;
+    std::function<void(PanelScene&)> apply;
     Drawn drawn;  // what the kept panel draws again over a kept backdrop
 };
 
 TEST(KeptPanel, FrameEqualsAFullDrawOfTheSameState) {
     testing::init_sdl_for_tests();
-    const std::vector<Change> changes = {
-        {"nothing", [](Scene&) {}, Drawn::none},
-        {"hover onto a chip the label reaches under", [](Scene& s) { s.point_at(CHIP_A); }, Drawn::part},
-        {"hover to the next chip", [](Scene& s) { s.point_at(CHIP_B); }, Drawn::part},
-        {"hover onto a faded chip", [](Scene& s) { s.point_at(CHIP_FADED); }, Drawn::part},
-        {"hover onto the command box", [](Scene& s) { s.point_at(TERMINAL); }, Drawn::part},
-        {"hover onto the button", [](Scene& s) { s.point_at(BUTTON); }, Drawn::part},
+    const std::vector<PanelChange> changes = {
+        {"nothing", [](PanelScene&) {}, Drawn::none},
+        {"hover onto a chip the label reaches under", [](PanelScene& s) { s.point_at(CHIP_A); }, Drawn::part},
+        {"hover to the next chip", [](PanelScene& s) { s.point_at(CHIP_B); }, Drawn::part},
+        {"hover onto a faded chip", [](PanelScene& s) { s.point_at(CHIP_FADED); }, Drawn::part},
+        {"hover onto the command box", [](PanelScene& s) { s.point_at(TERMINAL); }, Drawn::part},
+        {"hover onto the button", [](PanelScene& s) { s.point_at(BUTTON); }, Drawn::part},
         {"hover leaves the panel",
-         [](Scene& s) {
+         [](PanelScene& s) {
              s.host.mouse = {2, 2};
          },
          Drawn::part},
-        {"nothing again", [](Scene&) {}, Drawn::none},
-        {"a widget's text", [](Scene& s) { s.shown.label = "Binding two"; }, Drawn::part},
-        {"the command's status", [](Scene& s) { s.shown.status = "copied"; }, Drawn::part},
-        {"the text over the chips", [](Scene& s) { s.shown.over = "Over B"; }, Drawn::part},
-        {"a text drawn onto the panel", [](Scene& s) { s.shown.note = "Drawn anew"; }, Drawn::whole},
-        {"progress moves", [](Scene& s) { s.shown.progress = 70; }, Drawn::whole},
-        {"the clock, within the caret's phase", [](Scene& s) { s.host.manual_clock.advance_ns(100'000'000); },
+        {"nothing again", [](PanelScene&) {}, Drawn::none},
+        {"a widget's text", [](PanelScene& s) { s.shown.label = "Binding two"; }, Drawn::part},
+        {"the command's status", [](PanelScene& s) { s.shown.status = "copied"; }, Drawn::part},
+        {"the text over the chips", [](PanelScene& s) { s.shown.over = "Over B"; }, Drawn::part},
+        {"a text drawn onto the panel", [](PanelScene& s) { s.shown.note = "Drawn anew"; }, Drawn::whole},
+        {"progress moves", [](PanelScene& s) { s.shown.progress = 70; }, Drawn::whole},
+        {"the clock, within the caret's phase", [](PanelScene& s) { s.host.manual_clock.advance_ns(100'000'000); },
          Drawn::none},
-        {"the caret blinks", [](Scene& s) { s.host.manual_clock.advance_ns(500'000'000); }, Drawn::whole},
-        {"the dialog fades, hover moves", [](Scene& s) { s.shown.alpha = 128.0, s.point_at(CHIP_B); }, Drawn::part},
-        {"hover moves while faded", [](Scene& s) { s.point_at(CHIP_A); }, Drawn::part},
-        {"opaque again", [](Scene& s) { s.shown.alpha.reset(); }, Drawn::none},
+        {"the caret blinks", [](PanelScene& s) { s.host.manual_clock.advance_ns(500'000'000); }, Drawn::whole},
+        {"the dialog fades, hover moves", [](PanelScene& s) { s.shown.alpha = 128.0, s.point_at(CHIP_B); }, Drawn::part},
+        {"hover moves while faded", [](PanelScene& s) { s.point_at(CHIP_A); }, Drawn::part},
+        {"opaque again", [](PanelScene& s) { s.shown.alpha.reset(); }, Drawn::none},
         {"the panel grows",
-         [](Scene& s) {
+         [](PanelScene& s) {
              s.shown.bounds = {460, 460, 420, 420};
          },
          Drawn::whole},
-        {"hover after growing", [](Scene& s) { s.point_at(CHIP_B); }, Drawn::part},
+        {"hover after growing", [](PanelScene& s) { s.point_at(CHIP_B); }, Drawn::part},
     };
     struct Window {
         const char* what;
@@ -160,9 +160,9 @@ TEST(KeptPanel, FrameEqualsAFullDrawOfTheSameState) {
     for (const Window win : {Window{"full size", 800, 560}, Window{"shrunk", 330, 300}}) {
         testing::FakeHost full_host(win.w, win.h);
         for (const auto mode : {Dialogs::Backdrop::reuse, Dialogs::Backdrop::keep, Dialogs::Backdrop::draw}) {
-            Scene kept(win.w, win.h, Shown{});
+            PanelScene kept(win.w, win.h, Shown{});
             kept.frame(Dialogs::Backdrop::keep);
-            for (const Change& c : changes) {
+            for (const PanelChange& c : changes) {
                 SCOPED_TRACE(std::string(win.what) + ", backdrop mode " + std::to_string(static_cast<int>(mode)) +
                              ": " + c.what);
                 c.apply(kept);
@@ -170,7 +170,7 @@ TEST(KeptPanel, FrameEqualsAFullDrawOfTheSameState) {
                 kept.frame(mode);
 
                 // A slot of its own, so that nothing is kept from before.
-                Scene::Full full(full_host, kept);
+                PanelScene::Full full(full_host, kept);
                 EXPECT_TRUE(same_pixels(kept.host.gui.get(), full_host.gui.get()));
                 EXPECT_EQ(kept.rec->rect, full.rec->rect);
                 EXPECT_EQ(kept.host.hand_cursor_requests - cursor_before, full.cursor_requests);
@@ -184,13 +184,13 @@ TEST(KeptPanel, FrameEqualsAFullDrawOfTheSameState) {
 
 TEST(KeptPanel, AWindowResizeDrawsTheWholeFrame) {
     testing::init_sdl_for_tests();
-    Scene kept(800, 560, Shown{});
+    PanelScene kept(800, 560, Shown{});
     kept.frame(Dialogs::Backdrop::keep);
     kept.frame(Dialogs::Backdrop::reuse);
     kept.host.resize(900, 600);
     kept.frame(Dialogs::Backdrop::reuse);
     testing::FakeHost full_host(900, 600);
-    const Scene::Full full(full_host, kept);
+    const PanelScene::Full full(full_host, kept);
     EXPECT_TRUE(same_pixels(kept.host.gui.get(), full_host.gui.get()));
 }
 
@@ -200,7 +200,7 @@ TEST(KeptPanel, ADialogInBetweenLeavesTheKeptPictureToBePutBack) {
     testing::init_sdl_for_tests();
     // Elsewhere, and at the very place of the kept one.
     for (const ModalBounds between : {ModalBounds{300, 300, 200, 200}, Shown{}.bounds}) {
-        Scene kept(800, 560, Shown{});
+        PanelScene kept(800, 560, Shown{});
         kept.frame(Dialogs::Backdrop::keep);
         const std::shared_ptr<Modal> sample = kept.dialogs.modal();
         auto other_rec = std::make_shared<DialogRecord>(ModalKind::setting);
@@ -217,7 +217,7 @@ TEST(KeptPanel, ADialogInBetweenLeavesTheKeptPictureToBePutBack) {
         ASSERT_TRUE(kept.dialogs.backdrop_reused());
         EXPECT_EQ(kept.dialogs.kept_panel().last_drawn(), Drawn::none);
         testing::FakeHost full_host(800, 560);
-        const Scene::Full full(full_host, kept);
+        const PanelScene::Full full(full_host, kept);
         EXPECT_TRUE(same_pixels(kept.host.gui.get(), full_host.gui.get())) << between.min_w;
     }
 }

@@ -22,7 +22,7 @@ struct Shown {
     bool dims = true;
 };
 
-skins::SurfacePtr copy_of(SDL_Surface* s) { return skins::SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
+skins::SurfacePtr kept_copy_of(SDL_Surface* s) { return skins::SurfacePtr(SDL_ConvertSurface(s, s->format, 0)); }
 
 TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
     add_skin("gc", "gamecube", "Cube");
@@ -85,7 +85,7 @@ TEST_F(DialogBackdrop, OnlyTheDialogRedrawnAndThePictureIsTheFullOne) {
         const long reuses = dialog_host().slot().backdrop_reuses();
         rt->pass();
         EXPECT_EQ(dialog_host().slot().backdrop_reuses() - reuses, c.reused ? 1 : 0);
-        const skins::SurfacePtr seen = copy_of(screen().display());
+        const skins::SurfacePtr seen = kept_copy_of(screen().display());
 
         // The same state composed in full.
         RenderThreadTestApi(*rt).forget_dialog_under();

@@ -15,7 +15,7 @@ namespace {
 using OledChangedPass = RenderCore;
 using Kind = RenderThreadTestApi::PassKind;
 
-SDL_Surface* copy_of(SDL_Surface* s) { return SDL_ConvertSurface(s, s->format, 0); }
+SDL_Surface* frame_copy_of(SDL_Surface* s) { return SDL_ConvertSurface(s, s->format, 0); }
 
 std::string str(const SDL_Rect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
@@ -132,13 +132,13 @@ TEST_F(OledChangedPass, PictureEqualsAFullPassOfTheSameState) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.news);
-            SDL_Surface* before = copy_of(screen().display());
+            SDL_Surface* before = frame_copy_of(screen().display());
             const long changed = RenderThreadTestApi(*rt).pass_stats().changed_passes;
             c.make();
             rt->pass();
             EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().last, c.kind);
             EXPECT_EQ(RenderThreadTestApi(*rt).pass_stats().changed_passes, changed + (c.kind == Kind::changed));
-            SDL_Surface* got = copy_of(screen().display());
+            SDL_Surface* got = frame_copy_of(screen().display());
             ASSERT_NE(got, nullptr);
             if (c.kind == Kind::changed) {
                 // Every pixel that changed was presented; at scale 1 and above

@@ -6,6 +6,7 @@
 
 #include "render_fixture.h"
 #include "skins/text.h"
+#include "util/path_text.h"
 #include "util/status_colors.h"
 #include "util/stderr_silencer.h"
 #include "window/frame_pacer.h"
@@ -191,6 +192,38 @@ TEST_F(Startup, UnreadableSettingsAreToldOnceOverTheFirstDialog) {
         rt.reset();
         settings.reset();
     }
+}
+
+// Changes that cannot reach the file live on in memory only: the user is told,
+// over the dialog, where the file should have gone and why, once per failure.
+TEST_F(Startup, AFailedSettingsSaveIsToldWithItsFileAndReason) {
+    TempDir dir;
+    auto disk_full = std::make_shared<std::atomic<bool>>(false);
+    settings = std::make_unique<Settings>((dir / "settings.json").string(),
+                                          [disk_full](const std::filesystem::path& p, std::string_view text) {
+                                              if (disk_full->load())
+                                                  return util::FileResult{false, "No space left on device"};
+                                              return util::write_file_atomic(p, text);
+                                          });
+    RenderSeams seams;
+    seams.app_base_dir = dir.path().string();
+    start({}, seams);
+    ASSERT_EQ(open_kind(), ui::ModalKind::first_run_skins);
+    RenderThreadTestApi(*rt).draw_frame();
+    EXPECT_FALSE(displays().toast_visible()) << "every write so far went through";
+
+    disk_full->store(true);
+    settings->set("port", "COM9");
+    EXPECT_FALSE(settings->flush());
+    RenderThreadTestApi(*rt).draw_frame();
+    const std::string file = util::u8_text(std::filesystem::absolute(dir / "settings.json"));
+    EXPECT_EQ(displays().toast()._status_msg, "Settings could not be saved to " + file + ": No space left on device");
+    EXPECT_TRUE(displays().toast_over_dialogs());
+    EXPECT_GT(pixels_of_color_at_bottom(screen().display(), FAIL_COLOR, 60), 0);
+
+    clock.advance_ns(60'000'000'000);
+    RenderThreadTestApi(*rt).draw_frame();
+    EXPECT_FALSE(displays().toast_visible()) << "not posted again without a new failure";
 }
 
 // Any other toast keeps its place under an open dialog, dimmed with what it covers.

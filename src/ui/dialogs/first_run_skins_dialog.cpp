@@ -9,6 +9,7 @@
 #include "ui/kit/modal_draw.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
+#include "util/path_text.h"
 #include "util/utf8.h"
 
 namespace korvi::ui {
@@ -121,7 +122,7 @@ std::string first_run_error_line(const std::string& error) {
 
 bool needs_first_run_skins_wizard(const std::string& app_base_dir, const Settings& settings) {
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::path(app_base_dir) / "skins", ec)) return false;
+    if (std::filesystem::is_directory(util::u8_path(app_base_dir) / "skins", ec)) return false;
     const Json dirs = settings.get("skins_dirs", Json::array());
     if (!dirs.is_array()) return true;
     for (const auto& d : dirs) {

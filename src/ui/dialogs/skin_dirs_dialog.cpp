@@ -13,6 +13,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "util/numeric.h"
+#include "util/path_text.h"
 
 namespace korvi::ui {
 namespace {
@@ -168,13 +169,13 @@ void _reveal_dir_in_files(const SkinHost& skins, Services& services, const std::
     // Whatever goes wrong here stays quiet: the dialog just stays as it was.
     try {
         if (rel_or_abs.empty()) return;
-        std::filesystem::path p(rel_or_abs);
-        if (p.is_relative()) p = std::filesystem::path(skins.app_base_dir()) / p;
+        std::filesystem::path p = util::u8_path(rel_or_abs);
+        if (p.is_relative()) p = util::u8_path(skins.app_base_dir()) / p;
         std::error_code ec;
         const std::filesystem::path full = std::filesystem::absolute(p, ec).lexically_normal();
         if (ec) return;
         // Only a folder: the entry is free text and must never start a program or open a document.
-        const std::string dir = full.string();
+        const std::string dir = util::u8_text(full);
         if (!is_existing_absolute_directory(dir)) return;
         services.desktop().show_directory(dir);
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "skins/image.h"
+#include "util/path_text.h"
 
 namespace korvi::ui {
 
@@ -14,7 +15,7 @@ std::shared_ptr<SDL_Surface> ButtonArtCache::_load_button_image(const std::strin
     try {
         const std::string path = _resolve ? _resolve(rel_path) : rel_path;
         std::error_code ec;
-        if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+        if (path.empty() || !std::filesystem::is_regular_file(util::u8_path(path), ec)) return nullptr;
         ++_decodes;
         skins::SurfacePtr raw = skins::loadImage(path);
         skins::SurfacePtr converted = skins::to_blit_format(raw.get());

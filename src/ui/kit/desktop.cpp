@@ -3,12 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ui/kit/log_tag.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi::ui {
-namespace {
 
-constexpr util::DebugTag _dbg{"[Render] "};
+namespace {
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -58,8 +59,7 @@ OpenFn xdg_open(SpawnFn spawn) {
 
 bool is_existing_absolute_directory(const std::string& dir) {
     if (dir.empty()) return false;
-    // The text is UTF-8; on Windows a narrow path would be read in the ANSI code page.
-    const std::filesystem::path p(std::u8string(dir.begin(), dir.end()));
+    const std::filesystem::path p = util::u8_path(dir);
     if (!p.is_absolute()) return false;
     std::error_code ec;
     return std::filesystem::is_directory(p, ec);

@@ -9,16 +9,12 @@
 #include <thread>
 
 #include "ui/kit/desktop_launch.h"
+#include "ui/kit/log_tag.h"
 #include "util/debug.h"
 
 extern char** environ;
 
 namespace korvi::ui {
-namespace {
-
-constexpr util::DebugTag _dbg{"[Render] "};
-
-}  // namespace
 
 bool spawn_reaped(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty()) return false;

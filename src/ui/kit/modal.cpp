@@ -5,15 +5,11 @@
 #include <utility>
 
 #include "render/draw.h"
+#include "ui/kit/log_tag.h"
 #include "ui/kit/panel.h"
 #include "util/debug.h"
 
 namespace korvi::ui {
-namespace {
-
-constexpr util::DebugTag _dbg{"[Render] "};
-
-}  // namespace
 
 LegacyModal::LegacyModal(std::shared_ptr<DialogRecord> state, DrawCb draw_cb, ClickCb click_cb, ScrollCb scroll_cb,
                          bool outside_dismiss, AlphaCb get_alpha_cb)

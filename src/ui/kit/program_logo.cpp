@@ -4,14 +4,10 @@
 #include <cmath>
 
 #include "skins/image.h"
+#include "ui/kit/log_tag.h"
 #include "util/debug.h"
 
 namespace korvi::ui {
-namespace {
-
-constexpr util::DebugTag _dbg{"[Render] "};
-
-}  // namespace
 
 std::pair<int, int> logo_fit(int raw_w, int raw_h, int max_w, int max_h) {
     if (raw_w < 1 || raw_h < 1) return {1, 1};
