@@ -1,16 +1,27 @@
 # Platform parts of a folder are files of their own, told apart by the last
-# word of their name: <name>_win.cpp on Windows; <name>_posix.cpp,
-# <name>_linux.cpp and <name>_x11.cpp everywhere else. Every folder passes its
-# source list through korvi_platform_sources, so that there is one rule.
+# word of their name: <name>_win.cpp on Windows; <name>_posix.cpp and
+# <name>_x11.cpp everywhere else; <name>_linux.cpp on Linux only. Test files
+# follow the same rule by the word before _test (<name>_win_test.cpp,
+# <name>_posix_test.cpp). Every source and test folder passes its list
+# through korvi_platform_sources, so that there is one rule.
 function(korvi_platform_sources var)
   set(sources ${${var}})
   if(WIN32)
-    list(FILTER sources EXCLUDE REGEX "_(posix|linux|x11)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_(posix|linux|x11)(_test)?\\.cpp$")
   else()
-    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_win(_test)?\\.cpp$")
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      list(FILTER sources EXCLUDE REGEX "_linux(_test)?\\.cpp$")
+    endif()
   endif()
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
+
+if(WIN32)
+  # <windows.h> without the rarely used APIs, and without the min and max
+  # macros that break std::min and std::max: for every file that includes it.
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
 
 if(MINGW)
   # The big template-heavy objects pass COFF's section limit otherwise.

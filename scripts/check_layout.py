@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the include graph of src/: arrows only downward between folders, and
-no circle between files.
+"""Checks the include graph of src/: arrows only downward between folders, no
+circle between files, and the operating system's own headers only in the
+platform files (<name>_win, _posix, _linux, _x11).
 
 Every `#include "..."` names a path below src/. A file belongs to its folder
 (src/ui/kit, src/ui/menubar and src/ui/dialogs are folders of their own; the
@@ -38,6 +39,25 @@ LAYERS = [
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s*<([^>]+)>")
+
+# The files the build picks by platform (cmake/KorviPlatform.cmake).
+PLATFORM_FILE = re.compile(r"_(win|posix|linux|x11)\.(h|hpp|cpp|cc|c)$")
+# Headers of one operating system or window system, and folders of them. The
+# C and C++ standard headers and the portable libraries are not among them.
+OS_HEADERS = {
+    "windows.h", "winsock2.h", "ws2tcpip.h", "shellapi.h", "shlobj.h", "psapi.h", "io.h", "share.h", "direct.h",
+    "unistd.h", "fcntl.h", "termios.h", "pthread.h", "pwd.h", "grp.h", "poll.h", "spawn.h", "dirent.h", "dlfcn.h",
+    "pty.h", "locale.h", "wctype.h", "SDL_syswm.h",
+}
+OS_HEADER_FOLDERS = ("sys/", "linux/", "asm/", "X11/", "fontconfig/")
+# Shared files whose system calls are still to move into platform files of
+# their own; an entry goes with its move.
+NOT_YET_MOVED = {"app/paths.cpp", "app/settings.cpp", "maintenance/skins_archive.cpp", "skins/image.cpp"}
+
+
+def is_os_header(name):
+    return name in OS_HEADERS or name.startswith(OS_HEADER_FOLDERS)
 
 
 def folder_of(rel):
@@ -57,8 +77,11 @@ def module_of(rel):
 
 
 def read_includes(src):
-    """{file below src: [(line number, included path below src)]}"""
+    """{file below src: [(line number, included path below src)]}, and the
+    operating-system headers of files that are not platform files:
+    [(file, line number, header)]."""
     graph = {}
+    os_includes = []
     for root, _dirs, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith(SOURCE_ENDINGS):
@@ -71,8 +94,18 @@ def read_includes(src):
                     m = INCLUDE.match(line)
                     if m:
                         edges.append((number, m.group(1)))
+                    m = SYSTEM_INCLUDE.match(line)
+                    if m and is_os_header(m.group(1)) and not PLATFORM_FILE.search(name) and rel not in NOT_YET_MOVED:
+                        os_includes.append((rel, number, m.group(1)))
             graph[rel] = edges
-    return graph
+    return graph, sorted(os_includes)
+
+
+def os_header_faults(os_includes):
+    return [
+        f"{rel}:{number}: includes <{header}>, which belongs in a platform file (<name>_win, _posix, _linux, _x11)"
+        for rel, number, header in os_includes
+    ]
 
 
 def layer_faults(graph):
@@ -155,8 +188,8 @@ def main(argv):
     if not os.path.isdir(src):
         print(f"no such folder: {src}")
         return 1
-    graph = read_includes(src)
-    faults = layer_faults(graph)
+    graph, os_includes = read_includes(src)
+    faults = layer_faults(graph) + os_header_faults(os_includes)
     found = circles(graph)
     faults += ["include circle: " + " <-> ".join(circle) for circle in found]
     for fault in faults:

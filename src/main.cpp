@@ -3,19 +3,13 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <X11/Xlib.h>
-#endif
-
 #include "app/paths.h"
 #include "shell/app.h"
 #include "shell/cli.h"
+#include "shell/window_system_threads.h"
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-    // Tk on this thread and SDL on the render thread both use Xlib.
-    XInitThreads();
-#endif
+    korvi::init_window_system_threads();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const korvi::CliOutcome cli = korvi::parse_command_line(args);
     if (!cli.run) {

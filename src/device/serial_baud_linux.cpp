@@ -1,7 +1,6 @@
 // Linux: any baud rate through termios2/BOTHER. 1,000,000 has no POSIX B
 // constant, and this path serves every rate alike. Kept in its own file
 // because <asm/termbits.h> cannot share a translation unit with <termios.h>.
-#ifdef __linux__
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
@@ -23,4 +22,3 @@ int linux_set_baud(int fd, std::int64_t baud) {
 }
 
 }  // namespace korvi::detail
-#endif

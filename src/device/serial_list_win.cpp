@@ -1,11 +1,5 @@
 // Port enumeration on Windows: the COM ports the drivers announce in the
 // registry (HARDWARE\DEVICEMAP\SERIALCOMM), else the DOS device names.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>

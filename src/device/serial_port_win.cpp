@@ -3,12 +3,6 @@
 // at once with what has arrived, writes bounded by their time-out. What it
 // does not do: wake-ups from PortWaker; the readiness wait polls the driver in
 // 1 ms steps instead.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -7,11 +7,8 @@
 #include "util/debug.h"
 #include "util/text.h"
 #include "util/thread_stop.h"
+#include "util/thread_name.h"
 #include "util/utf8.h"
-
-#ifdef __linux__
-#include <pthread.h>
-#endif
 
 namespace korvi {
 
@@ -44,9 +41,7 @@ void SerialThread::start() {
     // Queued frames wake the I/O loop at once instead of at its next poll.
     _tx_queue.set_listener([this] { waker_.notify(); });
     thread_ = std::thread([this] {
-#ifdef __linux__
-        pthread_setname_np(pthread_self(), "SerialThread");
-#endif
+        util::name_this_thread("SerialThread");
         run();
     });
 }

@@ -9,17 +9,6 @@
 
 namespace korvi {
 
-#if defined(_WIN32)
-inline constexpr bool IS_WIN = true;
-inline constexpr bool IS_LINUX = false;
-#elif defined(__linux__)
-inline constexpr bool IS_WIN = false;
-inline constexpr bool IS_LINUX = true;
-#else
-inline constexpr bool IS_WIN = false;
-inline constexpr bool IS_LINUX = false;
-#endif
-
 // One line of advice: prose, or a command the dialog shows as a copyable terminal line.
 struct HintLine {
     enum class Kind { text, cmd };

@@ -7,6 +7,7 @@
 #include "keys/key_table.h"
 #include "keys/uinput_records.h"
 #include "util/debug.h"
+#include "util/groups.h"
 
 namespace korvi {
 
@@ -22,17 +23,6 @@ const std::string& uinput_path() {
 std::string missing_node_text() { return uinput_path() + " does not exist \u2014 the uinput kernel module is not loaded."; }
 
 std::string not_allowed_text() { return "Korvi is not allowed to open " + uinput_path() + "."; }
-
-// A name that can go into a shell command as it stands.
-bool plain_group_name(const std::string& name) {
-    if (name.empty()) return false;
-    const auto head = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!head(name[0])) return false;
-    for (char c : name) {
-        if (!head(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-') return false;
-    }
-    return true;
-}
 
 std::string octal(unsigned value) {
     char buf[16];
@@ -154,7 +144,7 @@ std::pair<std::string, std::optional<unsigned>> LinuxInjector::_uinput_owner() {
     std::string group;
     // Root (gid 0) is never a group to join, and only a plain name may go into the command we print.
     if (status->gid != 0) {
-        if (auto name = sys_.group_name(status->gid); name && plain_group_name(*name)) group = std::move(*name);
+        if (auto name = sys_.group_name(status->gid); name && util::plain_group_name(*name)) group = std::move(*name);
     }
     return {group, static_cast<unsigned>(status->mode & 0777u)};
 }

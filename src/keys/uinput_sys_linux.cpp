@@ -1,7 +1,5 @@
 // The real system calls of the uinput backend, and the check that our record
 // encoders match the kernel's own definitions.
-#ifdef __linux__
-
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/uinput.h>
@@ -119,5 +117,3 @@ Injector& platform_injector() {
 }
 
 }  // namespace korvi
-
-#endif  // __linux__

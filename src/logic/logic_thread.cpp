@@ -2,13 +2,10 @@
 
 #include <exception>
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
 #include "logic/log_tag.h"
 #include "logic/stream_decode.h"
 #include "util/debug.h"
+#include "util/thread_name.h"
 #include "util/thread_stop.h"
 
 namespace korvi {
@@ -51,9 +48,7 @@ bool LogicThread::join_for(std::chrono::nanoseconds timeout) {
 }
 
 void LogicThread::_run_guarded() {
-#if defined(__linux__)
-    pthread_setname_np(pthread_self(), "LogicThread");
-#endif
+    util::name_this_thread("LogicThread");
     try {
         run();
     } catch (...) {

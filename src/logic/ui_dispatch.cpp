@@ -3,10 +3,6 @@
 
 #include <exception>
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
 #include "app/paths.h"
 #include "app/settings.h"
 #include "logic/device_text.h"
@@ -15,6 +11,7 @@
 #include "logic/menu_input.h"
 #include "logic/skin_edits.h"
 #include "util/path_text.h"
+#include "util/thread_name.h"
 
 namespace korvi {
 
@@ -349,9 +346,7 @@ void UiDispatch::start_download(LogicContext& logic, const UiEvent& e) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
         std::thread t([this, &logic, url, done] {
-#if defined(__linux__)
-            pthread_setname_np(pthread_self(), "FwDownload");
-#endif
+            util::name_this_thread("FwDownload");
             _bg_download(logic, url);
             done->store(true);
         });

@@ -1,25 +1,9 @@
 #include "maintenance/worker.h"
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
 #include "util/debug.h"
+#include "util/thread_name.h"
 
 namespace korvi {
-
-namespace {
-
-void name_this_thread(const std::string& name) {
-#if defined(__linux__)
-    // The kernel keeps 15 characters.
-    ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
-#else
-    (void)name;
-#endif
-}
-
-}  // namespace
 
 WorkerSet::~WorkerSet() { cancel_and_join(); }
 
@@ -41,7 +25,7 @@ WorkerDone WorkerSet::start(std::string name, std::string tag, std::function<voi
     }
     std::thread thread([name = std::move(name), tag = std::move(tag), body = std::move(body), done]() mutable {
         try {
-            name_this_thread(name);
+            util::name_this_thread(name);
             body();
         } catch (const std::exception& e) {
             util::dbg(tag, name + " failed: " + e.what());

@@ -37,20 +37,20 @@ private:
     std::vector<std::size_t> offsets_;
 };
 
-// Bytes in the longest code-point prefix of the text that fits max_w (the whole
-// text when it fits). Gallops first, so a long text is measured only as far as
-// the width reaches.
-std::size_t longest_fit(const TextMeasure& measure, std::string_view text, int max_w) {
-    Boundaries at(text);
-    auto fits = [&](std::size_t k) { return measure(text.substr(0, at.offset(k))) <= max_w; };
+// The first of 1, 2, 4, ... characters at which the text ends or `within`
+// fails: a long text is measured (and even walked) only as far as the width
+// reaches.
+template <class Within>
+std::size_t gallop(Boundaries& at, std::size_t size, const Within& within) {
     std::size_t probe = 1;
-    while (at.offset(probe) < text.size() && fits(probe)) probe *= 2;
-    const bool reached_end = at.offset(probe) >= text.size();
-    if (reached_end && measure(text) <= max_w) return text.size();
-    // The answer lies in [probe / 2, last]: the gallop passed probe / 2, and
-    // probe (or, at the end, the whole text) is too wide.
-    const std::size_t last = (reached_end ? at.count() : probe) - 1;
-    std::size_t lo = probe / 2, hi = last;
+    while (at.offset(probe) < size && within(probe)) probe *= 2;
+    return probe;
+}
+
+// The most characters in [lo, hi] that fit, by bisection (lo is taken to fit).
+template <class Fits>
+std::size_t most_that_fit(std::size_t lo, std::size_t hi, const Fits& fits) {
+    const std::size_t last = hi;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo + 1) / 2;
         if (fits(mid))
@@ -61,7 +61,21 @@ std::size_t longest_fit(const TextMeasure& measure, std::string_view text, int m
     // Kerning can make a width step back by a pixel; look one or two further.
     for (std::size_t k = lo + 1; k <= std::min(lo + 2, last); ++k)
         if (fits(k)) lo = k;
-    return at.offset(lo);
+    return lo;
+}
+
+// Bytes in the longest code-point prefix of the text that fits max_w (the whole
+// text when it fits).
+std::size_t longest_fit(const TextMeasure& measure, std::string_view text, int max_w) {
+    Boundaries at(text);
+    auto fits = [&](std::size_t k) { return measure(text.substr(0, at.offset(k))) <= max_w; };
+    const std::size_t probe = gallop(at, text.size(), fits);
+    const bool reached_end = at.offset(probe) >= text.size();
+    if (reached_end && measure(text) <= max_w) return text.size();
+    // The answer lies in [probe / 2, last]: the gallop passed probe / 2, and
+    // probe (or, at the end, the whole text) is too wide.
+    const std::size_t last = (reached_end ? at.count() : probe) - 1;
+    return at.offset(most_that_fit(probe / 2, last, fits));
 }
 
 // Bytes in the first code point of the text.
@@ -128,28 +142,15 @@ std::string _ellipsize(const TextMeasure& measure, std::string_view text, int ma
         return measure(s) <= max_w;
     };
 
-    // Gallop over prefixes first, so a long text is measured (and even walked)
-    // only as far as the width reaches: a prefix wider than max_w means the
-    // whole text is too.
-    std::size_t probe = 1;
-    while (at.offset(probe) < text.size() && measure(prefix(probe)) <= max_w) probe *= 2;
+    // A prefix wider than max_w means the whole text is too.
+    const std::size_t probe = gallop(at, text.size(), [&](std::size_t k) { return measure(prefix(k)) <= max_w; });
     const bool reached_end = at.offset(probe) >= text.size();
     if (reached_end && measure(text) <= max_w) return util::utf8_sanitize(text);
     const std::size_t n = reached_end ? at.count() : probe + 1;  // more than probe when not at the end
     if (n == 0) return {};
 
-    // The longest prefix that fits with the suffix, by bisection in [1, hi].
-    std::size_t lo = 0, hi = std::min(probe, n - 1);
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    // Kerning can make a width step back by a pixel; look one or two further.
-    for (std::size_t k = lo + 1; k <= std::min(lo + 2, n - 1); ++k)
-        if (fits(k)) lo = k;
+    // The longest prefix that fits with the suffix, in [1, n - 1].
+    const std::size_t lo = most_that_fit(0, std::min(probe, n - 1), fits);
     if (lo == 0) return {};
     return util::utf8_sanitize(prefix(lo)) + std::string(ELLIPSIS_SUFFIX);
 }
@@ -169,24 +170,13 @@ std::optional<std::string> _ellipsize_after(const TextMeasure& measure, std::str
     };
     auto fits = [&](std::size_t k) { return measure(with_lead(k) + std::string(ELLIPSIS_SUFFIX)) <= max_w; };
 
-    // As in _ellipsize: gallop first, so only as much of a long text is measured
-    // as the width can ever show.
-    std::size_t probe = 1;
-    while (at.offset(probe) < text.size() && measure(with_lead(probe)) <= max_w) probe *= 2;
+    const std::size_t probe =
+        gallop(at, text.size(), [&](std::size_t k) { return measure(with_lead(k)) <= max_w; });
     const bool reached_end = at.offset(probe) >= text.size();
     if (reached_end && measure(with_lead(at.count())) <= max_w) return util::utf8_sanitize(with_lead(at.count()));
     if (!fits(0)) return std::nullopt;
     const std::size_t n = reached_end ? at.count() : probe + 1;
-    std::size_t lo = 0, hi = n == 0 ? 0 : std::min(probe, n - 1);
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    for (std::size_t k = lo + 1; n > 0 && k <= std::min(lo + 2, n - 1); ++k)
-        if (fits(k)) lo = k;
+    const std::size_t lo = most_that_fit(0, n == 0 ? 0 : std::min(probe, n - 1), fits);
     return util::utf8_sanitize(with_lead(lo)) + std::string(ELLIPSIS_SUFFIX);
 }
 

@@ -97,9 +97,9 @@ TkDialogs::~TkDialogs() {
 
 void TkDialogs::_apply_tk_window_icon(const std::optional<std::string>& window) {
     if (!window) return;
-#ifdef _WIN32
-    if (regular_file(icons_.ico) && !run("wm", "iconbitmap", *window, words_.path(icons_.ico))) return;
-#endif
+    if (owner::tk_window_rules().ico_icon && regular_file(icons_.ico) &&
+        !run("wm", "iconbitmap", *window, words_.path(icons_.ico)))
+        return;
     if (!icon_ready_) {
         icon_ready_ = regular_file(icons_.png) &&
                       !run("image", "create", "photo", kIconImage, "-file", words_.path(icons_.png));
@@ -157,11 +157,7 @@ int TkDialogs::is_raise_for(Tcl_Event* ev, ClientData self) {
 
 void TkDialogs::set_owner(std::optional<NativeWindowId> main_window) {
     owner_ = main_window;
-#ifdef _WIN32
-    // The system's own choosers there are owned by their -parent's window,
-    // the hidden root: it in turn belongs to the main window.
-    if (owner_) _own_toplevel(".");
-#endif
+    if (owner_ && owner::tk_window_rules().root_owned) _own_toplevel(".");
 }
 
 int TkDialogs::mapped_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
@@ -206,9 +202,7 @@ TkDialogs::Tie TkDialogs::_own_toplevel(const std::string& path) {
     Tk_Window win = Tk_NameToWindow(nullptr, path.c_str(), Tk_MainWindow(interp_));
     // Menus drop down unmanaged.
     if (!win || !Tk_IsTopLevel(win) || Tk_Attributes(win)->override_redirect) return Tie::none;
-#ifndef _WIN32
-    if (path == ".") return Tie::none;
-#endif
+    if (path == "." && !owner::tk_window_rules().root_owned) return Tie::none;
     if (run("wm", "transient", path)) return Tie::none;
     if (Tcl_GetCharLength(Tcl_GetObjResult(interp_)) > 0) return Tie::ours;
     const auto top = _wrapper_of(path);
@@ -280,10 +274,7 @@ DialogError TkDialogs::_show_over_owner(const std::string& path) {
     // Sizes known and Tk's wrapper made, still withdrawn: the window manager
     // finds the owner and the place on the window when it first sees it.
     if (auto err = run("update", "idletasks")) return err;
-#ifndef _WIN32
-    // On Windows Tk makes the frame only as the window shows; it gets its owner on <Map> there.
-    _own_toplevel(path);
-#endif
+    if (owner::tk_window_rules().owned_before_show) _own_toplevel(path);
     if (owner_) _place_over(path, *owner_, false);
     return run("wm", "deiconify", path);
 }

@@ -71,6 +71,19 @@ bool set_owner(void* display, std::uint64_t window, std::uint64_t owner);
 // The window `window` belongs to; nothing when none (or it is gone).
 std::optional<std::uint64_t> owner_of(void* display, std::uint64_t window);
 
+// Where Tk's top-levels differ between the window systems.
+struct TkWindowRules {
+    // The hidden root "." gets the owner too: Windows' own choosers belong to
+    // their -parent's window, the root, which then belongs to the main window.
+    bool root_owned = false;
+    // A dialog gets its owner before it shows (X11); Windows' Tk makes the
+    // frame only as the window shows, so there it gets it on <Map>.
+    bool owned_before_show = true;
+    // The .ico file as the window's icon, besides the photo.
+    bool ico_icon = false;
+};
+TkWindowRules tk_window_rules();
+
 // While one lives, the first system dialog this thread opens (a file chooser,
 // a message box) belongs to `owner` and opens centred over it, as Tk's own
 // dialogs are placed elsewhere. On Windows the system makes those dialogs and

@@ -51,6 +51,8 @@ std::optional<ScreenRect> work_area(void*, std::uint64_t window) {
     return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+TkWindowRules tk_window_rules() { return {.root_owned = true, .owned_before_show = false, .ico_icon = true}; }
+
 namespace {
 
 // The hold of this thread: a dialog runs its own loop on the thread that opened it.

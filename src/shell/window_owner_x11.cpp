@@ -132,6 +132,8 @@ std::optional<ScreenRect> work_area(void* display, std::uint64_t window) {
     return work_area_from(areas, desktop.empty() ? 0 : desktop[0], screen);
 }
 
+TkWindowRules tk_window_rules() { return {}; }
+
 // Tk's own dialogs here: they are owned and placed as they map.
 SystemDialogOwner::SystemDialogOwner(std::optional<std::uint64_t>) {}
 SystemDialogOwner::~SystemDialogOwner() = default;

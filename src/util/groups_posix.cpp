@@ -1,4 +1,5 @@
 #include <grp.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <vector>
@@ -21,6 +22,12 @@ std::optional<std::string> group_name(std::uint32_t gid) {
         if (r != 0 || found == nullptr || found->gr_name == nullptr) return std::nullopt;
         return std::string(found->gr_name);
     }
+}
+
+std::optional<std::uint32_t> node_group_id(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(st.st_gid);
 }
 
 }  // namespace korvi::util

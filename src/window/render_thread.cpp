@@ -8,10 +8,6 @@
 
 #include <filesystem>
 
-#ifndef _WIN32
-#include <pthread.h>
-#endif
-
 #include "app/paths.h"
 #include "render/constants.h"
 #include "render/fonts.h"
@@ -22,6 +18,7 @@
 #include "util/status_colors.h"
 #include "ui/kit/desktop.h"
 #include "util/stderr_silencer.h"
+#include "util/thread_name.h"
 #include "window/native_window.h"
 
 namespace korvi {
@@ -96,9 +93,7 @@ RenderThread::~RenderThread() {
 
 void RenderThread::start() {
     _thread = std::thread([this] {
-#if defined(__linux__)
-        pthread_setname_np(pthread_self(), "RenderThread");
-#endif
+        util::name_this_thread("RenderThread");
         run();
     });
 }

@@ -276,16 +276,5 @@ TEST(TrimAndLower, UnicodeAware) {
     EXPECT_EQ(lower_text("N64 \xC3\x84"), "n64 \xC3\xA4");  // Ä to ä
 }
 
-#ifdef _WIN32
-// The store's own rules there are Windows': no flavour passed.
-TEST(WindowsSettingsPaths, TheStoreCanonicalisesByWindowsRules) {
-    EXPECT_EQ(native_path_flavor(), PathFlavor::windows);
-    EXPECT_EQ(_canon_path_text("C:\\Users\\me\\skins\\"), "C:/Users/me/skins");
-    EXPECT_EQ(_canon_path_text("skins\\NES Skin\\"), "skins/NES Skin");
-    EXPECT_EQ(_canon_path_text("D:\\..\\x"), "D:/x");
-    EXPECT_EQ(_canon_path_text("\\\\server\\share\\dir\\..\\x\\"), "//server/share/x");
-}
-#endif
-
 }  // namespace
 }  // namespace korvi

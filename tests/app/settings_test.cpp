@@ -476,7 +476,6 @@ TEST(Settings, AFailedWriteLeavesThePreviousFileIntact) {
 
 // The user keeps the file with their dotfiles and links it in.
 TEST(Settings, ASymlinkedFileStaysALinkAndKeepsItsMode) {
-    KORVI_SKIP_WITHOUT_SYMLINKS();
     TempDir dir;
     const fs::path real = dir / "dotfiles" / "korvi.json";
     write_text_file(real, R"({"port": "COM1"})");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "device/serial_thread.h"
-#include "support/fake_device.h"
 #include "support/recording_keybinds.h"
 #include "util/debug.h"
 

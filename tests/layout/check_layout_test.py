@@ -14,14 +14,15 @@ import check_layout  # noqa: E402  (found through the path above)
 
 
 def run_on(files):
-    """Writes {path: [included paths]} below a fresh src/ and runs the check: (exit code, output)."""
+    """Writes {path: [included paths]} below a fresh src/ and runs the check: (exit code, output).
+    An included path in <> is written as a system include."""
     with tempfile.TemporaryDirectory() as root:
         for rel, includes in files.items():
             path = os.path.join(root, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as f:
                 f.write("#pragma once\n#include <vector>\n")
-                f.writelines(f'#include "{inc}"\n' for inc in includes)
+                f.writelines(f"#include {inc}\n" if inc.startswith("<") else f'#include "{inc}"\n' for inc in includes)
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
             code = check_layout.main(["check_layout.py", root])
@@ -53,6 +54,24 @@ CASES = [
         "util/a.h": ["util/gone.h"]}, False, "not below src/"),
     ("a folder outside the layer list", {
         "extra/x.h": []}, False, "extra/x.h: folder not in the layer list"),
+    # The operating system's headers: only platform files may include them.
+    ("windows.h in a shared file", {
+        "util/a.cpp": ["<windows.h>"]}, False, "util/a.cpp:3: includes <windows.h>"),
+    ("unistd.h in a shared file", {
+        "app/b.cpp": ["<unistd.h>"]}, False, "app/b.cpp:3: includes <unistd.h>"),
+    ("a folder of system headers in a shared header", {
+        "util/c.h": ["<sys/stat.h>"]}, False, "util/c.h:3: includes <sys/stat.h>"),
+    ("X11 in a shared file", {
+        "window/w.cpp": ["<X11/Xlib.h>"]}, False, "includes <X11/Xlib.h>"),
+    ("the platform files may", {
+        "util/a_win.cpp": ["<windows.h>"], "util/a_posix.cpp": ["<unistd.h>", "<pthread.h>", "<fcntl.h>"],
+        "keys/k_linux.cpp": ["<linux/uinput.h>"], "window/w_x11.cpp": ["<X11/Xatom.h>", "<SDL_syswm.h>"]},
+        True, "0 faults"),
+    ("standard and library headers anywhere", {
+        "util/a.cpp": ["<cstdio>", "<string>", "<filesystem>"], "render/r.cpp": ["<SDL.h>", "<archive.h>"]},
+        True, "0 faults"),
+    ("a name that only ends like a platform", {
+        "util/darwin.cpp": ["<unistd.h>"]}, False, "util/darwin.cpp:3: includes <unistd.h>"),
 ]
 
 

@@ -2,12 +2,13 @@
 
 #include "maintenance/manifest.h"
 #include "maintenance/site.h"
-#include "support/http_server.h"
+#include "manifest_fixtures.h"
 
 namespace korvi {
 namespace {
 
 using nlohmann::ordered_json;
+using testing::APP_MANIFEST;
 
 VersionTuple tup(std::initializer_list<const char*> parts) {
     VersionTuple t;
@@ -173,15 +174,6 @@ TEST(Manifest, TextMembers) {
     for (const auto& c : cases) EXPECT_EQ(manifest_text(o, c.key), c.want) << c.key;
 }
 
-constexpr const char* APP_MANIFEST = R"({
-  "apps": {"korvi": {
-    "page_url": "https://site.example/korvi",
-    "download_base_url": "https://dl.example/files///",
-    "filename_format": "Korvi-{version}-{version}.zip",
-    "versions": {"2.0.0": {}, "V2.1.1": {}, "2.2.0": {"changelog": ["x"]}, "V2.3.0": {"changelog": ["y"]}}
-  }}
-})";
-
 TEST(Manifest, AppUpdateFound) {
     const auto s = _find_app_update(parse(APP_MANIFEST));
     ASSERT_TRUE(s.found);
@@ -292,21 +284,6 @@ TEST(Manifest, FirmwareEmptyDeviceIdGivesEmptyUrl) {
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.found->url, "");
     EXPECT_EQ(s.found->version, "2");
-}
-
-TEST(Manifest, FetchOverLoopback) {
-    testing::LoopbackHttpServer server;
-    HttpOptions http;
-    http.base_url = server.base_url();
-    http.allowed_protocols = "http";
-    EXPECT_FALSE(_fetch_latest_json(http, 2.0));  // 404
-    server.route(std::string(LATEST_JSON_PATH), testing::HttpReply::ok(APP_MANIFEST));
-    const auto m = _fetch_latest_json(http, 2.0);
-    ASSERT_TRUE(m);
-    EXPECT_TRUE(_find_app_update(m).found);
-    EXPECT_EQ(server.requests().back().header("User-Agent"), "Korvi/V2.1.1");
-    server.route(std::string(LATEST_JSON_PATH), testing::HttpReply::ok("[1]"));
-    EXPECT_FALSE(_fetch_latest_json(http, 2.0));
 }
 
 TEST(Site, AddressesDeriveFromOneConstant) {

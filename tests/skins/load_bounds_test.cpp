@@ -6,10 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 #include <zlib.h>
 
 #include <fstream>
@@ -258,32 +254,6 @@ TEST(SkinLoadBounds, TheFirstOfManyBackgroundNamesWins) {
     EXPECT_EQ(skin.backgrounds[50].width, 3);
     EXPECT_EQ(w.lines.back(), "Warning - Duplicate background name ignored: n7 (.)");
 }
-
-#ifndef _WIN32
-// Descriptors run out as they did under a tester's `ulimit -n`: the folder
-// exists and cannot be opened (as root, permissions would not stop it).
-TEST(SkinLoadBounds, AnUnreadableSkinFolderIsReported) {
-    TempDir tmp;
-    write_png(tmp / "skins" / "bg.png", 4, 4, Rgba{0, 0, 0, 255});
-    write_skin_xml(tmp / "skins", "<skin name='s' type='nes'><background name='B' image='bg.png'/></skin>");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    const int lowest_free = dup(0);
-    ASSERT_GE(lowest_free, 0);
-    close(lowest_free);
-    WarningCapture w;
-    rlimit none_left = old;
-    none_left.rlim_cur = static_cast<rlim_t>(lowest_free);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none_left), 0);
-    SkinCatalog catalog = load_skins({"skins"}, tmp.path().string());
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
-    EXPECT_TRUE(catalog.empty());
-    ASSERT_EQ(w.lines.size(), 1u);
-    EXPECT_TRUE(starts_with(w.lines[0], "Warning - Cannot read skin folder " + (tmp / "skins").string() + ": "))
-        << w.lines[0];
-    EXPECT_EQ(load_skins({"skins"}, tmp.path().string()).size(), 1u);
-}
-#endif  // descriptor limits are POSIX
 
 }  // namespace
 }  // namespace korvi::testing

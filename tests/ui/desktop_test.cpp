@@ -92,37 +92,5 @@ TEST(SystemDesktop, AFailedSpawnIsReportedAndAThrowingOneSwallowed) {
     EXPECT_FALSE(throwing.open_url("https://example.org"));
 }
 
-#ifndef _WIN32
-TEST(SpawnReaped, StartsProgramsFromPathAndReportsMissingOnes) {
-    EXPECT_TRUE(spawn_reaped({"true"}));
-    EXPECT_TRUE(spawn_reaped({"sh", "-c", "exit 3"}));
-    EXPECT_FALSE(spawn_reaped({"korvi-no-such-program-here"}));
-    EXPECT_FALSE(spawn_reaped({}));
-    EXPECT_FALSE(spawn_reaped({""}));
-}
-#endif
-
-#ifdef _WIN32
-// A folder goes to the shell's default action, "open", as UTF-16; a relative
-// or missing one never reaches the shell.
-TEST(WindowsDesktop, AFolderOpensThroughTheShellsDefaultAction) {
-    testing::TempDir tmp;
-    const std::filesystem::path folder = tmp.path() / std::filesystem::path(u8"Skins \u00c4");
-    std::filesystem::create_directories(folder);
-    std::vector<std::pair<std::wstring, std::wstring>> calls;
-    SystemDesktop desktop(shell_execute_open([&](const std::wstring& verb, const std::wstring& target) {
-        calls.emplace_back(verb, target);
-        return true;
-    }));
-    const std::u8string utf8 = folder.u8string();
-    EXPECT_TRUE(desktop.show_directory(std::string(utf8.begin(), utf8.end())));
-    EXPECT_FALSE(desktop.show_directory("Skins"));
-    EXPECT_FALSE(desktop.show_directory((tmp / "gone").string()));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].first, L"open");
-    EXPECT_EQ(calls[0].second, folder.wstring());
-}
-#endif
-
 }  // namespace
 }  // namespace korvi::ui

@@ -41,6 +41,25 @@ TEST(PortList, NaturalOrderAndGroups) {
     EXPECT_EQ(_natural_port_key("COM007"), _natural_port_key("COM7"));
 }
 
+// Built-in UARTs are set aside on POSIX only; a Windows name is always usable.
+TEST(PortList, LikelyUsablePortsByPathFlavor) {
+    struct Row {
+        const char* device;
+        PathFlavor flavor;
+        bool usable;
+    };
+    const Row rows[] = {
+        {"/dev/ttyS0", PathFlavor::posix, false},    {"/dev/ttyS12", PathFlavor::posix, false},
+        {"/dev/ttyS", PathFlavor::posix, true},      {"/dev/ttySAC0", PathFlavor::posix, true},
+        {"/dev/ttyUSB0", PathFlavor::posix, true},   {"/dev/ttyACM1", PathFlavor::posix, true},
+        {"/dev/ttyS0", PathFlavor::windows, true},   {"COM1", PathFlavor::windows, true},
+        {"COM1", PathFlavor::posix, true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(_is_likely_usable_port(r.device, r.flavor), r.usable)
+            << r.device << (r.flavor == PathFlavor::windows ? " (windows)" : " (posix)");
+}
+
 TEST(PortList, RefreshClampsScrollAndKeepsListWhenListingFails) {
     PortListState s;
     s._port_dd_scroll = 8;

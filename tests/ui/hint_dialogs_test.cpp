@@ -54,7 +54,7 @@ TEST(PortPermissionHint, PosixNamesThePlainOwnerGroupAndNeverRoot) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         const HintLines got =
-            _port_permission_hint("/dev/ttyACM0", HintPlatform::posix, groups(rows[i].gids, rows[i].names));
+            _port_permission_hint("/dev/ttyACM0", PathFlavor::posix, groups(rows[i].gids, rows[i].names));
         EXPECT_EQ(got, rows[i].expected);
         for (const HintLine& line : got) EXPECT_EQ(line.text.find("Administrator"), std::string::npos);
     }
@@ -67,7 +67,7 @@ TEST(PortPermissionHint, WindowsAdvisesAdministratorWithoutLookingAtThePort) {
                                return std::optional<std::uint32_t>(20);
                            },
                            [](std::uint32_t) { return std::optional<std::string>("dialout"); }};
-    EXPECT_EQ(_port_permission_hint("COM3", HintPlatform::windows, lookup),
+    EXPECT_EQ(_port_permission_hint("COM3", PathFlavor::windows, lookup),
               (HintLines{{K::text, "Try running Korvi as Administrator."}}));
     EXPECT_EQ(looked, 0);
 }

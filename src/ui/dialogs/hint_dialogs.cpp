@@ -10,10 +10,6 @@
 #include "util/numeric.h"
 #include "util/text.h"
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 namespace korvi::ui {
 namespace {
 
@@ -78,38 +74,16 @@ bool is_port_permission_error(std::string_view error) {
     return false;
 }
 
-bool plain_group_name(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    const auto head = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (!head(name.front())) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [&](char c) { return head(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; });
-}
+NodeGroupLookup system_node_groups() { return {util::node_group_id, util::group_name}; }
 
-NodeGroupLookup system_node_groups() {
-#ifdef _WIN32
-    return {[](const std::string&) { return std::optional<std::uint32_t>{}; },
-            [](std::uint32_t) { return std::optional<std::string>{}; }};
-#else
-    NodeGroupLookup lookup;
-    lookup.gid_of = [](const std::string& path) -> std::optional<std::uint32_t> {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-        return static_cast<std::uint32_t>(st.st_gid);
-    };
-    lookup.group_name = util::group_name;
-    return lookup;
-#endif
-}
-
-HintLines _port_permission_hint(const std::string& port, HintPlatform platform, const NodeGroupLookup& groups) {
+HintLines _port_permission_hint(const std::string& port, PathFlavor platform, const NodeGroupLookup& groups) {
     using Kind = HintLine::Kind;
-    if (platform == HintPlatform::windows) return {{Kind::text, "Try running Korvi as Administrator."}};
+    if (platform == PathFlavor::windows) return {{Kind::text, "Try running Korvi as Administrator."}};
     std::optional<std::string> group;
     if (groups.gid_of) {
         // Root is never a group to join, and only a plain name goes into the command.
         if (const auto gid = groups.gid_of(port); gid && *gid != 0 && groups.group_name)
-            if (auto name = groups.group_name(*gid); name && plain_group_name(*name) && *name != "root")
+            if (auto name = groups.group_name(*gid); name && util::plain_group_name(*name) && *name != "root")
                 group = std::move(name);
     }
     if (group)
@@ -120,7 +94,7 @@ HintLines _port_permission_hint(const std::string& port, HintPlatform platform, 
 }
 
 HintLines _port_permission_hint(const std::string& port) {
-    return _port_permission_hint(port, THIS_PLATFORM, system_node_groups());
+    return _port_permission_hint(port, native_path_flavor(), system_node_groups());
 }
 
 void open_port_error(Dialogs& dialogs, const std::string& port, const std::string& error, HintLines hint_lines) {

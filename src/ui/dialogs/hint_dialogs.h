@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/paths.h"
 #include "keys/injector.h"
 #include "ui/kit/copy_feedback.h"
 #include "ui/kit/hint_blocks.h"
@@ -34,14 +35,6 @@ struct KeybindsUnavailableRecord : DialogRecord, HasCopyResult {
 // names a refused permission.
 bool is_port_permission_error(std::string_view error);
 
-// Which advice the port error gives: data, so both platforms are checked anywhere.
-enum class HintPlatform { windows, posix };
-#ifdef _WIN32
-inline constexpr HintPlatform THIS_PLATFORM = HintPlatform::windows;
-#else
-inline constexpr HintPlatform THIS_PLATFORM = HintPlatform::posix;
-#endif
-
 // The owner group of a device node: its gid, and a gid's name.
 struct NodeGroupLookup {
     std::function<std::optional<std::uint32_t>(const std::string& path)> gid_of;
@@ -49,13 +42,11 @@ struct NodeGroupLookup {
 };
 NodeGroupLookup system_node_groups();
 
-// A name that can stand in a shell command as it is.
-bool plain_group_name(std::string_view name);
-
 // The advice for a port the system refused to open. On POSIX it names the
 // group that owns the device node (a plain name, never root) with the usermod
 // command for $USER; it never advises running Korvi as root.
-HintLines _port_permission_hint(const std::string& port, HintPlatform platform, const NodeGroupLookup& groups);
+// Which advice it gives is the platform's path flavour: data, so both are checked anywhere.
+HintLines _port_permission_hint(const std::string& port, PathFlavor platform, const NodeGroupLookup& groups);
 HintLines _port_permission_hint(const std::string& port);
 
 // Openers; each replaces any open dialog and starts with no copy feedback.

@@ -76,18 +76,14 @@ bool natural_port_less(const PortKey& a, const PortKey& b) {
     return a.size() < b.size();
 }
 
-bool _is_likely_usable_port(std::string_view device) {
-#ifdef _WIN32
-    (void)device;
-    return true;
-#else
+bool _is_likely_usable_port(std::string_view device, PathFlavor flavor) {
+    if (flavor == PathFlavor::windows) return true;
     // The built-in UART nodes /dev/ttyS<n> are listed whether or not anything
     // is wired to them; an adapter is a USB device (ttyUSB, ttyACM) or a named node.
     static constexpr std::string_view uart = "/dev/ttyS";
     if (device.size() > uart.size() && device.substr(0, uart.size()) == uart && is_digit(device[uart.size()]))
         return false;
     return true;
-#endif
 }
 
 void _refresh_port_list(PortListState& s, const PortLister& lister, std::int64_t now_ms) {

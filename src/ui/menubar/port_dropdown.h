@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/paths.h"
 #include "device/serial_port.h"
 #include "ui/kit/geometry.h"
 #include "util/color.h"
@@ -32,7 +33,9 @@ PortKey _natural_port_key(std::string_view name);
 // then digit by digit); a prefix sorts first.
 bool natural_port_less(const PortKey& a, const PortKey& b);
 
-bool _is_likely_usable_port(std::string_view device);
+// Whether a listed port may have an adapter behind it: a rule on the name, by
+// the system's path flavour, so both are checked anywhere.
+bool _is_likely_usable_port(std::string_view device, PathFlavor flavor = native_path_flavor());
 
 // The port list the dropdown shows and its scroll position.
 struct PortListState {

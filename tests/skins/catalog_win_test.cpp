@@ -7,7 +7,6 @@
 namespace korvi::testing {
 namespace {
 
-#ifdef _WIN32
 std::string upper_ascii(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -38,7 +37,6 @@ TEST(WindowsSkinCatalog, OneDirectoryHoweverItIsSpelled) {
     EXPECT_EQ(load_skins({dir}, other_drive).size(), 1u) << "absolute on another drive than " << other_drive;
     EXPECT_EQ(load_skins({"Skins", "skins\\", "SKINS/pad/.."}, t.path().string()).size(), 1u);
 }
-#endif
 
 }  // namespace
 }  // namespace korvi::testing

@@ -14,7 +14,6 @@
 namespace korvi {
 namespace {
 
-#ifdef _WIN32
 // Reads until one frame (up to its delimiter) has arrived or the port fails.
 std::optional<Packet> read_packet(SerialPort& port) {
     Bytes line;
@@ -65,7 +64,6 @@ TEST(WindowsComPort, AMissingPortSaysWhyInTheSystemsWords) {
     EXPECT_EQ(opened.error().text.rfind("could not open port COM250: ", 0), 0u) << opened.error().text;
     EXPECT_NE(opened.error().text.find("(error "), std::string::npos) << opened.error().text;
 }
-#endif
 
 }  // namespace
 }  // namespace korvi

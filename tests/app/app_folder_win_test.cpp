@@ -3,7 +3,6 @@
 // a relative name from a prompt in that folder, keeps its settings there.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
 #include <windows.h>
 
 #include <cstdlib>
@@ -107,4 +106,3 @@ TEST(WindowsAppFolder, StartedFromAFolderOutsideTheAnsiCodePage) {
 
 }  // namespace
 }  // namespace korvi::testing
-#endif

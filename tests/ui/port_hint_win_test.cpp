@@ -10,7 +10,6 @@
 namespace korvi::ui {
 namespace {
 
-#ifdef _WIN32
 TEST(WindowsPortHint, AccessIsDeniedAdvisesAdministrator) {
     // A folder opened as a port: Windows refuses it with "Access is denied."
     // (Wine's own wording: "Access denied.").
@@ -23,7 +22,6 @@ TEST(WindowsPortHint, AccessIsDeniedAdvisesAdministrator) {
     EXPECT_EQ(_port_permission_hint("C:\\windows"),
               (HintLines{{HintLine::Kind::text, "Try running Korvi as Administrator."}}));
 }
-#endif
 
 }  // namespace
 }  // namespace korvi::ui

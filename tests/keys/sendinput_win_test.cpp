@@ -3,13 +3,6 @@
 // Wine's own windows only, which this one is.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <chrono>
@@ -98,4 +91,3 @@ TEST(WindowsSendInput, ABindingsKeyArrivesAtAWindow) {
 
 }  // namespace
 }  // namespace korvi
-#endif

@@ -308,7 +308,6 @@ TEST(SkinsArchiveFaults, NoNameOfTheTargetIsEverMissing) {
 // is missing before the folder goes; a name that is there keeps what it holds,
 // and nothing goes back through a link or into a folder that is gone.
 TEST(SkinsArchiveFaults, TheSweepPutsBackWhatALeftoverSavedForAMissingName) {
-    KORVI_SKIP_WITHOUT_SYMLINKS();
     Fixture f;
     fs::create_directory_symlink(f.outside, f.target / "out");
     const fs::path left = f.tmp / "skins.unpack.tmpAbC123xyz789";

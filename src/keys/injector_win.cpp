@@ -3,14 +3,6 @@
 // event as they see real hardware. It sends one event per call, at once; it
 // does not queue, retry or batch. The two user32 functions are resolved on
 // first use; a failed set-up is final for the life of the process.
-#ifdef _WIN32
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <atomic>
@@ -118,5 +110,3 @@ Injector& platform_injector() {
 }
 
 }  // namespace korvi
-
-#endif  // _WIN32

@@ -1,0 +1,7 @@
+#include "shell/window_system_threads.h"
+
+namespace korvi {
+
+void init_window_system_threads() {}
+
+}  // namespace korvi
