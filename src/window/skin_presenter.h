@@ -19,7 +19,6 @@
 #include "window/dialog_host.h"
 #include "window/screen.h"
 #include "window/size_authority.h"
-#include "window/window_size.h"
 #include "window/window_system.h"
 
 namespace korvi::window {
