@@ -91,7 +91,7 @@ TEST_F(ChooserClicks, ASecondClickAtTheSamePlaceCountsAsTheSameRowAfterAResize) 
         {"399 ms", BG_X, 2, {640, 520}, {360, 360}, 399, {0, 0}, true},
         {"400 ms: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 400, {0, 0}, false},
         {"too far off: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 120, {5, 0}, false},
-        {"too far off vertically: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 120, {0, 5}, false},
+        {"too far off vertically: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 120, {0, -5}, false},
     };
     for (const Row& row : rows) {
         window(row.before.w, row.before.h);
