@@ -5,6 +5,7 @@
 // thread runs (and is tested) without them.
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,9 @@ public:
     virtual bool _pak_op_running() const = 0;
     virtual void _ui_open_fw_dialog() = 0;
     virtual std::string _download_firmware(const std::string& url) = 0;
+    // Runs _download_firmware on a worker of its own; `done` is given, on that
+    // worker, the file's path, or nothing when the download failed.
+    virtual void _start_fw_download(const std::string& url, std::function<void(const std::string& path)> done) = 0;
     virtual FwUpdateOutcome _do_fw_update(const std::string& path) = 0;
     virtual void _start_fw_manual_check() = 0;
     virtual void _start_manual_update_check() = 0;
@@ -151,6 +155,10 @@ public:
     bool _pak_op_running() const override { return false; }
     void _ui_open_fw_dialog() override {}
     std::string _download_firmware(const std::string&) override { return {}; }
+    // No worker to own: what _download_firmware gives, at once.
+    void _start_fw_download(const std::string& url, std::function<void(const std::string& path)> done) override {
+        done(_download_firmware(url));
+    }
     FwUpdateOutcome _do_fw_update(const std::string&) override { return FwUpdateOutcome::file_rejected; }
     void _start_fw_manual_check() override {}
     void _start_manual_update_check() override {}

@@ -11,7 +11,6 @@
 #include "logic/menu_input.h"
 #include "logic/skin_edits.h"
 #include "util/path_text.h"
-#include "util/thread_name.h"
 
 namespace korvi {
 
@@ -67,18 +66,6 @@ UiDispatch::UiDispatch(UiDispatchConfig config)
       fw_download_dir_(config.fw_download_dir.empty() ? util::u8_path(base_dir_) / "firmware"
                                                       : std::move(config.fw_download_dir)),
       skin_loader_(config.skin_loader ? config.skin_loader : &no_skin_loader_) {}
-
-UiDispatch::~UiDispatch() { join_workers(); }
-
-void UiDispatch::join_workers() {
-    std::vector<Worker> all;
-    {
-        std::lock_guard lk(workers_mutex_);
-        all.swap(workers_);
-    }
-    for (Worker& w : all)
-        if (w.thread.joinable()) w.thread.join();
-}
 
 // ---- The two dispatchers --------------------------------------------------------
 
@@ -333,42 +320,14 @@ void UiDispatch::start_download(LogicContext& logic, const UiEvent& e) {
     const auto* p = payload_of<UiFwUpdateDownload>(e);
     const std::string url = p ? std::string(strip_ws(p->url)) : std::string();
     if (url.empty()) return;
-    std::lock_guard lk(workers_mutex_);
-    // Reap the workers that have finished.
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
+    // The queue outlives maintenance, whose shutdown joins the download.
+    logic.maintenance()._start_fw_download(url, [&events = logic.ui_events()](const std::string& path) {
+        try {
+            events.put(UiEvent{UiEventKind::fw_update_flash, UiPath{path}});
+        } catch (...) {
+            _dbg("FwDownload could not post its result: " + util::current_exception_text());
         }
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    try {
-        std::thread t([this, &logic, url, done] {
-            util::name_this_thread("FwDownload");
-            _bg_download(logic, url);
-            done->store(true);
-        });
-        workers_.push_back(Worker{std::move(t), std::move(done)});
-    } catch (...) {
-        _dbg("FwDownload could not start: " + util::current_exception_text());
-    }
-}
-
-void UiDispatch::_bg_download(LogicContext& logic, const std::string& url) {
-    std::string path;
-    try {
-        path = logic.maintenance()._download_firmware(url);
-    } catch (...) {
-        _dbg("FwDownload error: " + util::current_exception_text());
-        path.clear();
-    }
-    try {
-        logic.ui_events().put(UiEvent{UiEventKind::fw_update_flash, UiPath{path}});
-    } catch (...) {
-        _dbg("FwDownload could not post its result: " + util::current_exception_text());
-    }
+    });
 }
 
 // ---- Native-dialog requests -------------------------------------------------------

@@ -3,13 +3,10 @@
 // thread, the dialog loop and the workers post is routed here, before a
 // connection (the whole queue per call) and while streaming (one event per
 // step). Install with LogicThread::set_ui_handler before start().
-#include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "logic/logic_seams.h"
@@ -32,8 +29,6 @@ struct UiDispatchConfig {
 class UiDispatch final : public UiEventHandler {
 public:
     explicit UiDispatch(UiDispatchConfig config = {});
-    // Waits for running download workers.
-    ~UiDispatch() override;
     UiDispatch(const UiDispatch&) = delete;
     UiDispatch& operator=(const UiDispatch&) = delete;
 
@@ -50,9 +45,6 @@ public:
     void _ui_open_keybind_name_dialog(LogicContext& logic, const std::string& initial = "", std::uint64_t token = 0);
     void _handle_keybind_name_result(LogicContext& logic, const UiKeybindNameResult& result);
 
-    // Waits for every download worker started so far (tests, shutdown).
-    void join_workers();
-
     const std::string& base_dir() const { return base_dir_; }
     const std::filesystem::path& fw_download_dir() const { return fw_download_dir_; }
 
@@ -65,19 +57,12 @@ private:
     std::optional<StreamEnd> fw_file_answer(LogicContext& logic, const UiEvent& event, bool streaming);
     std::optional<StreamEnd> flash_downloaded(LogicContext& logic, const UiEvent& event);
     void start_download(LogicContext& logic, const UiEvent& event);
-    void _bg_download(LogicContext& logic, const std::string& url);
     bool inside_download_dir(const std::filesystem::path& file) const;
 
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
     std::string base_dir_;
     std::filesystem::path fw_download_dir_;
     NullSkinCatalogLoader no_skin_loader_;
     SkinCatalogLoader* skin_loader_;  // never null
-    std::mutex workers_mutex_;
-    std::vector<Worker> workers_;
 };
 
 // The flash did not start (a MemPak operation runs, or the file failed its

@@ -101,8 +101,23 @@ bool Maintenance::_start_pak_op(const std::string& path, const std::string& cmd_
     return true;
 }
 
+void Maintenance::_start_fw_download(const std::string& url, std::function<void(const std::string& path)> done) {
+    constexpr util::DebugTag tag{"[Logic] "};
+    checks_.start("FwDownload", std::string(tag.tag), [this, url, done = std::move(done), tag] {
+        std::string path;
+        try {
+            path = _download_firmware(url);
+        } catch (...) {
+            tag("FwDownload error: " + util::current_exception_text());
+            path.clear();
+        }
+        // Told also after a failure: the flash that waits for it says so.
+        done(path);
+    });
+}
+
 std::string Maintenance::_download_firmware(const std::string& url) {
-    // Runs on a worker of the UI dispatch; shutting down maintenance ends it within a second.
+    // Runs on a download worker; shutting down maintenance ends it within a second.
     HttpOptions http = config_.http;
     http.cancel = &checks_.cancel_flag();
     return korvi::_download_firmware(url, config_.download_dir, http, host_.channel());

@@ -5,6 +5,7 @@
 // scripted device without a logic thread.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ public:
     bool _pak_op_running() const override { return pak_op_running_.load(); }
     void _ui_open_fw_dialog() override;
     std::string _download_firmware(const std::string& url) override;
+    void _start_fw_download(const std::string& url, std::function<void(const std::string& path)> done) override;
     FwUpdateOutcome _do_fw_update(const std::string& path) override;
     void _start_fw_manual_check() override;
     void _start_manual_update_check() override;
@@ -57,7 +59,7 @@ private:
     std::thread pak_thread_;  // started and joined on the logic thread only
     mutable std::mutex check_mutex_;
     WorkerDone last_check_;
-    WorkerSet checks_;  // last: its workers use host_.channel().shared() and config_
+    WorkerSet checks_;  // last: its workers (the checks, the downloads) use host_ and config_
 };
 
 }  // namespace korvi

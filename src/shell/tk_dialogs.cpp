@@ -323,20 +323,6 @@ void TkDialogs::process_events(bool wait) {
     }
 }
 
-int TkDialogs::act_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
-    if (objc < 3) return TCL_OK;
-    long id = 0;
-    if (Tcl_GetLongFromObj(nullptr, objv[1], &id) != TCL_OK) return TCL_OK;
-    auto* tk = static_cast<TkDialogs*>(self);
-    const std::string arg = objc > 3 ? tk->words_.to_text(objv[3]) : "";
-    try {
-        tk->_act(id, Tcl_GetString(objv[2]), arg);
-    } catch (...) {
-        _dbg("Dialog callback failed: " + util::current_exception_text());
-    }
-    return TCL_OK;
-}
-
 int TkDialogs::bgerror_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
     auto* tk = static_cast<TkDialogs*>(self);
     _dbg("Tk callback error: " + (objc > 1 ? tk->words_.to_text(objv[1]) : std::string()));
@@ -373,45 +359,89 @@ void TkDialogs::_drop_window(long id, bool destroy) {
     Tcl_UnsetVar2(interp_, w->var.c_str(), nullptr, TCL_GLOBAL_ONLY);
 }
 
-void TkDialogs::_act(long id, const std::string& action, const std::string& arg) {
+// Each action's name, as our callbacks carry it, and what it does. The name
+// comes first: Tcl_GetIndexFromObjStruct reads the table.
+struct TkDialogs::ActionRow {
+    const char* name;
+    Action action;
+    void (*handle)(TkDialogs& tk, long id, Window& w, const std::string& arg);
+};
+
+const TkDialogs::ActionRow TkDialogs::kActions[] = {
+    {"destroyed", Action::destroyed,
+     [](TkDialogs& tk, long id, Window& w, const std::string& arg) {
+         // Destroyed from outside (the root at shutdown): gone without an answer of its own.
+         if (arg == w.path) tk._drop_window(id, false);
+     }},
+    {"ok", Action::ok,
+     [](TkDialogs& tk, long id, Window& w, const std::string&) {
+         if (w.kind == WindowKind::name) {
+             tk._finish_name(id, true);
+         } else if (w.kind == WindowKind::skin_dir) {
+             std::string text = trim_text(tk._var_text(w));
+             if (!text.empty()) tk._finish_dir(id, std::move(text));
+         }
+     }},
+    {"cancel", Action::cancel,
+     [](TkDialogs& tk, long id, Window& w, const std::string&) {
+         if (w.kind == WindowKind::name)
+             tk._finish_name(id, false);
+         else if (w.kind == WindowKind::skin_dir)
+             tk._finish_dir(id, "");
+     }},
+    {"browse", Action::browse, [](TkDialogs& tk, long id, Window&, const std::string&) { tk._browse(id); }},
+    {"sync", Action::sync, [](TkDialogs& tk, long, Window& w, const std::string&) { tk._sync_ok(w); }},
+    {"show", Action::show,
+     [](TkDialogs& tk, long, Window& w, const std::string&) {
+         if (auto err = tk._show_over_owner(w.path)) _dbg("Dialog window not shown: " + *err);
+     }},
+    {"topmost_off", Action::topmost_off,
+     [](TkDialogs& tk, long, Window& w, const std::string&) { tk.run("wm", "attributes", w.path, "-topmost", 0); }},
+    {"focus", Action::focus,
+     [](TkDialogs& tk, long, Window& w, const std::string&) { tk.run("focus", "-force", w.path + ".f.e"); }},
+    {"grab", Action::grab, [](TkDialogs& tk, long, Window& w, const std::string&) { tk.run("grab", "set", w.path); }},
+    {"autoclose", Action::autoclose,
+     [](TkDialogs& tk, long id, Window& w, const std::string&) {
+         if (w.kind != WindowKind::color_owner) return;
+         if (w.quitting && w.quitting()) {
+             const std::string owner = w.path;
+             tk._close_color_choosers();
+             tk.run("destroy", owner);
+             return;
+         }
+         if (tk.run("winfo", "exists", w.path) || std::string(Tcl_GetStringResult(tk.interp_)) != "1") return;
+         tk.run("after", COLOR_AUTO_CLOSE_MS,
+                tcl::Words::list({tk.words_.text(kActCommand), tcl::Words::integer(id),
+                                  tk.words_.text(_action_name(Action::autoclose))}));
+     }},
+    {nullptr, Action::destroyed, nullptr},  // the end, for Tcl
+};
+
+const char* TkDialogs::_action_name(Action action) { return kActions[static_cast<int>(action)].name; }
+
+void TkDialogs::_act(long id, Action action, const std::string& arg) {
     auto it = windows_.find(id);
     if (it == windows_.end()) return;  // already answered or destroyed
-    Window& w = *it->second;
-    if (action == "destroyed") {
-        // Destroyed from outside (the root at shutdown): gone without an answer of its own.
-        if (arg == w.path) _drop_window(id, false);
-    } else if (action == "ok" && w.kind == WindowKind::name) {
-        _finish_name(id, true);
-    } else if (action == "cancel" && w.kind == WindowKind::name) {
-        _finish_name(id, false);
-    } else if (action == "ok" && w.kind == WindowKind::skin_dir) {
-        std::string text = trim_text(_var_text(w));
-        if (!text.empty()) _finish_dir(id, std::move(text));
-    } else if (action == "cancel" && w.kind == WindowKind::skin_dir) {
-        _finish_dir(id, "");
-    } else if (action == "browse") {
-        _browse(id);
-    } else if (action == "sync") {
-        _sync_ok(w);
-    } else if (action == "show") {
-        if (auto err = _show_over_owner(w.path)) _dbg("Dialog window not shown: " + *err);
-    } else if (action == "topmost_off") {
-        run("wm", "attributes", w.path, "-topmost", 0);
-    } else if (action == "focus") {
-        run("focus", "-force", w.path + ".f.e");
-    } else if (action == "grab") {
-        run("grab", "set", w.path);
-    } else if (action == "autoclose" && w.kind == WindowKind::color_owner) {
-        if (w.quitting && w.quitting()) {
-            const std::string owner = w.path;
-            _close_color_choosers();
-            run("destroy", owner);
-            return;
-        }
-        if (run("winfo", "exists", w.path) || std::string(Tcl_GetStringResult(interp_)) != "1") return;
-        run("after", COLOR_AUTO_CLOSE_MS, tcl::Words::list({words_.text(kActCommand), tcl::Words::integer(id),
-                                                       words_.text("autoclose")}));
+    kActions[static_cast<int>(action)].handle(*this, id, *it->second, arg);
+}
+
+int TkDialogs::act_proc(ClientData self, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    if (objc < 3) return TCL_OK;
+    long id = 0;
+    if (Tcl_GetLongFromObj(nullptr, objv[1], &id) != TCL_OK) return TCL_OK;
+    int index = 0;
+    // Tcl looks the word up in the table and keeps the index with it.
+    if (Tcl_GetIndexFromObjStruct(nullptr, objv[2], kActions, sizeof(ActionRow), "action", TCL_EXACT, &index) !=
+        TCL_OK)
+        return TCL_OK;
+    auto* tk = static_cast<TkDialogs*>(self);
+    const std::string arg = objc > 3 ? tk->words_.to_text(objv[3]) : "";
+    try {
+        tk->_act(id, kActions[index].action, arg);
+    } catch (...) {
+        _dbg("Dialog callback failed: " + util::current_exception_text());
     }
+    return TCL_OK;
 }
 
 // Tk's own chooser on X11 is a child of the root, not of the owner, so

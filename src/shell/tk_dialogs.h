@@ -80,6 +80,10 @@ public:
 
     struct Window;
     enum class WindowKind { name, skin_dir, color_owner };
+    // What a callback of one of our windows asks for; the word it carries is
+    // the action's name in the one table of actions (tk_dialogs.cpp).
+    enum class Action { destroyed, ok, cancel, browse, sync, show, topmost_off, focus, grab, autoclose };
+    static const char* _action_name(Action action);
 
 private:
     TkDialogs(Tcl_Interp* interp, TkIconFiles icons);
@@ -121,7 +125,9 @@ private:
     // Every shown dialog window to the front; the modal one (holding the
     // grab) or else the newest gets the focus.
     void _raise_open();
-    void _act(long id, const std::string& action, const std::string& arg);
+    void _act(long id, Action action, const std::string& arg);
+    struct ActionRow;
+    static const ActionRow kActions[];
 
     template <class... A>
     std::optional<std::string> run(const A&... words);

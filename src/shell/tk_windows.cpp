@@ -15,8 +15,9 @@ namespace korvi {
 namespace {
 
 // One callback word: {::korvi::act <id> <action>}, made of our words only.
-tcl::Obj act_script(const tcl::Words& words, long id, const char* action) {
-    return tcl::Words::list({words.text("::korvi::act"), tcl::Words::integer(id), words.text(action)});
+tcl::Obj act_script(const tcl::Words& words, long id, TkDialogs::Action action) {
+    return tcl::Words::list(
+        {words.text("::korvi::act"), tcl::Words::integer(id), words.text(TkDialogs::_action_name(action))});
 }
 
 tcl::Obj file_types(const tcl::Words& words, const std::vector<FileType>& types) {
@@ -112,7 +113,7 @@ DialogOutcome<std::optional<Rgb>> TkDialogs::choose_color(const std::string& tit
     }
     if (!err) {
         _apply_tk_window_icon(path);
-        err = run("after", COLOR_AUTO_CLOSE_MS, act_script(words_, id, "autoclose"));
+        err = run("after", COLOR_AUTO_CLOSE_MS, act_script(words_, id, Action::autoclose));
     }
     if (!err) {
         err = _run_chooser("tk_chooseColor", "-initialcolor", hex_color(initial), "-parent", path, "-title", title);
@@ -162,12 +163,12 @@ void TkDialogs::_build_entry_window(const Window& w, const std::string& initial,
     if (layout.row_left && !step.err) layout.row_left();
     step("ttk::frame", p + ".f.r.b");
     step("pack", p + ".f.r.b", "-side", "right");
-    step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, "cancel"));
+    step("ttk::button", p + ".f.r.b.cancel", "-text", "Cancel", "-width", 10, "-command", act_script(words_, id, Action::cancel));
     step("pack", p + ".f.r.b.cancel", "-side", "right");
-    step("ttk::button", p + ".f.r.b.ok", "-text", "OK", "-width", 10, "-command", act_script(words_, id, "ok"));
+    step("ttk::button", p + ".f.r.b.ok", "-text", "OK", "-width", 10, "-command", act_script(words_, id, Action::ok));
     step("pack", p + ".f.r.b.ok", "-side", "right", "-padx", "0 6");
-    step("wm", "protocol", p, "WM_DELETE_WINDOW", act_script(words_, id, "cancel"));
-    step("bind", p, "<Destroy>", "::korvi::act " + std::to_string(id) + " destroyed %W");
+    step("wm", "protocol", p, "WM_DELETE_WINDOW", act_script(words_, id, Action::cancel));
+    step("bind", p, "<Destroy>", "::korvi::act " + std::to_string(id) + " " + _action_name(Action::destroyed) + " %W");
 }
 
 DialogError TkDialogs::open_name_window(const std::string& initial,
@@ -187,8 +188,8 @@ DialogError TkDialogs::open_name_window(const std::string& initial,
                                  step("pack", p + ".f.h", "-anchor", "w", "-pady", "0 10");
                              }};
     _build_entry_window(w, initial, layout, step);
-    step("bind", p, "<Return>", act_script(words_, id, "ok"));
-    step("bind", p, "<Escape>", act_script(words_, id, "cancel"));
+    step("bind", p, "<Return>", act_script(words_, id, Action::ok));
+    step("bind", p, "<Escape>", act_script(words_, id, Action::cancel));
     step("focus", p + ".f.e");
     step(p + ".f.e", "icursor", "end");
     if (!step.err) step.err = _show_over_owner(p);
@@ -217,18 +218,18 @@ DialogError TkDialogs::open_skin_dir_window(const std::string& initial,
                              .entry_pady = "6 10",
                              .row_left = [&] {
                                  step("ttk::button", p + ".f.r.browse", "-text", "Browse", "-width", 10, "-command",
-                                      act_script(words_, id, "browse"));
+                                      act_script(words_, id, Action::browse));
                                  step("pack", p + ".f.r.browse", "-side", "left");
                              }};
     _build_entry_window(w, initial, layout, step);
     // The trace appends its own words (name, index, op); the callback ignores them.
-    step("trace", "add", "variable", var, "write", act_script(words_, id, "sync"));
+    step("trace", "add", "variable", var, "write", act_script(words_, id, Action::sync));
     if (!step.err) _sync_ok(*windows_.at(id));
     // Shown once the deferred steps below have run, as a window mapped at idle time always was.
-    step("after", "idle", act_script(words_, id, "show"));
-    step("after", 0, act_script(words_, id, "topmost_off"));
-    step("after", 0, act_script(words_, id, "focus"));
-    step("after", 0, act_script(words_, id, "grab"));
+    step("after", "idle", act_script(words_, id, Action::show));
+    step("after", 0, act_script(words_, id, Action::topmost_off));
+    step("after", 0, act_script(words_, id, Action::focus));
+    step("after", 0, act_script(words_, id, Action::grab));
     if (step.err) {
         _drop_window(id, true);
         return step.err;

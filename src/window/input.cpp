@@ -126,11 +126,7 @@ void RenderThread::_handle_events() {
                 break;  // key up, button up, text, focus and the other window notes
         }
     }
-    // Maximised, fullscreen or restored: told by window events, and asked of
-    // the window system only then.
-    if (window_news && _presenter.window_state_check()) _frame_dirty = true;
-    // The window manager tells its frame through the events just pumped.
-    if (_presenter.frame_check()) _frame_dirty = true;
+    if (_presenter.after_pump(window_news)) _frame_dirty = true;
 }
 
 namespace window {

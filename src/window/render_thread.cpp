@@ -30,15 +30,10 @@ inline constexpr util::DebugTag _dbg{"[Render] "};
 constexpr double UNREADABLE_SETTINGS_TOAST_S = 8.0;
 constexpr double FAILED_SAVE_TOAST_S = 8.0;
 
-// The window manager's state as the seams tell it; empty: the window system's.
-std::function<window::WmState()> wm_state_seam(const RenderSeams& seams) {
-    if (seams.window_state) return seams.window_state;
-    if (!seams.window_flags) return {};
-    return [flags = seams.window_flags] {
-        const Uint32 f = flags();
-        const bool maximised = (f & SDL_WINDOW_MAXIMIZED) != 0;
-        return window::WmState{maximised, maximised, (f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0};
-    };
+// The window system the seams give, else SDL's.
+window::WindowSystem& window_system_of(RenderSeams& seams) {
+    if (!seams.window_system) seams.window_system = std::make_shared<window::SdlWindowSystem>();
+    return *seams.window_system;
 }
 
 // Whether the font file opens; the dialog fonts are opened from it afterwards.
@@ -72,8 +67,7 @@ RenderThread::RenderThread(SharedState& shared, Settings& settings, util::Queue<
                               : std::make_shared<ui::SystemDesktop>(ui::platform_open(_seams.launcher_spawn))),
       _dialog_host(*this, _screen, *_keybinds),
       _displays(_shared, _settings, _clock, *_keybinds, _dialog_fonts, _font_path),
-      _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, _seams.usable_bounds,
-                 _seams.window_borders, wm_state_seam(_seams), _seams.window_size,
+      _presenter(_settings, _screen, _dialog_host, std::move(all_skins), _version, window_system_of(_seams),
                  [this] { _menu_bar.drop_bar_surface(); }),
       _intake(_shared, _settings, _dialog_host, _displays, _presenter),
       _menu_bar(_shared, _settings, _ui_q, _clock, *_keybinds, _screen, _dialog_host, _displays, _dialog_fonts,

@@ -56,6 +56,7 @@
 #include "window/menubar.h"
 #include "window/screen.h"
 #include "window/skin_presenter.h"
+#include "window/window_system.h"
 #include "window/window_keybinds.h"
 
 namespace korvi {
@@ -79,18 +80,9 @@ struct RenderSeams {
     std::optional<std::string> app_base_dir;
     // The port list of the port widget; default the system's serial ports.
     PortLister port_lister;
-    // The usable area of the window's display; default SDL's answer.
-    std::function<std::optional<SDL_Rect>()> usable_bounds;
-    // The window manager's frame around the window; default SDL's answer.
-    std::function<std::optional<Borders>()> window_borders;
-    // The window's state flags (maximised, fullscreen); default SDL's, with the
-    // window manager's own fullscreen.
-    std::function<Uint32()> window_flags;
-    // The window manager's state, each maximise flag on its own; where set it
-    // is read instead of window_flags. Default SDL's with _NET_WM_STATE.
-    std::function<window::WmState()> window_state;
-    // The size the window has; default the window system's answer, else SDL's.
-    std::function<std::optional<std::pair<int, int>>()> window_size;
+    // What the window system tells of the window's size; default SDL's, with
+    // the window manager's own state and size.
+    std::shared_ptr<window::WindowSystem> window_system;
 };
 
 class RenderThread final : public RenderLink, public ui::Host {

@@ -12,7 +12,7 @@
 
 #include "skins/image.h"
 #include "ui/kit/host.h"
-#include "window/window_sizes.h"
+#include "window/size_authority.h"
 
 namespace korvi::window {
 

@@ -5,14 +5,34 @@
 // holding the window at a size against ours. Each thing that happens is one
 // transition, and each returns what follows from it; the skin presenter
 // carries that out. No window system in here.
+#include <functional>
 #include <optional>
-#include <utility>
-
-#include "window/window_sizes.h"
 
 namespace korvi::window {
 
-using WinSize = std::pair<int, int>;
+struct WinSize {
+    int w = 0;
+    int h = 0;
+    bool operator==(const WinSize&) const = default;
+};
+
+// The largest side a saved window size may have.
+inline constexpr int MAX_SAVED_WINDOW_SIDE = 16384;
+
+// The frame the window manager draws around the window's inner area (title
+// bar on top), in pixels; all 0 without a window manager.
+struct Borders {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    bool operator==(const Borders&) const = default;
+};
+
+// size (the inner area) brought inside bounds (the display's usable width and
+// height) with room for the frame around it, shrunk with its aspect ratio kept;
+// unchanged when it fits or the bounds are unknown.
+WinSize fit_window_size(WinSize size, std::optional<WinSize> bounds, Borders frame = {});
 
 // The window manager's state of the window. Either maximise flag alone (a
 // vertical or horizontal maximise) imposes a size as much as both do.
@@ -30,16 +50,36 @@ struct ScreenArea {
     Borders frame;
 };
 
+// What follows from a transition. The presenter carries it out in the order
+// of the fields: put_back, forget, save, ask (the answer goes to answered(),
+// whose own effects, a put_back and a show, are carried out next), show,
+// keep_on_screen, redraw.
 struct SizeEffects {
     // A save of the size shown as the user's for the shown pair. `anew`: what
-    // it replaces is what an unsave puts back; `more`: one more save since.
+    // it replaces is what a put_back restores; `more`: one more save since.
     enum class Save { none, anew, more };
-    std::optional<WinSize> ask;  // asked of the window system; its answer goes to answered()
-    std::optional<WinSize> show;  // the size the window has: drawn whole at it, the caption says it
+    // The unconfirmed saves are taken back: the pair they were made for gets
+    // `saved` again, the size it had saved before them; none: it had none.
+    struct PutBack {
+        std::optional<WinSize> saved;
+        bool operator==(const PutBack&) const = default;
+    };
+    std::optional<PutBack> put_back;
+    bool forget = false;          // the shown pair's saved size goes (Reset Size)
     Save save = Save::none;
-    bool unsave = false;          // what the unconfirmed saves replaced is put back
+    std::optional<WinSize> ask;   // asked of the window system; its answer goes to answered()
+    std::optional<WinSize> show;  // the size the window has: drawn whole at it, the caption says it
     bool keep_on_screen = false;  // the window, at its size, is moved back onto the screen
+    bool redraw = false;          // a size of ours was taken: what was drawn or scaled for the old one goes
     bool operator==(const SizeEffects&) const = default;
+};
+
+// What the authority reads after a pump, each only when it needs it.
+struct PumpReads {
+    std::function<WmState()> state;                   // the window manager's state now
+    std::function<Borders()> frame;                   // the frame now
+    std::function<std::optional<WinSize>()> usable;   // the display's usable width and height now
+    std::function<std::optional<WinSize>()> wanted;  // the size the shown pair asks for; none without one
 };
 
 class SizeAuthority {
@@ -52,14 +92,23 @@ public:
     // state imposes a size, as of the last state change or as `now` reads:
     // then it comes back at the restore.
     SizeEffects our_size(WinSize wanted, WmState now, Ask ask = Ask::always);
+    // A new skin and background pair is shown, asking for `wanted` (its saved
+    // size, else its native one): fitted to the area, and asked for when the
+    // window shows another.
+    SizeEffects new_pair(WinSize wanted, const ScreenArea& area, WmState now);
+    // Reset Size: the pair's saved size goes, and its native size, fitted, is asked for.
+    SizeEffects reset(WinSize native, const ScreenArea& area, WmState now);
     // The window took `got` without our asking; `now` is the window manager's
-    // state as it reads at that moment. The user's, and saved, unless imposed or held.
-    SizeEffects resized(WinSize got, WmState now);
-    // After a pump with window events, the state as it reads now. A change
-    // takes back the saves of that pump (the resize was the window manager's);
-    // leaving every imposed state, or a held size that changed from outside,
-    // gives the window its own size back, fitted.
-    SizeEffects state_changed(WmState now, const ScreenArea& area);
+    // state as it reads at that moment, `saved` the size the shown pair has
+    // saved. The user's, and saved, unless imposed or held.
+    SizeEffects resized(WinSize got, WmState now, std::optional<WinSize> saved);
+    // After each pump; `window_events`: the pump had window events. Those make
+    // the state be read: a change takes back the saves of that pump (the
+    // resize was the window manager's); leaving every imposed state, or a held
+    // size that changed from outside, gives the window its own size back,
+    // fitted. Then a new frame: a free window that no longer fits with it
+    // takes the pair's size again, fitted with it.
+    SizeEffects after_pump(bool window_events, const PumpReads& reads);
     // The window has `got` after our request for `asked`; it had `before`.
     // Kept at `before`, the size is held; what was last saved as the user's was the window manager's.
     SizeEffects answered(WinSize asked, WinSize got, WinSize before);
@@ -69,6 +118,8 @@ public:
     // The size the window has, as last asked, answered or told.
     WinSize shown() const { return _shown; }
     WmState state() const { return _state; }
+    // The frame the window's size was last fitted with.
+    Borders frame() const { return _frame; }
     bool held() const { return _held; }
     // Maximised, fullscreen or held: nothing of ours is asked for, nothing is saved.
     bool imposed() const { return _held || _state.any(); }
@@ -76,15 +127,20 @@ public:
     bool can_reset(WinSize native) const { return _shown != native || _own != native; }
 
 private:
+    SizeEffects after_window_events(WmState now, const ScreenArea& area);
+    SizeEffects frame_changed(Borders frame, WmState now, const PumpReads& reads);
+
     WinSize _own;
     WinSize _shown;
-    WmState _state;      // as of the last state change
+    WmState _state;          // as of the last state change
+    Borders _frame;          // as of the last fit
     bool _held = false;      // the window manager kept its size against ours
     bool _released = false;  // a held size changed from outside since the last state change
     // Saves not yet confirmed by an answer to a request of ours: the own size
-    // before them, and whether they are still those of the current pump.
+    // and the saved size before them, and whether they are still those of the current pump.
     struct Undo {
         WinSize own_before;
+        std::optional<WinSize> saved_before;
         bool this_pump = true;
     };
     std::optional<Undo> _undo;

@@ -100,7 +100,7 @@ void SkinPresenter::_clear_skin_selection() {
     _bg = nullptr;
     _view.drop_all();
     _drop_bar_picture();
-    _take_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
+    _apply_size_effects(_authority.our_size({render::DEFAULT_WIN_W, render::DEFAULT_WIN_H}, _wm_state()));
     _screen.drop_layer_surface();
     _set_caption("Korvi " + _version);
 }

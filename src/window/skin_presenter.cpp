@@ -15,19 +15,13 @@ std::uint32_t map_rgb(SDL_Surface* s, Rgb c) {
 }  // namespace
 
 SkinPresenter::SkinPresenter(Settings& settings, Screen& screen, DialogHost& dialogs, SkinCatalog all_skins,
-                             const std::string& version, std::function<std::optional<SDL_Rect>()> usable_bounds,
-                             std::function<std::optional<Borders>()> window_borders,
-                             std::function<WmState()> window_state,
-                             std::function<std::optional<std::pair<int, int>>()> window_size,
+                             const std::string& version, WindowSystem& window_system,
                              std::function<void()> drop_bar_picture)
     : _settings(settings),
       _screen(screen),
       _dialogs(dialogs),
       _version(version),
-      _usable_bounds_seam(std::move(usable_bounds)),
-      _window_borders_seam(std::move(window_borders)),
-      _window_state_seam(std::move(window_state)),
-      _window_size_seam(std::move(window_size)),
+      _window_system(window_system),
       _authority({screen.win_w(), screen.win_h()}),
       _drop_bar_picture(std::move(drop_bar_picture)),
       _all_skins(std::move(all_skins)) {}

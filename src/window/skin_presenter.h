@@ -19,23 +19,17 @@
 #include "window/dialog_host.h"
 #include "window/screen.h"
 #include "window/size_authority.h"
-#include "window/window_sizes.h"
+#include "window/window_system.h"
 
 namespace korvi::window {
 
 class SkinPresenter {
 public:
-    // version: the program's, for the caption. usable_bounds: the usable area
-    // of the window's display (empty: SDL's answer). window_borders: the window
-    // manager's frame around the window (empty: SDL's answer). window_state:
-    // the window manager's state of the window (empty: window_manager_state).
-    // window_size: the size the window has (empty: native_window_size, else SDL's).
-    // drop_bar_picture: the menu bar's picture goes when the window takes another size.
+    // version: the program's, for the caption. window_system: what the window
+    // system tells of the window's size. drop_bar_picture: the menu bar's
+    // picture goes when the window takes another size.
     SkinPresenter(Settings& settings, Screen& screen, DialogHost& dialogs, SkinCatalog all_skins,
-                  const std::string& version, std::function<std::optional<SDL_Rect>()> usable_bounds,
-                  std::function<std::optional<Borders>()> window_borders, std::function<WmState()> window_state,
-                  std::function<std::optional<std::pair<int, int>>()> window_size,
-                  std::function<void()> drop_bar_picture);
+                  const std::string& version, WindowSystem& window_system, std::function<void()> drop_bar_picture);
 
     // ---- What is shown ----
     const SkinPtr& skin() const { return _skin; }
@@ -59,14 +53,13 @@ public:
     // The window took another size from outside: the pair shown keeps it when
     // the user gave it, not when the window manager imposed it.
     void window_resized(int w, int h);
+    // After each pump of events; `window_events`: it had window events.
     // Maximised, fullscreen or held at a size by the window manager, or back
-    // from it: a restored window takes its own size again, fitted, whole on the
-    // screen. Asked after window events; true when the window took another size.
-    bool window_state_check();
-    // The window manager's frame is known only some time after the window is
-    // shown, and may change: a window that no longer fits with it is fitted
-    // again. True when the window took another size.
-    bool frame_check();
+    // from it: a restored window takes its own size again, fitted, whole on
+    // the screen. The window manager's frame is known only some time after the
+    // window is shown, and may change: a window that no longer fits with it is
+    // fitted again. True when the window took another size.
+    bool after_pump(bool window_events);
 
     // ---- Controller data (skin_presenter.cpp) ----
     // A new controller type chooses a skin; none puts the shown skin at rest;
@@ -91,47 +84,32 @@ public:
 private:
     void _auto_select_skin(const std::string& ctrl_type);
     void _clear_skin_selection();
-    // Carries out what the size authority decided.
-    void _apply_size_effects(const SizeEffects& effects);
-    // Asks the window system for `size` and tells the authority its answer.
-    void _resize_window(std::pair<int, int> size);
-    // The window manager's state now, and the size the window has now.
-    WmState _wm_state() const;
-    std::pair<int, int> _window_size_now() const;
+    // Carries out what the size authority decided, in the order SizeEffects gives.
+    void _apply_size_effects(SizeEffects effects);
     // The usable area of the window's display, and its width and height, when known.
     std::optional<SDL_Rect> _usable_rect() const;
-    std::optional<std::pair<int, int>> _usable_bounds() const;
+    std::optional<WinSize> _usable_bounds() const;
     // The window manager's frame as it reports it now; all 0 when it tells nothing.
     Borders _frame() const;
-    // size fitted to the usable bounds with room for the frame, which is noted.
-    std::pair<int, int> _fitted(std::pair<int, int> size);
+    ScreenArea _area() const { return {_usable_bounds(), _frame()}; }
+    WmState _wm_state() const { return _window_system.state(_screen.window()); }
     // The size the shown pair asks for: the one saved for it, else its native size.
-    std::pair<int, int> _wanted_size() const;
-    // Gives the window that size, keeps it on screen, and drops what was scaled for the old one.
-    void _show_at_size(int w, int h);
-    // The window's own size becomes w x h; it is asked for unless a state of
-    // the window manager imposes one (always, or only when the window shows another).
-    void _take_size(int w, int h, SizeAuthority::Ask ask = SizeAuthority::Ask::always);
+    WinSize _wanted_size() const;
+    // The size saved under the shown pair's own key, when it is one.
+    std::optional<WinSize> _saved_size() const;
+    // What was drawn and scaled for the old size goes, and the caption tells the new one.
+    void _redraw_at_new_size();
     void _set_caption(const std::string& caption);
 
     Settings& _settings;
     Screen& _screen;
     DialogHost& _dialogs;
     const std::string& _version;
-    std::function<std::optional<SDL_Rect>()> _usable_bounds_seam;
-    std::function<std::optional<Borders>()> _window_borders_seam;
-    Borders _frame_fitted;  // the frame the window's size was last fitted with
-    std::function<WmState()> _window_state_seam;
-    std::function<std::optional<std::pair<int, int>>()> _window_size_seam;
+    WindowSystem& _window_system;
     // Ours, the user's or the window manager's: which size the window has and goes back to.
     SizeAuthority _authority;
-    // What the unconfirmed saves of user sizes replaced, put back when the
-    // authority finds they were the window manager's.
-    struct SavedBefore {
-        std::string key;
-        std::optional<Json> value;
-    };
-    std::optional<SavedBefore> _saved_before;
+    // The key the unconfirmed saves of user sizes went to, which a put_back restores.
+    std::optional<std::string> _saved_key;
     std::function<void()> _drop_bar_picture;
 
     SkinCatalog _all_skins;

@@ -45,6 +45,10 @@ public:
         calls.push_back("download " + url);
         return download_result;
     }
+    // At once: the worker that runs a real download is maintenance's.
+    void _start_fw_download(const std::string& url, std::function<void(const std::string& path)> done) override {
+        done(_download_firmware(url));
+    }
     FwUpdateOutcome _do_fw_update(const std::string& path) override {
         std::lock_guard lk(mu);
         calls.push_back("flash " + path);

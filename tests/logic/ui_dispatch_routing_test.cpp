@@ -333,14 +333,13 @@ TEST(UiDispatchFirmware, FlashArrivingWithoutAStreamNamesTheKeptFile) {
     EXPECT_EQ(s->color, STATUS_WARN);
 }
 
-TEST(UiDispatchFirmware, DownloadWorkerPostsItsResult) {
+TEST(UiDispatchFirmware, ADownloadPostsItsResult) {
     for (const std::string result : {"/d/fw.bin", ""}) {
         DispatchRig rig;
         rig.streaming();
         rig.maint.download_result = result;
         rig.post(ev(UiEventKind::fw_update_download, UiFwUpdateDownload{"  https://e.example/f.bin \t", "Dev"}));
         EXPECT_FALSE(rig.step());
-        rig.dispatch.join_workers();
         EXPECT_EQ(rig.maint.taken(), (std::vector<std::string>{"download https://e.example/f.bin"}));
         auto posted = rig.ui_q.drain();
         ASSERT_EQ(posted.size(), 1u);
@@ -348,14 +347,13 @@ TEST(UiDispatchFirmware, DownloadWorkerPostsItsResult) {
     }
 }
 
-TEST(UiDispatchFirmware, BlankUrlStartsNoWorker) {
+TEST(UiDispatchFirmware, ABlankUrlStartsNoDownload) {
     DispatchRig rig;
     rig.streaming();
     rig.post(ev(UiEventKind::fw_update_download, UiFwUpdateDownload{" \t ", "Dev"}));
     rig.post(ev(UiEventKind::fw_update_download));  // no map at all
     EXPECT_FALSE(rig.step());
     EXPECT_FALSE(rig.step());
-    rig.dispatch.join_workers();
     EXPECT_TRUE(rig.maint.taken().empty());
     EXPECT_TRUE(rig.ui_q.empty());
 }

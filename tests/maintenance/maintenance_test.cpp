@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "maintenance/maintenance.h"
 #include "scripted_host.h"
 #include "support/test_paths.h"
+#include "util/event.h"
 
 namespace korvi {
 namespace {
@@ -93,6 +97,22 @@ TEST_F(Ops, PakOperationRunsOnItsWorkerAndOneAtATime) {
     ops.join_pak_worker();
     EXPECT_EQ(host.last_status(), (StatusRecord{"MemPak read complete!", {80, 220, 80}, 4.0}));
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// The download runs on a worker of maintenance's own, which tells its end
+// also when nothing came.
+TEST_F(Ops, AFirmwareDownloadRunsOnAWorkerAndAlwaysAnswers) {
+    util::Event answered;
+    std::string got = "unset";
+    std::thread::id on;
+    ops._start_fw_download("http://127.0.0.1:1/fw.bin", [&](const std::string& path) {
+        got = path;
+        on = std::this_thread::get_id();
+        answered.set();
+    });
+    ASSERT_TRUE(answered.wait_seconds(60));
+    EXPECT_EQ(got, "");
+    EXPECT_NE(on, std::this_thread::get_id());
 }
 
 // A host whose first pak command blocks until released, to hold a worker mid-transfer.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -143,8 +146,20 @@ TEST(Toast, PlacementAndExpiryOnTheManualClock) {
     EXPECT_FALSE(toast.visible(clock.now_ns()));
 }
 
-// A toast that fits one line is drawn exactly as it always was: its text,
-// sanitised, on a box 8 larger on each side, centred 10 above the bottom.
+// A pixel as its red, green, blue and alpha.
+SDL_Color color_at(SDL_Surface* s, int x, int y) {
+    const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+    Uint32 v = 0;
+    std::memcpy(&v, row + static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel, sizeof v);
+    SDL_Color c{};
+    SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+// A toast that fits one line: its text, sanitised, on a box 8 larger on each
+// side, centred 10 above the bottom. What is expected comes from SDL_ttf's own
+// measure and drawing of the text, and from the box's black at alpha 180 over
+// the grey beneath (100 * 75 / 255, about 29).
 TEST(Toast, OneLineToastsKeepEveryPixel) {
     TTF_Font* font = program_font(15);
     const std::string wide(60, 'n');
@@ -163,22 +178,47 @@ TEST(Toast, OneLineToastsKeepEveryPixel) {
         {"exactly_the_layer", wide, just_fits, 300},
         {"small_layer", "Menu combo updated.", 200, 100},
     };
+    const SDL_Color ink{220, 80, 80, 255};
     for (const Case& c : cases) {
-        ASSERT_LE(text_width(font, util::utf8_sanitize(c.text)), c.gw - 16) << c.name << ": not one line";
+        SCOPED_TRACE(c.name);
+        const std::string shown = util::utf8_sanitize(c.text);
+        int tw = 0, th = 0;
+        ASSERT_EQ(TTF_SizeUTF8(font, shown.c_str(), &tw, &th), 0);
+        ASSERT_LE(tw, c.gw - 16) << "not one line";
         util::ManualClock clock;
-        const Toast toast{c.text, {220, 80, 80}, clock.now_ns() + util::seconds_to_ns(4.0)};
+        const Toast toast{c.text, {ink.r, ink.g, ink.b}, clock.now_ns() + util::seconds_to_ns(4.0)};
         SurfacePtr drawn = gui(c.gw, c.gh);
         const SDL_Rect box = _draw_toast(drawn.get(), c.gw, c.gh, font, toast, clock.now_ns());
 
-        SurfacePtr want = gui(c.gw, c.gh);
-        SurfacePtr text = render_text(font, util::utf8_sanitize(c.text), toast._status_color);
-        ASSERT_TRUE(text) << c.name;
-        const SDL_Rect want_box = toast_box(c.gw, c.gh, text->w, text->h);
-        fill_rect(want.get(), want_box, {0, 0, 0, 180}, Blend::blend);
-        blit_at(text.get(), want.get(), want_box.x + 8, want_box.y + 8);
-
-        EXPECT_TRUE(SDL_RectEquals(&box, &want_box)) << c.name;
-        EXPECT_TRUE(testing::same_pixels(drawn.get(), want.get())) << c.name;
+        EXPECT_EQ(box.w, tw + 16);
+        EXPECT_EQ(box.h, th + 16);
+        EXPECT_LE(std::abs(box.x - (c.gw - box.x - box.w)), 1);  // centred
+        EXPECT_EQ(box.y + box.h, c.gh - 10);
+        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, shown.c_str(), ink);
+        ASSERT_NE(glyphs, nullptr);
+        long wrong = 0;
+        for (int y = 0; y < c.gh; ++y) {
+            for (int x = 0; x < c.gw; ++x) {
+                const SDL_Color got = color_at(drawn.get(), x, y);
+                const SDL_Point p{x, y};
+                std::optional<SDL_Color> want;
+                if (!SDL_PointInRect(&p, &box)) {
+                    want = SDL_Color{kUnder.r, kUnder.g, kUnder.b, 255};
+                } else {
+                    const int gx = x - box.x - 8, gy = y - box.y - 8;
+                    const bool on_text = gx >= 0 && gy >= 0 && gx < glyphs->w && gy < glyphs->h;
+                    const Uint8 a = on_text ? color_at(glyphs, gx, gy).a : 0;
+                    if (a == 0) {
+                        if (got.r < 29 || got.r > 30 || got.g != got.r || got.b != got.r || got.a != 255) ++wrong;
+                        continue;
+                    }
+                    if (a == 255) want = ink;
+                }
+                if (want && (got.r != want->r || got.g != want->g || got.b != want->b || got.a != want->a)) ++wrong;
+            }
+        }
+        SDL_FreeSurface(glyphs);
+        EXPECT_EQ(wrong, 0);
         if (const char* dir = std::getenv("KORVI_PNG_DIR"))
             IMG_SavePNG(drawn.get(), (std::string(dir) + "/toast_one_line_" + c.name + ".png").c_str());
     }

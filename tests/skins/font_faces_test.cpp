@@ -107,6 +107,9 @@ TEST(FontFaces, NameStyleAndPitchFromTheTables) {
         {"not a font", std::string("GIF89a") + std::string(64, '\0'), {}},
         {"cut short", sfnt({{"name", name_table({{3, 1, 0x409, 1, windows_us}})}}).substr(0, 40), {}},
         {"empty", "", {}},
+        // The directory counts two tables; the file ends inside the first record.
+        {"a table record past the end of the file",
+         sfnt({{"head", head_table(0)}, {"name", name_table({{3, 1, 0x409, 1, windows_us}})}}).substr(0, 20), {}},
     };
     for (const Case& c : cases) EXPECT_EQ(read_font_faces(c.bytes), c.faces) << c.what;
 }

@@ -141,6 +141,45 @@ TEST(ModalPanel, ClickSearchOrder) {
     }
 }
 
+// A dialog that answers a click on a button it disabled asks for the widget
+// hit with disabled ones counted: the same order and the same panel edge as a click.
+TEST(ModalPanel, TheWidgetHitCountingDisabledOnesKeepsTheClickOrder) {
+    struct W {
+        Rect rect;
+        bool enabled;
+        const char* name;
+        bool exclusive;
+    };
+    struct Row {
+        const char* what;
+        std::vector<W> widgets;
+        Point at;
+        const char* expected;  // nullptr: none
+    };
+    const Rect a{10, 10, 20, 20}, b{5, 5, 20, 20}, beyond{-100, -100, 1000, 1000};
+    const Row rows[] = {
+        {"a disabled widget is hit", {{a, false, "disabled", false}}, {15, 15}, "disabled"},
+        {"a later widget over it wins", {{a, false, "disabled", false}, {b, true, "top", false}}, {15, 15}, "top"},
+        {"an exclusive one beneath wins", {{a, true, "image", true}, {b, false, "disabled", false}}, {15, 15},
+         "image"},
+        {"outside the panel nothing is hit", {{beyond, false, "disabled", false}}, {150, 20}, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ModalPanel p({0, 0, 100, 100}, {});
+        for (const W& w : r.widgets) p.emplace<ProbeWidget>(w.rect, w.enabled, act(w.name), w.exclusive);
+        const ModalWidget* hit = p.widget_at(r.at.x, r.at.y, ModalPanel::Hit::disabled_too);
+        if (!r.expected) {
+            EXPECT_EQ(hit, nullptr);
+            continue;
+        }
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->action, act(r.expected));
+        // Counted only on request: a click passes the disabled widget over.
+        if (!hit->enabled) EXPECT_EQ(p.widget_at(r.at.x, r.at.y), nullptr);
+    }
+}
+
 TEST(ModalPanel, ClickOutsideThePanelAsksNoWidget) {
     ModalPanel p({10, 10, 50, 50}, {});
     auto& w = p.emplace<ProbeWidget>(Rect{-100, -100, 1000, 1000}, true, act("x"));

@@ -91,6 +91,7 @@ TEST_F(ChooserClicks, ASecondClickAtTheSamePlaceCountsAsTheSameRowAfterAResize) 
         {"399 ms", BG_X, 2, {640, 520}, {360, 360}, 399, {0, 0}, true},
         {"400 ms: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 400, {0, 0}, false},
         {"too far off: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 120, {5, 0}, false},
+        {"too far off vertically: a new first click", SKIN_X, 3, {640, 520}, {360, 360}, 120, {0, -5}, false},
     };
     for (const Row& row : rows) {
         window(row.before.w, row.before.h);
@@ -114,6 +115,13 @@ TEST_F(ChooserClicks, ASecondClickAtTheSamePlaceCountsAsTheSameRowAfterAResize) 
             EXPECT_EQ(host.applied.size(), applied + 1) << row.what;
             EXPECT_EQ(m->_dbl_last_col, row.x == SKIN_X ? 0 : 1) << row.what;
             EXPECT_EQ(m->_dbl_last_idx, row.row) << row.what;
+        } else {
+            // A new first click: on the row now under the pointer, not the first click's.
+            const std::optional<Point> now = _modal_local_from_gui(*m, first.x + row.off.x, first.y + row.off.y);
+            ASSERT_TRUE(now) << row.what;
+            EXPECT_EQ(m->_dbl_last_col, now->x < *m->col_w ? 0 : 1) << row.what;
+            EXPECT_EQ(m->_dbl_last_idx, row_of(now->y)) << row.what;
+            EXPECT_NE(m->_dbl_last_idx, row.row) << row.what;
         }
         dialogs.close();
     }

@@ -2,6 +2,7 @@
 // terminal, overlays, rate box, toast and progress, through its steppable passes.
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "keys/keybinds.h"
@@ -10,6 +11,7 @@
 #include "render/terminal.h"
 #include "render/text.h"
 #include "render_fixture.h"
+#include "support/pixels.h"
 #include "support/recording_injector.h"
 #include "support/wrapped_lines.h"
 
@@ -96,8 +98,9 @@ TEST_F(Displays, ToastShowsUntilItsDeadline) {
 }
 
 // The message after a failed flash says how to recover: at the smallest window
-// a skin gives and at 640 x 520 the toast holds every word of it, on lines
-// that together make the box, and the box stays on the layer.
+// a skin gives and at 640 x 520 the toast holds every word of it, and its box,
+// found as what the toast changed on the layer, lies whole inside the layer and
+// is large enough for its lines as SDL_ttf measures them.
 TEST_F(Displays, AFailedFlashMessageIsShownWhole) {
     start({});
     const std::string text =
@@ -105,24 +108,51 @@ TEST_F(Displays, AFailedFlashMessageIsShownWhole) {
         "/home/user/Downloads/korvi_fw_2.1.1.bin";
     TTF_Font* font = static_cast<ui::GuiContext&>(*rt).fonts()._toast_font;
     for (const auto& [w, h] : {std::pair(176, 176), std::pair(640, 520)}) {
+        SCOPED_TRACE(w);
         user_resize(w, h);
-        clock.set_ns(clock.now_ns() + 1'000'000'000);
+        clock.set_ns(clock.now_ns() + 10'000'000'000);  // any earlier toast is gone
+        rt->pass();
+        const ui::GuiLayer bare = rt->gui_layer();
+        render::SurfacePtr before(SDL_ConvertSurface(bare.target, bare.target->format, 0));
+        ASSERT_TRUE(before);
         displays().show_status(StatusMessage{text, {220, 80, 80}, clock.now_ns() + 4'000'000'000});
         rt->pass();
         const ui::GuiLayer gui = rt->gui_layer();
+        ASSERT_EQ(gui.target->w, before->w);
         const std::vector<std::string> lines = render::toast_lines(font, text, gui.gui_w, gui.gui_h);
-        ASSERT_GT(lines.size(), 1u) << w;
-        EXPECT_TRUE(reads_back(lines, text)) << w;
-        int text_w = 0;
-        for (const std::string& line : lines) text_w = std::max(text_w, render::text_width(font, line));
-        const int text_h =
-            render::font_height(font) + static_cast<int>(lines.size() - 1) * render::font_line_skip(font);
-        const SDL_Rect box = render::toast_box(gui.gui_w, gui.gui_h, text_w, text_h);
-        EXPECT_GE(box.x, 0) << w;
-        EXPECT_GE(box.y, 0) << w;
-        // The box's top margin is dimmed, the row above it is not.
-        EXPECT_NE(pixel_at(gui.target, box.x + 2, box.y + 2), pixel_at(gui.target, box.x + 2, box.y - 2)) << w;
-        EXPECT_EQ(pixel_at(gui.target, box.x + 2, box.y + 2), pixel_at(gui.target, box.x + 2, box.y + box.h - 2)) << w;
+        ASSERT_GT(lines.size(), 1u);
+        EXPECT_TRUE(reads_back(lines, text));
+
+        SDL_Rect box{gui.target->w, gui.target->h, 0, 0};
+        int right = -1, bottom = -1;
+        for_each_difference(before.get(), gui.target, [&](int x, int y) {
+            box.x = std::min(box.x, x);
+            box.y = std::min(box.y, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        });
+        ASSERT_GE(right, 0) << "nothing drawn";
+        box.w = right - box.x + 1;
+        box.h = bottom - box.y + 1;
+        // Whole: not cut by an edge of the layer.
+        EXPECT_GT(box.x, 0);
+        EXPECT_GT(box.y, 0);
+        EXPECT_LT(right, gui.gui_w - 1);
+        EXPECT_LT(bottom, gui.gui_h - 1);
+        // Room for every line and the margins around them.
+        int widest = 0;
+        for (const std::string& line : lines) {
+            int lw = 0, lh = 0;
+            ASSERT_EQ(TTF_SizeUTF8(font, line.c_str(), &lw, &lh), 0);
+            widest = std::max(widest, lw);
+        }
+        EXPECT_GE(box.w, widest + 16);
+        EXPECT_GE(box.h, TTF_FontHeight(font) + static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(font) + 16);
+        // Its corners are dimmed alike: one box, not pieces.
+        const Rgba corner = pixel_at(gui.target, box.x, box.y);
+        EXPECT_EQ(pixel_at(gui.target, right, box.y), corner);
+        EXPECT_EQ(pixel_at(gui.target, box.x, bottom), corner);
+        EXPECT_EQ(pixel_at(gui.target, right, bottom), corner);
         if (const char* dir = std::getenv("KORVI_PNG_DIR"))
             IMG_SavePNG(screen().display(), (std::string(dir) + "/window_toast_flash_failed_" + std::to_string(w) +
                                              "x" + std::to_string(h) + ".png")

@@ -34,10 +34,12 @@ protected:
         settings->set("skin_gamecube", skin);
         settings->set("skin_window_sizes", saved);
         RenderSeams seams;
-        seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1024, 600}); };
-        seams.window_borders = [] { return std::optional<Borders>(Borders{20, 1, 5, 1}); };
-        seams.window_state = [this] { return state; };
-        seams.window_size = [this] { return held; };
+        auto ws = std::make_shared<FakeWindowSystem>();
+        ws->usable = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1024, 600}); };
+        ws->framed = [] { return std::optional<Borders>(Borders{20, 1, 5, 1}); };
+        ws->wm_state = [this] { return state; };
+        ws->has_size = [this] { return held ? std::optional<WinSize>(WinSize{held->first, held->second}) : std::nullopt; };
+        seams.window_system = ws;
         start(catalog(), std::move(seams));
         settle();
     }
@@ -155,18 +157,25 @@ TEST_F(HeldSize, AMaximiseInTwoStepsSavesNoSizeOnTheWay) {
 }
 
 // The resize and the state change it belongs to in one pump: the resize read
-// before the window manager's state said maximised.
+// before the window manager's state said maximised. What was saved before,
+// also nothing at all, is what stays saved.
 TEST_F(HeldSize, AResizeThatAStateChangeFollowsWithinThePumpIsNotSaved) {
-    const Json saved{{"square:Default", {450, 450}}};
-    begin("square", saved);
-    SDL_SetWindowSize(screen().window(), 450, 556);
-    RenderThreadTestApi(*rt).handle_window_resized(450, 556);
-    state = maximised;
-    presenter().window_state_check();
-    EXPECT_EQ(settings->get("skin_window_sizes"), saved);
-    state = {};
-    wm_sets({450, 556});
-    expect_shown_at({450, 450});
+    const Json cases[] = {Json{{"square:Default", {450, 450}}}, Json::object()};
+    for (const Json& saved : cases) {
+        SCOPED_TRACE(saved.dump());
+        begin("square", saved);
+        const Pair own = size();
+        SDL_SetWindowSize(screen().window(), 450, 556);
+        RenderThreadTestApi(*rt).handle_window_resized(450, 556);
+        state = maximised;
+        presenter().after_pump(true);
+        EXPECT_EQ(settings->get("skin_window_sizes"), saved);
+        state = {};
+        wm_sets({450, 556});
+        expect_shown_at(own);
+        EXPECT_EQ(settings->get("skin_window_sizes"), saved);
+        rt.reset();
+    }
 }
 
 // Sizes the window manager gives a maximised window, also one of another

@@ -3,7 +3,9 @@
 // with a manual clock, a scratch settings file and fixture skins.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "skins/catalog.h"
@@ -12,8 +14,29 @@
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "window/render_thread.h"
+#include "window/window_system.h"
 
 namespace korvi::testing {
+
+using window::Borders;
+using window::WinSize;
+
+// The window system as a test tells it; each answer it leaves empty is SDL's.
+struct FakeWindowSystem final : window::SdlWindowSystem {
+    std::function<std::optional<SDL_Rect>()> usable;
+    std::function<std::optional<Borders>()> framed;
+    std::function<window::WmState()> wm_state;
+    std::function<std::optional<WinSize>()> has_size;  // none: SDL's
+
+    std::optional<SDL_Rect> usable_rect(SDL_Window* w) override { return usable ? usable() : SdlWindowSystem::usable_rect(w); }
+    std::optional<Borders> frame(SDL_Window* w) override { return framed ? framed() : SdlWindowSystem::frame(w); }
+    window::WmState state(SDL_Window* w) override { return wm_state ? wm_state() : SdlWindowSystem::state(w); }
+    WinSize size(SDL_Window* w) override {
+        if (has_size)
+            if (const auto s = has_size()) return *s;
+        return SdlWindowSystem::size(w);
+    }
+};
 
 class RenderCore : public ::testing::Test {
 protected:

@@ -1,5 +1,5 @@
 #include "render_fixture.h"
-#include "window/window_sizes.h"
+#include "window/window_size.h"
 
 namespace korvi::testing {
 namespace {
@@ -96,11 +96,11 @@ TEST_F(SkinChoice, SecondHandOverReplacesTheFirst) {
 TEST(SavedWindowSize, OnlyTwoIntegersInRangeCount) {
     struct Case {
         const char* json;
-        std::optional<std::pair<int, int>> size;
+        std::optional<WinSize> size;
     };
     const Case cases[] = {
-        {"[1024, 768]", std::pair{1024, 768}},
-        {"[1, 16384]", std::pair{1, 16384}},
+        {"[1024, 768]", WinSize{1024, 768}},
+        {"[1, 16384]", WinSize{1, 16384}},
         {"[1024]", std::nullopt},
         {"[]", std::nullopt},
         {"[\"a\", 2]", std::nullopt},
@@ -116,9 +116,9 @@ TEST(SavedWindowSize, OnlyTwoIntegersInRangeCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(saved_window_size(Json::parse(c.json)), c.size);
+        EXPECT_EQ(window::saved_window_size(Json::parse(c.json)), c.size);
     }
-    EXPECT_EQ(saved_window_size(Json::array({make_raw_number("1234567890123456789012345678901234567890"), 5})),
+    EXPECT_EQ(window::saved_window_size(Json::array({make_raw_number("1234567890123456789012345678901234567890"), 5})),
               std::nullopt);
 }
 
@@ -175,7 +175,7 @@ TEST_F(SkinChoice, UserResizeIsSavedAndResetSizeForgetsOnlyTheCurrentKey) {
 }
 
 TEST(WindowFit, ShrinksToTheBoundsKeepingTheAspectRatio) {
-    using Size = std::pair<int, int>;
+    using Size = WinSize;
     const Borders none{};
     const Borders openbox{20, 1, 5, 1};  // title bar, left, bottom, right
     struct Case {
@@ -208,9 +208,9 @@ TEST(WindowFit, ShrinksToTheBoundsKeepingTheAspectRatio) {
         {{900, 900}, Size{30, 20}, openbox, {1, 1}},  // a frame larger than the screen
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size.first) + "x" + std::to_string(c.size.second) + " frame top " +
+        SCOPED_TRACE(std::to_string(c.size.w) + "x" + std::to_string(c.size.h) + " frame top " +
                      std::to_string(c.frame.top));
-        EXPECT_EQ(fit_window_size(c.size, c.bounds, c.frame), c.fitted);
+        EXPECT_EQ(window::fit_window_size(c.size, c.bounds, c.frame), c.fitted);
     }
 }
 
@@ -218,7 +218,9 @@ TEST_F(SkinChoice, AWindowLargerThanTheScreenIsShownWithinItsUsableBounds) {
     add_skin("big", "n64", "Big");
     write_png(tmp / "skins" / "big" / "bg.png", 900, 900, Rgba{10, 20, 30, 255}, true);
     RenderSeams seams;
-    seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1280, 800}); };
+    auto ws = std::make_shared<FakeWindowSystem>();
+    ws->usable = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1280, 800}); };
+    seams.window_system = ws;
     start(catalog(), std::move(seams));
     SkinPtr skin = presenter().skin();
     ASSERT_TRUE(skin);
@@ -271,8 +273,10 @@ TEST_F(SkinChoice, AFramedWindowIsFittedWithItsFrameAndKeepsItsTitleBarOnTheScre
     SDL_Rect usable{0, 0, 1024, 600};
     Borders frame{20, 1, 5, 1};
     RenderSeams seams;
-    seams.usable_bounds = [&usable] { return std::optional<SDL_Rect>(usable); };
-    seams.window_borders = [&frame] { return std::optional<Borders>(frame); };
+    auto ws = std::make_shared<FakeWindowSystem>();
+    ws->usable = [&usable] { return std::optional<SDL_Rect>(usable); };
+    ws->framed = [&frame] { return std::optional<Borders>(frame); };
+    seams.window_system = ws;
     start(catalog(), std::move(seams));
     SkinPtr skin = presenter().skin();
     ASSERT_TRUE(skin);
@@ -344,8 +348,10 @@ TEST_F(SkinChoice, AFrameThatBecomesKnownLaterFitsTheWindowAgain) {
     write_png(tmp / "skins" / "big" / "bg.png", 900, 900, Rgba{10, 20, 30, 255}, true);
     std::optional<Borders> frame;  // the window manager has not framed the window yet
     RenderSeams seams;
-    seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1024, 600}); };
-    seams.window_borders = [&frame] { return frame; };
+    auto ws = std::make_shared<FakeWindowSystem>();
+    ws->usable = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1024, 600}); };
+    ws->framed = [&frame] { return frame; };
+    seams.window_system = ws;
     start(catalog(), std::move(seams));
     SkinPtr skin = presenter().skin();
     ASSERT_TRUE(skin);

@@ -184,6 +184,11 @@ TEST_F(Startup, UnreadableSettingsAreToldOnceOverTheFirstDialog) {
         RenderThreadTestApi(*rt).draw_frame();
         EXPECT_EQ(displays().toast(), posted);
         EXPECT_EQ(pixels_of_color_at_bottom(screen().display(), WARN_COLOR, strip) > 0, c.toast);
+        // Long enough to read the whole sentence: 8 s on the clock, then gone.
+        clock.advance_ns(7'900'000'000);
+        EXPECT_EQ(displays().toast_visible(), c.toast);
+        clock.advance_ns(200'000'000);
+        EXPECT_FALSE(displays().toast_visible());
         clock.advance_ns(60'000'000'000);
         rt->pass();
         EXPECT_FALSE(displays().toast_visible());

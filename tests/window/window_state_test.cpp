@@ -14,6 +14,9 @@ namespace {
 
 using Pair = std::pair<int, int>;
 
+const window::WmState maximised{true, true, false};
+const window::WmState fullscreen{false, false, true};
+
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -30,9 +33,11 @@ protected:
         });
         settings->set("skin_window_sizes", saved);
         RenderSeams seams;
-        seams.usable_bounds = [this] { return std::optional<SDL_Rect>(usable); };
-        seams.window_borders = [this] { return std::optional<Borders>(frame); };
-        seams.window_flags = [this] { return flags; };
+        auto ws = std::make_shared<FakeWindowSystem>();
+        ws->usable = [this] { return std::optional<SDL_Rect>(usable); };
+        ws->framed = [this] { return std::optional<Borders>(frame); };
+        ws->wm_state = [this] { return state; };
+        seams.window_system = ws;
         start(catalog(), std::move(seams));
         ASSERT_EQ(size(), Pair(766, 575));
         SDL_SetWindowPosition(screen().window(), 113, 20);
@@ -108,7 +113,7 @@ protected:
     const Json saved{{"big:Default", {2000, 1500}}};
     SDL_Rect usable{0, 0, 1024, 600};
     Borders frame{20, 1, 5, 1};
-    Uint32 flags = 0;
+    window::WmState state;
 };
 
 // Maximised, then restored: the window manager's sizes are drawn whole and
@@ -117,7 +122,7 @@ protected:
 TEST_F(WindowState, AMaximiseAndRestoreSavesNothingAndLeavesTheWindowFitted) {
     struct Case {
         const char* name;
-        Uint32 state;
+        window::WmState state;
         Borders held_frame;
         Pair held;
         Pair held_at;
@@ -126,13 +131,13 @@ TEST_F(WindowState, AMaximiseAndRestoreSavesNothingAndLeavesTheWindowFitted) {
         Pair at;  // where the window ends
     };
     const Case cases[] = {
-        {"maximised, restored to the size it had", SDL_WINDOW_MAXIMIZED, {19, 0, 0, 0}, {1024, 581}, {0, 19},
+        {"maximised, restored to the size it had", maximised, {19, 0, 0, 0}, {1024, 581}, {0, 19},
          {766, 575}, {113, 20}, {113, 20}},
-        {"maximised, left at that size by the restore", SDL_WINDOW_MAXIMIZED, {19, 0, 0, 0}, {1024, 581}, {0, 19},
+        {"maximised, left at that size by the restore", maximised, {19, 0, 0, 0}, {1024, 581}, {0, 19},
          {1024, 581}, {0, 19}, {1, 20}},
-        {"maximised, restored past the screen's edge", SDL_WINDOW_MAXIMIZED, {19, 0, 3, 0}, {1024, 578}, {0, 19},
+        {"maximised, restored past the screen's edge", maximised, {19, 0, 3, 0}, {1024, 578}, {0, 19},
          {766, 575}, {400, 20}, {257, 20}},
-        {"fullscreen, restored to the size it had", SDL_WINDOW_FULLSCREEN, {0, 0, 0, 0}, {1024, 600}, {0, 0},
+        {"fullscreen, restored to the size it had", fullscreen, {0, 0, 0, 0}, {1024, 600}, {0, 0},
          {766, 575}, {113, 20}, {113, 20}},
     };
     for (const Case& c : cases) {
@@ -141,7 +146,7 @@ TEST_F(WindowState, AMaximiseAndRestoreSavesNothingAndLeavesTheWindowFitted) {
         if (HasFatalFailure()) return;
         const Borders normal_frame = frame;
 
-        flags = c.state;
+        state = c.state;
         frame = c.held_frame;
         wm_sets(c.held.first, c.held.second, c.held_at);
         EXPECT_EQ(size(), c.held);
@@ -155,7 +160,7 @@ TEST_F(WindowState, AMaximiseAndRestoreSavesNothingAndLeavesTheWindowFitted) {
         const Picture held = shown();
         EXPECT_EQ(settings->get("skin_window_sizes"), saved);
 
-        flags = 0;
+        state = {};
         frame = normal_frame;
         wm_sets(c.restored.first, c.restored.second, c.restored_at);
         EXPECT_EQ(size(), Pair(766, 575));

@@ -94,8 +94,10 @@ protected:
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, accel, SDL_HINT_OVERRIDE);
         RenderSeams seams;
         seams.video_driver = "x11";
-        seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1280, 800}); };
-        seams.window_borders = [] { return std::optional<Borders>(Borders{}); };
+        auto ws = std::make_shared<FakeWindowSystem>();
+        ws->usable = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 1280, 800}); };
+        ws->framed = [] { return std::optional<Borders>(Borders{}); };
+        seams.window_system = ws;
         start(catalog(), std::move(seams));
     }
 

@@ -203,14 +203,10 @@ bool _keybind_edit_click(Dialogs& dialogs, KeybindEditRecord& m, int mx_g, int m
     // brings that window forward instead of asking for a second one.
     const std::shared_ptr<ModalPanel> panel = m._ui_panel;
     if (!m.awaiting_name || !panel) return false;
-    const Point p = panel->_to_local_design(mx_g, my_g);
-    for (const auto& w : panel->widgets()) {
-        if (w->action && w->action->id == ActionId(KeybindEditAction::name) && w->contains(p.x, p.y)) {
-            dialogs.services().post(UiEvent{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::said}});
-            return true;
-        }
-    }
-    return false;
+    const ModalWidget* w = panel->widget_at(mx_g, my_g, ModalPanel::Hit::disabled_too);
+    if (!w || !w->action || w->action->id != ActionId(KeybindEditAction::name)) return false;
+    dialogs.services().post(UiEvent{UiEventKind::raise_dialog, UiRaiseDialog{UiRaiseDialog::Refusal::said}});
+    return true;
 }
 
 bool keybind_edit_action(Dialogs& dialogs, const std::shared_ptr<KeybindEditRecord>& m, const WidgetAction& action) {

@@ -86,15 +86,22 @@ void ModalPanel::draw_widgets(SDL_Surface* panel, GuiContext& owner, const std::
 }
 
 std::optional<WidgetAction> ModalPanel::click(int mx_g, int my_g) const {
-    if (!_panel_rect_gui.contains(mx_g, my_g)) return std::nullopt;
+    const ModalWidget* w = widget_at(mx_g, my_g);
+    if (!w) return std::nullopt;
+    return w->get_action();
+}
+
+const ModalWidget* ModalPanel::widget_at(int mx_g, int my_g, Hit hit) const {
+    if (!_panel_rect_gui.contains(mx_g, my_g)) return nullptr;
     const Point p = _to_local_design(mx_g, my_g);
+    const auto counts = [hit](const ModalWidget& w) { return w.enabled || hit == Hit::disabled_too; };
     for (const auto& w : _widgets)
-        if (w->exclusive_hover() && w->enabled && w->contains(p.x, p.y)) return w->get_action();
+        if (w->exclusive_hover() && counts(*w) && w->contains(p.x, p.y)) return w.get();
     for (auto it = _widgets.rbegin(); it != _widgets.rend(); ++it) {
         const ModalWidget& w = **it;
-        if (!w.exclusive_hover() && w.enabled && w.contains(p.x, p.y)) return w.get_action();
+        if (!w.exclusive_hover() && counts(w) && w.contains(p.x, p.y)) return &w;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace korvi::ui

@@ -67,6 +67,11 @@ public:
     void draw_widgets(SDL_Surface* panel, GuiContext& owner, const std::vector<bool>& flags,
                       const std::vector<bool>* which = nullptr) const;
     std::optional<WidgetAction> click(int mx_g, int my_g) const;
+    // The widget a click at the pointer lands on, by the order above; `disabled`
+    // counts disabled widgets as hit too (a dialog that answers a click on a
+    // button it has disabled). None outside the panel.
+    enum class Hit { enabled, disabled_too };
+    const ModalWidget* widget_at(int mx_g, int my_g, Hit hit = Hit::enabled) const;
     Point _to_local_design(int mx_g, int my_g) const;
 
     // The hover flags draw_widgets gives, in order (what the pass draws).
