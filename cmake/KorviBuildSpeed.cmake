@@ -14,7 +14,7 @@ set(KORVI_UNITY_BATCH 16 CACHE STRING "Files in one batch of a unity build")
 # system headers that clash with another file's: compiled on their own.
 set(KORVI_UNITY_SOLO
   device/serial_port_posix.cpp          # <asm/termbits.h> beside <termios.h>
-  keys/linux_injector.cpp keys/win_injector.cpp  # a debug tag of their own
+  keys/linux_injector.cpp keys/injector_win.cpp  # a debug tag of their own
   maintenance/fw_flash.cpp maintenance/update_checks.cpp
   maintenance/http_stream_curl.cpp      # curl callbacks named as http_client_curl's
   skins/image_probe.cpp skins/skin.cpp  # byte readers and path helpers named as image's and elements'
