@@ -65,7 +65,7 @@ TEST(WindowsAppFolder, ChildKeepsItsSettingsBesideItself) {
     }
     const Settings again(settings_file);
     const std::string report = executable_dir() + "\n" + again.get_string("port") + "\n" +
-                               (fs::exists(resource_path("font.ttf")) ? "resources" : "") + "\n";
+                               (fs::exists(util::u8_path(resource_path("font.ttf"))) ? "resources" : "") + "\n";
     ASSERT_TRUE(util::write_file_atomic(fs::path(out), report).ok);
 }
 

@@ -127,7 +127,7 @@ TEST(WindowsPaths, TheApplicationDirectoryIsTheExecutables) {
     fs::current_path(elsewhere.path());
     // argv[0] is ANSI and may name anything: a full path, a relative one, a bare name.
     const std::string elsewhere_exe = (elsewhere / "bin" / "korvi.exe").string();
-    for (const std::string argv0 : {std::string("korvi.exe"), std::string(), std::string(".\\korvi.exe"), elsewhere_exe}) {
+    for (const std::string& argv0 : {std::string("korvi.exe"), std::string(), std::string(".\\korvi.exe"), elsewhere_exe}) {
         set_program_path(argv0);
         const fs::path exe_dir = running_program_dir();
         EXPECT_TRUE(fs::equivalent(executable_dir(), exe_dir)) << executable_dir() << " vs " << exe_dir;
