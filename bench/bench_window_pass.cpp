@@ -43,11 +43,14 @@ struct Rig {
         // No dialog on top: neither the start-up guide nor the first-run wizard.
         settings->set("show_startup_help", false);
     }
+    // A screen the 1920 x 1080 window fits on (the dummy driver's own is smaller).
+    struct LargeScreen final : window::SdlWindowSystem {
+        std::optional<SDL_Rect> usable_rect(SDL_Window*) override { return SDL_Rect{0, 0, 2560, 1440}; }
+    };
     void make() {
         RenderSeams seams;
         seams.app_base_dir = tmp.path().string();  // holds "skins"
-        // A screen the 1920 x 1080 window fits on (the dummy driver's own is smaller).
-        seams.usable_bounds = [] { return std::optional<SDL_Rect>(SDL_Rect{0, 0, 2560, 1440}); };
+        seams.window_system = std::make_shared<LargeScreen>();
         rt = std::make_unique<RenderThread>(shared, *settings, ui_q, skins, "bench", nullptr,
                                             util::steady_clock(), std::move(seams));
         // The pointer stays off the window (under Xvfb it sits in the middle): no menu bar.
