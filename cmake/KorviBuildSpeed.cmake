@@ -52,6 +52,11 @@ function(korvi_tune_build)
     endif()
     if(t MATCHES "^korvi_tests_|^korvi_test_support$" AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
       target_compile_options(${t} PRIVATE -O1 -g1)
+      # GCC 12 at -O1 takes std::optional's payload in the widget actions for
+      # maybe uninitialised, as the mingw build already says.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${t} PRIVATE -Wno-maybe-uninitialized)
+      endif()
     endif()
     # The fuzzers' coverage goes where the fuzzed code is: the libraries and
     # the fuzz targets, not the test programs.

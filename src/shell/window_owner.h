@@ -96,7 +96,7 @@ public:
     SystemDialogOwner& operator=(const SystemDialogOwner&) = delete;
 
 private:
-    void* _hook = nullptr;
+    [[maybe_unused]] void* _hook = nullptr;  // the Windows hook; X11 has none
 };
 
 }  // namespace korvi::owner

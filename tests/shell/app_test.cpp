@@ -57,7 +57,7 @@ struct AppRig {
 
     AppFactories factories() {
         AppFactories f;
-        f.dialogs = [this](std::string*) -> std::unique_ptr<NativeDialogs> {
+        f.dialogs = [](std::string*) -> std::unique_ptr<NativeDialogs> {
             return std::make_unique<FakeNativeDialogs>();
         };
         f.base_dir = dir.path().string();

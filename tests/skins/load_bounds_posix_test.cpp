@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
 
 #include "skin_test_util.h"
 #include "skins/catalog.h"
@@ -25,6 +26,10 @@ TEST(SkinLoadBounds, AnUnreadableSkinFolderIsReported) {
     ASSERT_GE(lowest_free, 0);
     close(lowest_free);
     WarningCapture w;
+    // The sanitizer checks an error category's type the first time with a
+    // descriptor of its own: let it check them while one is left.
+    for (const std::error_category* c : {&std::generic_category(), &std::system_category()})
+        EXPECT_FALSE(std::error_code(EMFILE, *c).message().empty());
     rlimit none_left = old;
     none_left.rlim_cur = static_cast<rlim_t>(lowest_free);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none_left), 0);

@@ -245,7 +245,8 @@ TEST(KeptPanel, AWidgetDrawsOnlyInsideItsDrawnArea) {
     const Rgba sentinel{1, 2, 3, 4};
     for (const auto& w : widgets) {
         for (const bool hovered : {false, true}) {
-            SCOPED_TRACE(std::string(typeid(*w).name()) + (hovered ? " hovered" : ""));
+            const auto& widget = *w;
+            SCOPED_TRACE(std::string(typeid(widget).name()) + (hovered ? " hovered" : ""));
             render::fill_rect(host.gui.get(), {0, 0, 400, 200}, sentinel, render::Blend::replace);
             w->draw(host.gui.get(), host, hovered);
             const std::optional<Rect> area = w->drawn_area(host);

@@ -176,7 +176,9 @@ TEST(ModalPanel, TheWidgetHitCountingDisabledOnesKeepsTheClickOrder) {
         ASSERT_NE(hit, nullptr);
         EXPECT_EQ(hit->action, act(r.expected));
         // Counted only on request: a click passes the disabled widget over.
-        if (!hit->enabled) EXPECT_EQ(p.widget_at(r.at.x, r.at.y), nullptr);
+        if (!hit->enabled) {
+            EXPECT_EQ(p.widget_at(r.at.x, r.at.y), nullptr);
+        }
     }
 }
 
