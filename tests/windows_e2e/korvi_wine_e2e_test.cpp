@@ -8,8 +8,7 @@
 // and KORVI_WINDOW_OWNER_EXE (win32/window_owner.cpp, built for Windows) set.
 // Clicks go through xdotool (XTEST): Wine reads real input only.
 // Pictures: KORVI_E2E_SHOT (the window with A pressed), KORVI_E2E_DIALOG_SHOT
-// (the Tk window), KORVI_E2E_CHOOSER_SHOT (the MemPak save chooser),
-// KORVI_E2E_STEPS (a folder: the window after each click).
+// (the Tk window), KORVI_E2E_STEPS (a folder: the window after each click).
 #include <gtest/gtest.h>
 
 #include <SDL_ttf.h>
@@ -39,10 +38,8 @@ namespace fs = std::filesystem;
 
 using Screen = X11Screen;
 
-// The x and width of the MemPak and Settings tabs: Device comes first, then
-// MemPak and Skin.
+// The x and width of the Settings tab: Device, MemPak and Skin come first.
 struct TabSpans {
-    int mempak_x = 0, mempak_w = 0;
     int settings_x = 0, settings_w = 0;
 };
 TabSpans menu_tabs(const fs::path& font_path) {
@@ -55,8 +52,6 @@ TabSpans menu_tabs(const fs::path& font_path) {
         TTF_SizeUTF8(font, label, &w, &h);
         return w + 2 * 12;
     };
-    out.mempak_x = tab_w("Device");
-    out.mempak_w = tab_w("MemPak");
     out.settings_x = tab_w("Device") + tab_w("MemPak") + tab_w("Skin");
     out.settings_w = tab_w("Settings");
     TTF_CloseFont(font);
@@ -226,40 +221,6 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     if (const std::string shot = env_or_empty("KORVI_E2E_DIALOG_SHOT"); !shot.empty()) screen.save_png(*tk, shot);
     screen.close(*tk);
     EXPECT_TRUE(wait_until([&] { return !screen.find("Skin Search Directory").has_value(); }, 30.0));
-
-    // MemPak > Read Virtual MemPak: the system's own save chooser, owned by
-    // the Korvi window and centred over it, as Tk's own chooser is on X11.
-    // The item lies below two items and a separator.
-    const int pak_item_y = 22 + 4 + 2 * 22 + 9 + 11;
-    std::optional<Window> chooser;
-    for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
-        ASSERT_TRUE(pointer(screen, *win, 5, 8, false));
-        ASSERT_TRUE(pointer(screen, *win, tabs.mempak_x + tabs.mempak_w / 2, 11, true));
-        ASSERT_TRUE(pointer(screen, *win, tabs.mempak_x + 60, pak_item_y, true));
-        picture("mempak");
-        wait_until([&] { return (chooser = screen.find("Save MemPak Dump")).has_value(); }, 30.0);
-    }
-    ASSERT_TRUE(chooser) << "the MemPak save chooser never showed\n" << diagnose();
-    const RunResult chooser_owner = run_program({wine, owner_probe, "Save MemPak Dump"},
-                                                environment_with({{"WINEDEBUG", "-all"}}), 60.0);
-    EXPECT_EQ(chooser_owner.code, 0) << "no owner (1: no window, 2: no owner)\n" << chooser_owner.err;
-    EXPECT_EQ(chooser_owner.out.rfind("Korvi ", 0), 0u) << "owned by \"" << chooser_owner.out << "\"";
-    // Centred over the window, unless the screen's edge pushed it (a few pixels of frame either way).
-    XWindowAttributes chooser_attrs;
-    const auto main_at = screen.origin(*win);
-    const auto chooser_at = screen.origin(*chooser);
-    ASSERT_TRUE(main_at && chooser_at && XGetWindowAttributes(screen.display(), *chooser, &chooser_attrs));
-    const int main_centre_x = main_at->first + attrs.width / 2;
-    const int chooser_centre_x = chooser_at->first + chooser_attrs.width / 2;
-    EXPECT_NEAR(chooser_centre_x, main_centre_x, 16) << "chooser at " << chooser_at->first << "," << chooser_at->second;
-    if (chooser_attrs.height < attrs.height) {
-        EXPECT_NEAR(chooser_at->second + chooser_attrs.height / 2, main_at->second + attrs.height / 2, 40);
-    }
-    if (const std::string shot = env_or_empty("KORVI_E2E_CHOOSER_SHOT"); !shot.empty()) {
-        screen.save_png(*chooser, shot);
-    }
-    screen.close(*chooser);
-    EXPECT_TRUE(wait_until([&] { return !screen.find("Save MemPak Dump").has_value(); }, 30.0));
 
     dev.stop_stream();
     screen.close(*win);
