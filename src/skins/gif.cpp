@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "skins/byte_order.h"
 #include "skins/values.h"
 
 namespace korvi::skins {
@@ -14,8 +15,6 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr int MAX_CODES = 4096;  // 12-bit codes
-
-unsigned le16(const std::uint8_t* p) { return p[0] | (unsigned{p[1]} << 8); }
 
 [[noreturn]] void damaged(const std::string& why) { throw SkinError("damaged GIF: " + why); }
 

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "skins/byte_order.h"
 #include "skins/gif.h"
 #include "skins/image_probe.h"
 #include "skins/values.h"
@@ -81,10 +82,6 @@ public:
     DecodeCap(const DecodeCap&) = delete;
     DecodeCap& operator=(const DecodeCap&) = delete;
 };
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 // The PNG the decoder gets: the critical chunks and tRNS, the one ancillary
 // chunk the pixels depend on. The PNG library allocates text and unknown

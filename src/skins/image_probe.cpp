@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "skins/byte_order.h"
+
 namespace korvi::skins {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-}
-unsigned le16(const std::uint8_t* p) { return p[0] | (unsigned{p[1]} << 8); }
 
 ImageHeader sized(ImageFormat format, long long width, long long height) {
     return ImageHeader{format, width, height, width, height};
