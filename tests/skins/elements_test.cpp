@@ -3,9 +3,9 @@
 #include "skin_test_util.h"
 #include "skins/elements.h"
 #include "skins/values.h"
+#include "support/portable.h"
 
 #include <filesystem>
-#include <iterator>
 #include <vector>
 
 #include <sys/stat.h>
@@ -287,9 +287,7 @@ TEST(SkinElements, CounterTextAndSurface) {
 }
 
 TEST(SkinElements, CountersAtManySizesHoldNoDescriptors) {
-    auto descriptors = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
-    };
+    const auto descriptors = open_handle_count;
     Counter first(counter({{"size", "7"}}));
     const auto before = descriptors();
     std::vector<Counter> counters;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iterator>
 
 #include "app/paths.h"
 #include "skins/text.h"
+#include "support/portable.h"
 
 namespace korvi::skins {
 namespace {
@@ -28,10 +28,7 @@ TEST(SkinText, UnknownFamiliesGetTheShippedFont) {
     EXPECT_NE(open_font_locked("No Such Family 4711", 13), unknown);
 }
 
-std::size_t open_descriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator{}));
-}
+std::size_t open_descriptors() { return static_cast<std::size_t>(korvi::testing::open_handle_count()); }
 
 TEST(SkinText, OpenFontsStayWithinTheCacheBound) {
     std::lock_guard lk(text_mutex());

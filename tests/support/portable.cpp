@@ -1,12 +1,16 @@
 #include "support/portable.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
+#include <winternl.h>
 #else
 #include <sys/resource.h>
 #endif
@@ -44,6 +48,29 @@ long peak_rss_kib() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+#endif
+}
+
+long open_handle_count() {
+#ifdef _WIN32
+    // The system's handle table, filtered to ours: Wine answers
+    // GetProcessHandleCount with 0.
+    constexpr NTSTATUS too_small = static_cast<NTSTATUS>(0xC0000004L);
+    std::vector<unsigned char> buffer(1 << 16);
+    NTSTATUS status = 0;
+    ULONG needed = 0;
+    while ((status = ::NtQuerySystemInformation(SystemHandleInformation, buffer.data(),
+                                                static_cast<ULONG>(buffer.size()), &needed)) == too_small)
+        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+    if (status < 0) return -1;
+    const auto* table = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    const ULONG self = ::GetCurrentProcessId();
+    long count = 0;
+    for (ULONG i = 0; i < table->Count; ++i) count += table->Handle[i].OwnerPid == self;
+    return count;
+#else
+    return static_cast<long>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator{}));
 #endif
 }
 

@@ -27,6 +27,11 @@ private:
 // The process's peak resident memory so far, in KiB.
 long peak_rss_kib();
 
+// The files and other system objects the process holds open: its descriptors
+// on Linux, its handles on Windows. (Under Wine, /proc/self/fd counts Wine's
+// own descriptors too, which come and go with its threads and caches.)
+long open_handle_count();
+
 // True when a file and a directory link can be made (tried once, in the
 // temporary directory).
 bool symlinks_supported();
