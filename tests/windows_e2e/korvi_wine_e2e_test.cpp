@@ -8,7 +8,8 @@
 // and KORVI_WINDOW_OWNER_EXE (win32/window_owner.cpp, built for Windows) set.
 // Clicks go through xdotool (XTEST): Wine reads real input only.
 // Pictures: KORVI_E2E_SHOT (the window with A pressed), KORVI_E2E_DIALOG_SHOT
-// (the Tk window), KORVI_E2E_STEPS (a folder: the window after each click).
+// (the Tk window), KORVI_E2E_CHOOSER_SHOT (the MemPak save chooser),
+// KORVI_E2E_STEPS (a folder: the window after each click).
 #include <gtest/gtest.h>
 
 #include <SDL_ttf.h>
@@ -38,8 +39,10 @@ namespace fs = std::filesystem;
 
 using Screen = X11Screen;
 
-// The x and width of the Settings tab: Device, MemPak and Skin come first.
+// The x and width of the MemPak and Settings tabs: Device comes first, then
+// MemPak and Skin.
 struct TabSpans {
+    int mempak_x = 0, mempak_w = 0;
     int settings_x = 0, settings_w = 0;
 };
 TabSpans menu_tabs(const fs::path& font_path) {
@@ -52,6 +55,8 @@ TabSpans menu_tabs(const fs::path& font_path) {
         TTF_SizeUTF8(font, label, &w, &h);
         return w + 2 * 12;
     };
+    out.mempak_x = tab_w("Device");
+    out.mempak_w = tab_w("MemPak");
     out.settings_x = tab_w("Device") + tab_w("MemPak") + tab_w("Skin");
     out.settings_w = tab_w("Settings");
     TTF_CloseFont(font);
@@ -173,6 +178,28 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     auto picture = [&](const char* what) {
         if (!steps.empty()) screen.save_png(*win, fs::path(steps) / (std::to_string(++step) + "-" + what + ".png"));
     };
+    // The middle of the rightmost primary button on the topmost (or the
+    // bottom-most) row of them: the modal's buttons sit right of its list.
+    auto primary_button = [&](bool topmost) -> std::optional<std::pair<int, int>> {
+        int top = -1, bottom = -1;
+        screen.scan(*win, [&](int, int py, const Rgba& p) {
+            if (!Screen::near(p, primary, 6)) return;
+            if (top < 0) top = py;
+            bottom = py;
+        });
+        if (top < 0) return std::nullopt;
+        const int row = topmost ? top + 10 : bottom - 10;
+        int run_start = -1, last_start = -1, last_end = -1, prev = -10;
+        screen.scan(*win, [&](int px, int py, const Rgba& p) {
+            if (py != row || !Screen::near(p, primary, 6)) return;
+            if (px > prev + 3) run_start = px;
+            last_start = run_start;
+            last_end = px;
+            prev = px;
+        });
+        if (last_start < 0) return std::nullopt;
+        return std::make_pair((last_start + last_end) / 2, row);
+    };
     std::optional<Window> tk;
     for (int attempt = 0; attempt < 3 && !tk; ++attempt) {
         ASSERT_TRUE(pointer(screen, *win, 5, 8, false));
@@ -185,27 +212,7 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
         // The Add button: the topmost of the modal's primary buttons, right of
         // the list (whose selected row has a like colour).
         std::optional<std::pair<int, int>> add;
-        wait_until(
-            [&] {
-                int top = -1;
-                screen.scan(*win, [&](int, int py, const Rgba& p) {
-                    if (top < 0 && Screen::near(p, primary, 6)) top = py;
-                });
-                if (top < 0) return false;
-                const int row = top + 10;
-                int run_start = -1, last_start = -1, last_end = -1, prev = -10;
-                screen.scan(*win, [&](int px, int py, const Rgba& p) {
-                    if (py != row || !Screen::near(p, primary, 6)) return;
-                    if (px > prev + 3) run_start = px;
-                    last_start = run_start;
-                    last_end = px;
-                    prev = px;
-                });
-                if (last_start < 0) return false;
-                add = std::make_pair((last_start + last_end) / 2, row);
-                return true;
-            },
-            20.0);
+        wait_until([&] { return (add = primary_button(true)).has_value(); }, 20.0);
         picture("modal");
         if (!add) continue;
         ASSERT_TRUE(pointer(screen, *win, add->first, add->second, true));
@@ -221,6 +228,45 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     if (const std::string shot = env_or_empty("KORVI_E2E_DIALOG_SHOT"); !shot.empty()) screen.save_png(*tk, shot);
     screen.close(*tk);
     EXPECT_TRUE(wait_until([&] { return !screen.find("Skin Search Directory").has_value(); }, 30.0));
+    // The modal's OK, its bottom-most button, closes it.
+    const auto ok = primary_button(false);
+    ASSERT_TRUE(ok) << "the Skin Search Directories modal is gone before its OK";
+    ASSERT_TRUE(pointer(screen, *win, ok->first, ok->second, true));
+    EXPECT_TRUE(wait_until([&] { return !primary_button(true).has_value(); }, 30.0)) << "the modal stayed open";
+
+    // MemPak > Read Virtual MemPak: the system's own save chooser, owned by
+    // the Korvi window and centred over it, as Tk's own chooser is on X11.
+    // The item lies below two items and a separator.
+    const int pak_item_y = 22 + 4 + 2 * 22 + 9 + 11;
+    std::optional<Window> chooser;
+    for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
+        ASSERT_TRUE(pointer(screen, *win, 5, 8, false));
+        ASSERT_TRUE(pointer(screen, *win, tabs.mempak_x + tabs.mempak_w / 2, 11, true));
+        ASSERT_TRUE(pointer(screen, *win, tabs.mempak_x + 60, pak_item_y, true));
+        picture("mempak");
+        wait_until([&] { return (chooser = screen.find("Save MemPak Dump")).has_value(); }, 30.0);
+    }
+    ASSERT_TRUE(chooser) << "the MemPak save chooser never showed\n" << diagnose();
+    const RunResult chooser_owner = run_program({wine, owner_probe, "Save MemPak Dump"},
+                                                environment_with({{"WINEDEBUG", "-all"}}), 60.0);
+    EXPECT_EQ(chooser_owner.code, 0) << "no owner (1: no window, 2: no owner)\n" << chooser_owner.err;
+    EXPECT_EQ(chooser_owner.out.rfind("Korvi ", 0), 0u) << "owned by \"" << chooser_owner.out << "\"";
+    // Centred over the window, unless the screen's edge pushed it (a few pixels of frame either way).
+    XWindowAttributes chooser_attrs;
+    const auto main_at = screen.origin(*win);
+    const auto chooser_at = screen.origin(*chooser);
+    ASSERT_TRUE(main_at && chooser_at && XGetWindowAttributes(screen.display(), *chooser, &chooser_attrs));
+    const int main_centre_x = main_at->first + attrs.width / 2;
+    const int chooser_centre_x = chooser_at->first + chooser_attrs.width / 2;
+    EXPECT_NEAR(chooser_centre_x, main_centre_x, 16) << "chooser at " << chooser_at->first << "," << chooser_at->second;
+    if (chooser_attrs.height < attrs.height) {
+        EXPECT_NEAR(chooser_at->second + chooser_attrs.height / 2, main_at->second + attrs.height / 2, 40);
+    }
+    if (const std::string shot = env_or_empty("KORVI_E2E_CHOOSER_SHOT"); !shot.empty()) {
+        screen.save_png(*chooser, shot);
+    }
+    screen.close(*chooser);
+    EXPECT_TRUE(wait_until([&] { return !screen.find("Save MemPak Dump").has_value(); }, 30.0));
 
     dev.stop_stream();
     screen.close(*win);
