@@ -8,7 +8,8 @@
 // and KORVI_WINDOW_OWNER_EXE (win32/window_owner.cpp, built for Windows) set.
 // Clicks go through xdotool (XTEST): Wine reads real input only.
 // Pictures: KORVI_E2E_SHOT (the window with A pressed), KORVI_E2E_DIALOG_SHOT
-// (the Tk window), KORVI_E2E_CHOOSER_SHOT (the MemPak save chooser),
+// (the Tk window), KORVI_E2E_CHOOSER_SHOT (the screen with the MemPak save
+// chooser open over the window),
 // KORVI_E2E_STEPS (a folder: the window after each click).
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
         EXPECT_NEAR(chooser_at->second + chooser_attrs.height / 2, main_at->second + attrs.height / 2, 40);
     }
     if (const std::string shot = env_or_empty("KORVI_E2E_CHOOSER_SHOT"); !shot.empty()) {
-        screen.save_png(*chooser, shot);
+        screen.save_png(DefaultRootWindow(screen.display()), shot);
     }
     screen.close(*chooser);
     EXPECT_TRUE(wait_until([&] { return !screen.find("Save MemPak Dump").has_value(); }, 30.0));
