@@ -17,7 +17,6 @@ set(KORVI_UNITY_SOLO
   keys/linux_injector.cpp keys/injector_win.cpp  # a debug tag of their own
   maintenance/fw_flash.cpp maintenance/update_checks.cpp
   maintenance/http_stream_curl.cpp      # curl callbacks named as http_client_curl's
-  skins/skin.cpp  # a path helper named as elements'
 )
 # Targets whose files share too many file-local names (each dialog's layout
 # constants) to be batched.

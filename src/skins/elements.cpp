@@ -37,16 +37,11 @@ bool int_text(const Attributes& a, const char* key) {
 
 int to_int32(std::string_view text) { return static_cast<int>(skins::_toint(text)); }
 
-std::string slashed(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 // Steps 1 to 3 of finding an element image: the file to load, or nothing
 // (after the kind's warning) when nothing usable exists at the joined path.
 std::optional<std::string> find_image(const Attributes& a, const char* kind, skins::SkinImages& images) {
     const std::string& dir = required(a, "dir");
-    std::string rel = slashed(required(a, "image"));
+    std::string rel = skins::slashed(required(a, "image"));
     if (skins::is_remote_path(rel)) {
         _dbg(std::string("Warning - ") + kind + " image not found: " + rel);
         return std::nullopt;
@@ -125,7 +120,7 @@ Background::Background(const Attributes& a, skins::SkinImages& images) {
     success = false;
     name = required(a, "name");
     identity.clear();
-    rel_image = slashed(required(a, "image"));
+    rel_image = skins::slashed(required(a, "image"));
     const std::string& dir = required(a, "dir");
     image = skins::join_image_path(dir, rel_image);
     const std::string* colour = attr(a, "color");

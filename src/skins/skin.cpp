@@ -28,11 +28,6 @@ fs::path absolute_normal(const fs::path& p) {
     return abs;
 }
 
-std::string slashed(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 Attributes attributes_of(const pugi::xml_node& node) {
     Attributes a;
     for (const pugi::xml_attribute& at : node.attributes()) a.emplace(at.name(), at.value());
@@ -104,7 +99,7 @@ void Skin::_load(const std::string& base_dir, const std::optional<std::string>& 
     fs::path abs_dir = absolute_normal(util::u8_path(xml_path).parent_path());
     dir = util::u8_text(abs_dir);
     fs::path rel = abs_dir.lexically_relative(absolute_normal(util::u8_path(base_dir)));
-    rel_dir = slashed(rel.empty() ? dir : util::u8_text(rel));
+    rel_dir = skins::slashed(rel.empty() ? dir : util::u8_text(rel));
 
     pugi::xml_node root = doc.document_element();
     if (!root || std::string_view(root.name()) != "skin") return;

@@ -184,4 +184,9 @@ int to_px(double v) {
     return static_cast<int>(std::trunc(v));
 }
 
+std::string slashed(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
 }  // namespace korvi::skins

@@ -46,4 +46,8 @@ std::optional<Rgba> parse_counter_color(std::string_view text);
 // no later sum can overflow.
 int to_px(double v);
 
+// A path text of skin.xml with its backslashes made slashes: skins are
+// written on Windows and read everywhere.
+std::string slashed(std::string text);
+
 }  // namespace korvi::skins
