@@ -14,9 +14,6 @@ set(KORVI_UNITY_BATCH 16 CACHE STRING "Files in one batch of a unity build")
 # system headers that clash with another file's: compiled on their own.
 set(KORVI_UNITY_SOLO
   device/serial_port_posix.cpp          # <asm/termbits.h> beside <termios.h>
-  keys/linux_injector.cpp keys/injector_win.cpp  # a debug tag of their own
-  maintenance/fw_flash.cpp maintenance/update_checks.cpp
-  maintenance/http_stream_curl.cpp      # curl callbacks named as http_client_curl's
 )
 # Targets whose files share too many file-local names (each dialog's layout
 # constants) to be batched.

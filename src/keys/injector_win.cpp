@@ -12,6 +12,7 @@
 #include "keys/injector.h"
 #include "keys/win_key_event.h"
 #include "util/debug.h"
+#include "keys/log_tag.h"
 
 namespace korvi {
 
@@ -21,7 +22,6 @@ static_assert(KEYEVENTF_KEYUP == WIN_KEYEVENTF_KEYUP && MAPVK_VK_TO_VSC == WIN_M
 
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[KeyInject] "};
 
 using SendInputFn = UINT(WINAPI*)(UINT, LPINPUT, int);
 using MapVirtualKeyWFn = UINT(WINAPI*)(UINT, UINT);
@@ -64,7 +64,7 @@ private:
             }
         }
         if (!failure.empty()) {
-            _dbg("Win32 init failed: " + failure);
+            _dbg_inject("Win32 init failed: " + failure);
             _init_failed = true;
             return false;
         }
@@ -88,7 +88,7 @@ private:
         const UINT sent = send_input_(1, &input, static_cast<int>(sizeof(INPUT)));
         if (sent != 1) {
             const DWORD err = ::GetLastError();
-            _dbg("SendInput failed for " + std::string(name) + " (err=" + std::to_string(err) + ")");
+            _dbg_inject("SendInput failed for " + std::string(name) + " (err=" + std::to_string(err) + ")");
             return false;
         }
         return true;

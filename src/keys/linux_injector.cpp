@@ -8,12 +8,12 @@
 #include "keys/uinput_records.h"
 #include "util/debug.h"
 #include "util/groups.h"
+#include "keys/log_tag.h"
 
 namespace korvi {
 
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[KeyInject] "};
 
 const std::string& uinput_path() {
     static const std::string path(UINPUT_PATH);
@@ -60,14 +60,14 @@ bool LinuxInjector::_open_uinput() {
 
     if (const auto plumbing = sys_.plumbing_error()) {
         set_error("Kernel input support is unavailable: " + *plumbing);
-        _dbg("uinput plumbing failed: " + *plumbing);
+        _dbg_inject("uinput plumbing failed: " + *plumbing);
         return false;
     }
 
     const int fd = sys_.open_write_nonblock(uinput_path());
     if (fd < 0) {
         set_error(_describe_open_error(-fd));
-        _dbg("open(" + uinput_path() + ") failed: " + os_error_text(-fd));
+        _dbg_inject("open(" + uinput_path() + ") failed: " + os_error_text(-fd));
         return false;
     }
 
@@ -89,7 +89,7 @@ bool LinuxInjector::_open_uinput() {
     }();
     if (setup) {
         set_error("Could not create the virtual keyboard: " + *setup);
-        _dbg("uinput setup failed: " + *setup);
+        _dbg_inject("uinput setup failed: " + *setup);
         sys_.close(fd);
         return false;
     }
@@ -98,7 +98,7 @@ bool LinuxInjector::_open_uinput() {
     // Published only after the settle wait: sends before it would go to a device nobody listens to yet.
     _uinput_fd.store(fd, std::memory_order_release);
     set_error({});
-    _dbg("uinput device created (fd " + std::to_string(fd) + ")");
+    _dbg_inject("uinput device created (fd " + std::to_string(fd) + ")");
     return true;
 }
 
@@ -106,7 +106,7 @@ void LinuxInjector::_close_uinput() {
     std::lock_guard<std::mutex> hold(_uinput_lock);
     const int fd = _uinput_fd.exchange(-1, std::memory_order_acq_rel);
     if (fd < 0) return;
-    if (int r = sys_.ioctl_none(fd, UI_DEV_DESTROY_REQ); r < 0) _dbg("UI_DEV_DESTROY failed: " + os_error_text(-r));
+    if (int r = sys_.ioctl_none(fd, UI_DEV_DESTROY_REQ); r < 0) _dbg_inject("UI_DEV_DESTROY failed: " + os_error_text(-r));
     sys_.close(fd);
 }
 
@@ -126,12 +126,12 @@ bool LinuxInjector::_send_linux(std::string_view name, bool key_up) {
 
     const long written = sys_.write(fd, buffer);
     if (written < 0) {
-        _dbg("write failed for " + std::string(name) + ": " + os_error_text(static_cast<int>(-written)));
+        _dbg_inject("write failed for " + std::string(name) + ": " + os_error_text(static_cast<int>(-written)));
         return false;
     }
     // A key event without its sync report is not delivered as sent: count it as failed.
     if (static_cast<std::size_t>(written) != buffer.size()) {
-        _dbg("write failed for " + std::string(name) + ": short write (" + std::to_string(written) + " of " +
+        _dbg_inject("write failed for " + std::string(name) + ": short write (" + std::to_string(written) + " of " +
              std::to_string(buffer.size()) + " bytes)");
         return false;
     }

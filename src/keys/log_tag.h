@@ -7,5 +7,7 @@
 namespace korvi {
 
 constexpr util::DebugTag _dbg{"[Keybinds] "};
+// The injectors log under a tag of their own.
+constexpr util::DebugTag _dbg_inject{"[KeyInject] "};
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 // progress, status toasts and the clock. CommandChannel (command_channel.h) is
 // the real one; the maintenance tests drive a scripted fake.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +29,13 @@ public:
     // The monotonic clock and a pause on it.
     virtual std::int64_t now_ns() = 0;
     virtual void sleep_for(double seconds) = 0;
+
+    // The operation's progress in the shared record; nothing when it ends.
+    void set_progress(std::optional<ProgressInfo> p) {
+        SharedState& s = shared();
+        std::lock_guard lk(s.lock);
+        s.progress = std::move(p);
+    }
 };
 
 }  // namespace korvi

@@ -13,23 +13,17 @@
 #include "util/fs.h"
 #include "maintenance/sized_file.h"
 #include "util/status_colors.h"
+#include "maintenance/log_tag.h"
 
 namespace korvi {
 
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[Logic FW] "};
 
 std::string fmt(const char* format, double value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, format, value);
     return buf;
-}
-
-void set_progress(DeviceChannel& ch, std::optional<ProgressInfo> p) {
-    SharedState& s = ch.shared();
-    std::lock_guard lk(s.lock);
-    s.progress = std::move(p);
 }
 
 // Reads the release file, checking its size before reading it whole. Posts
@@ -64,7 +58,7 @@ bool request_bootloader(DeviceChannel& ch, const std::string& target_ver) {
     const Bytes params = to_bytes(target_ver);
     const std::int64_t deadline = ch.now_ns() + util::seconds_to_ns(FW_BOOT_DEADLINE);
     std::vector<std::uint16_t> _pending_sids;
-    _dbg("Sending RequestBootloader commands until ACK or " + fmt("%.1f", FW_BOOT_DEADLINE) + "s deadline");
+    _dbg_fw("Sending RequestBootloader commands until ACK or " + fmt("%.1f", FW_BOOT_DEADLINE) + "s deadline");
     while (ch.now_ns() < deadline) {
         if (poll_boot_acks(ch, _pending_sids)) return true;
         _pending_sids.push_back(ch._send(CMD_REQUEST_BOOT, params));
@@ -110,23 +104,23 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
     const std::string target_ver = "V" + std::to_string(footer->fwfn[0]) + "." + std::to_string(footer->fwfn[1]) +
                                    "." + std::to_string(footer->fwfn[2]);
     constexpr auto total = static_cast<std::int64_t>(FW_TOTAL_SIZE);
-    set_progress(ch, ProgressInfo{"Flashing " + target_ver + " - preparing bootloader…", 0, total, false,
+    ch.set_progress(ProgressInfo{"Flashing " + target_ver + " - preparing bootloader…", 0, total, false,
                                   ProgressKind::firmware_flash});
 
     if (!request_bootloader(ch, target_ver)) {
-        _dbg("RequestBootloader not ACKed after " + fmt("%.1f", FW_BOOT_DEADLINE) + "s");
-        set_progress(ch, std::nullopt);
+        _dbg_fw("RequestBootloader not ACKed after " + fmt("%.1f", FW_BOOT_DEADLINE) + "s");
+        ch.set_progress(std::nullopt);
         ch._set_status("Firmware update failed: device did not respond to bootloader request.", FAIL_COLOR, 4.0);
         return FwUpdateOutcome::no_bootloader;
     }
-    _dbg("RequestBootloader ACKed, proceeding with flash update");
+    _dbg_fw("RequestBootloader ACKed, proceeding with flash update");
     ch.set_baud(FW_BOOTLOADER_BAUD);
     {
         SharedState& s = ch.shared();
         std::lock_guard lk(s.lock);
         s.baud_rate = FW_BOOTLOADER_BAUD;
     }
-    _dbg("Set baud rate to 115200 for bootloader communication");
+    _dbg_fw("Set baud rate to 115200 for bootloader communication");
     ch.sleep_for(FW_BOOT_SETTLE);
 
     // 121 down to 1, then 0: the device boots from page 0, so it goes last.
@@ -146,15 +140,15 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
         const double timeout = p == 0 ? FW_PAGE0_TIMEOUT : FW_PAGE_TIMEOUT;
         bool ok = false;
         for (int attempt = 1; attempt <= FW_RETRIES && !ok; ++attempt) {
-            _dbg("Flashing page " + std::to_string(p) + ", attempt " + std::to_string(attempt) + "/" +
+            _dbg_fw("Flashing page " + std::to_string(p) + ", attempt " + std::to_string(attempt) + "/" +
                  std::to_string(FW_RETRIES) + ", timeout=" + fmt("%.1f", timeout) + "s");
             ok = page_confirmed(ch._send_await(CMD_FLASH_UPDATE, params, timeout), want);
         }
         if (!ok) {
-            set_progress(ch, ProgressInfo{"Flashing " + fw_name, static_cast<std::int64_t>(i * FW_PAGE_SIZE), total,
+            ch.set_progress(ProgressInfo{"Flashing " + fw_name, static_cast<std::int64_t>(i * FW_PAGE_SIZE), total,
                                           true, ProgressKind::firmware_flash});
             ch.sleep_for(FW_ERROR_HOLD);
-            set_progress(ch, std::nullopt);
+            ch.set_progress(std::nullopt);
             // One status only (a second would replace it): the device may now sit in its
             // bootloader, and only a new flash from the file brings it back.
             ch._set_status("Firmware update failed (page " + std::to_string(p) +
@@ -163,13 +157,13 @@ FwUpdateOutcome flash(DeviceChannel& ch, const std::string& path) {
             return FwUpdateOutcome::page_failed;
         }
         const auto done = std::min<std::int64_t>(static_cast<std::int64_t>((i + 1) * FW_PAGE_SIZE), total);
-        set_progress(ch, ProgressInfo{"Flashing " + fw_name, done, total, false, ProgressKind::firmware_flash});
+        ch.set_progress(ProgressInfo{"Flashing " + fw_name, done, total, false, ProgressKind::firmware_flash});
         char line[64];
         std::snprintf(line, sizeof line, "[%5.1f%%] page %3zu", 100.0 * static_cast<double>(i + 1) / FW_TOTAL_PAGES,
                       p);
-        _dbg(line);
+        _dbg_fw(line);
     }
-    set_progress(ch, std::nullopt);
+    ch.set_progress(std::nullopt);
     ch._set_status("Firmware update complete!  Reconnecting…", DONE_COLOR, 8.0);
     return FwUpdateOutcome::complete;
 }
@@ -200,12 +194,12 @@ FwUpdateOutcome flash_firmware_file(DeviceChannel& channel, const std::string& p
     try {
         return flash(channel, path);
     } catch (const std::exception& e) {
-        _dbg(std::string("Firmware update error: ") + e.what());
+        _dbg_fw(std::string("Firmware update error: ") + e.what());
     } catch (...) {
-        _dbg("Firmware update error");
+        _dbg_fw("Firmware update error");
     }
     // Unforeseen: leave no overlay behind that would keep the window from closing.
-    set_progress(channel, std::nullopt);
+    channel.set_progress(std::nullopt);
     channel._set_status("Firmware update failed.", FAIL_COLOR, 4.0);
     return FwUpdateOutcome::page_failed;
 }

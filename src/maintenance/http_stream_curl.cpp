@@ -82,7 +82,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
-std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
     // Headers without their blank line never happen; be safe anyway.
@@ -147,7 +147,7 @@ HttpStreamResult http_get_stream(std::string_view url, const HttpStreamOptions& 
         curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(std::max<std::size_t>(1024, options.read_size)));
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
         request.watch_cancel(options.cancel);
 

@@ -7,5 +7,8 @@
 namespace korvi {
 
 constexpr util::DebugTag _dbg{"[Logic MemPak] "};
+// The firmware flash and the update checks log under tags of their own.
+constexpr util::DebugTag _dbg_fw{"[Logic FW] "};
+constexpr util::DebugTag _dbg_update{"[Update] "};
 
 }  // namespace korvi

@@ -19,12 +19,6 @@ namespace {
 
 constexpr auto TOTAL = static_cast<std::int64_t>(MEMPAK_TOTAL);
 
-void set_progress(DeviceChannel& ch, std::optional<ProgressInfo> p) {
-    SharedState& s = ch.shared();
-    std::lock_guard lk(s.lock);
-    s.progress = std::move(p);
-}
-
 std::string hex_addr(int a) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%04x", static_cast<unsigned>(a));
@@ -47,14 +41,14 @@ std::string strip_ascii(const Bytes& payload) {
 std::string wrong_size_text(std::uintmax_t found) { return "Wrong file size: " + std::to_string(found) + " bytes"; }
 
 void fail_block(DeviceChannel& ch, ProgressKind kind, const char* label, int a, const char* status) {
-    set_progress(ch, ProgressInfo{label + hex_addr(a), a, TOTAL, true, kind});
+    ch.set_progress(ProgressInfo{label + hex_addr(a), a, TOTAL, true, kind});
     ch.sleep_for(MEMPAK_ERROR_HOLD);
-    set_progress(ch, std::nullopt);
+    ch.set_progress(std::nullopt);
     ch._set_status(status, FAIL_COLOR, 4.0);
 }
 
 void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, const std::atomic<bool>& cancel) {
-    set_progress(ch, ProgressInfo{"Reading", 0, TOTAL, false, ProgressKind::mempak_read});
+    ch.set_progress(ProgressInfo{"Reading", 0, TOTAL, false, ProgressKind::mempak_read});
     Bytes image;
     image.reserve(MEMPAK_TOTAL);
     for (int a = 0; a < MEMPAK_TOTAL; a += MEMPAK_CHUNK) {
@@ -70,7 +64,7 @@ void do_read(DeviceChannel& ch, const std::string& path, std::string_view cmd, c
         }
         if (cancel.load()) return;
         if (!ok) return fail_block(ch, ProgressKind::mempak_read, "Read failed at ", a, "MemPak read failed.");
-        set_progress(ch, ProgressInfo{"Reading", a + MEMPAK_CHUNK, TOTAL, false, ProgressKind::mempak_read});
+        ch.set_progress(ProgressInfo{"Reading", a + MEMPAK_CHUNK, TOTAL, false, ProgressKind::mempak_read});
     }
     // Through a temporary file and a rename: a failed save never truncates the user's file.
     const util::FileResult w = util::write_file_atomic(util::u8_path(path), image);
@@ -88,7 +82,7 @@ void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, 
     if (!file.data) return ch._set_status("Cannot open file: " + file.open_error, FAIL_COLOR, 4.0);
     const auto& data = file.data;
 
-    set_progress(ch, ProgressInfo{"Writing", 0, TOTAL, false, ProgressKind::mempak_write});
+    ch.set_progress(ProgressInfo{"Writing", 0, TOTAL, false, ProgressKind::mempak_write});
     for (int a = 0; a < MEMPAK_TOTAL; a += MEMPAK_CHUNK) {
         if (cancel.load()) return;
         const ByteView block(data->data() + a, MEMPAK_CHUNK);
@@ -105,7 +99,7 @@ void do_write(DeviceChannel& ch, const std::string& path, std::string_view cmd, 
         }
         if (cancel.load()) return;
         if (!ok) return fail_block(ch, ProgressKind::mempak_write, "Write failed at ", a, "MemPak write failed.");
-        set_progress(ch, ProgressInfo{"Writing", a + MEMPAK_CHUNK, TOTAL, false, ProgressKind::mempak_write});
+        ch.set_progress(ProgressInfo{"Writing", a + MEMPAK_CHUNK, TOTAL, false, ProgressKind::mempak_write});
     }
     ch._set_status("MemPak write complete!", DONE_COLOR, 4.0);
 }
@@ -152,7 +146,7 @@ void run_pak_op(DeviceChannel& channel, const std::string& path, const Bytes& cm
     } catch (...) {
         _dbg("MemPak operation error");
     }
-    set_progress(channel, std::nullopt);
+    channel.set_progress(std::nullopt);
 }
 
 }  // namespace korvi

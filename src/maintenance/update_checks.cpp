@@ -9,12 +9,12 @@
 #include "app/settings.h"
 #include "maintenance/manifest.h"
 #include "util/debug.h"
+#include "maintenance/log_tag.h"
 
 namespace korvi {
 
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[Update] "};
 
 std::pair<std::string, std::string> copy_device(SharedState& shared) {
     std::lock_guard lk(shared.lock);
@@ -35,9 +35,9 @@ void answer_anyway(std::string_view what, Check&& check) {
     try {
         std::forward<Check>(check)();
     } catch (const std::exception& e) {
-        _dbg(std::string(what) + " failed: " + e.what());
+        _dbg_update(std::string(what) + " failed: " + e.what());
     } catch (...) {
-        _dbg(std::string(what) + " failed");
+        _dbg_update(std::string(what) + " failed");
     }
 }
 
@@ -45,7 +45,7 @@ void answer_anyway(std::string_view what, Check&& check) {
 
 WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http) {
     if (disabled) return nullptr;
-    return workers.start("AppUpdateCheck", std::string(_dbg.tag), [&shared, http = cancellable(http, workers)] {
+    return workers.start("AppUpdateCheck", std::string(_dbg_update.tag), [&shared, http = cancellable(http, workers)] {
         auto search = _find_app_update(_fetch_latest_json(http));
         if (!search.found) return;
         std::lock_guard lk(shared.lock);
@@ -59,7 +59,7 @@ WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, const Se
 }
 
 WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http) {
-    return workers.start("ManualUpdateCheck", std::string(_dbg.tag), [&shared, http = cancellable(http, workers)] {
+    return workers.start("ManualUpdateCheck", std::string(_dbg_update.tag), [&shared, http = cancellable(http, workers)] {
         // Whatever goes wrong, the user who asked gets an answer that says so.
         ManualUpdateResult result = UpToDate{true};
         answer_anyway("Manual update check", [&] {
@@ -81,7 +81,7 @@ WorkerDone start_fw_update_check(WorkerSet& workers, SharedState& shared, bool d
     const auto device = copy_device(shared);
     const std::string name = device.first, version = device.second;
     if (name.empty() || version.empty()) return nullptr;
-    return workers.start("FwUpdateCheck", std::string(_dbg.tag),
+    return workers.start("FwUpdateCheck", std::string(_dbg_update.tag),
                          [&shared, http = cancellable(http, workers), name, version] {
         auto search = _find_fw_update(_fetch_latest_json(http), name, version);
         if (!search.found) return;
@@ -93,7 +93,7 @@ WorkerDone start_fw_update_check(WorkerSet& workers, SharedState& shared, bool d
 WorkerDone start_fw_manual_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http) {
     const auto device = copy_device(shared);
     const std::string name = device.first, version = device.second;
-    return workers.start("FwManualCheck", std::string(_dbg.tag),
+    return workers.start("FwManualCheck", std::string(_dbg_update.tag),
                          [&shared, http = cancellable(http, workers), name, version] {
         FwCheckResult result{false, std::nullopt, true};
         answer_anyway("Firmware check", [&] {
