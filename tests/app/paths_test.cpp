@@ -150,5 +150,44 @@ TEST(LexicalNormpath, IsAbsolute) {
     EXPECT_FALSE(is_absolute_path("\\a", W::windows));
 }
 
+// The key that tells when two skin directory entries name one directory, for
+// the settings' de-duplication and the catalog alike: entries with one key are
+// one directory, on either system's rules.
+TEST(SkinDirPathKey, Table) {
+    struct C {
+        std::string path, posix, windows;
+    };
+    const C cases[] = {
+        {"/home/me/skins", "/home/me/skins", "\\home\\me\\skins"},
+        {"/home/me/skins/", "/home/me/skins", "\\home\\me\\skins"},
+        {"/home/me/./skins//", "/home/me/skins", "\\home\\me\\skins"},
+        {"/home/me/x/../skins", "/home/me/skins", "\\home\\me\\skins"},
+        {"/home/Me/Skins", "/home/Me/Skins", "\\home\\me\\skins"},
+        {"//home/me/skins", "/home/me/skins", "\\\\home\\me\\skins"},
+        {"///home/me/skins", "/home/me/skins", "\\\\\\home\\me\\skins"},
+        {"/", "/", "\\"},
+        {"//", "/", "\\\\"},
+        {"/..", "/", "\\"},
+        {"skins", "skins", "skins"},
+        {"./skins/", "skins", "skins"},
+        {"../skins", "../skins", "..\\skins"},
+        {"a/../..", "..", ".."},
+        {"", ".", "."},
+        {"C:/Korvi/Skins/", "C:/Korvi/Skins", "c:\\korvi\\skins"},
+        {"c:\\korvi\\x\\..\\SKINS", "c:\\korvi\\x\\..\\SKINS", "c:\\korvi\\skins"},
+        {"C:\\..\\Skins", "C:\\..\\Skins", "c:\\skins"},
+        {"C:", "C:", "c:"},
+        {"D:\\Korvi\\Skins", "D:\\Korvi\\Skins", "d:\\korvi\\skins"},
+        {"\\\\Srv\\Share\\Skins\\", "\\\\Srv\\Share\\Skins\\", "\\\\srv\\share\\skins"},
+        {"\\\\srv\\share\\..\\x", "\\\\srv\\share\\..\\x", "\\\\srv\\share\\x"},
+        {"/Skins/\xC3\x84pfel", "/Skins/\xC3\x84pfel", "\\skins\\\xC3\xA4pfel"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(skin_dir_path_key(c.path, W::posix), c.posix);
+        EXPECT_EQ(skin_dir_path_key(c.path, W::windows), c.windows);
+    }
+}
+
 }  // namespace
 }  // namespace korvi
