@@ -62,6 +62,20 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
     return {};
 }
 
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // link() refuses an existing name, so no race can overwrite what is at to.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return {};
+    }
+    if (errno == EEXIST) return std::make_error_code(std::errc::file_exists);
+    // No hard links here: a plain rename, once to is seen free.
+    std::error_code ec;
+    if (std::filesystem::exists(to, ec)) return std::make_error_code(std::errc::file_exists);
+    std::filesystem::rename(from, to, ec);
+    return ec;
+}
+
 std::error_code link_or_copy(const std::filesystem::path& existing, const std::filesystem::path& copy) {
     // Without AT_SYMLINK_FOLLOW a link gets a second name itself, not its target.
     if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, copy.c_str(), 0) == 0) return {};

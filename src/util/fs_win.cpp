@@ -65,6 +65,14 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
     return {};
 }
 
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken.
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return std::make_error_code(std::errc::file_exists);
+    return {static_cast<int>(err), std::system_category()};
+}
+
 std::error_code link_or_copy(const std::filesystem::path& existing, const std::filesystem::path& copy) {
     // CreateHardLinkW follows a link; a link gets a new link with its target instead.
     std::error_code ec;
