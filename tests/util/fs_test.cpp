@@ -411,6 +411,13 @@ TEST(KeptCopies, ACopyIsDoneOnlyWhenEveryByteIsWritten) {
     }
 }
 
+// The names the rename tables start from: two files and a folder with a file.
+void write_file_other_and_folder(const fs::path& dir) {
+    write_text_file(dir / "file", "file");
+    write_text_file(dir / "other", "other");
+    write_text_file(dir / "folder" / "inside", "inside");
+}
+
 // A rename the system refuses tells why and changes neither name.
 TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
     struct Row {
@@ -428,9 +435,7 @@ TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir tmp;
-        write_text_file(tmp / "file", "file");
-        write_text_file(tmp / "other", "other");
-        write_text_file(tmp / "folder" / "inside", "inside");
+        write_file_other_and_folder(tmp.path());
         const auto before = korvi::testing::tree_contents(tmp.path());
         const std::error_code ec = rename_over(tmp.path() / row.from, tmp.path() / row.to);
 #ifdef _WIN32
@@ -462,9 +467,7 @@ TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir tmp;
-        write_text_file(tmp / "file", "file");
-        write_text_file(tmp / "other", "other");
-        write_text_file(tmp / "folder" / "inside", "inside");
+        write_file_other_and_folder(tmp.path());
         auto expected = korvi::testing::tree_contents(tmp.path());
         const std::error_code ec = rename_no_replace(tmp / "file", tmp.path() / row.to);
         if (row.moved) {
