@@ -30,7 +30,7 @@ public:
     std::vector<std::string> lines;
 };
 
-std::set<std::string> names_in(const std::filesystem::path& dir) {
+inline std::set<std::string> names_in(const std::filesystem::path& dir) {
     std::set<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename().string());
     return out;
