@@ -51,9 +51,6 @@ OS_HEADERS = {
     "pty.h", "locale.h", "wctype.h", "SDL_syswm.h",
 }
 OS_HEADER_FOLDERS = ("sys/", "linux/", "asm/", "X11/", "fontconfig/")
-# Shared files whose system calls are still to move into platform files of
-# their own; an entry goes with its move.
-NOT_YET_MOVED = {"app/paths.cpp", "app/settings.cpp", "maintenance/skins_archive.cpp", "skins/image.cpp"}
 
 
 def is_os_header(name):
@@ -95,7 +92,7 @@ def read_includes(src):
                     if m:
                         edges.append((number, m.group(1)))
                     m = SYSTEM_INCLUDE.match(line)
-                    if m and is_os_header(m.group(1)) and not PLATFORM_FILE.search(name) and rel not in NOT_YET_MOVED:
+                    if m and is_os_header(m.group(1)) and not PLATFORM_FILE.search(name):
                         os_includes.append((rel, number, m.group(1)))
             graph[rel] = edges
     return graph, sorted(os_includes)

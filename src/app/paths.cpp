@@ -1,20 +1,14 @@
 #include "app/paths.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "app/paths_sys.h"
 #include "util/path_text.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pwd.h>
-#include <unistd.h>
-#endif
+#include "util/unicode_text.h"
 
 namespace korvi {
 namespace {
@@ -125,53 +119,6 @@ std::string normpath_posix(std::string_view path) {
 std::mutex g_program_mutex;
 std::optional<std::string> g_program_path;
 
-std::string running_executable() {
-#ifdef _WIN32
-    // The wide name: argv[0] and the narrow calls give it in the ANSI code
-    // page, which has no letters for most of the world's user names.
-    std::wstring buf(32768, L'\0');
-    const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    buf.resize(n < buf.size() ? n : 0);
-    return util::u8_text(std::filesystem::path(std::move(buf)));
-#else
-    std::error_code ec;
-    const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : util::u8_text(p);
-#endif
-}
-
-#ifndef _WIN32
-// Linux only: Windows keeps the settings beside the program.
-std::optional<std::string> env_value(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-}
-
-std::optional<std::string> home_dir() {
-    if (auto h = env_value("HOME"); h && !h->empty()) return h;
-    // No HOME (a service environment): the password database knows the home.
-    std::vector<char> buf(16384);
-    struct passwd pw {};
-    struct passwd* res = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir && *res->pw_dir)
-        return std::string(res->pw_dir);
-    return std::nullopt;
-}
-#endif
-
-#ifndef _WIN32
-// Installed, /usr/bin/korvi is a link into the program's own folder, where the
-// resources lie: a program path that names a link stands for its target.
-std::string followed_link(const std::string& program) {
-    std::error_code ec;
-    const std::filesystem::path path = util::u8_path(program);
-    if (!std::filesystem::is_symlink(path, ec)) return program;
-    const auto target = std::filesystem::canonical(path, ec);
-    return ec ? program : util::u8_text(target);
-}
-#endif
-
 std::string current_dir() {
     std::error_code ec;
     const auto p = std::filesystem::current_path(ec);
@@ -193,6 +140,18 @@ bool is_absolute_path(std::string_view path, PathFlavor flavor) {
     // A UNC prefix counts as absolute, as does a drive with a root.
     if (r.drive.size() >= 2 && r.drive[0] == '\\' && r.drive[1] == '\\') return true;
     return !r.drive.empty() && !r.root.empty();
+}
+
+std::string skin_dir_path_key(const std::string& path, PathFlavor flavor) {
+    std::string key = lexical_normpath(path, flavor);
+    // The two leading slashes normalisation keeps name the root on Linux too.
+    if (flavor == PathFlavor::posix && key.starts_with("//")) key.erase(0, 1);
+    if (flavor == PathFlavor::windows) {
+        for (char& c : key)
+            if (c == '/') c = '\\';
+        key = util::lower_text(key);
+    }
+    return key;
 }
 
 std::string join_path(std::string_view dir, std::string_view rel, PathFlavor flavor) {
@@ -244,23 +203,12 @@ void set_program_path(std::string argv0) {
 }
 
 std::string executable_dir() {
-#ifdef _WIN32
-    // The system knows the program's own name, whole and in UTF-16; argv[0]
-    // is ANSI, and a bare or relative one says nothing reliable either.
-    const std::optional<std::string> program = running_executable();
-#else
     std::optional<std::string> program;
     {
         std::lock_guard lock(g_program_mutex);
         program = g_program_path;
     }
-    // A bare name was found through PATH; the working directory has nothing to
-    // do with where it lives, so ask the system instead.
-    const bool bare = program && program->find('/') == std::string::npos;
-    if (!program || program->empty() || bare) program = running_executable();
-    program = followed_link(*program);
-#endif
-    return executable_dir_from(*program, current_dir(), native_path_flavor());
+    return executable_dir_from(paths_sys::program_file(std::move(program)), current_dir(), native_path_flavor());
 }
 
 std::string resource_path(std::string_view rel) { return join_path(executable_dir(), rel, native_path_flavor()); }
@@ -284,11 +232,9 @@ std::string app_base_dir_from(PathFlavor flavor, std::string_view exe_dir, std::
 }
 
 std::string app_base_dir() {
-#ifdef _WIN32
-    return app_base_dir_from(PathFlavor::windows, executable_dir(), std::nullopt, std::nullopt);
-#else
-    return app_base_dir_from(PathFlavor::posix, executable_dir(), env_value("XDG_CONFIG_HOME"), home_dir());
-#endif
+    paths_sys::Environment env = paths_sys::environment();
+    return app_base_dir_from(native_path_flavor(), executable_dir(), std::move(env.xdg_config_home),
+                             std::move(env.home));
 }
 
 }  // namespace korvi

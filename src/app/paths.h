@@ -29,6 +29,11 @@ std::string lexical_normpath(std::string_view path, PathFlavor flavor);
 
 bool is_absolute_path(std::string_view path, PathFlavor flavor);
 
+// A skin directory's path key, which tells when two entries name one
+// directory: lexically normalised; on Windows also with backslashes and folded
+// case (there Skins and skins are one directory, on Linux they are two).
+std::string skin_dir_path_key(const std::string& path, PathFlavor flavor = native_path_flavor());
+
 // The program path the process was started with (argv[0]). Until it is set,
 // the running executable's own path is used. Windows always uses the latter:
 // its argv[0] is in the ANSI code page.

@@ -1,12 +1,7 @@
 #include "app/settings.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include "app/ctrl_types.h"
 #include "app/settings_json.h"
@@ -164,17 +159,8 @@ std::optional<std::string> move_aside(const std::string& path) {
     if (!std::filesystem::is_regular_file(util::u8_path(path), ec)) return std::nullopt;
     for (int n = 0; n < MAX_BAD_COPIES; ++n) {
         const std::string target = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
-#ifndef _WIN32
-        // link() refuses an existing target, so no race can overwrite a copy.
-        if (::link(path.c_str(), target.c_str()) == 0) {
-            ::unlink(path.c_str());
-            _dbg("Kept the unreadable file as " + target);
-            return target;
-        }
-        if (errno == EEXIST) continue;
-#endif
-        if (std::filesystem::exists(util::u8_path(target), ec)) continue;
-        std::filesystem::rename(util::u8_path(path), util::u8_path(target), ec);
+        ec = util::rename_no_replace(util::u8_path(path), util::u8_path(target));
+        if (ec == std::errc::file_exists) continue;
         if (ec) return std::nullopt;
         _dbg("Kept the unreadable file as " + target);
         return target;

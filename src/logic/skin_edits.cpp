@@ -55,16 +55,6 @@ const BackgroundNames* match_background(const LoadedSkinNames& skin, const std::
 
 }  // namespace
 
-std::string skin_dir_path_key(const std::string& path, PathFlavor flavor) {
-    std::string key = lexical_normpath(path, flavor);
-    if (flavor == PathFlavor::windows) {
-        for (char& c : key)
-            if (c == '/') c = '\\';
-        key = lower_text(key);
-    }
-    return key;
-}
-
 std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string>& skins_dirs, PathFlavor flavor) {
     std::vector<std::string> out;
     std::set<std::string> seen;

@@ -14,13 +14,8 @@ namespace korvi {
 
 class LogicContext;
 
-// A directory entry's path key: lexically normalised; on Windows also with
-// backslashes and folded case (there Skins and skins are one directory, on
-// Linux they are two).
-std::string skin_dir_path_key(const std::string& path, PathFlavor flavor = native_path_flavor());
-
-// The entries in order, without each one whose path key equals an earlier
-// one's. Relative entries are compared as written.
+// The entries in order, without each one whose path key (skin_dir_path_key)
+// equals an earlier one's. Relative entries are compared as written.
 std::vector<std::string> _dedupe_skin_dirs_for_use(const std::vector<std::string>& skins_dirs,
                                                    PathFlavor flavor = native_path_flavor());
 

@@ -11,16 +11,9 @@
 #include <set>
 #include <system_error>
 
-#ifndef _WIN32
-#include <clocale>
-#include <locale.h>
-#endif
-
+#include "maintenance/skins_archive_sys.h"
 #include "util/fs.h"
 #include "util/path_text.h"
-#ifdef _WIN32
-#include "util/wide_text.h"
-#endif
 
 namespace korvi {
 
@@ -56,61 +49,12 @@ ArchivePtr open_zip(std::span<const std::uint8_t> data, std::string& error) {
     return a;
 }
 
-#ifndef _WIN32
-// libarchive turns member names into the thread's character set, and under a C
-// or POSIX locale it cannot do that for a name outside ASCII: it warns and gives
-// no name. The extraction runs with a UTF-8 character set on its own thread, so
-// names come out as UTF-8 whatever the program's locale is.
-class Utf8ThreadLocale {
-public:
-    Utf8ThreadLocale() {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-            _utf8 = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-            if (_utf8 != static_cast<locale_t>(0)) break;
-        }
-        if (_utf8 != static_cast<locale_t>(0)) _before = ::uselocale(_utf8);
-    }
-    ~Utf8ThreadLocale() {
-        if (_utf8 == static_cast<locale_t>(0)) return;
-        ::uselocale(_before);
-        ::freelocale(_utf8);
-    }
-    Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
-    Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
-
-private:
-    locale_t _utf8 = static_cast<locale_t>(0);
-    locale_t _before = static_cast<locale_t>(0);
-};
-#endif
-
 std::string entry_name(archive_entry* e) {
-#ifdef _WIN32
-    // libarchive keeps names as UTF-16 here; its UTF-8 form goes through the
-    // ANSI code page and loses every letter that page lacks.
-    if (const wchar_t* w = archive_entry_pathname_w(e); w && *w) {
-        if (std::string out = util::narrow(w); !out.empty()) return out;
-    }
-#endif
+    if (std::optional<std::string> name = archive_sys::system_entry_name(e)) return *name;
     if (const char* n = archive_entry_pathname_utf8(e)) return n;
     if (const char* n = archive_entry_pathname(e)) return n;
     return {};
 }
-
-#ifdef _WIN32
-bool reserved_on_windows(std::string_view comp) {
-    if (comp.back() == '.' || comp.back() == ' ') return true;
-    std::string stem(comp.substr(0, comp.find('.')));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    static const std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
-    for (const auto r : plain)
-        if (stem == r) return true;
-    if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9')
-        return true;
-    return false;
-}
-#endif
 
 enum class Place { ok, skip, fail };
 
@@ -472,6 +416,18 @@ private:
 
 bool is_folder_entry(std::string_view name) { return name.ends_with('/'); }
 
+bool reserved_file_name(std::string_view comp, PathFlavor flavor) {
+    if (flavor == PathFlavor::posix || comp.empty()) return false;
+    if (comp.find(':') != std::string_view::npos || comp.back() == '.' || comp.back() == ' ') return true;
+    std::string stem(comp.substr(0, comp.find('.')));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    for (const auto r : plain)
+        if (stem == r) return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9';
+}
+
 std::optional<std::vector<std::string>> member_path_components(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
     if (name.front() == '/' || name.front() == '\\') return std::nullopt;  // absolute, root or UNC
@@ -483,9 +439,7 @@ std::optional<std::vector<std::string>> member_path_components(std::string_view 
         const std::size_t cut = name.find_first_of("/\\", start);
         const std::string_view comp = name.substr(start, cut == std::string_view::npos ? cut : cut - start);
         if (comp.empty() || comp == "..") return std::nullopt;
-#ifdef _WIN32
-        if (comp != "." && (comp.find(':') != std::string_view::npos || reserved_on_windows(comp))) return std::nullopt;
-#endif
+        if (comp != "." && reserved_file_name(comp, native_path_flavor())) return std::nullopt;
         if (comp != ".") out.emplace_back(comp);
         if (cut == std::string_view::npos) break;
         start = cut + 1;
@@ -504,9 +458,7 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
     };
     auto keep_going = [&] { return !hooks.keep_going || hooks.keep_going(); };
     try {
-#ifndef _WIN32
-        const Utf8ThreadLocale utf8;
-#endif
+        const archive_sys::Utf8MemberNames utf8;
         // Pass 1: the headers only, for the member count and the entry cap.
         std::string error;
         ArchivePtr a = open_zip(data, error);

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/paths.h"
+
 namespace korvi {
 
 struct ExtractLimits {
@@ -60,6 +62,12 @@ struct ExtractOutcome {
 // component, a NUL, an absolute, drive or UNC name, a ".." part, and (on
 // Windows) reserved device names, colons and trailing dots or blanks.
 std::optional<std::vector<std::string>> member_path_components(std::string_view name);
+
+// Whether the flavour's file systems refuse a path component as a name of its
+// own: never on POSIX; on Windows a colon anywhere, a trailing dot or blank, and
+// the device names (CON, PRN, AUX, NUL, COM0-9, LPT0-9), also with an extension
+// or blanks after them, in any letter case.
+bool reserved_file_name(std::string_view component, PathFlavor flavor);
 
 // A folder entry: a name that ends with "/".
 bool is_folder_entry(std::string_view name);

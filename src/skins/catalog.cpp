@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/paths.h"
 #include "skins/values.h"
 #include "util/path_text.h"
 #include "util/unicode_text.h"
@@ -13,22 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using skins::_dbg;
-
-fs::path normal_form(const fs::path& p) {
-    fs::path n = p.lexically_normal();
-    if (n.has_relative_path() && n.filename().empty()) n = n.parent_path();
-    return n;
-}
-
-// One directory, one key: on Windows the file system ignores letter case
-// and takes both slashes, so C:/Skins and c:\skins\ are one entry.
-std::string directory_key(const fs::path& p) {
-#ifdef _WIN32
-    return util::lower_text(util::u8_text(normal_form(p).make_preferred()));
-#else
-    return util::u8_text(normal_form(p));
-#endif
-}
 
 void load_file(const fs::path& xml, const std::string& base_dir, SkinCatalog& out, skins::ImageStore& images) {
     const std::string path = util::u8_text(xml);
@@ -93,7 +78,7 @@ SkinCatalog load_skins(const std::vector<std::string>& skins_dirs, const std::st
         try {
             const fs::path entry = util::u8_path(d);
             const fs::path resolved = entry.is_absolute() ? entry : util::u8_path(base_dir) / entry;
-            std::string key = directory_key(resolved);
+            std::string key = skin_dir_path_key(util::u8_text(resolved));
             if (!seen.insert(key).second) continue;
             std::error_code ec;
             if (!fs::is_directory(resolved, ec) || ec) continue;

@@ -8,13 +8,10 @@
 #include <optional>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "skins/byte_order.h"
 #include "skins/gif.h"
 #include "skins/image_probe.h"
+#include "skins/large_pages.h"
 #include "skins/values.h"
 #include "util/fs.h"
 #include "util/path_text.h"
@@ -37,21 +34,8 @@ SDL_free_func g_free = nullptr;
 
 bool over_cap(std::size_t bytes) { return t_decode_cap != 0 && bytes > t_decode_cap; }
 
-// The pixels of a large picture (a background of tens of megapixels, its
-// copies and the skin drawn at its size) are written once from end to end:
-// in 4 KiB pages that is a fault for every page, a good part of loading such
-// a skin. Large blocks are given huge pages where the system allows them.
 void* with_large_pages(void* p, std::size_t n) {
-#if defined(__linux__)
-    constexpr std::size_t LARGE = 8u << 20, HUGE_PAGE = 2u << 20;
-    if (p && n >= LARGE) {
-        const auto start = (reinterpret_cast<std::uintptr_t>(p) + HUGE_PAGE - 1) & ~std::uintptr_t{HUGE_PAGE - 1};
-        const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~std::uintptr_t{HUGE_PAGE - 1};
-        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-#else
-    (void)n;
-#endif
+    if (p) advise_large_pages(p, n);
     return p;
 }
 

@@ -51,6 +51,11 @@ int remove_stale_temporaries(const std::filesystem::path& path);
 // never goes missing on the way. Never a copy: across volumes it fails.
 std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Puts the file or link that from names at to, which must not exist yet: a name
+// already at to is never replaced (std::errc::file_exists then, and from stays).
+// Never a copy: across volumes it fails.
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Gives the file or link that existing names a second name, copy, which must
 // not exist yet; a link is never followed. A hard link where the file system
 // makes one, else copy_entry. Nothing under existing changes.

@@ -74,6 +74,37 @@ TEST(SkinsArchiveNames, RefusedAndAcceptedNames) {
     }
 }
 
+// The names Windows' file systems cannot hold as given, on either system: no
+// POSIX name is refused. Characters Windows forbids in names but that are no
+// device name or colon (<>"|?*, control characters) are left to the system:
+// making such a file fails, and the extraction says why.
+TEST(SkinsArchiveNames, ReservedFileNamesByPathFlavor) {
+    struct Row {
+        std::string name;
+        bool windows;
+    };
+    const std::vector<Row> rows = {
+        {"CON", true},         {"con", true},         {"con.txt", true},     {"CON .txt", true},
+        {"Aux.tar.gz", true},  {"aux ", true},        {"nul", true},         {"PRN.png", true},
+        {"COM1", true},        {"com9.bin", true},    {"LPT9", true},        {"lpt0", true},
+        {"a.", true},          {"skin.", true},       {"bg.png ", true},     {"a ", true},
+        {"a:b", true},         {":", true},           {"C:", true},          {"COM10", false},
+        {"COMA", false},       {"CONSOLE", false},    {"icon.png", false},   {"aux_bg", false},
+        {"a<b", false},        {"a>b", false},        {"a\"b", false},       {"a|b", false},
+        {"a?b", false},        {"a*b", false},        {"a\x01" "b", false},    {"tab\tname", false},
+        {"bg.png", false},     {"Skins", false},      {".hidden", false},    {"a.b.c", false},
+        {" a", false},         {"\xC3\x84.png", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(reserved_file_name(row.name, PathFlavor::windows), row.windows);
+        EXPECT_FALSE(reserved_file_name(row.name, PathFlavor::posix));
+        // The member name rule takes the native flavour's answer.
+        const bool refused_here = !member_path_components("skin/" + row.name).has_value();
+        EXPECT_EQ(refused_here, reserved_file_name(row.name, native_path_flavor()));
+    }
+}
+
 struct ArchiveRig {
     TempDir tmp;
     fs::path target = tmp / "skins";

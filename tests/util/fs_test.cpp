@@ -411,6 +411,13 @@ TEST(KeptCopies, ACopyIsDoneOnlyWhenEveryByteIsWritten) {
     }
 }
 
+// The names the rename tables start from: two files and a folder with a file.
+void write_file_other_and_folder(const fs::path& dir) {
+    write_text_file(dir / "file", "file");
+    write_text_file(dir / "other", "other");
+    write_text_file(dir / "folder" / "inside", "inside");
+}
+
 // A rename the system refuses tells why and changes neither name.
 TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
     struct Row {
@@ -428,9 +435,7 @@ TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir tmp;
-        write_text_file(tmp / "file", "file");
-        write_text_file(tmp / "other", "other");
-        write_text_file(tmp / "folder" / "inside", "inside");
+        write_file_other_and_folder(tmp.path());
         const auto before = korvi::testing::tree_contents(tmp.path());
         const std::error_code ec = rename_over(tmp.path() / row.from, tmp.path() / row.to);
 #ifdef _WIN32
@@ -441,6 +446,43 @@ TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
 #endif
         EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), before);
     }
+}
+
+// A file moved aside goes to a free name only: a name that is taken keeps what
+// it holds, and the file stays where it was, so nothing is lost either way.
+TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
+    struct Row {
+        std::string what;
+        fs::path to;
+        bool moved;
+        bool taken;  // refused as std::errc::file_exists
+    };
+    const std::vector<Row> rows = {
+        {"to a free name", "file.bad", true, false},
+        {"to a free name in another folder", "folder/file.bad", true, false},
+        {"over a file", "other", false, true},
+        {"over a folder", "folder", false, true},
+        {"into a folder that is missing", "missing/file", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir tmp;
+        write_file_other_and_folder(tmp.path());
+        auto expected = korvi::testing::tree_contents(tmp.path());
+        const std::error_code ec = rename_no_replace(tmp / "file", tmp.path() / row.to);
+        if (row.moved) {
+            EXPECT_FALSE(ec) << ec.message();
+            expected.erase("file");
+            expected[row.to.generic_string()] = "file";
+        } else {
+            EXPECT_TRUE(ec);
+            EXPECT_EQ(ec == std::errc::file_exists, row.taken) << ec.message();
+        }
+        EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), expected);
+    }
+    TempDir tmp;
+    EXPECT_TRUE(rename_no_replace(tmp / "missing", tmp / "other"));
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 TEST(ReadCapped, RefusesLargeFilesAndDirectories) {

@@ -1,0 +1,45 @@
+#pragma once
+// The system calls that the file algorithms of fs.cpp are written over: one
+// table per platform (fs_posix.cpp, fs_win.cpp). Each call answers as the
+// POSIX call of its name does: a count, a descriptor or 0, else -1 with errno
+// set. An entry the platform has no call for is empty.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace korvi::util {
+
+struct OpenFileStatus {
+    bool regular = false;
+    std::uintmax_t size = 0;
+    unsigned mode = 0;  // the permission bits, as POSIX numbers them
+};
+
+struct FsCalls {
+    // A new file to write, never one already there and never through a link,
+    // in binary and not inherited by child processes. mode: the permission bits
+    // on POSIX; a Windows file is made readable and writable.
+    int (*create_new)(const std::filesystem::path& path, unsigned mode);
+    // A file to read, in binary, not inherited, never waiting on a FIFO; a link
+    // as the last component is followed only when follow_link (POSIX).
+    int (*open_to_read)(const std::filesystem::path& path, bool follow_link);
+    int (*fstat)(int fd, OpenFileStatus& status);
+    std::ptrdiff_t (*read)(int fd, void* data, std::size_t size);
+    std::ptrdiff_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*unlink)(const std::filesystem::path& path);
+    // The permission bits of an open file (POSIX).
+    int (*fchmod)(int fd, unsigned mode);
+    // What of the permission bits a closed copy keeps (Windows: read-only).
+    int (*keep_mode_closed)(const std::filesystem::path& path, unsigned mode);
+    // Opening a folder to read fails with EACCES rather than giving a descriptor (Windows).
+    bool folders_refuse_to_open = false;
+    // The reason a chain of links without end is refused with.
+    std::string symlink_loop_reason;
+};
+
+const FsCalls& system_fs_calls();
+
+}  // namespace korvi::util
