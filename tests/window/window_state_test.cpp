@@ -91,7 +91,7 @@ protected:
     }
     // What a user resize to w x h shows (that size is saved).
     Picture user_resized_to(Pair s) {
-        user_resize(s.first, s.second);
+        user_drag(s.first, s.second);
         return full_pass();
     }
     // The window and its whole frame inside the usable area.
