@@ -117,6 +117,7 @@ SizeEffects SizeAuthority::after_window_events(WmState now, const ScreenArea& ar
     // Restored: the window's own size again, inside the usable bounds with its frame.
     _own = fit_window_size(_own, area.usable, area.frame);
     _frame = area.frame;
+    _placed_before_frame = true;
     if (_own == _shown) {
         e.keep_on_screen = true;
     } else {
@@ -130,10 +131,16 @@ SizeEffects SizeAuthority::frame_changed(Borders frame, WmState now, const PumpR
     _frame = frame;
     const std::optional<WinSize> wanted = reads.wanted();
     // A maximised or fullscreen window has the frame the window manager gives it.
-    if (!wanted || imposed() || now.any()) return {};
-    // A window that still fits with its new frame keeps its size and place.
+    if (imposed() || now.any()) return {};
+    // The frame a restore was placed with can be the maximised one, told
+    // before the restore's own (openbox under load): placed again with this one.
+    SizeEffects placed;
+    placed.keep_on_screen = std::exchange(_placed_before_frame, false);
+    if (!wanted) return placed;
+    // A window that still fits with its new frame keeps its size, and its place
+    // unless that puts the frame off the screen.
     const std::optional<WinSize> usable = reads.usable();
-    if (fit_window_size(_shown, usable, frame) == _shown) return {};
+    if (fit_window_size(_shown, usable, frame) == _shown) return placed;
     SizeEffects e = our_size(fit_window_size(*wanted, usable, frame), now);
     e.redraw = true;
     return e;

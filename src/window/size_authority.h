@@ -141,6 +141,7 @@ private:
     Borders _frame;          // as of the last fit
     bool _held = false;      // the window manager kept its size against ours
     bool _released = false;  // a held size changed from outside since the last state change
+    bool _placed_before_frame = false;  // a restore placed the window; no frame has been told since
     // Saves not yet confirmed by an answer to a request of ours: the own size
     // and the saved size before them, and whether they are still those of the current pump.
     struct Undo {

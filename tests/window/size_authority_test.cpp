@@ -21,6 +21,7 @@ const WmState vertical{false, true, false};
 const WmState fullscreen{false, false, true};
 // A 1024 x 600 screen framed as openbox frames a window.
 const Borders openbox{20, 1, 5, 1};
+const Borders maximised_frame{19, 0, 0, 0};  // openbox's frame of a maximised window
 const ScreenArea screen{WinSize{1024, 600}, openbox};
 // The size the pair shown asks for, and the one it had saved before a user's resize.
 const WinSize wanted{766, 575};
@@ -458,6 +459,25 @@ TEST(SizeAuthority, SequencesFromTheWindowManager) {
           {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
           {[](SizeAuthority& a) { return a.resized({700, 500}, none, std::nullopt); }, saves(Save::anew)},
           {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, saves(Save::more)}},
+         {766, 575},
+         {766, 575}},
+        // openbox under load: the restore read before its frame, the maximised one read with it.
+        {"restored to the size it had, the frame told a pump late: placed again with it",
+         {{[](SizeAuthority& a) { return a.resized({1024, 581}, maximised, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, maximised); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none, maximised_frame)); }, keeps_on_screen()},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none)); }, keeps_on_screen()},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none)); }, {}}},
+         {766, 575},
+         {766, 575}},
+        {"restored before its own resize and frame: the frame placing it again",
+         {{[](SizeAuthority& a) { return a.resized({1024, 581}, maximised, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, maximised); }, {}},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none, maximised_frame)); }, refits({766, 575})},
+          {[](SizeAuthority& a) { return a.answered({766, 575}, {766, 575}, {1024, 581}); }, {}},
+          {[](SizeAuthority& a) { return a.after_pump(false, reads(none)); }, keeps_on_screen()},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none)); }, {}}},
          {766, 575},
          {766, 575}},
         {"a Reset Size whose request is refused",
