@@ -56,6 +56,15 @@ Bytes oled_position(const SDL_Rect& r, int mx, int my) {
 
 bool in_rect(const SDL_Rect& r, int x, int y) { return ui::Rect{r.x, r.y, r.w, r.h}.contains(x, y); }
 
+// A pointer that leaves the window (across an edge, or by the window moving
+// away from it) comes as a motion to the nearest point inside, then the leave:
+// that point is not where the pointer is, and hovers nothing.
+bool leave_is_next() {
+    SDL_Event next;
+    return SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+           next.type == SDL_WINDOWEVENT && next.window.event == SDL_WINDOWEVENT_LEAVE;
+}
+
 }  // namespace
 
 void RenderThread::_handle_events() {
@@ -102,14 +111,17 @@ void RenderThread::_handle_events() {
                         _menu_bar.drop_bar_surface();
                     }
                 } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
-                    // Below every drawn rectangle.
-                    _screen.set_mouse_pos({_screen.win_w() / 2, _screen.win_h() + 2000});
+                    _screen.park_mouse();
                 }
                 break;
             case SDL_KEYDOWN:
                 if (!overlay && !_dialog_host._dialog_key(e.key)) _menu_bar._handle_key(e);
                 break;
             case SDL_MOUSEMOTION:
+                if (leave_is_next()) {
+                    _screen.park_mouse();
+                    break;
+                }
                 _screen.set_mouse_pos({e.motion.x, e.motion.y});
                 if (!overlay) _menu_bar._handle_mouse_motion(e);
                 break;

@@ -57,6 +57,8 @@ public:
     // ---- The pointer, in window space ----
     std::pair<int, int> mouse_pos() const { return _main_mouse_pos; }
     void set_mouse_pos(std::pair<int, int> pos) { _main_mouse_pos = pos; }
+    // The pointer left the window: kept below every drawn rectangle, so nothing is hovered.
+    void park_mouse() { _main_mouse_pos = {_win_w / 2, _win_h + 2000}; }
     void request_hand_cursor() { _want_hand_cursor = true; }
     // Shows the cursor asked for during this frame, then forgets the request.
     void update_cursor();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace korvi::window {
 namespace {
@@ -39,6 +40,7 @@ WinSize fit_window_size(WinSize size, std::optional<WinSize> bounds, Borders fra
 
 SizeEffects SizeAuthority::our_size(WinSize wanted, WmState now, Ask ask) {
     _own = wanted;
+    _asking_again = false;
     // A size once refused is asked again for a new one of ours; never while a state imposes one.
     if (_state.any() || now.any()) return {};
     if (ask == Ask::when_other && _shown == wanted) return {};
@@ -70,9 +72,20 @@ SizeEffects SizeAuthority::resized(WinSize got, WmState now, std::optional<WinSi
         _held = false;
         _released = true;
     }
+    const std::optional<Request> request = std::exchange(_request, std::nullopt);
     if (imposed) {
         _undo.reset();
         return {};
+    }
+    if (request && got == request->before) {
+        // The window manager's word on the size before our request, arriving
+        // after it (a first configure at the creation size): not the user's.
+        if (request->again) {
+            _held = true;
+            return {};
+        }
+        _asking_again = true;
+        return asking(_own);
     }
     const WinSize before = _own;
     _own = got;
@@ -104,6 +117,7 @@ SizeEffects SizeAuthority::after_window_events(WmState now, const ScreenArea& ar
     // Restored: the window's own size again, inside the usable bounds with its frame.
     _own = fit_window_size(_own, area.usable, area.frame);
     _frame = area.frame;
+    _placed_before_frame = true;
     if (_own == _shown) {
         e.keep_on_screen = true;
     } else {
@@ -117,10 +131,16 @@ SizeEffects SizeAuthority::frame_changed(Borders frame, WmState now, const PumpR
     _frame = frame;
     const std::optional<WinSize> wanted = reads.wanted();
     // A maximised or fullscreen window has the frame the window manager gives it.
-    if (!wanted || imposed() || now.any()) return {};
-    // A window that still fits with its new frame keeps its size and place.
+    if (imposed() || now.any()) return {};
+    // The frame a restore was placed with can be the maximised one, told
+    // before the restore's own (openbox under load): placed again with this one.
+    SizeEffects placed;
+    placed.keep_on_screen = std::exchange(_placed_before_frame, false);
+    if (!wanted) return placed;
+    // A window that still fits with its new frame keeps its size, and its place
+    // unless that puts the frame off the screen.
     const std::optional<WinSize> usable = reads.usable();
-    if (fit_window_size(_shown, usable, frame) == _shown) return {};
+    if (fit_window_size(_shown, usable, frame) == _shown) return placed;
     SizeEffects e = our_size(fit_window_size(*wanted, usable, frame), now);
     e.redraw = true;
     return e;
@@ -152,10 +172,13 @@ SizeEffects SizeAuthority::after_pump(bool window_events, const PumpReads& reads
 SizeEffects SizeAuthority::answered(WinSize asked, WinSize got, WinSize before) {
     if (got.w < 1 || got.h < 1) got = asked;  // nothing to tell from
     _shown = got;
+    const bool again = std::exchange(_asking_again, false);
+    _request.reset();
     if (got == asked || got != before) {
         // Given, or another size the window manager chose: drawn at what it gave.
         _held = false;
         _undo.reset();
+        if (got != before) _request = Request{before, again};
         if (got == asked) return {};
         return showing(got);
     }

@@ -100,7 +100,10 @@ public:
     SizeEffects reset(WinSize native, const ScreenArea& area, WmState now);
     // The window took `got` without our asking; `now` is the window manager's
     // state as it reads at that moment, `saved` the size the shown pair has
-    // saved. The user's, and saved, unless imposed or held.
+    // saved. The user's, and saved, unless imposed or held, or unless it is
+    // the size the window had before our last request and no other size came
+    // since: that is the window manager's late word on the old size, and ours
+    // is asked again; coming back a second time, the window is held at it.
     SizeEffects resized(WinSize got, WmState now, std::optional<WinSize> saved);
     // After each pump; `window_events`: the pump had window events. Those make
     // the state be read: a change takes back the saves of that pump (the
@@ -110,7 +113,9 @@ public:
     // takes the pair's size again, fitted with it.
     SizeEffects after_pump(bool window_events, const PumpReads& reads);
     // The window has `got` after our request for `asked`; it had `before`.
-    // Kept at `before`, the size is held; what was last saved as the user's was the window manager's.
+    // Kept at `before`, the size is held; what was last saved as the user's
+    // was the window manager's. Changed, `before` is the size a late resize
+    // back to would be the window manager's (see resized).
     SizeEffects answered(WinSize asked, WinSize got, WinSize before);
 
     // The size the window goes back to when nothing imposes one.
@@ -136,6 +141,7 @@ private:
     Borders _frame;          // as of the last fit
     bool _held = false;      // the window manager kept its size against ours
     bool _released = false;  // a held size changed from outside since the last state change
+    bool _placed_before_frame = false;  // a restore placed the window; no frame has been told since
     // Saves not yet confirmed by an answer to a request of ours: the own size
     // and the saved size before them, and whether they are still those of the current pump.
     struct Undo {
@@ -144,6 +150,14 @@ private:
         bool this_pump = true;
     };
     std::optional<Undo> _undo;
+    // Our last request changed the window, from `before`; no resize has come
+    // since. `again`: that request was itself asked again after such a resize.
+    struct Request {
+        WinSize before;
+        bool again = false;
+    };
+    std::optional<Request> _request;
+    bool _asking_again = false;  // the size asked next is asked again
 };
 
 }  // namespace korvi::window

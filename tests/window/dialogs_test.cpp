@@ -36,7 +36,7 @@ TEST_F(Dialogs, HostShowsTheWindowAsItIs) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
     ui::Host& host = *rt;
-    user_resize(800, 560);
+    user_drag(800, 560);
     RenderThreadTestApi(*rt).draw_frame();
     const ui::GuiLayer layer = host.gui_layer();
     EXPECT_EQ(layer.target, screen().display());

@@ -175,7 +175,7 @@ TEST_F(Displays, ProgressOverlayDrawsTheBarAlone) {
 TEST_F(Displays, OverlaysDrawOnTheGuiLayer) {
     add_skin("gc", "gamecube", "Cube");
     start(catalog());
-    user_resize(800, 560);
+    user_drag(800, 560);
     RenderThreadTestApi(*rt).draw_frame();
     const Rgb before = rgb_at(screen().display(), 12, 560 - 20);
     const ui::GuiLayer gui = rt->gui_layer();

@@ -135,6 +135,20 @@ TEST_F(HeldSize, AHeldSizeAtStartUpLeavesTheSavedOneAlone) {
     EXPECT_EQ(settings->get("skin_window_sizes"), saved);
 }
 
+// fluxbox, now and then at start-up: its first configure, at the size the
+// window was made at, comes after the pair's own size was given.
+TEST_F(HeldSize, TheCreationSizeComingBackAfterThePairsSizeIsNotSaved) {
+    begin("wide");
+    ASSERT_EQ(size(), Pair(640, 520));
+    wm_sets({800, 560});
+    expect_shown_at({640, 520});
+    EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
+    // A drag afterwards is the user's.
+    wm_sets({700, 500});
+    expect_shown_at({700, 500});
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"wide:Default", {700, 500}}}));
+}
+
 // wmctrl -b add,maximized_vert,maximized_horz under fluxbox: the vertical flag
 // first, both a moment later, and a restore to the size in between.
 TEST_F(HeldSize, AMaximiseInTwoStepsSavesNoSizeOnTheWay) {

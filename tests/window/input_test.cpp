@@ -1,6 +1,7 @@
 // Window events pushed into SDL's queue on the dummy driver, pumped by the
 // stepped core, and what reaches the UI event queue.
 #include <climits>
+#include <functional>
 
 #include "keys/keybinds.h"
 #include "render/constants.h"
@@ -373,6 +374,44 @@ TEST_F(Input, MotionSwitchesTheOpenTabAlongTheBar) {
     motion(t2.x + 1, 5);
     pump();
     EXPECT_FALSE(menu_bar().open_idx());
+}
+
+// SDL tells a pointer leaving the window as a motion to the nearest point
+// inside, then the leave; that point hovers nothing, and the open menu stays.
+TEST_F(Input, APointerLeavingTheWindowHoversNoTabNorItem) {
+    begin();
+    struct Case {
+        const char* name;
+        std::function<std::pair<int, int>()> edge;  // where SDL puts the leaving pointer
+        bool leaves;
+        int open_after;
+    };
+    const Case cases[] = {
+        {"out across the top edge above Settings", [this] { return std::pair(tab(3).x + 1, 0); }, true, 1},
+        {"the window moved away, the pointer above-left of it", [] { return std::pair(0, 0); }, true, 1},
+        // Still inside: the bar's own switch along the tabs.
+        {"on the top row above Settings, staying", [this] { return std::pair(tab(3).x + 1, 0); }, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        menu_bar().open_idx() = 1;
+        const ui::Rect write_vpak = item(1, 4);
+        motion(write_vpak.x + 5, write_vpak.y + 5);
+        pump();
+        ASSERT_EQ(menu_bar().look().hover.item, 4u);
+        const auto [x, y] = c.edge();
+        motion(x, y);
+        if (c.leaves) window_event(SDL_WINDOWEVENT_LEAVE);
+        pump();
+        EXPECT_EQ(menu_bar().open_idx(), c.open_after);
+        const auto hover = menu_bar().look().hover;
+        if (c.leaves) {
+            EXPECT_FALSE(hover.tab);
+            EXPECT_FALSE(hover.item);
+        } else {
+            EXPECT_EQ(hover.tab, 3u);
+        }
+    }
 }
 
 TEST_F(Input, WheelMapping) {

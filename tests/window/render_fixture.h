@@ -77,6 +77,12 @@ protected:
         if (w > 0 && h > 0) SDL_SetWindowSize(screen().window(), w, h);
         RenderThreadTestApi(*rt).handle_window_resized(w, h);
     }
+    // A drag that ends at w x h, through a size on the way: a single resize back
+    // to the size the window had before a request of ours is the window manager's.
+    void user_drag(int w, int h) {
+        user_resize(w - 1, h - 1);
+        user_resize(w, h);
+    }
     std::string caption() const { return SDL_GetWindowTitle(screen().window()); }
     // The render thread's parts.
     window::Displays& displays() { return RenderThreadTestApi(*rt).displays(); }

@@ -21,6 +21,7 @@ const WmState vertical{false, true, false};
 const WmState fullscreen{false, false, true};
 // A 1024 x 600 screen framed as openbox frames a window.
 const Borders openbox{20, 1, 5, 1};
+const Borders maximised_frame{19, 0, 0, 0};  // openbox's frame of a maximised window
 const ScreenArea screen{WinSize{1024, 600}, openbox};
 // The size the pair shown asks for, and the one it had saved before a user's resize.
 const WinSize wanted{766, 575};
@@ -430,6 +431,55 @@ TEST(SizeAuthority, SequencesFromTheWindowManager) {
           {[](SizeAuthority& a) { return a.after_pump(false, reads(none)); }, {}}},
          {766, 575},
          {1000, 590}},
+        // The window manager's first configure, at the creation size, after our request.
+        {"start-up: the creation size coming back after the pair's size was given",
+         {{[](SizeAuthority& a) { return a.new_pair({640, 480}, screen, none); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {640, 480}); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, none); }, {}},
+          // Then the user's.
+          {[](SizeAuthority& a) { return a.resized({700, 500}, none, std::nullopt); }, saves(Save::anew)}},
+         {700, 500},
+         {700, 500}},
+        {"the size before our request coming back twice: held at it",
+         {{[](SizeAuthority& a) { return a.our_size({640, 480}, none); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, none); }, {}},
+          // The held size changed from outside: our own size comes back.
+          {[](SizeAuthority& a) { return a.resized({700, 500}, none, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, none); }, refits({640, 480})}},
+         {640, 480},
+         {700, 500}},
+        {"another resize first: the size before our request is then the user's",
+         {{[](SizeAuthority& a) { return a.our_size({640, 480}, none); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
+          {[](SizeAuthority& a) { return a.resized({700, 500}, none, std::nullopt); }, saves(Save::anew)},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, saves(Save::more)}},
+         {766, 575},
+         {766, 575}},
+        // openbox under load: the restore read before its frame, the maximised one read with it.
+        {"restored to the size it had, the frame told a pump late: placed again with it",
+         {{[](SizeAuthority& a) { return a.resized({1024, 581}, maximised, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, maximised); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none, maximised_frame)); }, keeps_on_screen()},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none)); }, keeps_on_screen()},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none)); }, {}}},
+         {766, 575},
+         {766, 575}},
+        {"restored before its own resize and frame: the frame placing it again",
+         {{[](SizeAuthority& a) { return a.resized({1024, 581}, maximised, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, maximised); }, {}},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none, maximised_frame)); }, refits({766, 575})},
+          {[](SizeAuthority& a) { return a.answered({766, 575}, {766, 575}, {1024, 581}); }, {}},
+          {[](SizeAuthority& a) { return a.after_pump(false, reads(none)); }, keeps_on_screen()},
+          {[](SizeAuthority& a) { return a.after_pump(true, reads(none)); }, {}}},
+         {766, 575},
+         {766, 575}},
         {"a Reset Size whose request is refused",
          {{[](SizeAuthority& a) { return a.our_size({360, 360}, none); }, asks({360, 360})},
           {[](SizeAuthority& a) { return a.answered({360, 360}, {766, 575}, {766, 575}); }, shows({766, 575})},

@@ -91,7 +91,7 @@ protected:
     }
     // What a user resize to w x h shows (that size is saved).
     Picture user_resized_to(Pair s) {
-        user_resize(s.first, s.second);
+        user_drag(s.first, s.second);
         return full_pass();
     }
     // The window and its whole frame inside the usable area.
@@ -180,6 +180,50 @@ TEST_F(WindowState, AMaximiseAndRestoreSavesNothingAndLeavesTheWindowFitted) {
         EXPECT_EQ(differing(held.get(), user.get()), 0);
         rt.reset();
         settings->set("skin_window_sizes", saved);
+    }
+}
+
+// openbox under load: the restore is read while the frame still reads the
+// maximised one, and its own frame comes a pump later. With that frame the
+// window is kept on the screen again.
+TEST_F(WindowState, ARestoreToldBeforeItsFrameIsPlacedAgainWithIt) {
+    const Borders maximised_frame{19, 0, 0, 0};
+    struct Case {
+        const char* name;
+        bool resize_first;  // the restore's size and place come before its state, as they mostly do
+    };
+    const Case cases[] = {
+        {"its size and place told first", true},
+        {"its state told first, then its size and place", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        if (HasFatalFailure()) return;
+        const Borders normal_frame = frame;
+        state = maximised;
+        frame = maximised_frame;
+        wm_sets(1024, 581, {0, 19});
+        ASSERT_EQ(size(), Pair(1024, 581));
+
+        state = {};
+        if (!c.resize_first) {
+            SDL_Event moved{};
+            moved.type = SDL_WINDOWEVENT;
+            moved.window.event = SDL_WINDOWEVENT_MOVED;
+            moved.window.windowID = SDL_GetWindowID(screen().window());
+            ASSERT_EQ(SDL_PushEvent(&moved), 1);
+            settle();
+        }
+        // Put back past the bottom right, its frame hanging off the screen.
+        wm_sets(766, 575, {400, 20});
+        frame = normal_frame;
+        settle();
+        EXPECT_EQ(size(), Pair(766, 575));
+        EXPECT_EQ(position(), Pair(257, 20));
+        expect_on_screen();
+        EXPECT_EQ(settings->get("skin_window_sizes"), saved);
+        rt.reset();
     }
 }
 
