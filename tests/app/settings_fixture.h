@@ -6,29 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "util/debug.h"
+#include "support/debug_capture.h"
 
 namespace korvi {
 namespace {
 
-// Captures the debug lines written while it lives.
-class DebugCapture {
-public:
-    DebugCapture() {
-        util::set_debug(true);
-        util::set_debug_sink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~DebugCapture() {
-        util::set_debug_sink({});
-        util::set_debug(false);
-    }
-    bool has_prefix(const std::string& prefix) const {
-        for (const auto& l : lines)
-            if (l.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
+using DebugCapture = testing::DebugCapture;
 
 inline std::set<std::string> names_in(const std::filesystem::path& dir) {
     std::set<std::string> out;

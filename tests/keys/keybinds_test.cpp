@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/debug_capture.h"
 #include "support/recording_injector.h"
-#include "util/debug.h"
 
 namespace korvi {
 namespace {
@@ -159,17 +159,7 @@ TEST(KeybindEngine, UpperCaseEntryCompilesLikeLowerCase) {
     EXPECT_EQ(engine.active_bindings(), (std::vector<ActiveBinding>{{"n64", {"l", "r"}, "home", ""}}));
 }
 
-struct DebugCapture {
-    std::vector<std::string> lines;
-    DebugCapture() {
-        util::set_debug(true);
-        util::set_debug_sink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~DebugCapture() {
-        util::set_debug_sink({});
-        util::set_debug(false);
-    }
-};
+using DebugCapture = testing::DebugCapture;
 
 TEST(KeybindEngine, InvalidEntriesAreDroppedWithTheirDebugLines) {
     DebugCapture capture;

@@ -12,7 +12,7 @@
 #include "keys/key_table.h"
 #include "keys/uinput_records.h"
 #include "recording_uinput_sys.h"
-#include "util/debug.h"
+#include "support/debug_capture.h"
 
 namespace korvi {
 namespace {
@@ -25,17 +25,7 @@ constexpr std::uint32_t CHAR_DEVICE = 020000;
 const std::string MISSING = "/dev/uinput does not exist \u2014 the uinput kernel module is not loaded.";
 const std::string NOT_ALLOWED = "Korvi is not allowed to open /dev/uinput.";
 
-struct InjectorLogCapture {
-    std::vector<std::string> lines;
-    InjectorLogCapture() {
-        util::set_debug(true);
-        util::set_debug_sink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~InjectorLogCapture() {
-        util::set_debug_sink({});
-        util::set_debug(false);
-    }
-};
+using InjectorLogCapture = testing::DebugCapture;
 
 std::uint32_t read_native(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t width) {
     std::uint32_t v = 0;

@@ -6,25 +6,15 @@
 #include <vector>
 
 #include "skins/elements.h"
+#include "support/debug_capture.h"
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "util/debug.h"
 
 namespace korvi::testing {
 
-// Switches debug output on and collects the lines while alive.
-class WarningCapture {
-public:
-    WarningCapture() {
-        util::set_debug(true);
-        util::set_debug_sink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~WarningCapture() {
-        util::set_debug_sink({});
-        util::set_debug(false);
-    }
-    std::vector<std::string> lines;
-};
+// Skin warnings are debug lines.
+using WarningCapture = DebugCapture;
 
 inline bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
