@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace korvi {
 
@@ -45,6 +46,10 @@ public:
 
 // The operating system's calls. Only on Linux builds.
 UinputSys& real_uinput_sys();
+
+// The file name the package gives its udev rule, which access_rule_installed
+// looks for. Only on Linux builds.
+std::string_view uinput_rule_name();
 
 // "[Errno 13] Permission denied": what user-facing texts show of an OS error.
 std::string os_error_text(int err);

@@ -101,6 +101,8 @@ public:
 
 }  // namespace
 
+std::string_view uinput_rule_name() { return UINPUT_RULE_NAME; }
+
 // Never destroyed, like the injector below that keeps a reference to it: a
 // function-local object would be destroyed at exit under a producer thread
 // that is still sending.

@@ -46,6 +46,9 @@ std::uint64_t random_word() {
 
 std::error_code errno_error(int err) { return {err, std::generic_category()}; }
 
+// A test's table in place of the system's (ScopedFsCalls), else nothing.
+std::atomic<const FsCalls*> g_fs_calls_override{nullptr};
+
 // The operating system's text for a failure, as errno_text gives it where errno has it.
 std::string reason(const std::error_code& ec) {
     return ec.category() == std::generic_category() ? errno_text(ec.value()) : ec.message();
@@ -92,8 +95,17 @@ std::ptrdiff_t read_some(const FsCalls& sys, int fd, void* data, std::size_t siz
 
 std::string errno_text(int err) { return std::strerror(err); }
 
+const FsCalls& fs_calls() {
+    const FsCalls* calls = g_fs_calls_override.load();
+    return calls ? *calls : system_fs_calls();
+}
+
+ScopedFsCalls::ScopedFsCalls(const FsCalls& calls) : _previous(g_fs_calls_override.exchange(&calls)) {}
+
+ScopedFsCalls::~ScopedFsCalls() { g_fs_calls_override.store(_previous); }
+
 FileResult write_file_atomic(const fs::path& path, std::span<const std::uint8_t> data) {
-    const FsCalls& sys = system_fs_calls();
+    const FsCalls& sys = fs_calls();
     const std::optional<fs::path> target = write_target(path);
     if (!target) return {false, sys.symlink_loop_reason};
     // A file the user keeps private stays private.
@@ -118,7 +130,7 @@ FileResult write_file_atomic(const fs::path& path, std::span<const std::uint8_t>
     if (const int err = write_all(sys, fd, data)) return close_and_fail(err);
     if (sys.fsync(fd) != 0) return close_and_fail(errno);
     if (sys.close(fd) != 0) return fail(errno_text(errno));
-    if (const std::error_code ec = rename_over(tmp, *target)) return fail(reason(ec));
+    if (const std::error_code ec = sys.rename_over(tmp, *target)) return fail(reason(ec));
     return {true, {}};
 }
 
@@ -132,7 +144,7 @@ std::error_code copy_entry(const fs::path& existing, const fs::path& copy, const
     }
     if (!fs::is_regular_file(st)) return std::make_error_code(std::errc::operation_not_supported);
 
-    const FsCalls& sys = system_fs_calls();
+    const FsCalls& sys = fs_calls();
     // Never waiting: something put there since that is a FIFO does not hang us.
     const int in = sys.open_to_read(existing, false);
     if (in < 0) return errno_error(errno);
@@ -191,7 +203,7 @@ std::optional<std::vector<std::uint8_t>> read_file_capped(const fs::path& path, 
         if (error) *error = std::move(e);
         return std::nullopt;
     };
-    const FsCalls& sys = system_fs_calls();
+    const FsCalls& sys = fs_calls();
     const int fd = sys.open_to_read(path, true);
     if (fd < 0) {
         const int err = errno;
@@ -226,7 +238,7 @@ std::optional<std::vector<std::uint8_t>> read_file_capped(const fs::path& path, 
 FileResult StreamingFileWriter::open(const fs::path& target) {
     abort();
     _target = target;
-    _fd = create_temporary(system_fs_calls(), target, _tmp);
+    _fd = create_temporary(fs_calls(), target, _tmp);
     if (_fd < 0) {
         const int err = errno;
         _tmp.clear();
@@ -237,7 +249,7 @@ FileResult StreamingFileWriter::open(const fs::path& target) {
 
 FileResult StreamingFileWriter::write(std::span<const std::uint8_t> data) {
     if (_fd < 0) return {false, errno_text(EBADF)};
-    if (const int err = write_all(system_fs_calls(), _fd, data)) {
+    if (const int err = write_all(fs_calls(), _fd, data)) {
         abort();
         return {false, errno_text(err)};
     }
@@ -246,13 +258,13 @@ FileResult StreamingFileWriter::write(std::span<const std::uint8_t> data) {
 
 FileResult StreamingFileWriter::commit() {
     if (_fd < 0) return {false, errno_text(EBADF)};
-    const FsCalls& sys = system_fs_calls();
+    const FsCalls& sys = fs_calls();
     std::string why;
     if (sys.fsync(_fd) != 0) why = errno_text(errno);
     if (sys.close(_fd) != 0 && why.empty()) why = errno_text(errno);
     _fd = -1;
     if (why.empty())
-        if (const std::error_code ec = rename_over(_tmp, _target)) why = reason(ec);
+        if (const std::error_code ec = sys.rename_over(_tmp, _target)) why = reason(ec);
     if (!why.empty()) {
         sys.unlink(_tmp);
         _tmp.clear();
@@ -263,7 +275,7 @@ FileResult StreamingFileWriter::commit() {
 }
 
 void StreamingFileWriter::abort() {
-    const FsCalls& sys = system_fs_calls();
+    const FsCalls& sys = fs_calls();
     if (_fd >= 0) sys.close(_fd);
     _fd = -1;
     if (!_tmp.empty()) sys.unlink(_tmp);
@@ -271,7 +283,7 @@ void StreamingFileWriter::abort() {
 }
 
 void FolderHold::release() {
-    if (_fd >= 0) system_fs_calls().close(_fd);  // closing drops the lock
+    if (_fd >= 0) fs_calls().close(_fd);  // closing drops the lock
     _fd = -1;
     _dir.clear();
 }

@@ -53,7 +53,8 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
 
 // Puts the file or link that from names at to, which must not exist yet: a name
 // already at to is never replaced (std::errc::file_exists then, and from stays).
-// Never a copy: across volumes it fails.
+// Never a copy: across volumes it fails. POSIX: the kernel's no-replace rename,
+// else a hard link and an unlink, else (no hard links) a rename once to is seen free.
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Gives the file or link that existing names a second name, copy, which must

@@ -1,5 +1,6 @@
-// The POSIX side of util/fs.h: descriptors, fsync, rename, linkat and flock.
+// The POSIX side of util/fs.h: descriptors, fsync, rename, renameat2, linkat and flock.
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,15 @@
 #include "util/fs_sys.h"
 
 namespace korvi::util {
+namespace {
+
+// A taken name as rename_no_replace promises it, any other reason as errno gives it.
+std::error_code no_replace_error(int err) {
+    if (err == EEXIST) return std::make_error_code(std::errc::file_exists);
+    return {err, std::generic_category()};
+}
+
+}  // namespace
 
 const FsCalls& system_fs_calls() {
     static const FsCalls calls = {
@@ -30,6 +40,13 @@ const FsCalls& system_fs_calls() {
         .fsync = [](int fd) { return ::fsync(fd); },
         .close = [](int fd) { return ::close(fd); },
         .unlink = [](const std::filesystem::path& path) { return ::unlink(path.c_str()); },
+        .rename_over = rename_over,
+        .rename_exclusive = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+            return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        },
+        .link = [](const std::filesystem::path& existing, const std::filesystem::path& name) {
+            return ::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, name.c_str(), 0);
+        },
         .fchmod = [](int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); },
         .keep_mode_closed = nullptr,
         .folders_refuse_to_open = false,
@@ -44,17 +61,26 @@ std::error_code rename_over(const std::filesystem::path& from, const std::filesy
 }
 
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // link() refuses an existing name, so no race can overwrite what is at to.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return {};
+    const FsCalls& sys = fs_calls();
+    // One step where the file system has it: the kernel refuses a taken name.
+    if (sys.rename_exclusive(from, to) == 0) return {};
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return no_replace_error(err);
+    // Else link() refuses a taken name too: the file gets the new name, then loses the old.
+    if (sys.link(from, to) == 0) {
+        if (sys.unlink(from) == 0) return {};
+        // Two names for one file is no move: from alone names it again.
+        err = errno;
+        sys.unlink(to);
+        return no_replace_error(err);
     }
-    if (errno == EEXIST) return std::make_error_code(std::errc::file_exists);
-    // No hard links here: a plain rename, once to is seen free.
+    err = errno;
+    // No hard links either (FAT through FUSE): a plain rename, once to is seen free.
+    if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS && err != EMLINK) return no_replace_error(err);
     std::error_code ec;
-    if (std::filesystem::exists(to, ec)) return std::make_error_code(std::errc::file_exists);
-    std::filesystem::rename(from, to, ec);
-    return ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, ec)))
+        return std::make_error_code(std::errc::file_exists);
+    return sys.rename_over(from, to);
 }
 
 std::error_code link_or_copy(const std::filesystem::path& existing, const std::filesystem::path& copy) {

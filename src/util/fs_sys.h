@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace korvi::util {
 
@@ -30,6 +31,13 @@ struct FsCalls {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*unlink)(const std::filesystem::path& path);
+    // Like rename_over in fs.h: an error code, since Windows gives reasons of its own.
+    std::error_code (*rename_over)(const std::filesystem::path& from, const std::filesystem::path& to);
+    // rename(2) that refuses a taken name with EEXIST; EINVAL or ENOSYS where
+    // the file system or the kernel cannot (POSIX).
+    int (*rename_exclusive)(const std::filesystem::path& from, const std::filesystem::path& to);
+    // A second name for a file, never following a link (POSIX).
+    int (*link)(const std::filesystem::path& existing, const std::filesystem::path& name);
     // The permission bits of an open file (POSIX).
     int (*fchmod)(int fd, unsigned mode);
     // What of the permission bits a closed copy keeps (Windows: read-only).
@@ -40,6 +48,24 @@ struct FsCalls {
     std::string symlink_loop_reason;
 };
 
+// The platform's own table.
 const FsCalls& system_fs_calls();
+
+// The table the file algorithms use: the platform's, or the one a test put in
+// its place with ScopedFsCalls.
+const FsCalls& fs_calls();
+
+// For tests: calls that fail or record where the system's would not, for as
+// long as the object lives. Only while no other thread works on files.
+class ScopedFsCalls {
+public:
+    explicit ScopedFsCalls(const FsCalls& calls);
+    ~ScopedFsCalls();
+    ScopedFsCalls(const ScopedFsCalls&) = delete;
+    ScopedFsCalls& operator=(const ScopedFsCalls&) = delete;
+
+private:
+    const FsCalls* _previous;
+};
 
 }  // namespace korvi::util

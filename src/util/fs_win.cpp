@@ -42,6 +42,9 @@ const FsCalls& system_fs_calls() {
         .fsync = [](int fd) { return ::_commit(fd); },
         .close = [](int fd) { return ::_close(fd); },
         .unlink = [](const std::filesystem::path& path) { return ::_wunlink(path.c_str()); },
+        .rename_over = rename_over,
+        .rename_exclusive = nullptr,  // rename_no_replace asks MoveFileExW itself
+        .link = nullptr,
         .fchmod = nullptr,
         // The read-only attribute is the one permission bit a Windows file keeps.
         .keep_mode_closed = [](const std::filesystem::path& path, unsigned mode) {

@@ -1,9 +1,12 @@
 #include "app/paths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "support/portable.h"
 #include "support/test_paths.h"
@@ -53,6 +56,19 @@ TEST(Paths, FollowTheProgramPathAndTheEnvironment) {
         EXPECT_FALSE(fs::exists(dir / "korvi")) << "app_base_dir does not create the directory";
     }
     set_program_path("");
+}
+
+// An empty HOME (a session started with env -i HOME=) is no home: the
+// password database has it, never the program's own folder, where an
+// installed program cannot write.
+TEST(Paths, AnEmptyHomeIsAskedOfThePasswordDatabase) {
+    const struct passwd* pw = ::getpwuid(::getuid());
+    if (!pw || !pw->pw_dir || !*pw->pw_dir) GTEST_SKIP() << "this user has no home in the password database";
+    std::string home = pw->pw_dir;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    testing::ScopedEnv no_xdg("XDG_CONFIG_HOME", std::nullopt);
+    testing::ScopedEnv empty_home("HOME", "");
+    EXPECT_EQ(app_base_dir(), (home == "/" ? std::string() : home) + "/.config/korvi");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "keys/linux_injector.h"
 #include "keys/uinput_sys.h"
@@ -25,6 +27,13 @@ TEST(LinuxInjectorReal, CreatesAndDestroysTheDevice) {
     EXPECT_TRUE(inj.device_open());
     inj.close_backend();
     EXPECT_FALSE(inj.device_open());
+}
+
+// The rule looked for is the one the package installs: under any other name
+// it is never found, and the hint to log out and back in once never shows.
+TEST(UinputSys, TheRuleLookedForIsThePackagesRule) {
+    const std::filesystem::path rule = std::filesystem::path(KORVI_PACKAGING_DIR) / "deb" / std::string(uinput_rule_name());
+    EXPECT_TRUE(std::filesystem::is_regular_file(rule)) << rule;
 }
 
 }  // namespace

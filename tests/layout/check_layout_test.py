@@ -13,16 +13,22 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 import check_layout  # noqa: E402  (found through the path above)
 
 
+def include_line(inc):
+    if inc.startswith("#"):
+        return inc + "\n"
+    return f"#include {inc}\n" if inc.startswith("<") else f'#include "{inc}"\n'
+
+
 def run_on(files):
     """Writes {path: [included paths]} below a fresh src/ and runs the check: (exit code, output).
-    An included path in <> is written as a system include."""
+    An included path in <> is written as a system include, a whole line starting with # as it stands."""
     with tempfile.TemporaryDirectory() as root:
         for rel, includes in files.items():
             path = os.path.join(root, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as f:
                 f.write("#pragma once\n#include <vector>\n")
-                f.writelines(f"#include {inc}\n" if inc.startswith("<") else f'#include "{inc}"\n' for inc in includes)
+                f.writelines(include_line(inc) for inc in includes)
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
             code = check_layout.main(["check_layout.py", root])
@@ -57,6 +63,8 @@ CASES = [
     # The operating system's headers: only platform files may include them.
     ("windows.h in a shared file", {
         "util/a.cpp": ["<windows.h>"]}, False, "util/a.cpp:3: includes <windows.h>"),
+    ("windows.h indented after the #", {
+        "util/a.cpp": ["#  include <windows.h>"]}, False, "util/a.cpp:3: includes <windows.h>"),
     ("unistd.h in a shared file", {
         "app/b.cpp": ["<unistd.h>"]}, False, "app/b.cpp:3: includes <unistd.h>"),
     ("a folder of system headers in a shared header", {

@@ -6,13 +6,18 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/portable.h"
 #include "support/test_paths.h"
+#include "util/fs_sys.h"
 
 namespace korvi::util {
 namespace {
@@ -120,6 +125,108 @@ TEST(AtomicWrite, ASymlinkLoopFailsWithoutLeavingATemporary) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a", "b"}));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "a")));
+}
+
+// What the file steps of one write did, in order, and the errno its fsync
+// answers with (0: the system's answer).
+struct FsStepLog {
+    std::vector<std::string> steps;
+    int fsync_error = 0;
+};
+FsStepLog* g_fs_steps = nullptr;
+
+FsCalls recording_fs_calls() {
+    FsCalls calls = system_fs_calls();
+    calls.create_new = [](const fs::path& path, unsigned mode) {
+        g_fs_steps->steps.push_back("create");
+        return system_fs_calls().create_new(path, mode);
+    };
+    calls.write = [](int fd, const void* data, std::size_t size) {
+        g_fs_steps->steps.push_back("write");
+        return system_fs_calls().write(fd, data, size);
+    };
+    calls.fsync = [](int fd) {
+        g_fs_steps->steps.push_back("fsync");
+        if (g_fs_steps->fsync_error == 0) return system_fs_calls().fsync(fd);
+        errno = g_fs_steps->fsync_error;
+        return -1;
+    };
+    calls.close = [](int fd) {
+        g_fs_steps->steps.push_back("close");
+        return system_fs_calls().close(fd);
+    };
+    calls.rename_over = [](const fs::path& from, const fs::path& to) {
+        g_fs_steps->steps.push_back("rename");
+        return system_fs_calls().rename_over(from, to);
+    };
+    return calls;
+}
+
+// Both ways a file is replaced: whole, and in pieces.
+struct Replacer {
+    std::string what;
+    FileResult (*replace)(const fs::path& target, std::string_view bytes);
+};
+const std::vector<Replacer>& replacers() {
+    static const std::vector<Replacer> all = {
+        {"a whole-file write", [](const fs::path& target, std::string_view bytes) {
+             return write_file_atomic(target, bytes);
+         }},
+        {"a streaming write", [](const fs::path& target, std::string_view bytes) {
+             StreamingFileWriter w;
+             if (FileResult r = w.open(target); !r.ok) return r;
+             const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+             if (FileResult r = w.write(std::span(data, bytes.size())); !r.ok) return r;
+             return w.commit();
+         }},
+    };
+    return all;
+}
+
+// The bytes reach the disk before their name does: after a power cut the
+// file is the old one or the new one, never an empty one.
+TEST(AtomicWrite, FlushesAndClosesBeforeTheRename) {
+    const FsCalls calls = recording_fs_calls();
+    for (const auto& replacer : replacers()) {
+        SCOPED_TRACE(replacer.what);
+        TempDir dir;
+        const auto path = dir / "a.json";
+        write_text_file(path, "old");
+        FsStepLog log;
+        g_fs_steps = &log;
+        {
+            const ScopedFsCalls scoped(calls);
+            const FileResult r = replacer.replace(path, "new");
+            EXPECT_TRUE(r.ok) << r.error;
+        }
+        g_fs_steps = nullptr;
+        EXPECT_EQ(log.steps, (std::vector<std::string>{"create", "write", "fsync", "close", "rename"}));
+        EXPECT_EQ(read_text_file(path), "new");
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"a.json"});
+    }
+}
+
+TEST(AtomicWrite, AFailedFlushKeepsTheOldFileAndLeavesNoTemporary) {
+    const FsCalls calls = recording_fs_calls();
+    for (const auto& replacer : replacers()) {
+        SCOPED_TRACE(replacer.what);
+        TempDir dir;
+        const auto path = dir / "a.json";
+        write_text_file(path, "old");
+        FsStepLog log{{}, EIO};
+        g_fs_steps = &log;
+        FileResult r;
+        {
+            const ScopedFsCalls scoped(calls);
+            r = replacer.replace(path, "new");
+        }
+        g_fs_steps = nullptr;
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, errno_text(EIO));
+        EXPECT_EQ(std::count(log.steps.begin(), log.steps.end(), "rename"), 0);
+        EXPECT_EQ(read_text_file(path), "old");
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"a.json"});
+    }
 }
 
 TEST(TemporaryNames, AreRandomAndRecognised) {
@@ -448,9 +555,42 @@ TEST(KeptCopies, ARefusedRenameTellsWhyAndChangesNothing) {
     }
 }
 
+#ifndef _WIN32
+// The system's calls with the kernel's no-replace rename missing (NFS, older
+// kernels), and with hard links missing too (FAT or exFAT through FUSE).
+FsCalls without_exclusive_rename() {
+    FsCalls calls = system_fs_calls();
+    calls.rename_exclusive = [](const fs::path&, const fs::path&) {
+        errno = EINVAL;
+        return -1;
+    };
+    return calls;
+}
+
+FsCalls without_exclusive_rename_or_links() {
+    FsCalls calls = without_exclusive_rename();
+    calls.link = [](const fs::path&, const fs::path&) {
+        errno = EPERM;
+        return -1;
+    };
+    return calls;
+}
+#endif
+
 // A file moved aside goes to a free name only: a name that is taken keeps what
 // it holds, and the file stays where it was, so nothing is lost either way.
 TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
+    struct System {
+        std::string what;
+        std::optional<FsCalls> calls;  // the system's own when empty
+    };
+    const std::vector<System> systems = {
+        {"the system's calls", std::nullopt},
+#ifndef _WIN32
+        {"no no-replace rename", without_exclusive_rename()},
+        {"no no-replace rename and no hard links", without_exclusive_rename_or_links()},
+#endif
+    };
     struct Row {
         std::string what;
         fs::path to;
@@ -462,28 +602,60 @@ TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
         {"to a free name in another folder", "folder/file.bad", true, false},
         {"over a file", "other", false, true},
         {"over a folder", "folder", false, true},
+#ifndef _WIN32  // mingw's std::filesystem makes no links
+        {"over a link to nothing", "dangling", false, true},
+#endif
         {"into a folder that is missing", "missing/file", false, false},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempDir tmp;
-        write_file_other_and_folder(tmp.path());
-        auto expected = korvi::testing::tree_contents(tmp.path());
-        const std::error_code ec = rename_no_replace(tmp / "file", tmp.path() / row.to);
-        if (row.moved) {
-            EXPECT_FALSE(ec) << ec.message();
-            expected.erase("file");
-            expected[row.to.generic_string()] = "file";
-        } else {
-            EXPECT_TRUE(ec);
-            EXPECT_EQ(ec == std::errc::file_exists, row.taken) << ec.message();
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.what);
+        std::optional<ScopedFsCalls> scoped;
+        if (system.calls) scoped.emplace(*system.calls);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            TempDir tmp;
+            write_file_other_and_folder(tmp.path());
+#ifndef _WIN32
+            fs::create_symlink("nothing", tmp / "dangling");
+#endif
+            auto expected = korvi::testing::tree_contents(tmp.path());
+            const std::error_code ec = rename_no_replace(tmp / "file", tmp.path() / row.to);
+            if (row.moved) {
+                EXPECT_FALSE(ec) << ec.message();
+                expected.erase("file");
+                expected[row.to.generic_string()] = "file";
+            } else {
+                EXPECT_TRUE(ec);
+                EXPECT_EQ(ec == std::errc::file_exists, row.taken) << ec.message();
+            }
+            EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), expected);
         }
-        EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), expected);
+        TempDir tmp;
+        EXPECT_TRUE(rename_no_replace(tmp / "missing", tmp / "other"));
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
     }
-    TempDir tmp;
-    EXPECT_TRUE(rename_no_replace(tmp / "missing", tmp / "other"));
-    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
+
+#ifndef _WIN32
+// A move by link and unlink whose unlink fails has not moved the file: it says
+// so, and the file keeps its one old name.
+TEST(RenameNoReplace, AnUnlinkThatFailsAfterTheLinkFailsTheMove) {
+    FsCalls calls = without_exclusive_rename();
+    calls.unlink = [](const fs::path& path) {
+        if (path.filename() == "file") {
+            errno = EIO;
+            return -1;
+        }
+        return system_fs_calls().unlink(path);
+    };
+    const ScopedFsCalls scoped(calls);
+    TempDir tmp;
+    write_file_other_and_folder(tmp.path());
+    const auto before = korvi::testing::tree_contents(tmp.path());
+    EXPECT_EQ(rename_no_replace(tmp / "file", tmp / "file.bad"), std::error_code(EIO, std::generic_category()));
+    EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), before);
+}
+#endif
 
 TEST(ReadCapped, RefusesLargeFilesAndDirectories) {
     TempDir dir;
@@ -495,6 +667,12 @@ TEST(ReadCapped, RefusesLargeFilesAndDirectories) {
     EXPECT_FALSE(read_file_capped(dir.path(), 100, &err));
     EXPECT_EQ(err, "not a regular file");
     EXPECT_FALSE(read_file_capped(dir / "nope", 100, &err));
+#ifndef _WIN32
+    // Its size reads as 0 before the read: the cap holds while reading.
+    err.clear();
+    EXPECT_FALSE(read_file_capped("/proc/self/status", 16, &err));
+    EXPECT_EQ(err, "file too large");
+#endif
 }
 
 }  // namespace
@@ -521,6 +699,21 @@ TEST(StreamingFileWriter, CommitReplacesAbortLeavesTheOldFileAndNoTemporary) {
     ASSERT_TRUE(w.commit().ok);
     EXPECT_EQ(read_text_file(target), "new");
     EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"member.bin"});
+}
+
+// A skin member whose name is taken by a folder: the member fails, and no
+// temporary stays beside the folder.
+TEST(StreamingFileWriter, AFailedCommitLeavesNoTemporary) {
+    TempDir tmp;
+    write_text_file(tmp / "member" / "inside", "inside");
+    StreamingFileWriter w;
+    ASSERT_TRUE(w.open(tmp / "member").ok);
+    ASSERT_TRUE(w.write(std::span(reinterpret_cast<const std::uint8_t*>("x"), 1)).ok);
+    const FileResult r = w.commit();
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(korvi::testing::tree_contents(tmp.path()),
+              (std::map<std::string, std::string>{{"member", "folder"}, {"member/inside", "inside"}}));
 }
 
 TEST(StreamingFileWriter, ALinkAtTheTargetIsReplacedNotFollowed) {
