@@ -17,7 +17,7 @@ namespace korvi::window {
 
 namespace {
 
-inline constexpr util::DebugTag _dbg{"[Render] "};
+inline constexpr util::DebugTag x11_dbg{"[Render] "};
 
 // Xlib keeps one error handler for the whole process, so ours sits in front
 // of the one before it (SDL's, which hands on to Tk's or Xlib's) and looks
@@ -50,8 +50,8 @@ int go_on_if_refused(Display* display, XErrorEvent* e) {
     if (request) {
         char window[24];
         std::snprintf(window, sizeof window, "0x%lx", e->resourceid);
-        _dbg(std::string("the window system refused ") + request +
-             (e->error_code == BadMatch ? " (BadMatch)" : " (BadWindow)") + " for window " + window + "; going on");
+        x11_dbg(std::string("the window system refused ") + request +
+                (e->error_code == BadMatch ? " (BadMatch)" : " (BadWindow)") + " for window " + window + "; going on");
         return 0;
     }
     // Xlib tells the handler before only as it puts ours in: an error read

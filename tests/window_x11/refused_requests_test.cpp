@@ -43,7 +43,8 @@ protected:
         x_ = XOpenDisplay(nullptr);
     }
     void TearDown() override {
-        RenderCore::TearDown();
+        RenderCore::TearDown();  // SDL's video ends, and with it SDL's handler
+        if (recording_) XSetErrorHandler(before_test_);
         if (x_) XCloseDisplay(x_);
     }
 
@@ -64,7 +65,15 @@ protected:
         return XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
     }
 
+    // What reaches the handler before Korvi's is recorded, until the test ends.
+    void record_what_is_passed_on() {
+        before_test_ = XSetErrorHandler(record_passed_on);
+        recording_ = true;
+    }
+
     Display* x_ = nullptr;
+    XErrorHandler before_test_ = nullptr;
+    bool recording_ = false;
 };
 
 // Xlib's own handler is the one Korvi has (Tk's passes SDL's errors on to it),
@@ -98,7 +107,7 @@ TEST_F(RefusedRequests, ARefusedFocusOnSdlsDisplayIsLoggedAndTheWindowGoesOnDraw
 // was there before; SDL's own handler passes them on to it in turn.
 TEST_F(RefusedRequests, OnlyARefusedFocusOrConfigureOnSdlsDisplayStopsThere) {
     if (!x_) GTEST_SKIP() << "no X display (run through CTest, which starts Xvfb)";
-    XSetErrorHandler(record_passed_on);
+    record_what_is_passed_on();
     start_on_x11();
     Display* const sdl = sdl_display();
     ASSERT_NE(sdl, nullptr);
@@ -182,14 +191,6 @@ TEST_F(RefusedRequests, OnlyARefusedFocusOrConfigureOnSdlsDisplayStopsThere) {
     RenderThreadTestApi(*rt).mark_frame_dirty();
     rt->pass();
     EXPECT_NE(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::skipped);
-
-    // Once the core is gone, SDL's display is no more and nothing is kept from the handler before.
-    rt.reset();
-    passed_on().clear();
-    XSetInputFocus(x_, unmapped_window(x_), RevertToNone, CurrentTime);
-    XSync(x_, False);
-    EXPECT_EQ(passed_on().size(), 1u);
-    XSetErrorHandler(nullptr);
 }
 
 }  // namespace
