@@ -28,4 +28,16 @@ WmState window_manager_state(SDL_Window* window);
 // where the window system tells nothing beyond SDL (no window, not X11).
 std::optional<std::pair<int, int>> native_window_size(SDL_Window* window);
 
+// From here on, a request on the display of SDL's `window` that the window
+// system only refused (a focus or a configure of a window that a window
+// manager starting up has unmapped for a moment) is logged and the program
+// goes on. Every other error, and every error on another display (Tk's),
+// goes to the handler that was there before, which ends the program as it
+// would have. Call it once the window exists, before it shows: SDL tells its
+// display only through a window. Does nothing where there is no X11.
+void go_on_after_refused_requests(SDL_Window* window);
+
+// SDL's display is closing: its errors are no longer taken as refusals.
+void stop_going_on_after_refused_requests();
+
 }  // namespace korvi::window

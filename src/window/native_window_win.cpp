@@ -18,4 +18,8 @@ NetWmState net_wm_state(SDL_Window*) { return {}; }
 // SDL's size is the window's size here.
 std::optional<std::pair<int, int>> native_window_size(SDL_Window*) { return std::nullopt; }
 
+// A refused request is no error that ends the program here.
+void go_on_after_refused_requests(SDL_Window*) {}
+void stop_going_on_after_refused_requests() {}
+
 }  // namespace korvi::window

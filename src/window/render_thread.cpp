@@ -187,6 +187,9 @@ bool RenderThread::startup() {
     _screen.set_win_size(render::DEFAULT_WIN_W, render::DEFAULT_WIN_H);
     std::string why;
     if (!_screen.create_window("Korvi " + _version, why)) return fail(why);
+    // Before it shows: with no window manager seen at start SDL focuses the
+    // window itself, and one that starts just then makes the server refuse.
+    window::go_on_after_refused_requests(_screen.window());
     // The icon is there from the first appearance; without one we go on.
     try {
         const std::string icon = _seams.icon_path ? *_seams.icon_path : resource_path("images/icon.png");
@@ -282,6 +285,7 @@ void RenderThread::shutdown() {
     _publish_main_window_id(std::nullopt);  // no dialog may name it as its owner any more
     _screen.destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    window::stop_going_on_after_refused_requests();
 }
 
 }  // namespace korvi
