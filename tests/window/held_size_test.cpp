@@ -149,6 +149,27 @@ TEST_F(HeldSize, TheCreationSizeComingBackAfterThePairsSizeIsNotSaved) {
     EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"wide:Default", {700, 500}}}));
 }
 
+// xdotool windowsize with no window manager, each a single resize: the one
+// back to the size the window had before Reset Size is the user's as well,
+// and the window is never held after it.
+TEST_F(HeldSize, EachResizeAroundAResetSizeIsSaved) {
+    begin("square");
+    ASSERT_EQ(size(), Pair(360, 360));
+    wm_sets({450, 450});
+    expect_shown_at({450, 450});
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"square:Default", {450, 450}}}));
+    presenter()._reset_window_size();
+    settle();
+    expect_shown_at({360, 360});
+    EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
+    wm_sets({450, 450});
+    expect_shown_at({450, 450});
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"square:Default", {450, 450}}}));
+    wm_sets({500, 420});
+    expect_shown_at({500, 420});
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"square:Default", {500, 420}}}));
+}
+
 // wmctrl -b add,maximized_vert,maximized_horz under fluxbox: the vertical flag
 // first, both a moment later, and a restore to the size in between.
 TEST_F(HeldSize, AMaximiseInTwoStepsSavesNoSizeOnTheWay) {
