@@ -62,6 +62,7 @@ SizeEffects SizeAuthority::reset(WinSize native, const ScreenArea& area, WmState
 }
 
 SizeEffects SizeAuthority::resized(WinSize got, WmState now, std::optional<WinSize> saved) {
+    const WinSize had = _shown;
     _shown = got;
     // Maximised, fullscreen, or on the way back from it (the state change after
     // this restores the own size), or held: the window manager's size.
@@ -72,18 +73,16 @@ SizeEffects SizeAuthority::resized(WinSize got, WmState now, std::optional<WinSi
         _held = false;
         _released = true;
     }
-    const std::optional<Request> request = std::exchange(_request, std::nullopt);
+    // Only the first resize from outside can be the window manager's late word on the creation size.
+    const std::optional<WinSize> made_at = std::exchange(_made_at, std::nullopt);
     if (imposed) {
         _undo.reset();
         return {};
     }
-    if (request && got == request->before) {
-        // The window manager's word on the size before our request, arriving
-        // after it (a first configure at the creation size): not the user's.
-        if (request->again) {
-            _held = true;
-            return {};
-        }
+    if (made_at && got == *made_at && had != *made_at) {
+        // fluxbox's first configure, at the size the window was made at,
+        // arriving after the pair's size was given: not the user's. Any size
+        // after it is, also this one again.
         _asking_again = true;
         return asking(_own);
     }
@@ -173,12 +172,11 @@ SizeEffects SizeAuthority::answered(WinSize asked, WinSize got, WinSize before) 
     if (got.w < 1 || got.h < 1) got = asked;  // nothing to tell from
     _shown = got;
     const bool again = std::exchange(_asking_again, false);
-    _request.reset();
-    if (got == asked || got != before) {
-        // Given, or another size the window manager chose: drawn at what it gave.
+    if (got == asked || got != before || again) {
+        // Given, or another size the window manager chose, or kept at the
+        // creation size it gave: drawn at what it gave, never held for it.
         _held = false;
         _undo.reset();
-        if (got != before) _request = Request{before, again};
         if (got == asked) return {};
         return showing(got);
     }

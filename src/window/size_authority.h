@@ -84,7 +84,8 @@ struct PumpReads {
 
 class SizeAuthority {
 public:
-    explicit SizeAuthority(WinSize initial) : _own(initial), _shown(initial) {}
+    // `initial`: the size the window is made at.
+    explicit SizeAuthority(WinSize initial) : _own(initial), _shown(initial), _made_at(initial) {}
 
     enum class Ask { always, when_other };
     // A size of ours becomes the window's own size. It is asked for (always,
@@ -101,9 +102,9 @@ public:
     // The window took `got` without our asking; `now` is the window manager's
     // state as it reads at that moment, `saved` the size the shown pair has
     // saved. The user's, and saved, unless imposed or held, or unless it is
-    // the size the window had before our last request and no other size came
-    // since: that is the window manager's late word on the old size, and ours
-    // is asked again; coming back a second time, the window is held at it.
+    // the first resize since the window was made, back to the size it was
+    // made at after a size of ours replaced that: the window manager's late
+    // word on the creation size, and ours is asked again, once.
     SizeEffects resized(WinSize got, WmState now, std::optional<WinSize> saved);
     // After each pump; `window_events`: the pump had window events. Those make
     // the state be read: a change takes back the saves of that pump (the
@@ -114,8 +115,8 @@ public:
     SizeEffects after_pump(bool window_events, const PumpReads& reads);
     // The window has `got` after our request for `asked`; it had `before`.
     // Kept at `before`, the size is held; what was last saved as the user's
-    // was the window manager's. Changed, `before` is the size a late resize
-    // back to would be the window manager's (see resized).
+    // was the window manager's. Not so for the size asked again after the
+    // late word on the creation size: kept from that, the window just has it.
     SizeEffects answered(WinSize asked, WinSize got, WinSize before);
 
     // The size the window goes back to when nothing imposes one.
@@ -150,14 +151,9 @@ private:
         bool this_pump = true;
     };
     std::optional<Undo> _undo;
-    // Our last request changed the window, from `before`; no resize has come
-    // since. `again`: that request was itself asked again after such a resize.
-    struct Request {
-        WinSize before;
-        bool again = false;
-    };
-    std::optional<Request> _request;
-    bool _asking_again = false;  // the size asked next is asked again
+    // The size the window was made at, until the first resize from outside.
+    std::optional<WinSize> _made_at;
+    bool _asking_again = false;  // the size asked next is asked again after the late word on the creation size
 };
 
 }  // namespace korvi::window

@@ -149,6 +149,50 @@ TEST_F(HeldSize, TheCreationSizeComingBackAfterThePairsSizeIsNotSaved) {
     EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"wide:Default", {700, 500}}}));
 }
 
+// xdotool windowsize with no window manager, each a single resize: the one
+// back to the size the window had before Reset Size is the user's as well,
+// and the window is never held after it.
+TEST_F(HeldSize, EachResizeAroundAResetSizeIsSaved) {
+    begin("square");
+    ASSERT_EQ(size(), Pair(360, 360));
+    wm_sets({450, 450});
+    expect_shown_at({450, 450});
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"square:Default", {450, 450}}}));
+    presenter()._reset_window_size();
+    settle();
+    expect_shown_at({360, 360});
+    EXPECT_EQ(settings->get("skin_window_sizes"), Json::object());
+    wm_sets({450, 450});
+    expect_shown_at({450, 450});
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"square:Default", {450, 450}}}));
+    wm_sets({500, 420});
+    expect_shown_at({500, 420});
+    EXPECT_EQ(settings->get("skin_window_sizes"), (Json{{"square:Default", {500, 420}}}));
+}
+
+// A drag on one pair, another pair shown, then a maximise whose resize the
+// pump reads before the state: the save taken back is the second pair's, and
+// the first pair keeps its drag.
+TEST_F(HeldSize, AResizeTakenBackAfterASwitchPutsBackTheShownPairsSize) {
+    begin("square", Json{{"wide:Default", {500, 400}}});
+    ASSERT_EQ(size(), Pair(360, 360));
+    wm_sets({400, 400});
+    switch_to("wide");
+    expect_shown_at({500, 400});
+    const auto expect_saved = [this] {
+        const Json sizes = settings->get("skin_window_sizes");
+        EXPECT_EQ(sizes.size(), 2u) << sizes.dump();
+        EXPECT_EQ(sizes.value("square:Default", Json()), Json({400, 400})) << sizes.dump();
+        EXPECT_EQ(sizes.value("wide:Default", Json()), Json({500, 400})) << sizes.dump();
+    };
+    expect_saved();
+    SDL_SetWindowSize(screen().window(), 1024, 581);
+    RenderThreadTestApi(*rt).handle_window_resized(1024, 581);
+    state = maximised;
+    presenter().after_pump(true);
+    expect_saved();
+}
+
 // wmctrl -b add,maximized_vert,maximized_horz under fluxbox: the vertical flag
 // first, both a moment later, and a restore to the size in between.
 TEST_F(HeldSize, AMaximiseInTwoStepsSavesNoSizeOnTheWay) {

@@ -77,8 +77,8 @@ protected:
         if (w > 0 && h > 0) SDL_SetWindowSize(screen().window(), w, h);
         RenderThreadTestApi(*rt).handle_window_resized(w, h);
     }
-    // A drag that ends at w x h, through a size on the way: a single resize back
-    // to the size the window had before a request of ours is the window manager's.
+    // A drag that ends at w x h, through a size on the way: a first resize that
+    // is a single one back to the size the window was made at is the window manager's.
     void user_drag(int w, int h) {
         user_resize(w - 1, h - 1);
         user_resize(w, h);
