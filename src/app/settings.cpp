@@ -192,6 +192,11 @@ Settings::Settings(std::string path, FileWriter writer) : _path(std::move(path))
 }
 
 Settings::~Settings() {
+    // The last flush: a write that failed earlier gets its one more try here.
+    try {
+        flush();
+    } catch (...) {
+    }
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
@@ -273,6 +278,15 @@ bool Settings::flush() {
     std::unique_lock lock(_mutex);
     const std::uint64_t target = _generation;
     _handled.wait(lock, [&] { return _handled_generation >= target; });
+    if (_disk_generation >= target) return true;
+    // A failed write counts as dealt with, but its content is still not on the
+    // disk: the folder may be writable again by now. One more try and no more,
+    // so a disk that still refuses answers at once. Content the reader would
+    // refuse is never written, so there is nothing to try.
+    if (!_newest_text) return false;
+    _rewrite_wanted = true;
+    _wake_writer.notify_one();
+    _handled.wait(lock, [&] { return !_rewrite_wanted && _finished_attempts >= _rewrite_attempt; });
     return _disk_generation >= target;
 }
 
@@ -344,10 +358,15 @@ bool Settings::_serialize_locked() {
 void Settings::_writer_loop() {
     std::unique_lock lock(_mutex);
     for (;;) {
-        _wake_writer.wait(lock, [&] { return _stopping || _handled_generation < _generation; });
-        if (_handled_generation >= _generation) return;  // stopping, and nothing left to write
+        _wake_writer.wait(lock, [&] { return _stopping || _rewrite_wanted || _handled_generation < _generation; });
+        if (_handled_generation >= _generation && !_rewrite_wanted) return;  // stopping, and nothing left to write
         // Only the newest content is written: the generations before it are in it.
         const std::uint64_t generation = _generation;
+        const std::uint64_t attempt = ++_started_attempts;
+        if (_rewrite_wanted) {
+            _rewrite_wanted = false;
+            _rewrite_attempt = attempt;
+        }
         // Copies that cannot throw: nothing may leave this thread.
         const std::shared_ptr<const std::string> text = _newest_text;
         const std::shared_ptr<const std::string> refused = _newest_error;
@@ -362,12 +381,18 @@ void Settings::_writer_loop() {
         }
         lock.lock();
         _handled_generation = generation;
+        _finished_attempts = attempt;
         if (ok) {
             _disk_generation = generation;
             _write_failure.reset();
         } else {
             _write_failure = std::move(why);
-            _failed_writes.fetch_add(1, std::memory_order_release);
+            // The user is told once per change that did not reach the disk, not
+            // again for each try of the same content.
+            if (generation != _failed_generation) {
+                _failed_generation = generation;
+                _failed_writes.fetch_add(1, std::memory_order_release);
+            }
         }
         _handled.notify_all();
     }

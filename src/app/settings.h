@@ -59,7 +59,9 @@ public:
     bool save();
 
     // Waits until the newest content handed to the writer has been dealt with;
-    // true when the file holds it (or newer). A failed write was logged.
+    // true when the file holds it (or newer). When its write failed (logged),
+    // the writer tries it once more before this answers; a second failure
+    // answers false at once.
     bool flush();
 
     // The stored value, else the key's default, else null.
@@ -97,7 +99,8 @@ public:
 
     // How many writes of the file have failed so far, and why the newest did:
     // the file it should have replaced and the reason, for telling the user.
-    // Nothing since the newest write that succeeded.
+    // Nothing since the newest write that succeeded. A retry that fails again
+    // with the same content is not counted twice: the user was told of it.
     std::uint64_t failed_writes() const { return _failed_writes.load(std::memory_order_acquire); }
     std::optional<std::string> write_failure() const;
 
@@ -125,6 +128,11 @@ private:
     std::shared_ptr<const std::string> _newest_error;  // why, when the newest content cannot be written
     std::uint64_t _handled_generation = 0;  // the newest generation the writer has dealt with
     std::uint64_t _disk_generation = 0;     // the newest generation the file holds
+    std::uint64_t _failed_generation = 0;   // the newest generation whose failed write was counted
+    bool _rewrite_wanted = false;           // a flush asks for one more try of content not on the disk
+    std::uint64_t _started_attempts = 0;    // writes the writer has begun
+    std::uint64_t _finished_attempts = 0;   // and of those, the newest that has ended
+    std::uint64_t _rewrite_attempt = 0;     // the write that took up the newest flush's request
     bool _stopping = false;
     std::optional<std::string> _write_failure;  // of the newest write, when it failed
     std::condition_variable _wake_writer;

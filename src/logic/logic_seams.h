@@ -136,7 +136,9 @@ public:
     virtual void _ui_open_fw_dialog() = 0;
     virtual std::string _download_firmware(const std::string& url) = 0;
     // Runs _download_firmware on a worker of its own; `done` is given, on that
-    // worker, the file's path, or nothing when the download failed.
+    // worker, the file's path, or nothing when the download failed. It always
+    // answers: when no worker can run (shutting down, no thread to be had),
+    // `done` is given nothing at once, on the caller's thread, and a line is logged.
     virtual void _start_fw_download(const std::string& url, std::function<void(const std::string& path)> done) = 0;
     virtual FwUpdateOutcome _do_fw_update(const std::string& path) = 0;
     virtual void _start_fw_manual_check() = 0;

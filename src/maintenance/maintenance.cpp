@@ -10,7 +10,8 @@
 
 namespace korvi {
 
-Maintenance::Maintenance(MaintenanceHost& host, MaintenanceConfig config) : host_(host), config_(std::move(config)) {}
+Maintenance::Maintenance(MaintenanceHost& host, MaintenanceConfig config)
+    : host_(host), config_(std::move(config)), checks_(config_.start_thread) {}
 
 Maintenance::~Maintenance() {
     cancel_.store(true);
@@ -103,17 +104,22 @@ bool Maintenance::_start_pak_op(const std::string& path, const std::string& cmd_
 
 void Maintenance::_start_fw_download(const std::string& url, std::function<void(const std::string& path)> done) {
     constexpr util::DebugTag tag{"[Logic] "};
-    checks_.start("FwDownload", std::string(tag.tag), [this, url, done = std::move(done), tag] {
-        std::string path;
-        try {
-            path = _download_firmware(url);
-        } catch (...) {
-            tag("FwDownload error: " + util::current_exception_text());
-            path.clear();
-        }
-        // Told also after a failure: the flash that waits for it says so.
-        done(path);
-    });
+    // Shared by the worker and the refusal: a start that cannot run still answers.
+    auto answer = std::make_shared<std::function<void(const std::string&)>>(std::move(done));
+    checks_.start(
+        "FwDownload", std::string(tag.tag),
+        [this, url, answer, tag] {
+            std::string path;
+            try {
+                path = _download_firmware(url);
+            } catch (...) {
+                tag("FwDownload error: " + util::current_exception_text());
+                path.clear();
+            }
+            // Told also after a failure: the flash that waits for it says so.
+            (*answer)(path);
+        },
+        [answer](const std::string&) { (*answer)(std::string()); });
 }
 
 std::string Maintenance::_download_firmware(const std::string& url) {

@@ -20,6 +20,7 @@ namespace korvi {
 struct MaintenanceConfig {
     HttpOptions http;                     // the manifest and the firmware downloads
     std::filesystem::path download_dir;   // app_base_dir() / "firmware"
+    ThreadStarter start_thread{};         // the workers' threads; empty: std::thread
 };
 
 class Maintenance : public MaintenanceOps {

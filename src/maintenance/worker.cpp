@@ -5,37 +5,62 @@
 
 namespace korvi {
 
+WorkerSet::WorkerSet(ThreadStarter start_thread) : start_thread_(std::move(start_thread)) {
+    if (!start_thread_) start_thread_ = [](std::function<void()> run) { return std::thread(std::move(run)); };
+}
+
 WorkerSet::~WorkerSet() { cancel_and_join(); }
 
-WorkerDone WorkerSet::start(std::string name, std::string tag, std::function<void()> body) {
+WorkerDone WorkerSet::start(std::string name, std::string tag, std::function<void()> body,
+                            std::function<void(const std::string& why)> not_run) {
     auto done = std::make_shared<util::Event>();
-    std::lock_guard lk(mutex_);
-    if (cancel_.load()) {
-        done->set();
-        return done;
-    }
-    // Reap the workers that have ended, so a long session does not collect threads.
-    for (auto it = running_.begin(); it != running_.end();) {
-        if (it->done->is_set()) {
-            it->thread.join();
-            it = running_.erase(it);
+    std::string refused;
+    {
+        std::lock_guard lk(mutex_);
+        if (cancel_.load()) {
+            refused = "shutting down";
         } else {
-            ++it;
+            // Reap the workers that have ended, so a long session does not collect threads.
+            for (auto it = running_.begin(); it != running_.end();) {
+                if (it->done->is_set()) {
+                    it->thread.join();
+                    it = running_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            try {
+                // Room first: a started thread that could not be kept would end the process.
+                running_.reserve(running_.size() + 1);
+                std::thread thread = start_thread_([name, tag, body = std::move(body), done]() mutable {
+                    try {
+                        util::name_this_thread(name);
+                        body();
+                    } catch (const std::exception& e) {
+                        util::dbg(tag, name + " failed: " + e.what());
+                    } catch (...) {
+                        util::dbg(tag, name + " failed: unknown exception");
+                    }
+                    body = nullptr;  // drop captures before signalling the end
+                    done->set();
+                });
+                running_.push_back({std::move(thread), done});
+                return done;
+            } catch (...) {
+                refused = util::current_exception_text();
+            }
         }
     }
-    std::thread thread([name = std::move(name), tag = std::move(tag), body = std::move(body), done]() mutable {
+    // Told outside the lock: not_run may start another worker.
+    util::dbg(tag, name + " not started: " + refused);
+    if (not_run) {
         try {
-            util::name_this_thread(name);
-            body();
-        } catch (const std::exception& e) {
-            util::dbg(tag, name + " failed: " + e.what());
+            not_run(refused);
         } catch (...) {
-            util::dbg(tag, name + " failed: unknown exception");
+            util::dbg(tag, name + " could not tell that it did not start: " + util::current_exception_text());
         }
-        body = nullptr;  // drop captures before signalling the end
-        done->set();
-    });
-    running_.push_back({std::move(thread), done});
+    }
+    done->set();
     return done;
 }
 

@@ -18,17 +18,26 @@ namespace korvi {
 
 using WorkerDone = std::shared_ptr<util::Event>;
 
+// Starts a thread running the function, as std::thread does (which throws
+// std::system_error when the system has no thread to give); a test puts in one
+// that fails.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
 class WorkerSet {
 public:
-    WorkerSet() = default;
+    explicit WorkerSet(ThreadStarter start_thread = {});
     ~WorkerSet();  // cancel_and_join()
     WorkerSet(const WorkerSet&) = delete;
     WorkerSet& operator=(const WorkerSet&) = delete;
 
     // Starts `body` on a thread named `name`; any exception it lets out is
     // caught and logged under `tag`. Returns the event set when the thread has
-    // ended. After cancel_and_join nothing runs and the event is already set.
-    WorkerDone start(std::string name, std::string tag, std::function<void()> body);
+    // ended. When the body cannot run (after cancel_and_join, or no thread
+    // could be started) it is logged under `tag`, `not_run` is given the
+    // reason on the caller's thread, and the event is already set. Nothing is
+    // thrown to the caller.
+    WorkerDone start(std::string name, std::string tag, std::function<void()> body,
+                     std::function<void(const std::string& why)> not_run = {});
 
     // Raised by cancel_and_join; long waits of a worker (HttpOptions::cancel) watch it.
     const std::atomic<bool>& cancel_flag() const { return cancel_; }
@@ -40,6 +49,7 @@ private:
         std::thread thread;
         WorkerDone done;
     };
+    ThreadStarter start_thread_;
     std::mutex mutex_;  // guards running_ and the start/cancel order
     std::vector<Running> running_;
     std::atomic<bool> cancel_{false};

@@ -1,6 +1,8 @@
 #pragma once
 // A thread-safe flag: any thread sets, clears or tests it; a waiter returns as
 // soon as it is set (at once when it already is), else after the time-out.
+// A waiter may destroy the event once its wait has seen it set: set() touches
+// nothing of it after that.
 #include <chrono>
 #include <cstdint>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 // What the thread-safe Event and Queue share: one mutex over their state, the
 // condition their waiters wait on, and one listener told of every change. A
-// change is made under the lock; the listener is copied there and called
-// outside it, so it may take other locks.
+// change is made and its waiters woken under the lock; the listener is copied
+// there and called outside it, so it may take other locks.
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,7 +23,9 @@ public:
 protected:
     enum class Wake { one, all };
 
-    // Runs change() under the lock, then wakes the waiters and calls the listener.
+    // Runs change() and wakes the waiters under the lock, then calls the listener.
+    // A waiter may destroy the object as soon as it returns: the wake is done
+    // before the lock is let go, and after that only the listener's copy is touched.
     template <class Change>
     void change_and_notify(Wake wake, Change&& change) {
         std::function<void()> listener;
@@ -31,11 +33,11 @@ protected:
             std::lock_guard lk(m_);
             std::forward<Change>(change)();
             listener = listener_;
+            if (wake == Wake::all)
+                cv_.notify_all();
+            else
+                cv_.notify_one();
         }
-        if (wake == Wake::all)
-            cv_.notify_all();
-        else
-            cv_.notify_one();
         if (listener) listener();
     }
 

@@ -270,6 +270,71 @@ TEST(Settings, AFailedWriteIsCountedWithItsFileAndReason) {
     EXPECT_EQ(s.write_failure(), std::nullopt) << "the newest write went through";
 }
 
+// The port a file's text holds.
+std::string port_in(const std::string& file_text) {
+    const auto parsed = parse_settings_json(file_text);
+    return parsed ? (*parsed)["port"].get<std::string>() : "<unreadable>";
+}
+
+// A folder the user can make read-only and writable again; counts the writes tried.
+struct RefusingDisk {
+    std::shared_ptr<std::atomic<bool>> refusing = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> tries = std::make_shared<std::atomic<int>>(0);
+    FileWriter writer() const {
+        return [refusing = refusing, tries = tries](const fs::path& p, std::string_view text) {
+            ++*tries;
+            if (refusing->load()) return util::FileResult{false, "Permission denied"};
+            return util::write_file_atomic(p, text);
+        };
+    }
+};
+
+// A change made while the folder refused writes reaches the file once it takes
+// them again, with no further change: at a flush, and at the store's end (quit).
+TEST(Settings, AChangeThatFailedToSaveIsWrittenOnceTheFolderTakesItAgain) {
+    enum class Then { flush, destroy };
+    for (const Then then : {Then::flush, Then::destroy}) {
+        const char* name = then == Then::flush ? "flush" : "destroy";
+        TempDir dir;
+        const fs::path path = dir / "settings.json";
+        RefusingDisk disk;
+        {
+            Settings s(path.string(), disk.writer());
+            disk.refusing->store(true);
+            s.set("port", "COM4");
+            EXPECT_FALSE(s.flush()) << name;
+            EXPECT_EQ(s.failed_writes(), 1u) << name;
+            disk.refusing->store(false);
+            if (then == Then::flush) {
+                EXPECT_TRUE(s.flush()) << name;
+                EXPECT_EQ(s.write_failure(), std::nullopt) << name;
+                EXPECT_EQ(port_in(read_text_file(path)), "COM4") << name;
+            }
+        }
+        EXPECT_EQ(port_in(read_text_file(path)), "COM4") << name;
+    }
+}
+
+// A folder that stays read-only: each flush tries the write once more and says false, never loops.
+TEST(Settings, AFlushThatFailsAgainAnswersFalseAfterOneMoreTry) {
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    RefusingDisk disk;
+    Settings s(path.string(), disk.writer());
+    const std::string before = read_text_file(path);
+    disk.refusing->store(true);
+    *disk.tries = 0;
+    s.set("port", "COM4");
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(disk.tries->load(), 2) << "the write and one retry";
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(disk.tries->load(), 3) << "one more try per flush";
+    EXPECT_EQ(s.failed_writes(), 1u) << "one change the user is told of once";
+    EXPECT_EQ(s.write_failure(), util::u8_text(fs::absolute(path)) + ": Permission denied");
+    EXPECT_EQ(read_text_file(path), before);
+    EXPECT_EQ(s.get("port"), "COM4") << "the value stays in memory";
+}
+
 TEST(Settings, FoldersOutsideAsciiAreWrittenAndReadBack) {
     TempDir dir;
     for (const std::string name : {"Spieler Ä", "Игрок", "日本"}) {
@@ -451,11 +516,6 @@ private:
     bool _open = true;
     int _waiting = 0;
 };
-
-std::string port_in(const std::string& file_text) {
-    const auto parsed = parse_settings_json(file_text);
-    return parsed ? (*parsed)["port"].get<std::string>() : "<unreadable>";
-}
 
 // The render thread reads settings on every pass; a slow flush must not stall it.
 TEST(Settings, ReadersDoNotWaitForASlowDisk) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "logic_fixture.h"
+#include "util/clock.h"
 
 namespace korvi::testing {
 namespace {
@@ -24,6 +25,13 @@ struct MachineRig : LogicRig {
     void finish() {
         logic.stop();
         ASSERT_TRUE(logic.join_for(std::chrono::seconds(5)));
+    }
+    // A valid frame, as the serial thread stamps it, at a time of the test's clock.
+    void stamp_valid_at(std::int64_t now_ns) {
+        with_lock([&](SharedState& s) {
+            s.last_valid_pkt_ns = now_ns;
+            s.valid_pkt_count += 1;
+        });
     }
 };
 
@@ -90,16 +98,27 @@ TEST(StateMachine, LegacyFallbackSkipsTheFirmwareCheckAndStaysArmed) {
     EXPECT_TRUE(rig.ctx.fw_check_on_connect());
 }
 
+// The watchdog reads the test's clock: it fires when the test moves the clock
+// past its limit, never because a loaded machine was slow.
 TEST(StateMachine, FirmwareCheckOncePerArming) {
-    MachineRig rig(machine_timing(30'000'000));
+    util::ManualClock clock;
+    LogicTiming timing = machine_timing();
+    timing.clock = &clock;
+    MachineRig rig(timing);
     DebugCapture dbg;
     rig.link.plug();
     rig.logic.start();
     auto connect = [&](std::size_t handshakes) {
-        ASSERT_TRUE(wait_until([&] { return rig.neg_state() == "CONNECTING"; }));
-        rig.stamp_valid();
-        ASSERT_TRUE(wait_until([&] { return rig.link.count("SetStreamModeV2") >= handshakes; }));
-        // The silent stream lets the watchdog send us back to CONNECTING.
+        // Frames keep coming until the handshake is sent, as from a device: one
+        // counted before this pass began waiting is not taken.
+        ASSERT_TRUE(wait_until([&] {
+            rig.stamp_valid_at(clock.now_ns());
+            return rig.link.count("SetStreamModeV2") >= handshakes;
+        }));
+        ASSERT_TRUE(wait_until([&] { return rig.neg_state() == "STREAMING"; }));
+        // A frame while streaming, then silence for the watchdog's whole limit.
+        rig.stamp_valid_at(clock.now_ns());
+        clock.advance_ns(timing.watchdog_ns);
         ASSERT_TRUE(wait_until([&] { return dbg.has("[Logic] No valid packets for >2s; returning to CONNECTING state"); }));
         dbg.clear();
     };

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "maintenance/maintenance.h"
+#include "maintenance/worker.h"
 #include "scripted_host.h"
+#include "support/debug_capture.h"
 #include "support/test_paths.h"
 #include "util/event.h"
 
@@ -113,6 +117,48 @@ TEST_F(Ops, AFirmwareDownloadRunsOnAWorkerAndAlwaysAnswers) {
     ASSERT_TRUE(answered.wait_seconds(60));
     EXPECT_EQ(got, "");
     EXPECT_NE(on, std::this_thread::get_id());
+}
+
+// What std::thread does when the process may start no more threads.
+std::thread no_thread_to_give(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+// A download that cannot get a worker still answers: at once, with nothing, and
+// says why in the log; nothing leaves for the logic thread that asked.
+TEST_F(Ops, AFirmwareDownloadThatCannotStartStillAnswers) {
+    Maintenance m(host, MaintenanceConfig{closed_site(), tmp.path() / "firmware", no_thread_to_give});
+    testing::DebugCapture debug;
+    std::vector<std::string> got;
+    EXPECT_NO_THROW(m._start_fw_download("http://127.0.0.1:1/fw.bin", [&](const std::string& path) {
+        got.push_back(path);
+    }));
+    EXPECT_EQ(got, std::vector<std::string>{""});
+    EXPECT_TRUE(debug.has_prefix("[Logic] FwDownload not started: ")) << ::testing::PrintToString(debug.lines);
+}
+
+// A worker that cannot run (no thread, or its set shut down) tells the caller
+// why instead of throwing; its event is set either way, and one that runs is not told.
+TEST(Worker, AStartThatCannotRunTellsTheCallerWhy) {
+    enum class Start { runs, no_thread, after_cancel };
+    for (const Start start : {Start::runs, Start::after_cancel, Start::no_thread}) {
+        const int c = static_cast<int>(start);
+        WorkerSet workers(start == Start::no_thread ? ThreadStarter(no_thread_to_give) : ThreadStarter());
+        if (start == Start::after_cancel) workers.cancel_and_join();
+        testing::DebugCapture debug;
+        util::Event ran;
+        std::vector<std::string> told;
+        WorkerDone done;
+        EXPECT_NO_THROW(done = workers.start(
+                            "Late", "[Test] ", [&ran] { ran.set(); },
+                            [&told](const std::string& why) { told.push_back(why); }))
+            << c;
+        ASSERT_TRUE(done) << c;
+        ASSERT_TRUE(done->wait_seconds(60)) << c;
+        EXPECT_EQ(ran.is_set(), start == Start::runs) << c;
+        EXPECT_EQ(told.size(), start == Start::runs ? 0u : 1u) << c;
+        EXPECT_EQ(debug.has_prefix("[Test] Late not started: "), start != Start::runs) << c;
+    }
 }
 
 // A host whose first pak command blocks until released, to hold a worker mid-transfer.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "util/clock.h"
@@ -46,6 +47,19 @@ TEST(Event, ListenerHearsEverySetOutsideTheLock) {
     e.set_listener(nullptr);
     e.set();
     EXPECT_EQ(heard.load(), 2);
+}
+
+// A worker tells its end through an event on its waiter's stack, which goes as
+// soon as the wait returns: set() must be done with the event by then. A fault
+// shows under the race or address checks, as a destroyed condition still woken.
+TEST(Event, AWaiterMayDestroyTheEventAsSoonAsItWakes) {
+    for (int round = 0; round < 2000; ++round) {
+        auto e = std::make_unique<Event>();
+        std::thread setter([raw = e.get()] { raw->set(); });
+        ASSERT_TRUE(e->wait(10s));
+        e.reset();
+        setter.join();
+    }
 }
 
 TEST(Queue, KeepsOrderAndPutFrontGoesToTheHead) {
