@@ -31,13 +31,13 @@ endfunction()
 
 function(korvi_tune_build)
   foreach(file ${KORVI_UNITY_SOLO})
-    get_filename_component(dir ${CMAKE_SOURCE_DIR}/src/${file} DIRECTORY)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/src/${file})
-      set_source_files_properties(${CMAKE_SOURCE_DIR}/src/${file} DIRECTORY ${dir}
+    get_filename_component(dir ${PROJECT_SOURCE_DIR}/src/${file} DIRECTORY)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/src/${file})
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/src/${file} DIRECTORY ${dir}
         PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
-  _korvi_targets_below(${CMAKE_SOURCE_DIR} targets)
+  _korvi_targets_below(${PROJECT_SOURCE_DIR} targets)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
