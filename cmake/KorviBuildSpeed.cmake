@@ -3,7 +3,8 @@
 # JSON, GoogleTest) and the templates they instantiate, so each target compiles
 # its files in batches (a unity build): the headers are read once a batch.
 # Code in an anonymous namespace is file-local in the source but shares its
-# batch: such names are unique within a target.
+# batch: such names are unique within a target, and no .cpp has a using
+# namespace at namespace scope (scripts/check_layout.py checks both).
 #
 # The test programs are not what users run: they build at -O1 with line tables
 # only, which still finds what they look for, at about half the cost of -O2 -g.
