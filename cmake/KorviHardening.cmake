@@ -63,8 +63,8 @@ if(korvi_hardened)
   # No path of the machine that built it in what is installed: the source and
   # build folders are named relative in debug information and in __FILE__.
   # The build folder comes last, so it wins where it lies inside the source.
-  list(APPEND compile_flags -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
-                            -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+  list(APPEND compile_flags -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                            -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   list(REMOVE_DUPLICATES compile_flags)
   add_compile_options(${compile_flags})
   add_link_options(${link_flags})

@@ -17,7 +17,7 @@ if(NOT TARGET korvi)
   return()
 endif()
 include(GNUInstallDirs)
-set(korvi_packaging ${CMAKE_SOURCE_DIR}/packaging)
+set(korvi_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 if(WIN32)
   install(TARGETS korvi RUNTIME DESTINATION bin)
@@ -76,14 +76,14 @@ install(FILES ${korvi_packaging}/deb/korvi.desktop DESTINATION ${CMAKE_INSTALL_D
 install(FILES ${korvi_packaging}/korvi.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Menu icons: the drawing itself, and the sizes desktops ask for rendered from it.
-set(icon_svg ${CMAKE_SOURCE_DIR}/resources/icon.svg)
+set(icon_svg ${PROJECT_SOURCE_DIR}/resources/icon.svg)
 install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME korvi.svg)
 if(KORVI_RSVG_CONVERT)
   set(icons)
   foreach(side 16 32 48 64 128 256)
-    set(png ${CMAKE_BINARY_DIR}/icons/${side}x${side}/korvi.png)
+    set(png ${PROJECT_BINARY_DIR}/icons/${side}x${side}/korvi.png)
     add_custom_command(OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${side}x${side}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons/${side}x${side}
       COMMAND ${KORVI_RSVG_CONVERT} -w ${side} -h ${side} ${icon_svg} -o ${png}
       DEPENDS ${icon_svg} VERBATIM)
     list(APPEND icons ${png})

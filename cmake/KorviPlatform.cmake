@@ -14,6 +14,15 @@ function(korvi_platform_sources var)
       list(FILTER sources EXCLUDE REGEX "_linux(_test)?\\.cpp$")
     endif()
   endif()
+  # A platform source includes its system's own headers, whose macros
+  # (Xlib's None, Bool and Status, all of <windows.h>) must not reach the next
+  # file of a batch: it compiles on its own. Platform tests that include such
+  # headers are listed in KORVI_UNITY_SOLO (cmake/KorviBuildSpeed.cmake).
+  set(platform ${sources})
+  list(FILTER platform INCLUDE REGEX "_(win|posix|linux|x11)\\.cpp$")
+  if(platform)
+    set_source_files_properties(${platform} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -17,7 +17,7 @@ namespace {
 
 
 
-std::string text_of(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+std::string json_text(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 Json object_setting(Settings& settings, std::string_view key) {
     Json v = settings.get(key);
@@ -198,7 +198,7 @@ void _refresh_skins_from_settings(LogicContext& logic, SkinCatalogLoader& loader
         // 7. Chosen skins that are gone.
         for (const CtrlTypeRow& row : CTRL_TYPE_TABLE) {
             const std::string key(row.skin_key);
-            const std::string value = text_of(settings.get(key));
+            const std::string value = json_text(settings.get(key));
             if (!value.empty() && !valid_set.count(value)) {
                 settings.set_no_save(key, "");
                 changed = true;
@@ -214,7 +214,7 @@ void _refresh_skins_from_settings(LogicContext& logic, SkinCatalogLoader& loader
             std::lock_guard lk(logic.shared().lock);
             active = logic.shared().ctrl_type;
         }
-        if (active.empty()) active = text_of(settings.get("last_controller_type"));
+        if (active.empty()) active = json_text(settings.get("last_controller_type"));
 
         // 10. Hand-over.
         logic.render().request_catalog_refresh(std::move(loaded.skins), active);

@@ -13,7 +13,7 @@
 namespace korvi {
 namespace {
 
-std::uint32_t map_rgb(SDL_Surface* s, Rgb c) {
+std::uint32_t frame_pixel(SDL_Surface* s, Rgb c) {
     return SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b));
 }
 
@@ -157,7 +157,7 @@ void RenderThread::_draw_under_dialog(const FrameInputs& inputs) {
     } else {
         const Background* const bg = _presenter.bg();
         const Rgb fill = bg ? Rgb{bg->color.r, bg->color.g, bg->color.b} : Rgb{20, 20, 20};
-        SDL_FillRect(display, nullptr, map_rgb(display, fill));
+        SDL_FillRect(display, nullptr, frame_pixel(display, fill));
     }
 
     // Only the skin with nothing on it but perhaps the toast, or the mirror

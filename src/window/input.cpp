@@ -14,7 +14,7 @@
 
 namespace korvi {
 
-using namespace render;  // MB_H
+using render::MB_H;
 
 namespace {
 

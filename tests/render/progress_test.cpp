@@ -30,7 +30,7 @@ using testing::reads_back;
 using test::gui;
 using test::kUnder;
 
-int count(SDL_Surface* s, Rgba c, SDL_Rect area) {
+int count_in(SDL_Surface* s, Rgba c, SDL_Rect area) {
     int n = 0;
     for (int y = area.y; y < area.y + area.h; ++y)
         for (int x = area.x; x < area.x + area.w; ++x) n += read_pixel(s, x, y) == c;
@@ -94,16 +94,16 @@ TEST(Progress, DrawsDimBarEndsAndFirmwareWarnings) {
     EXPECT_EQ(read_pixel(g.get(), 200 + 398, 280), green);
     EXPECT_EQ(read_pixel(g.get(), 200 + 399, 280), track);
     EXPECT_EQ(read_pixel(g.get(), 200, 268), (Rgba{29, 29, 29, 255}));  // rounded corner
-    EXPECT_EQ(count(g.get(), warning, {0, 300, 800, 260}), 0);
+    EXPECT_EQ(count_in(g.get(), warning, {0, 300, 800, 260}), 0);
 
     SurfacePtr fw = gui();
     _draw_progress(fw.get(), 800, 560, {"Flashing firmware", 0, 100, true}, font, warn);
     EXPECT_EQ(read_pixel(fw.get(), 300, 280), track);
-    EXPECT_EQ(count(fw.get(), red, {200, 268, 400, 24}), 0);
+    EXPECT_EQ(count_in(fw.get(), red, {200, 268, 400, 24}), 0);
     const int pct_h = font_height(font);
     const int warn_y = 268 + 24 + 4 + pct_h + 8;
-    EXPECT_GT(count(fw.get(), warning, {0, warn_y, 800, font_height(warn)}), 20);
-    EXPECT_GT(count(fw.get(), warning, {0, warn_y + font_height(warn) + 2, 800, font_height(warn)}), 20);
+    EXPECT_GT(count_in(fw.get(), warning, {0, warn_y, 800, font_height(warn)}), 20);
+    EXPECT_GT(count_in(fw.get(), warning, {0, warn_y + font_height(warn) + 2, 800, font_height(warn)}), 20);
 
     SurfacePtr failed = gui();
     _draw_progress(failed.get(), 800, 560, {"Writing", 500, 1000, true}, font, warn);

@@ -12,7 +12,7 @@
 namespace korvi::testing {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""s;
 namespace fs = std::filesystem;
 using Fail = DialogOutcome<std::string>;
 

@@ -23,7 +23,7 @@ struct InputSkin {
 };
 
 std::string button(const std::string& name) { return "<button name='" + name + "' image='e.png' x='0' y='0'/>"; }
-std::string counter(const std::string& name, const std::string& threshold = "") {
+std::string counter_xml(const std::string& name, const std::string& threshold = "") {
     return "<counter name='" + name + "' x='0' y='0'" + (threshold.empty() ? "" : " threshold='" + threshold + "'") + "/>";
 }
 std::string analog(const std::string& name) { return "<analog name='" + name + "' image='e.png' x='0' y='0' direction='up'/>"; }
@@ -32,7 +32,7 @@ const std::string PRESS = "1";
 const std::string RELEASE(1, '\0');
 
 TEST(SkinInput, ButtonAliasesOnlyOnClassicController) {
-    const std::string body = button("minus") + button("-") + button("select") + button(" Start ") + counter("select");
+    const std::string body = button("minus") + button("-") + button("select") + button(" Start ") + counter_xml("select");
     InputSkin cc("classiccontroller", body);
     cc->setButtonValue("minus", PRESS);
     EXPECT_EQ(cc->buttons[0].value, PRESS);
@@ -84,7 +84,7 @@ TEST(SkinInput, AxisToAnalog) {
 }
 
 TEST(SkinInput, StickCounterCountsOncePerCrossing) {
-    InputSkin gc("gamecube", counter("lstick_x+", "64") + counter("lstick_x-", "64") + counter("LStick_X+", "64"));
+    InputSkin gc("gamecube", counter_xml("lstick_x+", "64") + counter_xml("lstick_x-", "64") + counter_xml("LStick_X+", "64"));
     const int steps[] = {0, 64, 100, 63, 64};
     for (int v : steps) gc->setStickXValue("lstick_x", v);
     EXPECT_EQ(gc->counters[0].value, 2);
@@ -95,13 +95,13 @@ TEST(SkinInput, StickCounterCountsOncePerCrossing) {
 }
 
 TEST(SkinInput, TriggerCounters) {
-    InputSkin gc("gamecube", counter("l", "100"));
+    InputSkin gc("gamecube", counter_xml("l", "100"));
     gc->setAnalogValue("trig_l", 200);
     EXPECT_EQ(gc->counters[0].value, 0);  // the analog trigger never reaches it on a gamecube skin
     gc->setButtonValue("l", PRESS);
     EXPECT_EQ(gc->counters[0].value, 1);
 
-    InputSkin cc("classiccontroller", counter("l", "100") + analog("l") + analog("trig_l"));
+    InputSkin cc("classiccontroller", counter_xml("l", "100") + analog("l") + analog("trig_l"));
     cc->setAnalogValue("trig_l", 200);
     EXPECT_EQ(cc->analogs[0].value, 200);
     EXPECT_EQ(cc->analogs[1].value, 200);
@@ -134,7 +134,7 @@ TEST(SkinInput, ValidityTests) {
 }
 
 TEST(SkinInput, CounterResetIsARequestCarriedOutByTheDrawingSide) {
-    InputSkin s("nes", counter("a"));
+    InputSkin s("nes", counter_xml("a"));
     EXPECT_TRUE(s->hasCounters());
     s->setButtonValue("a", PRESS);
     EXPECT_EQ(s->counters[0].value, 1);
@@ -159,7 +159,7 @@ TEST(SkinInput, CounterResetIsARequestCarriedOutByTheDrawingSide) {
 }
 
 TEST(SkinInput, ResetRequestsFromAnotherThreadOnlyFileARequest) {
-    InputSkin s("nes", counter("a"));
+    InputSkin s("nes", counter_xml("a"));
     std::thread logic([&] {
         for (int i = 0; i < 500; ++i) s->resetCounters();
     });

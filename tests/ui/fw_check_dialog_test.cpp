@@ -8,7 +8,7 @@ namespace {
 using testing::FwDialogRig;
 using S = FwCheckState;
 
-FwUpdateInfo offer() {
+FwUpdateInfo fw_offer() {
     return {"Bridge", "V2.0.0", "https://fw.example/bridge.bin", "https://fw.example/", {{"V2.0.0", {"Faster"}}}};
 }
 
@@ -36,7 +36,7 @@ TEST(FwCheck, ResultTable) {
         const char* text;  // "" when the offer opened
     };
     const Row rows[] = {
-        {"newer found", {true, offer(), false}, true, std::nullopt, {}, ""},
+        {"newer found", {true, fw_offer(), false}, true, std::nullopt, {}, ""},
         {"nothing newer", {false, std::nullopt, false}, true, S::up_to_date, {"OK"}, "up to date"},
         {"manifest unreadable", {false, std::nullopt, true}, true, S::failed, {"OK"}, "could not"},
         {"found but broken", {true, std::nullopt, false}, true, S::failed, {"OK"}, "could not"},
@@ -68,7 +68,7 @@ TEST(FwCheck, ResultTable) {
 TEST(FwCheck, ResultWithoutCheckDialogIsDropped) {
     testing::SettingRig rig;  // another kind open
     open_setting(rig.dialogs, "advanced");
-    EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {true, offer(), false}));
+    EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {true, fw_offer(), false}));
     EXPECT_TRUE(rig.dialogs.modal()->record_as<SettingRecord>());
     rig.dialogs.close();
     EXPECT_FALSE(apply_fw_check_result(rig.dialogs, {false, std::nullopt, false}));

@@ -37,12 +37,12 @@ TEST(ModalGeometry, PointerMappingAndAbsRectTables) {
     EXPECT_EQ(_modal_abs_rect(m, {1, 1, 1, 1}), (Rect{340, 160, 240, 110}));
 }
 
-struct Fixture : ::testing::Test {
+struct GeometryFixture : ::testing::Test {
     testing::Fakes<testing::FakeGui> host{400, 300};
     Dialogs dialogs{host.roles()};
 };
 
-using ModalBlit = Fixture;
+using ModalBlit = GeometryFixture;
 
 TEST_F(ModalBlit, AlphaFromTheDialogObject) {
     struct Row {

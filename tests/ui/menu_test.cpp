@@ -10,7 +10,7 @@ namespace korvi::ui {
 namespace {
 
 // Every label is 8 pixels per byte wide.
-int fake_width(std::string_view s) { return static_cast<int>(s.size()) * 8; }
+int menu_label_width(std::string_view s) { return static_cast<int>(s.size()) * 8; }
 
 struct Recorder {
     std::vector<UiEvent> posted;
@@ -175,21 +175,21 @@ TEST(MenuStructure, ActionsPostTheirEvents) {
 
 TEST(MenuLayout, TabsAndDropDown) {
     const MenuStructure two{{"AAAAA", {}}, {"BBBBBBB", {}}};  // 40 and 56 pixels
-    EXPECT_EQ(mb_tab_rects(two, fake_width), (std::vector<Rect>{{0, 0, 64, 22}, {64, 0, 80, 22}}));
+    EXPECT_EQ(mb_tab_rects(two, menu_label_width), (std::vector<Rect>{{0, 0, 64, 22}, {64, 0, 80, 22}}));
 
     MenuItem a{"A", {}, {}};
     const MenuStructure s{{"T", {a, a, std::nullopt, a}}};
-    EXPECT_EQ(mb_item_rects(s, 0, 800, fake_width),
+    EXPECT_EQ(mb_item_rects(s, 0, 800, menu_label_width),
               (std::vector<Rect>{{0, 26, 200, 22}, {0, 48, 200, 22}, {0, 70, 200, 9}, {0, 79, 200, 22}}));
-    EXPECT_TRUE(mb_item_rects(s, 1, 800, fake_width).empty());
+    EXPECT_TRUE(mb_item_rects(s, 1, 800, menu_label_width).empty());
 
     // A tab far right moves its drop-down left to end at the layer's edge.
     const MenuStructure far{{std::string(88, 'x'), {}}, {"T", {a}}};  // tab 1 at x 728
-    EXPECT_EQ(mb_item_rects(far, 1, 800, fake_width)[0].x, 600);
+    EXPECT_EQ(mb_item_rects(far, 1, 800, menu_label_width)[0].x, 600);
     const MenuStructure near{{std::string(10, 'x'), {}}, {"T", {a}}};  // tab 1 at x 104
-    EXPECT_EQ(mb_item_rects(near, 1, 800, fake_width)[0].x, 104);
+    EXPECT_EQ(mb_item_rects(near, 1, 800, menu_label_width)[0].x, 104);
     // The bottom edge of an item belongs to the next entry.
-    const auto rects = mb_item_rects(s, 0, 800, fake_width);
+    const auto rects = mb_item_rects(s, 0, 800, menu_label_width);
     EXPECT_FALSE(rects[0].contains(10, 48));
     EXPECT_TRUE(rects[1].contains(10, 48));
 }

@@ -13,7 +13,9 @@
 namespace korvi::util {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""ns;
+using std::chrono_literals::operator""s;
 
 TEST(Event, WaitReturnsAtOnceWhenSetAndTimesOutWhenClear) {
     Event e;

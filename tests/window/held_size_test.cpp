@@ -86,14 +86,14 @@ protected:
     std::optional<Pair> held;  // the size the window system reports; none: SDL's
 };
 
-const WmState vertical{false, true, false};
-const WmState maximised{true, true, false};
+const WmState wm_vertical{false, true, false};
+const WmState wm_maximised{true, true, false};
 
 // openbox's middle-click on the maximise button, then Skin > Reset Size.
 TEST_F(HeldSize, AVerticalMaximiseThenResetSizeShowsTheHeldSizeAndSavesNothing) {
     begin("square");
     ASSERT_EQ(size(), Pair(360, 360));
-    state = vertical;
+    state = wm_vertical;
     held = Pair{360, 575};
     wm_sets(*held);
     expect_shown_at(*held);
@@ -201,10 +201,10 @@ TEST_F(HeldSize, AMaximiseInTwoStepsSavesNoSizeOnTheWay) {
     ASSERT_EQ(size(), Pair(450, 450));
     for (int cycle = 0; cycle < 2; ++cycle) {
         SCOPED_TRACE(cycle);
-        state = vertical;
+        state = wm_vertical;
         wm_sets({450, 556});
         EXPECT_EQ(settings->get("skin_window_sizes"), saved);
-        state = maximised;
+        state = wm_maximised;
         wm_sets({1024, 581});
         expect_shown_at({1024, 581});
         state = {};
@@ -225,7 +225,7 @@ TEST_F(HeldSize, AResizeThatAStateChangeFollowsWithinThePumpIsNotSaved) {
         const Pair own = size();
         SDL_SetWindowSize(screen().window(), 450, 556);
         RenderThreadTestApi(*rt).handle_window_resized(450, 556);
-        state = maximised;
+        state = wm_maximised;
         presenter().after_pump(true);
         EXPECT_EQ(settings->get("skin_window_sizes"), saved);
         state = {};
@@ -241,7 +241,7 @@ TEST_F(HeldSize, AResizeThatAStateChangeFollowsWithinThePumpIsNotSaved) {
 TEST_F(HeldSize, ASizeArrivingWhileMaximisedStaysOutOfTheWindowsOwnSize) {
     begin("big", Json{{"big:Default", {2000, 1500}}});
     ASSERT_EQ(size(), Pair(766, 575));
-    state = maximised;
+    state = wm_maximised;
     wm_sets({1024, 581});
     wm_sets({900, 500});
     expect_shown_at({900, 500});

@@ -14,7 +14,7 @@ namespace {
 
 using SkinDialogs = RenderCore;
 
-SDL_Event press(int x, int y) {
+SDL_Event left_press(int x, int y) {
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.x = x;
@@ -53,7 +53,7 @@ TEST_F(SkinDialogs, SelectSkinAppliesTheChoiceAndForgetsItsSize) {
 
     // No device: a click on "Beta" shows it at once, at its background's own size.
     const ui::Rect row = ui::_modal_abs_rect(*m, ui::Rect{50, 74 + 20 + 5, 1, 1});
-    SDL_Event e = press(row.x, row.y);
+    SDL_Event e = left_press(row.x, row.y);
     SDL_PushEvent(&e);
     RenderThreadTestApi(*rt).handle_events();
     ASSERT_TRUE(presenter().skin());
@@ -88,7 +88,7 @@ TEST_F(SkinDialogs, ADoubleClickClosesSelectSkinThoughTheFirstClickResizedTheWin
     rt->pass();
     const ui::Rect row = ui::_modal_abs_rect(*m, ui::Rect{50, 74 + 20 + 5, 1, 1});  // "Beta"
     clock.set_ns(50'000'000'000);
-    SDL_Event first = press(row.x, row.y);
+    SDL_Event first = left_press(row.x, row.y);
     SDL_PushEvent(&first);
     RenderThreadTestApi(*rt).handle_events();
     ASSERT_EQ(std::pair(screen().win_w(), screen().win_h()), std::pair(200, 100));
@@ -96,7 +96,7 @@ TEST_F(SkinDialogs, ADoubleClickClosesSelectSkinThoughTheFirstClickResizedTheWin
     rt->pass();  // laid out again in the small window
     ASSERT_NE(ui::_modal_local_from_gui(*m, row.x, row.y), std::optional(ui::Point{50, 74 + 20 + 5}));
     clock.set_ns(50'120'000'000);
-    SDL_Event second = press(row.x, row.y);
+    SDL_Event second = left_press(row.x, row.y);
     SDL_PushEvent(&second);
     RenderThreadTestApi(*rt).handle_events();
     EXPECT_FALSE(open_kind());
@@ -115,13 +115,13 @@ TEST_F(SkinDialogs, SearchDirsStayOpenAndShowTheFolder) {
     ASSERT_TRUE(m->rect);
     auto click_design = [&](int x, int y) {
         const ui::Rect at = ui::_modal_abs_rect(*m, ui::Rect{x, y, 1, 1});
-        SDL_Event e = press(at.x, at.y);
+        SDL_Event e = left_press(at.x, at.y);
         SDL_PushEvent(&e);
         RenderThreadTestApi(*rt).handle_events();
         rt->pass();
     };
     // Outside the dialog: nothing closes.
-    SDL_Event outside = press(m->rect->x - 10, m->rect->y + 10);
+    SDL_Event outside = left_press(m->rect->x - 10, m->rect->y + 10);
     SDL_PushEvent(&outside);
     RenderThreadTestApi(*rt).handle_events();
     EXPECT_EQ(open_kind(), ui::ModalKind::skin_dirs);

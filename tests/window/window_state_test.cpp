@@ -14,8 +14,8 @@ namespace {
 
 using Pair = std::pair<int, int>;
 
-const window::WmState maximised{true, true, false};
-const window::WmState fullscreen{false, false, true};
+const window::WmState state_maximised{true, true, false};
+const window::WmState state_fullscreen{false, false, true};
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -131,13 +131,13 @@ TEST_F(WindowState, AMaximiseAndRestoreSavesNothingAndLeavesTheWindowFitted) {
         Pair at;  // where the window ends
     };
     const Case cases[] = {
-        {"maximised, restored to the size it had", maximised, {19, 0, 0, 0}, {1024, 581}, {0, 19},
+        {"maximised, restored to the size it had", state_maximised, {19, 0, 0, 0}, {1024, 581}, {0, 19},
          {766, 575}, {113, 20}, {113, 20}},
-        {"maximised, left at that size by the restore", maximised, {19, 0, 0, 0}, {1024, 581}, {0, 19},
+        {"maximised, left at that size by the restore", state_maximised, {19, 0, 0, 0}, {1024, 581}, {0, 19},
          {1024, 581}, {0, 19}, {1, 20}},
-        {"maximised, restored past the screen's edge", maximised, {19, 0, 3, 0}, {1024, 578}, {0, 19},
+        {"maximised, restored past the screen's edge", state_maximised, {19, 0, 3, 0}, {1024, 578}, {0, 19},
          {766, 575}, {400, 20}, {257, 20}},
-        {"fullscreen, restored to the size it had", fullscreen, {0, 0, 0, 0}, {1024, 600}, {0, 0},
+        {"fullscreen, restored to the size it had", state_fullscreen, {0, 0, 0, 0}, {1024, 600}, {0, 0},
          {766, 575}, {113, 20}, {113, 20}},
     };
     for (const Case& c : cases) {
@@ -201,7 +201,7 @@ TEST_F(WindowState, ARestoreToldBeforeItsFrameIsPlacedAgainWithIt) {
         begin();
         if (HasFatalFailure()) return;
         const Borders normal_frame = frame;
-        state = maximised;
+        state = state_maximised;
         frame = maximised_frame;
         wm_sets(1024, 581, {0, 19});
         ASSERT_EQ(size(), Pair(1024, 581));

@@ -20,7 +20,19 @@ namespace {
 
 using render::Blend;
 
-using namespace offer_look;
+using offer_look::BTN_BOT;
+using offer_look::BTN_H;
+using offer_look::CB_ROW;
+using offer_look::CB_SZ;
+using offer_look::CHANGE_ROW;
+using offer_look::CL_BOX_BORDER;
+using offer_look::CL_BOX_FILL;
+using offer_look::CL_THUMB;
+using offer_look::CL_TRACK;
+using offer_look::HEADER_COL;
+using offer_look::PAD;
+using offer_look::VERSION_ROW;
+using offer_look::WHATS_NEW_COL;
 
 int round_int(double v) {
     const auto r = util::round_half_even_int(v);

@@ -10,7 +10,18 @@
 
 namespace korvi::ui {
 
-using namespace render;  // MB_* and PORT_* constants
+using render::Blend;
+using render::ENABLE_BAUD_NEGOTIATION;
+using render::MB_H;
+using render::MB_TAB_PAD_X;
+using render::PORT_W;
+using render::SurfacePtr;
+using render::blit_at;
+using render::draw_line;
+using render::draw_rounded_rect;
+using render::fill_rect;
+using render::fill_rounded_rect;
+using render::make_argb_surface;
 
 namespace {
 

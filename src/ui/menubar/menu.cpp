@@ -6,7 +6,14 @@
 
 namespace korvi::ui {
 
-using namespace render;  // MB_* constants
+using render::MB_DROP_PAD_Y;
+using render::MB_DROP_W;
+using render::MB_H;
+using render::MB_HOVER_Y;
+using render::MB_ITEM_H;
+using render::MB_SEP_H;
+using render::MB_SHOW_SEC;
+using render::MB_TAB_PAD_X;
 
 Bytes command_bytes(std::string_view name) { return Bytes(name.begin(), name.end()); }
 

@@ -7,7 +7,24 @@
 
 namespace korvi::ui {
 
-using namespace render;  // MB_* constants
+using render::Blend;
+using render::MB_COL_BAR_BG;
+using render::MB_COL_DROP_BG;
+using render::MB_COL_ITEM_HOV;
+using render::MB_COL_SEP;
+using render::MB_COL_TAB_HOVER;
+using render::MB_COL_TAB_OPEN;
+using render::MB_COL_TEXT;
+using render::MB_COL_TEXT_DIS;
+using render::MB_DROP_PAD_Y;
+using render::MB_DROP_W;
+using render::MB_H;
+using render::MB_TAB_PAD_X;
+using render::SurfacePtr;
+using render::blit_at;
+using render::draw_line;
+using render::fill_rect;
+using render::make_argb_surface;
 
 namespace {
 

@@ -15,7 +15,27 @@
 
 namespace korvi::ui {
 
-using namespace render;  // MB_* and PORT_* constants
+using render::Blend;
+using render::ENABLE_BAUD_NEGOTIATION;
+using render::MB_COL_DROP_BG;
+using render::MB_COL_ITEM_HOV;
+using render::MB_COL_SEP;
+using render::MB_COL_TEXT;
+using render::MB_COL_TEXT_DIS;
+using render::MB_DROP_PAD_Y;
+using render::MB_H;
+using render::MB_ITEM_H;
+using render::MB_SEP_H;
+using render::MB_TAB_PAD_X;
+using render::PORT_DROP_W;
+using render::PORT_W;
+using render::SurfacePtr;
+using render::blit_at;
+using render::draw_line;
+using render::fill_circle;
+using render::fill_rect;
+using render::fill_rounded_rect;
+using render::make_argb_surface;
 
 namespace {
 
