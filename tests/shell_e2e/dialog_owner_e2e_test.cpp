@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -48,14 +49,16 @@ class Onlooker {
 public:
     // Errors on this connection (a window that went while it was looked at)
     // are ignored; the others still go to the handler the program set.
+    // The handler runs on whichever thread reads an error (the program's Tk
+    // loop among them), so what it reads is atomic.
     Onlooker() : display_(XOpenDisplay(nullptr)) {
         ours_ = display_;
         previous_ = XSetErrorHandler(&Onlooker::on_error);
     }
     ~Onlooker() {
-        if (display_) XCloseDisplay(display_);
-        XSetErrorHandler(previous_);
+        XSetErrorHandler(previous_.load());
         ours_ = nullptr;
+        if (display_) XCloseDisplay(display_);
     }
     Onlooker(const Onlooker&) = delete;
     Onlooker& operator=(const Onlooker&) = delete;
@@ -123,11 +126,12 @@ public:
 
 private:
     static int on_error(Display* display, XErrorEvent* error) {
-        if (display == ours_) return 0;
-        return previous_ ? previous_(display, error) : 0;
+        if (display == ours_.load()) return 0;
+        const XErrorHandler previous = previous_.load();
+        return previous ? previous(display, error) : 0;
     }
-    static inline Display* ours_ = nullptr;
-    static inline XErrorHandler previous_ = nullptr;
+    static inline std::atomic<Display*> ours_{nullptr};
+    static inline std::atomic<XErrorHandler> previous_{nullptr};
     Display* display_;
 };
 
