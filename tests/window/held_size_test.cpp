@@ -188,7 +188,7 @@ TEST_F(HeldSize, AResizeTakenBackAfterASwitchPutsBackTheShownPairsSize) {
     expect_saved();
     SDL_SetWindowSize(screen().window(), 1024, 581);
     RenderThreadTestApi(*rt).handle_window_resized(1024, 581);
-    state = maximised;
+    state = wm_maximised;
     presenter().after_pump(true);
     expect_saved();
 }
