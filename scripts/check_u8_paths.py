@@ -95,8 +95,35 @@ def literal_is_ascii(path, line, col):
     return bool(m) and all(b < 0x80 for b in m.group(1))
 
 
+_CXX_DIRS = {}
+
+
+def cxx_include_dirs(compiler):
+    """The C++ library's header folders `compiler` searches, asked of it; none for clang, which finds its own.
+    clang finds a cross compiler's library (mingw's) only when told."""
+    if "clang" in os.path.basename(compiler):
+        return []
+    if compiler not in _CXX_DIRS:
+        proc = subprocess.run([compiler, "-std=c++20", "-E", "-x", "c++", "-v", "-"], input="", capture_output=True,
+                              text=True, errors="replace")
+        dirs, inside = [], False
+        for line in proc.stderr.splitlines():
+            if line.startswith("#include <...>"):
+                inside = True
+            elif line.startswith("End of search list"):
+                inside = False
+            elif inside and "/c++" in line:
+                dirs.append(os.path.normpath(line.strip()))
+        _CXX_DIRS[compiler] = dirs
+    return _CXX_DIRS[compiler]
+
+
 def run_one(clang_query, matcher_file, entry, target):
     args = arguments(entry)
+    compiler = (entry["arguments"] if "arguments" in entry else shlex.split(entry["command"]))[0]
+    dirs = cxx_include_dirs(compiler)
+    if dirs:
+        args = ["-nostdinc++"] + [a for d in dirs for a in ("-isystem", d)] + args
     if target:
         args = ["--target=" + target] + args
     cmd = [clang_query, "-f", matcher_file, entry["file"], "--"] + args + ["-Wno-everything"]
