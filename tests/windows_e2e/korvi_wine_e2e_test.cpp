@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -289,8 +290,11 @@ TEST(KorviOnWine, TheWizardsSkinsFolderChooserIsOwnedByItsWindowAndCentredOverIt
         GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE and KORVI_WINDOW_OWNER_EXE (run scripts/windows/e2e)";
     const fs::path exe = package / "bin" / "korvi.exe";
     ASSERT_TRUE(fs::is_regular_file(exe)) << exe;
-    Screen screen;
-    ASSERT_TRUE(screen.ok()) << "no X server";
+    // The X server resets when the last client of a test before this one has gone: it takes a moment.
+    std::unique_ptr<Screen> opened;
+    wait_until([&] { return (opened = std::make_unique<Screen>())->ok(); }, 30.0);
+    ASSERT_TRUE(opened->ok()) << "no X server";
+    Screen& screen = *opened;
     const fs::path bin = package / "bin";
     std::error_code ec;
     fs::remove_all(bin / "skins", ec);
