@@ -208,7 +208,7 @@ bool real_folders_on_the_way(const fs::path& target, const fs::path& rel) {
 // Names come from the folder's own listing, so they stay below target; a name
 // whose folder is gone or has become a link is left alone.
 void put_back_missing(const fs::path& staging, const fs::path& target) {
-    const fs::path saved = staging / SAVED;
+    const fs::path saved = staging / util::u8_path(SAVED);
     std::error_code ec;
     if (fs::symlink_status(saved, ec).type() != fs::file_type::directory) return;
     std::vector<fs::path> found;
@@ -322,7 +322,7 @@ public:
         std::error_code ec;
         fs::path saved;
         if (first && fs::symlink_status(dest, ec).type() != fs::file_type::not_found) {
-            saved = _staging.dir / SAVED / rel;
+            saved = _staging.dir / util::u8_path(SAVED) / rel;
             if (const std::error_code e = save(dest, saved, s.comps)) return fail(e);
         }
         if (const std::error_code e = move(s.file, dest)) return fail(e);
@@ -381,7 +381,7 @@ private:
 
     // The folders on the way to a saved copy, then the copy itself.
     std::error_code save(const fs::path& dest, const fs::path& saved, const std::vector<std::string>& comps) {
-        fs::path cur = _staging.dir / SAVED;
+        fs::path cur = _staging.dir / util::u8_path(SAVED);
         for (std::size_t i = 0;; ++i) {
             std::error_code ec;
             if (fs::symlink_status(cur, ec).type() == fs::file_type::not_found) {
@@ -503,7 +503,7 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
             std::optional<std::vector<std::string>> comps;
             if (write) comps = member_path_components(name);
             if (comps) {
-                const fs::path file = staging.dir / std::to_string(staged.size());
+                const fs::path file = staging.dir / util::u8_path(std::to_string(staged.size()));
                 util::StreamingFileWriter writer;
                 util::FileResult fr = writer.open(file);
                 if (!fr.ok) return failed(name + ": " + fr.error);

@@ -11,6 +11,7 @@
 #include "maintenance/mempak.h"
 #include "shell/log_tag.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 #include "util/utf8.h"
 
 namespace korvi {
@@ -83,7 +84,7 @@ std::string _current_initial_dir(const std::string& text, const std::string& bas
         const PathFlavor flavor = native_path_flavor();
         const std::string probe = is_absolute_path(trimmed, flavor) ? trimmed : join_path(base_dir, trimmed, flavor);
         std::error_code ec;
-        if (std::filesystem::is_directory(probe, ec)) return probe;
+        if (std::filesystem::is_directory(util::u8_path(probe), ec)) return probe;
     }
     return base_dir;
 }

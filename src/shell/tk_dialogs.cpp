@@ -488,6 +488,10 @@ void TkDialogs::_browse(long id) {
     if (it == windows_.end()) return;
     const std::string path = it->second->path;
     const std::string start = it->second->initial_dir_for ? it->second->initial_dir_for(_var_text(*it->second)) : "";
+    // Windows makes this chooser itself and puts it at its -parent's corner:
+    // like the other system choosers it belongs to the window it was opened
+    // from and opens centred over it.
+    const owner::SystemDialogOwner owned(_wrapper_of(path));
     if (_run_chooser("tk_chooseDirectory", "-parent", path, "-title", "Select skins search directory", "-initialdir",
                      words_.path(start), "-mustexist", 1)) {
         return;

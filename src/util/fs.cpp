@@ -378,7 +378,7 @@ bool FolderHold::remove_folder() {
         std::vector<fs::path> entries;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().filename() != fs::path(LOCK_FILE)) entries.push_back(it->path());
+            if (it->path().filename() != u8_path(LOCK_FILE)) entries.push_back(it->path());
         if (ec) ok = false;
         for (const fs::path& p : entries) {
             std::error_code rm;

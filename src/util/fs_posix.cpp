@@ -9,6 +9,7 @@
 
 #include "util/fs.h"
 #include "util/fs_sys.h"
+#include "util/path_text.h"
 
 namespace korvi::util {
 namespace {
@@ -139,7 +140,7 @@ FolderHold::Take FolderHold::take(const std::filesystem::path& dir, std::string*
 
 bool FolderHold::unlink_lock_and_release() {
     // Unlinked while still locked, so nobody takes this lock file in between.
-    const bool ok = ::unlink((_dir / LOCK_FILE).c_str()) == 0;
+    const bool ok = ::unlink((_dir / u8_path(LOCK_FILE)).c_str()) == 0;
     release();
     return ok;
 }

@@ -13,6 +13,7 @@
 
 #include "util/fs.h"
 #include "util/fs_sys.h"
+#include "util/path_text.h"
 
 namespace korvi::util {
 
@@ -97,7 +98,7 @@ FolderHold::Take FolderHold::take(const std::filesystem::path& dir, std::string*
     // _SH_DENYNO shares reading and writing but not deletion: while the file is
     // open, neither it nor its folder can be removed.
     int fd = -1;
-    const std::filesystem::path lock = dir / LOCK_FILE;
+    const std::filesystem::path lock = dir / u8_path(LOCK_FILE);
     const errno_t err =
         ::_wsopen_s(&fd, lock.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (err != 0 || fd < 0) {
@@ -123,7 +124,7 @@ FolderHold::Take FolderHold::take(const std::filesystem::path& dir, std::string*
 
 bool FolderHold::unlink_lock_and_release() {
     // Our own handle does not share deletion either: close it first.
-    const std::filesystem::path lock = _dir / LOCK_FILE;
+    const std::filesystem::path lock = _dir / u8_path(LOCK_FILE);
     release();
     return ::_wunlink(lock.c_str()) == 0;
 }

@@ -9,7 +9,8 @@
 // Clicks go through xdotool (XTEST): Wine reads real input only.
 // Pictures: KORVI_E2E_SHOT (the window with A pressed), KORVI_E2E_DIALOG_SHOT
 // (the Tk window), KORVI_E2E_CHOOSER_SHOT (the screen with the MemPak save
-// chooser open over the window),
+// chooser open over the window), KORVI_E2E_SKINS_CHOOSER_SHOT (the screen with
+// the skins folder chooser open over the Skin Search Directory window),
 // KORVI_E2E_STEPS (a folder: the window after each click).
 #include <gtest/gtest.h>
 
@@ -18,8 +19,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -270,6 +273,100 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     EXPECT_TRUE(wait_until([&] { return !screen.find("Save MemPak Dump").has_value(); }, 30.0));
 
     dev.stop_stream();
+    screen.close(*win);
+    const auto code = korvi.wait(120.0);
+    ASSERT_TRUE(code.has_value()) << diagnose();
+    EXPECT_EQ(*code, 0) << diagnose();
+}
+
+// A first start (no skins anywhere): the wizard's "Browse for an Existing
+// Skins Directory" opens the Skin Search Directory window, whose Browse opens
+// the system's folder chooser, owned by that window and centred over it.
+TEST(KorviOnWine, TheWizardsSkinsFolderChooserIsOwnedByItsWindowAndCentredOverIt) {
+    const fs::path package = env_or_empty("KORVI_WINDOWS_PACKAGE_DIR");
+    const std::string wine = env_or_empty("KORVI_WINE");
+    const std::string owner_probe = env_or_empty("KORVI_WINDOW_OWNER_EXE");
+    if (package.empty() || wine.empty() || owner_probe.empty())
+        GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE and KORVI_WINDOW_OWNER_EXE (run scripts/windows/e2e)";
+    const fs::path exe = package / "bin" / "korvi.exe";
+    ASSERT_TRUE(fs::is_regular_file(exe)) << exe;
+    // The X server resets when the last client of a test before this one has gone: it takes a moment.
+    std::unique_ptr<Screen> opened;
+    wait_until([&] { return (opened = std::make_unique<Screen>())->ok(); }, 30.0);
+    ASSERT_TRUE(opened->ok()) << "no X server";
+    Screen& screen = *opened;
+    const fs::path bin = package / "bin";
+    std::error_code ec;
+    fs::remove_all(bin / "skins", ec);
+    write_text_file(bin / "settings.json", "{\"disable_update_check\": true, \"show_startup_help\": false}");
+
+    Subprocess korvi({wine, exe.string(), "--debug"},
+                     environment_with({{"KORVI_PORT_LIST", ""}, {"WINEDEBUG", "-all"}, {"SDL_VIDEODRIVER", "windows"}}));
+    auto diagnose = [&] { return "stdout:\n" + korvi.out() + "\nstderr:\n" + korvi.err(); };
+    std::optional<Window> win;
+    ASSERT_TRUE(wait_until([&] { return (win = screen.find("Korvi ")).has_value(); }, 120.0)) << diagnose();
+
+    // The wizard's first choice, found by its fill.
+    const Rgba browse_fill{55, 85, 145, 255};
+    auto browse_button = [&]() -> std::optional<std::pair<int, int>> {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        screen.scan(*win, [&](int px, int py, const Rgba& p) {
+            if (!Screen::near(p, browse_fill, 4)) return;
+            x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+        });
+        if (x1 - x0 < 100 || y1 - y0 < 10) return std::nullopt;
+        return std::make_pair((x0 + x1) / 2, (y0 + y1) / 2);
+    };
+    std::optional<std::pair<int, int>> browse;
+    ASSERT_TRUE(wait_until([&] { return (browse = browse_button()).has_value(); }, 120.0))
+        << "the first-start wizard never showed\n" << diagnose();
+    std::optional<Window> tk;
+    for (int attempt = 0; attempt < 3 && !tk; ++attempt) {
+        ASSERT_TRUE(pointer(screen, *win, browse->first, browse->second, true));
+        wait_until([&] { return (tk = screen.find("Skin Search Directory")).has_value(); }, 30.0);
+    }
+    ASSERT_TRUE(tk) << "the Skin Search Directory window never showed\n" << diagnose();
+
+    // Its Browse: the left button of the bottom row, inside the window's 12 px padding.
+    XWindowAttributes tk_attrs;
+    ASSERT_TRUE(XGetWindowAttributes(screen.display(), *tk, &tk_attrs));
+    std::optional<Window> chooser;
+    for (int attempt = 0; attempt < 3 && !chooser; ++attempt) {
+        ASSERT_TRUE(pointer(screen, *tk, 12 + 30, tk_attrs.height - 12 - 10, true));
+        wait_until([&] { return (chooser = screen.find("Select skins search directory")).has_value(); }, 30.0);
+    }
+    ASSERT_TRUE(chooser) << "the skins folder chooser never showed\n" << diagnose();
+    const RunResult owner = run_program({wine, owner_probe, "Select skins search directory"},
+                                        environment_with({{"WINEDEBUG", "-all"}}), 60.0);
+    EXPECT_EQ(owner.code, 0) << "no owner (1: no window, 2: no owner)\n" << owner.err;
+    EXPECT_EQ(owner.out.rfind("Skin Search Directory", 0), 0u) << "owned by \"" << owner.out << "\"";
+
+    // Centred over that window, unless the screen's edge pushed it (a few pixels of frame either way).
+    XWindowAttributes chooser_attrs;
+    const auto tk_at = screen.origin(*tk);
+    const auto main_at = screen.origin(*win);
+    const auto chooser_at = screen.origin(*chooser);
+    XWindowAttributes main_attrs;
+    ASSERT_TRUE(tk_at && main_at && chooser_at && XGetWindowAttributes(screen.display(), *chooser, &chooser_attrs) &&
+                XGetWindowAttributes(screen.display(), *win, &main_attrs));
+    const int cx = chooser_at->first + chooser_attrs.width / 2, cy = chooser_at->second + chooser_attrs.height / 2;
+    std::printf("skins folder chooser: %dx%d at %d,%d; its centre %+d,%+d from the Skin Search Directory window's, "
+                "%+d,%+d from the Korvi window's\n",
+                chooser_attrs.width, chooser_attrs.height, chooser_at->first, chooser_at->second,
+                cx - (tk_at->first + tk_attrs.width / 2), cy - (tk_at->second + tk_attrs.height / 2),
+                cx - (main_at->first + main_attrs.width / 2), cy - (main_at->second + main_attrs.height / 2));
+    const int screen_h = DisplayHeight(screen.display(), DefaultScreen(screen.display()));
+    EXPECT_NEAR(cx, tk_at->first + tk_attrs.width / 2, 16) << "chooser at " << chooser_at->first << "," << chooser_at->second;
+    if (chooser_at->second > 0 && chooser_at->second + chooser_attrs.height < screen_h) {
+        EXPECT_NEAR(cy, tk_at->second + tk_attrs.height / 2, 40);
+    }
+    if (const std::string shot = env_or_empty("KORVI_E2E_SKINS_CHOOSER_SHOT"); !shot.empty()) {
+        screen.save_png(DefaultRootWindow(screen.display()), shot);
+    }
+    screen.close(*chooser);
+    EXPECT_TRUE(wait_until([&] { return !screen.find("Select skins search directory").has_value(); }, 30.0));
+    screen.close(*tk);
+    EXPECT_TRUE(wait_until([&] { return !screen.find("Skin Search Directory").has_value(); }, 30.0));
     screen.close(*win);
     const auto code = korvi.wait(120.0);
     ASSERT_TRUE(code.has_value()) << diagnose();
