@@ -83,6 +83,15 @@ int write_all(const FsCalls& sys, int fd, std::span<const std::uint8_t> data, co
     return 0;
 }
 
+// The folder that holds path: the one a rename to path writes.
+fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// sync_folder through the given table: 0, else errno's value.
+int sync_folder_with(const FsCalls& sys, const fs::path& dir) {
+    if (!sys.sync_folder || sys.sync_folder(dir) == 0) return 0;
+    return errno;
+}
+
 // Like read(2), retried when interrupted.
 std::ptrdiff_t read_some(const FsCalls& sys, int fd, void* data, std::size_t size) {
     for (;;) {
@@ -131,7 +140,15 @@ FileResult write_file_atomic(const fs::path& path, std::span<const std::uint8_t>
     if (sys.fsync(fd) != 0) return close_and_fail(errno);
     if (sys.close(fd) != 0) return fail(errno_text(errno));
     if (const std::error_code ec = sys.rename_over(tmp, *target)) return fail(reason(ec));
+    // Until its folder is on disk a power cut can take the rename back; the
+    // new file stays either way, there is no old one left to put back.
+    if (const int err = sync_folder_with(sys, folder_of(*target))) return {false, errno_text(err)};
     return {true, {}};
+}
+
+std::error_code sync_folder(const fs::path& dir) {
+    if (const int err = sync_folder_with(fs_calls(), dir)) return errno_error(err);
+    return {};
 }
 
 std::error_code copy_entry(const fs::path& existing, const fs::path& copy, const CopyCalls& calls) {
@@ -256,7 +273,7 @@ FileResult StreamingFileWriter::write(std::span<const std::uint8_t> data) {
     return {true, {}};
 }
 
-FileResult StreamingFileWriter::commit() {
+FileResult StreamingFileWriter::commit(FolderSync folder) {
     if (_fd < 0) return {false, errno_text(EBADF)};
     const FsCalls& sys = fs_calls();
     std::string why;
@@ -271,6 +288,8 @@ FileResult StreamingFileWriter::commit() {
         return {false, why};
     }
     _tmp.clear();
+    if (folder == FolderSync::now)
+        if (const int err = sync_folder_with(sys, folder_of(_target))) return {false, errno_text(err)};
     return {true, {}};
 }
 

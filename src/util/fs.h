@@ -23,8 +23,10 @@ struct FileResult {
 // Replaces the file that path names: a symlink is followed to its target, so the
 // link stays a link. Writes an exclusively created temporary file with a random
 // name beside the target, gives it the replaced file's permission bits, fsyncs,
-// closes (checked) and renames it over the target. On failure the old file is
-// untouched and the temporary removed.
+// closes (checked), renames it over the target and flushes the target's folder
+// (sync_folder), so the new name lasts a power cut. On a failure before the
+// rename the old file is untouched and the temporary removed; a failed flush of
+// the folder fails the write with the new file in place.
 FileResult write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> data);
 FileResult write_file_atomic(const std::filesystem::path& path, std::string_view text);
 
@@ -79,17 +81,27 @@ struct CopyCalls {
 std::error_code copy_entry(const std::filesystem::path& existing, const std::filesystem::path& copy,
                            const CopyCalls& calls);
 
+// Flushes the folder dir, so that the names made, renamed or removed in it last
+// a power cut: fsync of the folder on POSIX; nothing on Windows, where
+// rename_over writes through.
+std::error_code sync_folder(const std::filesystem::path& dir);
+
 // Reads a regular file of at most max_bytes; nothing (with error) otherwise.
 std::optional<std::vector<std::uint8_t>> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
                                                           std::string* error = nullptr);
 
 // A file written in pieces and put in place whole: the bytes go to an
 // exclusively created temporary beside the target (never through a link), and
-// commit() flushes it to disk and renames it over the target. A link at the
-// target is replaced, not followed. Until commit() succeeds the target is
-// untouched; an abandoned or failed writer removes its temporary.
+// commit() flushes it to disk, renames it over the target and flushes the
+// target's folder. A link at the target is replaced, not followed. Until the
+// rename the target is untouched; an abandoned writer, or one whose commit
+// failed before the rename, removes its temporary.
 class StreamingFileWriter {
 public:
+    // Who flushes the target's folder after the rename: commit() itself, or the
+    // caller, once with sync_folder after many commits into one folder.
+    enum class FolderSync { now, by_caller };
+
     StreamingFileWriter() = default;
     ~StreamingFileWriter() { abort(); }
     StreamingFileWriter(const StreamingFileWriter&) = delete;
@@ -100,7 +112,8 @@ public:
     // Creates the temporary (mode 0644 on POSIX); the writer is open when ok.
     FileResult open(const std::filesystem::path& target);
     FileResult write(std::span<const std::uint8_t> data);
-    FileResult commit();
+    // A failed flush of the folder fails the commit with the new file in place.
+    FileResult commit(FolderSync folder = FolderSync::now);
     // Closes and removes the temporary; nothing once committed.
     void abort();
 

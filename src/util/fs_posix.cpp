@@ -39,6 +39,19 @@ const FsCalls& system_fs_calls() {
         .read = [](int fd, void* data, std::size_t size) -> std::ptrdiff_t { return ::read(fd, data, size); },
         .write = [](int fd, const void* data, std::size_t size) -> std::ptrdiff_t { return ::write(fd, data, size); },
         .fsync = [](int fd) { return ::fsync(fd); },
+        .sync_folder = [](const std::filesystem::path& dir) {
+            const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            // A folder we may write in but not list cannot be opened to flush:
+            // the rename is all there is to do there, as before.
+            if (fd < 0) return errno == EACCES ? 0 : -1;
+            int r = ::fsync(fd);
+            // A file system with no flush for folders (EINVAL) has nothing more to write.
+            if (r != 0 && errno == EINVAL) r = 0;
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return r;
+        },
         .close = [](int fd) { return ::close(fd); },
         .unlink = [](const std::filesystem::path& path) { return ::unlink(path.c_str()); },
         .rename_over = rename_over,

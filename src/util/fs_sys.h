@@ -29,6 +29,9 @@ struct FsCalls {
     std::ptrdiff_t (*read)(int fd, void* data, std::size_t size);
     std::ptrdiff_t (*write)(int fd, const void* data, std::size_t size);
     int (*fsync)(int fd);
+    // fsync(2) of the folder at path, so that the names made or renamed in it
+    // last a power cut. Empty where a rename writes its folder through itself (Windows).
+    int (*sync_folder)(const std::filesystem::path& dir);
     int (*close)(int fd);
     int (*unlink)(const std::filesystem::path& path);
     // Like rename_over in fs.h: an error code, since Windows gives reasons of its own.

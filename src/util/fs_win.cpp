@@ -41,6 +41,7 @@ const FsCalls& system_fs_calls() {
             return ::_write(fd, data, static_cast<unsigned>(std::min(size, MAX_CHUNK)));
         },
         .fsync = [](int fd) { return ::_commit(fd); },
+        .sync_folder = nullptr,  // rename_over asks MOVEFILE_WRITE_THROUGH
         .close = [](int fd) { return ::_close(fd); },
         .unlink = [](const std::filesystem::path& path) { return ::_wunlink(path.c_str()); },
         .rename_over = rename_over,

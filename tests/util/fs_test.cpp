@@ -127,11 +127,13 @@ TEST(AtomicWrite, ASymlinkLoopFailsWithoutLeavingATemporary) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "a")));
 }
 
-// What the file steps of one write did, in order, and the errno its fsync
-// answers with (0: the system's answer).
+// What the file steps of one write did, in order, the folders it flushed, and
+// the errno its fsync and its flush of a folder answer with (0: the system's answer).
 struct FsStepLog {
     std::vector<std::string> steps;
     int fsync_error = 0;
+    int folder_sync_error = 0;
+    std::vector<fs::path> folders = {};
 };
 FsStepLog* g_fs_steps = nullptr;
 
@@ -159,6 +161,17 @@ FsCalls recording_fs_calls() {
         g_fs_steps->steps.push_back("rename");
         return system_fs_calls().rename_over(from, to);
     };
+    // Asked on Windows too, where the system's table has no such call.
+    calls.sync_folder = [](const fs::path& dir) {
+        g_fs_steps->steps.push_back("sync folder");
+        g_fs_steps->folders.push_back(dir);
+        if (g_fs_steps->folder_sync_error != 0) {
+            errno = g_fs_steps->folder_sync_error;
+            return -1;
+        }
+        const auto system_sync = system_fs_calls().sync_folder;
+        return system_sync ? system_sync(dir) : 0;
+    };
     return calls;
 }
 
@@ -183,9 +196,10 @@ const std::vector<Replacer>& replacers() {
     return all;
 }
 
-// The bytes reach the disk before their name does: after a power cut the
-// file is the old one or the new one, never an empty one.
-TEST(AtomicWrite, FlushesAndClosesBeforeTheRename) {
+// The bytes reach the disk before their name does, and the name before the
+// write says it is done: after a power cut the file is the old one or the new
+// one, never an empty one, and the new one once the write succeeded.
+TEST(AtomicWrite, FlushesTheFileBeforeTheRenameAndItsFolderAfter) {
     const FsCalls calls = recording_fs_calls();
     for (const auto& replacer : replacers()) {
         SCOPED_TRACE(replacer.what);
@@ -200,7 +214,52 @@ TEST(AtomicWrite, FlushesAndClosesBeforeTheRename) {
             EXPECT_TRUE(r.ok) << r.error;
         }
         g_fs_steps = nullptr;
-        EXPECT_EQ(log.steps, (std::vector<std::string>{"create", "write", "fsync", "close", "rename"}));
+        EXPECT_EQ(log.steps, (std::vector<std::string>{"create", "write", "fsync", "close", "rename", "sync folder"}));
+        EXPECT_EQ(log.folders, std::vector<fs::path>{dir.path()});
+        EXPECT_EQ(read_text_file(path), "new");
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"a.json"});
+    }
+}
+
+// A name followed to a file elsewhere: the folder that changed is that file's.
+TEST(AtomicWrite, FlushesTheFolderOfTheFileALinkLeadsTo) {
+    KORVI_SKIP_WITHOUT_SYMLINKS();
+    const FsCalls calls = recording_fs_calls();
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_symlink("real/b.json", dir / "a.json");
+    FsStepLog log;
+    g_fs_steps = &log;
+    {
+        const ScopedFsCalls scoped(calls);
+        const FileResult r = write_file_atomic(dir / "a.json", std::string_view("new"));
+        EXPECT_TRUE(r.ok) << r.error;
+    }
+    g_fs_steps = nullptr;
+    EXPECT_EQ(log.folders, std::vector<fs::path>{dir / "real"});
+    EXPECT_EQ(read_text_file(dir / "real/b.json"), "new");
+}
+
+// The rename has happened and cannot be taken back, but might not last a power
+// cut: the write is not reported done, and the new file is what is there.
+TEST(AtomicWrite, AFailedFlushOfTheFolderFailsTheWriteWithTheNewFileInPlace) {
+    const FsCalls calls = recording_fs_calls();
+    for (const auto& replacer : replacers()) {
+        SCOPED_TRACE(replacer.what);
+        TempDir dir;
+        const auto path = dir / "a.json";
+        write_text_file(path, "old");
+        FsStepLog log;
+        log.folder_sync_error = EIO;
+        g_fs_steps = &log;
+        FileResult r;
+        {
+            const ScopedFsCalls scoped(calls);
+            r = replacer.replace(path, "new");
+        }
+        g_fs_steps = nullptr;
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, errno_text(EIO));
         EXPECT_EQ(read_text_file(path), "new");
         EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"a.json"});
     }
