@@ -309,7 +309,10 @@ public:
         fs::path dest;
         std::vector<fs::path> made;
         const Place place = make_parents(_target, s.comps, _hooks, dest, made, error);
-        for (fs::path& dir : made) _steps.push_back({Step::Kind::made_folder, std::move(dir), {}});
+        for (fs::path& dir : made) {
+            _written.insert(dir.parent_path());
+            _steps.push_back({Step::Kind::made_folder, std::move(dir), {}});
+        }
         if (place != Place::ok) return place;
         auto fail = [&](std::error_code e) {
             error = util::u8_text(dest.filename()) + ": " + e.message();
@@ -326,8 +329,18 @@ public:
             if (const std::error_code e = save(dest, saved, s.comps)) return fail(e);
         }
         if (const std::error_code e = move(s.file, dest)) return fail(e);
+        _written.insert(dest.parent_path());
         if (first) _steps.push_back({Step::Kind::placed, dest, saved.empty() ? s.file : saved, !saved.empty()});
         return Place::ok;
+    }
+
+    // Flushes each folder below target that got a name, once however many it
+    // got, so the move lasts a power cut; what failed, else nothing.
+    std::string sync_folders() {
+        for (const fs::path& dir : _written)
+            if (const std::error_code e = util::sync_folder(dir))
+                return util::u8_text(dir.filename()) + ": " + e.message();
+        return {};
     }
 
     void keep() { _kept = true; }
@@ -409,6 +422,7 @@ private:
     const ExtractHooks& _hooks;
     std::vector<Step> _steps;
     std::set<std::u8string> _touched;
+    std::set<fs::path> _written;  // folders below target that got a new name
     bool _kept = false;
 };
 
@@ -524,7 +538,8 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
                     if (!fr.ok) return failed(name + ": " + fr.error);
                 }
                 if (out.end == ExtractOutcome::End::cancelled) break;  // the member half read is dropped
-                fr = writer.commit();
+                // The staging folder is flushed once for all its members, below.
+                fr = writer.commit(util::StreamingFileWriter::FolderSync::by_caller);
                 if (!fr.ok) return failed(name + ": " + fr.error);
                 staged.push_back({std::move(*comps), file});
             } else {
@@ -535,22 +550,29 @@ ExtractOutcome extract_zip(std::span<const std::uint8_t> data, const fs::path& t
             if (hooks.progress) hooks.progress(index, count);
         }
         a.reset();
+        // The members' names in the staging folder are on disk before any moves out.
+        if (!staged.empty())
+            if (const std::error_code ec = util::sync_folder(staging.dir))
+                return failed(util::u8_text(staging.dir.filename()) + ": " + ec.message());
 
         // Into place, in archive order (a later member of the same name wins), all
         // or none. A cancel keeps the members finished before it.
         Placement placement(target, staging, hooks);
+        auto undone = [&](const std::string& why) {
+            const std::string undo_error = placement.undo();
+            return failed(undo_error.empty() ? why : why + "; " + undo_error);
+        };
         for (const Staged& s : staged) {
             const Place place = placement.put(s, error);
-            if (place == Place::fail) {
-                const std::string undo_error = placement.undo();
-                return failed(undo_error.empty() ? error : error + "; " + undo_error);
-            }
+            if (place == Place::fail) return undone(error);
             if (place == Place::skip) {
                 ++out.skipped;
                 continue;
             }
             ++out.written;
         }
+        // A move that might not last a power cut is no move: the target goes back as it was.
+        if (const std::string why = placement.sync_folders(); !why.empty()) return undone(why);
         placement.keep();
         return out;
     } catch (const std::exception& ex) {

@@ -7,9 +7,12 @@
 // without a failure, and a failure while moving them puts back what was moved,
 // so a refused archive leaves the target as it was. No step of the move, and
 // no kill between two steps, leaves a name of the target missing: a member
-// replaces a name in one rename over it. Staging folders that a killed
-// extraction left are removed by the next one, unless someone holds them,
-// once what they saved for a name that is missing is back.
+// replaces a name in one rename over it. The staging folder is flushed once
+// before the move and each folder that got names once after it, so that no
+// power cut takes a name back once the extraction is done; a flush that fails
+// fails the extraction and puts the target back. Staging folders that a
+// killed extraction left are removed by the next one, unless someone holds
+// them, once what they saved for a name that is missing is back.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 #include "support/portable.h"
 #include "support/test_paths.h"
 #include "support/zip_fixtures.h"
 #include "util/fs.h"
+#include "util/fs_sys.h"
 
 namespace korvi {
 namespace {
@@ -616,6 +620,121 @@ TEST(SkinsArchive, ARenameTheSystemRefusesIsAFailure) {
         ASSERT_EQ(beside.size(), 3u);
         EXPECT_TRUE(beside[2].starts_with("skins.unpack.tmp")) << beside[2];
         EXPECT_EQ(read_text_file(f.tmp / beside[2] / "saved" / "a.png"), "old a");
+    }
+}
+
+// The folders an extraction flushes and the moves into place, in the order
+// they happen, with folders named below the scratch folder ("staging" for the
+// staging folder); and the folder whose flush answers EIO.
+struct FolderSyncLog {
+    fs::path root;
+    std::vector<std::string> steps;
+    std::string refused;
+};
+FolderSyncLog* g_folder_syncs = nullptr;
+
+std::string below_root(const fs::path& p) {
+    const std::string rel = p.lexically_relative(g_folder_syncs->root).generic_string();
+    return rel.starts_with("skins.unpack.tmp") ? "staging" : rel;
+}
+
+util::FsCalls logged_folder_syncs() {
+    util::FsCalls calls = util::system_fs_calls();
+    calls.sync_folder = [](const fs::path& dir) {
+        const std::string name = below_root(dir);
+        g_folder_syncs->steps.push_back("sync " + name);
+        if (name == g_folder_syncs->refused) {
+            errno = EIO;
+            return -1;
+        }
+        const auto system_sync = util::system_fs_calls().sync_folder;
+        return system_sync ? system_sync(dir) : 0;
+    };
+    return calls;
+}
+
+// Replaces a file, adds one beside it and one in new folders two deep, and one
+// in the target itself; the first name comes twice.
+const std::vector<ZipMember>& members_in_three_folders() {
+    static const std::vector<ZipMember> m = {
+        ZipMember::file("a/x.png", "new x"), ZipMember::file("a/y.png", "y"),       ZipMember::file("b/c/z.png", "z"),
+        ZipMember::file("top.txt", "top"),   ZipMember::file("a/x.png", "newer x"),
+    };
+    return m;
+}
+
+struct FolderSyncRun {
+    ExtractOutcome out;
+    std::vector<std::string> steps;
+};
+
+FolderSyncRun extract_logging_folder_syncs(const ArchiveRig& f, const std::string& refused) {
+    FolderSyncLog log{f.tmp.path(), {}, refused};
+    g_folder_syncs = &log;
+    const util::FsCalls calls = logged_folder_syncs();
+    ExtractHooks hooks;
+    hooks.rename = [](const fs::path& from, const fs::path& to) {
+        g_folder_syncs->steps.push_back("move to " + below_root(to));
+        return util::rename_over(from, to);
+    };
+    FolderSyncRun run;
+    {
+        const util::ScopedFsCalls scoped(calls);
+        run.out = extract_zip(build_zip(members_in_three_folders()), f.target, {}, hooks);
+    }
+    g_folder_syncs = nullptr;
+    run.steps = std::move(log.steps);
+    return run;
+}
+
+// The members' names last a power cut before the moves take them out of the
+// staging folder, and the moved names before the extraction is done. One flush
+// per folder that got names, however many it got: a flush per member would
+// cost as much again as the members themselves.
+TEST(SkinsArchive, EachFolderThatGotNamesIsFlushedOnceTheStagingOneBeforeTheMoves) {
+    ArchiveRig f;
+    write_text_file(f.target / "a" / "x.png", "old x");
+    const FolderSyncRun run = extract_logging_folder_syncs(f, "");
+    ASSERT_EQ(run.out.end, ExtractOutcome::End::complete) << run.out.error;
+    const std::vector<std::string> moves = {"move to skins/a/x.png", "move to skins/a/y.png", "move to skins/b/c/z.png",
+                                            "move to skins/top.txt", "move to skins/a/x.png"};
+    ASSERT_EQ(run.steps.size(), 1 + moves.size() + 4) << ::testing::PrintToString(run.steps);
+    EXPECT_EQ(run.steps.front(), "sync staging");
+    EXPECT_EQ(std::vector<std::string>(run.steps.begin() + 1,
+                                       run.steps.begin() + 1 + static_cast<std::ptrdiff_t>(moves.size())),
+              moves);
+    // b holds the new c, and the target the new b.
+    EXPECT_EQ(
+        std::multiset<std::string>(run.steps.begin() + 1 + static_cast<std::ptrdiff_t>(moves.size()), run.steps.end()),
+        (std::multiset<std::string>{"sync skins", "sync skins/a", "sync skins/b", "sync skins/b/c"}));
+    EXPECT_EQ(read_text_file(f.target / "a" / "x.png"), "newer x");
+}
+
+// A flush that fails leaves the moves in doubt: the extraction fails, and the
+// target is as it was before it, with nothing left beside it.
+TEST(SkinsArchive, AFolderThatCannotBeFlushedFailsTheExtractionAndPutsTheTargetBack) {
+    struct Row {
+        std::string what;
+        std::string refused;
+        bool moved;  // the moves had happened
+    };
+    const std::vector<Row> rows = {
+        {"the staging folder", "staging", false},
+        {"a folder made for a member", "skins/b/c", true},
+        {"the target", "skins", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ArchiveRig f;
+        write_text_file(f.target / "a" / "x.png", "old x");
+        const auto before = tree_contents(f.target);
+        const FolderSyncRun run = extract_logging_folder_syncs(f, row.refused);
+        EXPECT_EQ(run.out.end, ExtractOutcome::End::failed);
+        EXPECT_NE(run.out.error.find(std::error_code(EIO, std::generic_category()).message()), std::string::npos)
+            << run.out.error;
+        EXPECT_EQ(std::count(run.steps.begin(), run.steps.end(), "move to skins/top.txt"), row.moved ? 1 : 0);
+        EXPECT_EQ(tree_contents(f.target), before);
+        EXPECT_EQ(tree(f.tmp.path()), (std::vector<std::string>{"outside", "skins", "skins/a", "skins/a/x.png"}));
     }
 }
 
