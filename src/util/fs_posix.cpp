@@ -83,8 +83,11 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
     // Else link() refuses a taken name too: the file gets the new name, then loses the old.
     if (sys.link(from, to) == 0) {
         if (sys.unlink(from) == 0) return {};
-        // Two names for one file is no move: from alone names it again.
         err = errno;
+        // from is gone already (another got to it first, or NFS retried an unlink
+        // that had happened): to is the file's one name now, and the move is done.
+        if (err == ENOENT) return {};
+        // Two names for one file is no move: from alone names it again.
         sys.unlink(to);
         return no_replace_error(err);
     }

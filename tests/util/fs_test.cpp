@@ -655,6 +655,7 @@ TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
         fs::path to;
         bool moved;
         bool taken;  // refused as std::errc::file_exists
+        fs::path from = "file";
     };
     const std::vector<Row> rows = {
         {"to a free name", "file.bad", true, false},
@@ -663,6 +664,8 @@ TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
         {"over a folder", "folder", false, true},
 #ifndef _WIN32  // mingw's std::filesystem makes no links
         {"over a link to nothing", "dangling", false, true},
+        // A link is moved as the link, never as what it leads to.
+        {"a link to nothing to a free name", "dangling.bad", true, false, "dangling"},
 #endif
         {"into a folder that is missing", "missing/file", false, false},
     };
@@ -678,11 +681,11 @@ TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
             fs::create_symlink("nothing", tmp / "dangling");
 #endif
             auto expected = korvi::testing::tree_contents(tmp.path());
-            const std::error_code ec = rename_no_replace(tmp / "file", tmp.path() / row.to);
+            const std::error_code ec = rename_no_replace(tmp.path() / row.from, tmp.path() / row.to);
             if (row.moved) {
                 EXPECT_FALSE(ec) << ec.message();
-                expected.erase("file");
-                expected[row.to.generic_string()] = "file";
+                expected[row.to.generic_string()] = expected.at(row.from.generic_string());
+                expected.erase(row.from.generic_string());
             } else {
                 EXPECT_TRUE(ec);
                 EXPECT_EQ(ec == std::errc::file_exists, row.taken) << ec.message();
@@ -696,23 +699,56 @@ TEST(RenameNoReplace, MovesToAFreeNameAndNeverOverAnother) {
 }
 
 #ifndef _WIN32
+// How the unlink of the old name after the link answers: the errno, and
+// whether it removed the name all the same (0: the system's answer).
+int g_unlink_error = 0;
+bool g_unlink_removes = false;
+
 // A move by link and unlink whose unlink fails has not moved the file: it says
-// so, and the file keeps its one old name.
-TEST(RenameNoReplace, AnUnlinkThatFailsAfterTheLinkFailsTheMove) {
+// so, and the file keeps its one old name. An old name that is gone already
+// (NFS retrying an unlink that had happened) leaves the new one as the file's
+// only name: the move is done, and that name stays.
+TEST(RenameNoReplace, AnUnlinkThatFailsAfterTheLinkFailsTheMoveUnlessTheOldNameIsGone) {
     FsCalls calls = without_exclusive_rename();
     calls.unlink = [](const fs::path& path) {
-        if (path.filename() == "file") {
-            errno = EIO;
+        if (path.filename() == "file" && g_unlink_error != 0) {
+            if (g_unlink_removes) system_fs_calls().unlink(path);
+            errno = g_unlink_error;
             return -1;
         }
         return system_fs_calls().unlink(path);
     };
+    struct Row {
+        std::string what;
+        int err;
+        bool removes;
+        bool moved;
+    };
+    const std::vector<Row> rows = {
+        {"a failed unlink", EIO, false, false},
+        {"an unlink refused", EACCES, false, false},
+        {"an unlink of a name already gone", ENOENT, true, true},
+    };
     const ScopedFsCalls scoped(calls);
-    TempDir tmp;
-    write_file_other_and_folder(tmp.path());
-    const auto before = korvi::testing::tree_contents(tmp.path());
-    EXPECT_EQ(rename_no_replace(tmp / "file", tmp / "file.bad"), std::error_code(EIO, std::generic_category()));
-    EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), before);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        g_unlink_error = row.err;
+        g_unlink_removes = row.removes;
+        TempDir tmp;
+        write_file_other_and_folder(tmp.path());
+        auto expected = korvi::testing::tree_contents(tmp.path());
+        const std::error_code ec = rename_no_replace(tmp / "file", tmp / "file.bad");
+        if (row.moved) {
+            EXPECT_FALSE(ec) << ec.message();
+            expected.erase("file");
+            expected["file.bad"] = "file";
+        } else {
+            EXPECT_EQ(ec, std::error_code(row.err, std::generic_category()));
+        }
+        EXPECT_EQ(korvi::testing::tree_contents(tmp.path()), expected);
+    }
+    g_unlink_error = 0;
+    g_unlink_removes = false;
 }
 #endif
 
