@@ -1,8 +1,9 @@
-// The move into place under faults: a kill after any file operation, a failure
-// of one, of every one from some point on, and a kill while a failure is being
-// undone. Whatever happens, every name the target held is still there, with
-// its old bytes or with bytes the archive held for it, and so it stays once the
-// next extraction has swept what the first one left.
+// The move into place under faults: a kill after any file operation (the
+// flushes of folders among them), a failure of one, of every one from some
+// point on, and a kill while a failure is being undone. Whatever happens,
+// every name the target held is still there, with its old bytes or with bytes
+// the archive held for it, and so it stays once the next extraction has swept
+// what the first one left.
 #include "maintenance/skins_archive.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "support/test_paths.h"
 #include "support/zip_fixtures.h"
 #include "util/fs.h"
+#include "util/fs_sys.h"
 
 namespace korvi {
 namespace {
@@ -143,6 +145,14 @@ public:
         return h;
     }
 
+    // A flush of a folder (util::FsCalls::sync_folder), as one more operation.
+    std::error_code flush(const fs::path& dir) {
+        return step(false, [&] {
+            if (util::system_fs_calls().sync_folder(dir) == 0) return std::error_code();
+            return std::error_code(errno, std::generic_category());
+        });
+    }
+
     std::size_t operations() const { return _count; }
     // Refused moves of a saved copy back over its name.
     std::size_t refused_put_backs() const { return _refused_put_backs; }
@@ -177,6 +187,29 @@ private:
     std::size_t _disk_room = 2;
 };
 
+// The Faults that the flushes of folders go through while an extraction runs.
+Faults* g_flush_faults = nullptr;
+
+util::FsCalls flushes_through_faults() {
+    util::FsCalls calls = util::system_fs_calls();
+    calls.sync_folder = [](const fs::path& dir) {
+        const std::error_code ec = g_flush_faults->flush(dir);
+        if (!ec) return 0;
+        errno = ec.value();
+        return -1;
+    };
+    return calls;
+}
+
+ExtractOutcome extract_through(Faults& faults, const std::vector<std::uint8_t>& zip, const fs::path& target) {
+    const util::FsCalls calls = flushes_through_faults();
+    g_flush_faults = &faults;
+    const util::ScopedFsCalls scoped(calls);
+    ExtractOutcome out = extract_zip(zip, target, {}, faults.hooks());
+    g_flush_faults = nullptr;
+    return out;
+}
+
 struct Attempt {
     ExtractOutcome out;
     std::size_t operations = 0;
@@ -189,7 +222,7 @@ Attempt extract_with(const Plan& plan, const Fixture& f) {
     Attempt run;
     if (!plan.kill_after) {
         Faults faults(plan);
-        run.out = extract_zip(zip, f.target, {}, faults.hooks());
+        run.out = extract_through(faults, zip, f.target);
         run.operations = faults.operations();
         run.refused_put_backs = faults.refused_put_backs();
         return run;
@@ -197,7 +230,7 @@ Attempt extract_with(const Plan& plan, const Fixture& f) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         Faults faults(plan);
-        extract_zip(zip, f.target, {}, faults.hooks());
+        extract_through(faults, zip, f.target);
         ::_exit(0);
     }
     int status = 0;
