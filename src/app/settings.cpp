@@ -192,7 +192,8 @@ Settings::Settings(std::string path, FileWriter writer) : _path(std::move(path))
 }
 
 Settings::~Settings() {
-    // The last flush: a write that failed earlier gets its one more try here.
+    // A write that failed earlier gets one more try here. The program itself
+    // ends with _Exit and never gets here: the shell's flush at quit is its last.
     try {
         flush();
     } catch (...) {

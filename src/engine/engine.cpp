@@ -17,7 +17,7 @@ std::unique_ptr<KeybindEngine> Engine::make_keybinds(const EngineOptions& option
 
 Engine::Engine(EngineOptions options)
     : rx_pkt_buf_(RX_PKT_BUF_CAPACITY),
-      settings_(options.settings_path),
+      settings_(options.settings_path, std::move(options.settings_writer)),
       port_lister_(options.port_lister ? std::move(options.port_lister) : system_port_lister()),
       keybinds_(make_keybinds(options)),
       keybind_sink_(options.keybind_sink ? options.keybind_sink : keybinds_.get()),

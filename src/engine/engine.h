@@ -40,6 +40,8 @@ inline constexpr std::chrono::milliseconds LOGIC_JOIN_TIMEOUT{500};
 
 struct EngineOptions {
     std::string settings_path;
+    // Replaces settings.json's writes; empty: util::write_file_atomic (tests put in a failing disk).
+    FileWriter settings_writer;
     // Port listing for the port choice; empty: the system's.
     PortLister port_lister;
     // The key injector; null: the platform's backend. Must outlive the engine.

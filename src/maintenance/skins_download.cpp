@@ -126,8 +126,9 @@ void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, 
     }
 }
 
-SkinsDownloader::SkinsDownloader(Settings& settings, PostUiEvent post, SkinsDownloadSetup setup)
-    : _settings(settings), _post(std::move(post)), _setup(std::move(setup)) {}
+SkinsDownloader::SkinsDownloader(Settings& settings, PostUiEvent post, SkinsDownloadSetup setup,
+                                 ThreadStarter start_thread)
+    : _settings(settings), _post(std::move(post)), _setup(std::move(setup)), _workers(std::move(start_thread)) {}
 
 SkinsDownloader::~SkinsDownloader() {
     {
@@ -144,9 +145,11 @@ SkinsJobPtr SkinsDownloader::start() {
     std::erase_if(_jobs, [](const auto& w) { return w.expired(); });
     _jobs.push_back(job);
     SkinsDownloadSetup setup = _setup;
-    _last_done = _workers.start("SkinsDownload", "[Skins]", [this, job, setup = std::move(setup)] {
-        run_skins_download(*job, setup, _settings, _post);
-    });
+    _last_done = _workers.start(
+        "SkinsDownload", "[Skins] ",
+        [this, job, setup = std::move(setup)] { run_skins_download(*job, setup, _settings, _post); },
+        // A job left at none would show the choice again, as if Download did nothing.
+        [job](const std::string& why) { job->fail("the download could not start: " + why); });
     return job;
 }
 

@@ -52,12 +52,14 @@ void run_skins_download(SkinsDownloadJob& job, const SkinsDownloadSetup& setup, 
 // started and waits for their workers.
 class SkinsDownloader {
 public:
-    SkinsDownloader(Settings& settings, PostUiEvent post, SkinsDownloadSetup setup);
+    // start_thread: the workers' threads (empty: std::thread); a test puts in one that fails.
+    SkinsDownloader(Settings& settings, PostUiEvent post, SkinsDownloadSetup setup, ThreadStarter start_thread = {});
     ~SkinsDownloader();
     SkinsDownloader(const SkinsDownloader&) = delete;
     SkinsDownloader& operator=(const SkinsDownloader&) = delete;
 
-    // A new job (generation one above the last) with its worker running.
+    // A new job (generation one above the last) with its worker running; when
+    // no worker can be started the job is already in error, with the reason.
     SkinsJobPtr start();
     // The done event of the newest worker (null before the first start).
     WorkerDone last_done() const;

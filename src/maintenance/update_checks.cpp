@@ -73,6 +73,10 @@ WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, c
         });
         std::lock_guard lk(shared.lock);
         shared.manual_update_result = std::move(result);
+    }, [&shared](const std::string&) {
+        // No thread for the check: the user who asked still hears that it could not be done.
+        std::lock_guard lk(shared.lock);
+        shared.manual_update_result = UpToDate{true};
     });
 }
 
@@ -108,6 +112,9 @@ WorkerDone start_fw_manual_check(WorkerSet& workers, SharedState& shared, const 
         });
         std::lock_guard lk(shared.lock);
         shared.fw_manual_check_result = std::move(result);
+    }, [&shared](const std::string&) {
+        std::lock_guard lk(shared.lock);
+        shared.fw_manual_check_result = FwCheckResult{false, std::nullopt, true};
     });
 }
 

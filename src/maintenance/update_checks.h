@@ -15,13 +15,15 @@ namespace korvi {
 class Settings;
 
 // Automatic application check at start-up ("AppUpdateCheck"); nothing runs
-// when `disabled` (the disable_update_check setting) is true.
+// when `disabled` (the disable_update_check setting) is true. The automatic
+// checks publish only what they found: one that cannot start is only logged.
 WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http = {});
 // The same as main calls it, reading disable_update_check from the store.
 WorkerDone _start_update_check(WorkerSet& workers, SharedState& shared, const Settings& settings, const HttpOptions& http = {});
 
 // "Check for Updates" ("ManualUpdateCheck"): always answers in
-// manual_update_result, with UpToDate{error = true} when the manifest could not be read.
+// manual_update_result, with UpToDate{error = true} when the manifest could not
+// be read or no worker could be started.
 WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http = {});
 
 // The body of MaintenanceOps::_start_fw_update_check ("FwUpdateCheck"): nothing
@@ -29,7 +31,8 @@ WorkerDone _start_manual_update_check(WorkerSet& workers, SharedState& shared, c
 WorkerDone start_fw_update_check(WorkerSet& workers, SharedState& shared, bool disabled, const HttpOptions& http = {});
 
 // The body of MaintenanceOps::_start_fw_manual_check ("FwManualCheck"): always
-// answers in fw_manual_check_result, error = true when the manifest could not be read.
+// answers in fw_manual_check_result, error = true when the manifest could not
+// be read or no worker could be started.
 WorkerDone start_fw_manual_check(WorkerSet& workers, SharedState& shared, const HttpOptions& http = {});
 
 }  // namespace korvi

@@ -216,15 +216,21 @@ int App::shutdown() {
     } catch (...) {
     }
     step("joined");
-    // The program ends with _Exit: what the threads stored last must be on disk first.
-    engine_->settings().flush();
+    // The program ends with _Exit: what the threads stored last must be on disk
+    // first, and no later try (the store's destructor) ever runs.
+    int code = 0;
+    Settings& settings = engine_->settings();
+    if (!settings.flush()) {
+        err_ << "korvi: settings could not be saved: " << settings.write_failure().value_or("unknown error") << "\n";
+        code = 1;
+    }
     step("settings_flushed");
 
     if (!render_->window_came_up()) {
         err_ << "korvi: the window could not be opened: " << render_->startup_failure() << "\n";
-        return 1;
+        code = 1;
     }
-    return 0;
+    return code;
 }
 
 void end_process(int code) {

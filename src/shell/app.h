@@ -71,8 +71,9 @@ AppFactories program_factories(const std::string& argv0);
 // as pseudo-terminals; nothing when it is not set.
 std::optional<PortLister> port_lister_from_environment();
 
-// Runs the program: 0 after a normal shutdown, 1 when a start-up step failed
-// or the window never came up (the reason on standard error).
+// Runs the program: 0 after a normal shutdown, 1 when a start-up step failed,
+// the window never came up or the settings could not be saved at the end (the
+// reason on standard error).
 int run_app(const AppOptions& options, AppFactories factories);
 
 // Shutdown's port-close wait: tests port_open under the lock every poll_ns

@@ -37,7 +37,8 @@ std::optional<std::pair<int, int>> native_window_size(SDL_Window* window);
 // display only through a window. Does nothing where there is no X11.
 void go_on_after_refused_requests(SDL_Window* window);
 
-// SDL's display is closing: its errors are no longer taken as refusals.
+// SDL's display has closed (its video has quit): an error on a display that
+// reuses its address is no longer taken as a refusal.
 void stop_going_on_after_refused_requests();
 
 }  // namespace korvi::window

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/settings.h"
 #include "maintenance/maintenance.h"
+#include "maintenance/skins_download.h"
+#include "maintenance/update_checks.h"
 #include "maintenance/worker.h"
 #include "scripted_host.h"
 #include "support/debug_capture.h"
@@ -158,6 +164,88 @@ TEST(Worker, AStartThatCannotRunTellsTheCallerWhy) {
         EXPECT_EQ(ran.is_set(), start == Start::runs) << c;
         EXPECT_EQ(told.size(), start == Start::runs ? 0u : 1u) << c;
         EXPECT_EQ(debug.has_prefix("[Test] Late not started: "), start != Start::runs) << c;
+    }
+}
+
+// A caller's not_run that throws is logged like a body that throws: start()
+// still throws nothing, and the event it returns is set.
+TEST(Worker, ANotRunThatThrowsLeavesNothingToTheCaller) {
+    WorkerSet workers(no_thread_to_give);
+    testing::DebugCapture debug;
+    WorkerDone done;
+    EXPECT_NO_THROW(done = workers.start(
+                        "Late", "[Test] ", [] {}, [](const std::string&) { throw std::runtime_error("told badly"); }));
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->is_set());
+    EXPECT_TRUE(debug.has_prefix("[Test] Late could not tell that it did not start: told badly"))
+        << ::testing::PrintToString(debug.lines);
+}
+
+// Every caller of a worker that gets no thread: whoever waits for an answer
+// gets the one a failed attempt gives (the two checks the user asked for, the
+// skins wizard's error screen with the reason); the automatic checks, which
+// nobody waits for, publish nothing and only log.
+TEST(Worker, EveryStartWithoutAThreadAnswersAsAFailedAttempt) {
+    struct Callers {
+        Callers() {
+            std::lock_guard lk(shared.lock);
+            shared.device_name = "Box";
+            shared.device_version = "1.0.0";
+        }
+        testing::TempDir tmp;
+        Settings settings{(tmp / "settings.json").string()};
+        SharedState shared;
+        WorkerSet workers{no_thread_to_give};
+        SkinsDownloader downloader{settings, [](UiEvent) {}, SkinsDownloadSetup{}, no_thread_to_give};
+        SkinsJobPtr job;
+    };
+    struct Row {
+        const char* caller;
+        const char* logged;
+        std::function<WorkerDone(Callers&)> start;
+        std::optional<ManualUpdateResult> manual_update_result;
+        std::optional<FwCheckResult> fw_manual_check_result;
+        std::optional<SkinsJobView> skins;
+    };
+    const std::string why = std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)).what();
+    const Row rows[] = {
+        {"AppUpdateCheck", "[Update] AppUpdateCheck not started: ",
+         [](Callers& c) { return _start_update_check(c.workers, c.shared, false); }, {}, {}, {}},
+        {"ManualUpdateCheck", "[Update] ManualUpdateCheck not started: ",
+         [](Callers& c) { return _start_manual_update_check(c.workers, c.shared); }, UpToDate{true}, {}, {}},
+        {"FwUpdateCheck", "[Update] FwUpdateCheck not started: ",
+         [](Callers& c) { return start_fw_update_check(c.workers, c.shared, false); }, {}, {}, {}},
+        {"FwManualCheck", "[Update] FwManualCheck not started: ",
+         [](Callers& c) { return start_fw_manual_check(c.workers, c.shared); }, {},
+         FwCheckResult{false, std::nullopt, true}, {}},
+        {"SkinsDownload", "[Skins] SkinsDownload not started: ",
+         [](Callers& c) {
+             c.job = c.downloader.start();
+             return c.downloader.last_done();
+         },
+         {}, {}, SkinsJobView{SkinsDownloadState::error, 0.0, "the download could not start: " + why}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.caller);
+        Callers c;
+        testing::DebugCapture debug;
+        WorkerDone done;
+        EXPECT_NO_THROW(done = row.start(c));
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(done->is_set());
+        EXPECT_TRUE(debug.has_prefix(row.logged + why)) << ::testing::PrintToString(debug.lines);
+        {
+            std::lock_guard lk(c.shared.lock);
+            EXPECT_EQ(c.shared.manual_update_result, row.manual_update_result);
+            EXPECT_EQ(c.shared.fw_manual_check_result, row.fw_manual_check_result);
+            EXPECT_FALSE(c.shared.update_info);
+            EXPECT_FALSE(c.shared.fw_update_info);
+        }
+        EXPECT_EQ(c.job != nullptr, row.skins.has_value());
+        if (!c.job || !row.skins) continue;
+        const SkinsJobView v = c.job->view();
+        EXPECT_EQ(v.state, row.skins->state);
+        EXPECT_EQ(v.error, row.skins->error);
     }
 }
 

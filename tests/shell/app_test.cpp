@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/fake_device.h"
 #include "support/fake_handshake.h"
@@ -19,6 +20,7 @@
 #include "support/skin_fixtures.h"
 #include "support/test_paths.h"
 #include "util/debug.h"
+#include "util/path_text.h"
 
 namespace korvi::testing {
 namespace {
@@ -222,6 +224,31 @@ TEST(RunApp, TheLastStoredChangeIsOnDiskAtExit) {
     };
     EXPECT_EQ(run_app({}, std::move(f)), 0) << rig.err.str();
     EXPECT_NE(at_exit.find("\"n64_dz\": 33,"), std::string::npos) << at_exit;
+}
+
+// A change that cannot be written at quit is told: no later save runs after
+// the program's _Exit, so the flush's answer is the last word on it.
+TEST(RunApp, ALastSaveThatFailsIsToldAndEndsWithCodeOne) {
+    AppRig rig;
+    rig.write_settings(AppRig::quiet_settings(""));
+    AppFactories f = rig.factories();
+    const auto engine = f.engine;
+    f.engine = [&](EngineOptions& o) {
+        engine(o);
+        o.settings_writer = [](const std::filesystem::path&, std::string_view) {
+            return util::FileResult{false, "disk full"};
+        };
+    };
+    const auto observe = f.observer;
+    f.observer = [&](const std::string& step, const AppParts& parts) {
+        observe(step, parts);
+        if (step == "joined") parts.engine->settings().set("n64_dz", 33);
+    };
+    EXPECT_EQ(run_app({}, std::move(f)), 1);
+    EXPECT_EQ(rig.exit_code, 1);
+    const std::string file = util::u8_text(std::filesystem::absolute(rig.dir / "settings.json"));
+    EXPECT_EQ(rig.err.str(), "korvi: settings could not be saved: " + file + ": disk full\n");
+    EXPECT_EQ(read_text_file(rig.dir / "settings.json").find("n64_dz\": 33"), std::string::npos);
 }
 
 // The logic thread's refusal reaches the dialog backend's raiser: the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/debug_capture.h"
+#include "window/native_window.h"
 #include "window/render_fixture.h"
 
 namespace korvi::testing {
@@ -191,6 +192,31 @@ TEST_F(RefusedRequests, OnlyARefusedFocusOrConfigureOnSdlsDisplayStopsThere) {
     RenderThreadTestApi(*rt).mark_frame_dirty();
     rt->pass();
     EXPECT_NE(RenderThreadTestApi(*rt).pass_stats().last, RenderThreadTestApi::PassKind::skipped);
+}
+
+// Installed a second time on the same video start (a second window), ours
+// must not take itself for the handler before it, or an error it does not
+// take goes round in it until the stack runs out.
+TEST_F(RefusedRequests, ASecondInstallStillPassesAnErrorOnOnce) {
+    if (!x_) GTEST_SKIP() << "no X display (run through CTest, which starts Xvfb)";
+    record_what_is_passed_on();
+    start_on_x11();
+    Display* const sdl = sdl_display();
+    ASSERT_NE(sdl, nullptr);
+    window::go_on_after_refused_requests(screen().window());
+
+    // The configure with a size of nothing, as in the table above.
+    DebugCapture log;
+    passed_on().clear();
+    XWindowChanges ch{};
+    ch.width = 0;
+    XConfigureWindow(sdl, unmapped_window(sdl), CWWidth, &ch);
+    XSync(sdl, False);
+    ASSERT_EQ(passed_on().size(), 1u);
+    EXPECT_EQ(passed_on()[0].display, sdl);
+    EXPECT_EQ(passed_on()[0].request, X_ConfigureWindow);
+    EXPECT_EQ(passed_on()[0].error, BadValue);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 }  // namespace
