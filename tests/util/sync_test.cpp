@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "support/wait.h"
 #include "util/clock.h"
 #include "util/debug.h"
 #include "util/event.h"
@@ -62,6 +63,48 @@ TEST(Event, AWaiterMayDestroyTheEventAsSoonAsItWakes) {
         e.reset();
         setter.join();
     }
+}
+
+// An event whose waiters are counted in the hold of its lock in which they
+// start to wait: once both are counted, both wait, and a set() that wakes only
+// one leaves the other waiting. Each ends on its first wake.
+class TwoWaiters : public Event {
+public:
+    void wait_for_a_wake() {
+        std::unique_lock lk(m_);
+        ++waiting_;
+        cv_.wait(lk);
+        ++woken_;
+    }
+    int waiting() const {
+        std::lock_guard lk(m_);
+        return waiting_;
+    }
+    int woken() const {
+        std::lock_guard lk(m_);
+        return woken_;
+    }
+    // Lets a waiter that set() left behind go, so that its thread can be joined.
+    void wake_the_rest() { cv_.notify_all(); }
+
+private:
+    int waiting_ = 0;
+    int woken_ = 0;
+};
+
+TEST(Event, SetWakesEveryWaiter) {
+    TwoWaiters e;
+    std::thread first([&] { e.wait_for_a_wake(); });
+    std::thread second([&] { e.wait_for_a_wake(); });
+    EXPECT_TRUE(korvi::testing::wait_until([&] { return e.waiting() == 2; }));
+    e.set();
+    EXPECT_TRUE(korvi::testing::wait_until([&] { return e.woken() == 2; })) << e.woken() << " of 2 woken";
+    while (e.woken() < 2) {
+        e.wake_the_rest();
+        std::this_thread::yield();
+    }
+    first.join();
+    second.join();
 }
 
 TEST(Queue, KeepsOrderAndPutFrontGoesToTheHead) {
