@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "support/wait.h"
@@ -105,6 +107,47 @@ TEST(Event, SetWakesEveryWaiter) {
     }
     first.join();
     second.join();
+}
+
+// A condition that asks at each wake whether the notifier still holds its
+// lock: another thread can take it only if the notifier let it go. A waiter
+// may destroy the event as soon as it has the lock, so a wake after that
+// would touch what may be gone.
+class LockWatchingCondition {
+public:
+    void watch(std::mutex* lock) { lock_ = lock; }
+    void notify_all() { record(); }
+    void notify_one() { record(); }
+    int wakes = 0;
+    int wakes_outside_the_lock = 0;
+
+private:
+    void record() {
+        ++wakes;
+        const bool free = std::async(std::launch::async, [lock = lock_] {
+                              if (!lock->try_lock()) return false;
+                              lock->unlock();
+                              return true;
+                          }).get();
+        if (free) ++wakes_outside_the_lock;
+    }
+    std::mutex* lock_ = nullptr;
+};
+
+class WatchedNotifier : public BasicNotifier<LockWatchingCondition> {
+public:
+    WatchedNotifier() { cv_.watch(&m_); }
+    void change_waking_all() { change_and_notify(Wake::all, [] {}); }
+    void change_waking_one() { change_and_notify(Wake::one, [] {}); }
+    const LockWatchingCondition& condition() const { return cv_; }
+};
+
+TEST(Notifier, WakesBeforeLettingGoOfTheLock) {
+    WatchedNotifier n;
+    n.change_waking_all();
+    n.change_waking_one();
+    EXPECT_EQ(n.condition().wakes, 2);
+    EXPECT_EQ(n.condition().wakes_outside_the_lock, 0);
 }
 
 TEST(Queue, KeepsOrderAndPutFrontGoesToTheHead) {
