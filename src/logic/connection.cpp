@@ -172,20 +172,19 @@ void LogicThread::_run_pass() {
 bool LogicThread::_wait_for_valid_packet() {
     // Frames count from here on, before anything is published: one that
     // arrives while the state is reset counts, and one counted before (the
-    // last reply of a flash, from a device now rebooting) never does.
+    // last reply of a flash, from a device now rebooting) never does. The
+    // times are cleared in the same hold: a frame that counts keeps the time
+    // the watchdog counts from.
     std::uint64_t counted_at_start = 0;
     {
         std::lock_guard lk(shared_.lock);
         counted_at_start = shared_.valid_pkt_count;
+        shared_.last_valid_pkt_ns = 0;
+        shared_.last_stream_pkt_ns = 0;
     }
     status_._set_neg_state("CONNECTING");
     conn_generation_ = serial_.open_generation();
     ctx_._clear_device_runtime_state();
-    {
-        std::lock_guard lk(shared_.lock);
-        shared_.last_valid_pkt_ns = 0;
-        shared_.last_stream_pkt_ns = 0;
-    }
     while (!ctx_.quit().is_set()) {
         if (!serial_.is_connected() || _port_changed()) return false;
         _drain_ui_events_preconnect();

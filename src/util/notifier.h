@@ -10,7 +10,10 @@
 
 namespace korvi::util {
 
-class Notifier {
+// The condition is std::condition_variable (Notifier, below); it is a
+// parameter so that a test can watch where the wake happens.
+template <class Condition>
+class BasicNotifier {
 public:
     // Called (outside the lock) after every change; lets a thread that blocks
     // in another source (a port, the Tk loop) be woken. One listener at a time.
@@ -42,10 +45,12 @@ protected:
     }
 
     mutable std::mutex m_;
-    mutable std::condition_variable cv_;
+    mutable Condition cv_;
 
 private:
     mutable std::function<void()> listener_;
 };
+
+using Notifier = BasicNotifier<std::condition_variable>;
 
 }  // namespace korvi::util

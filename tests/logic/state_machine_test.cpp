@@ -33,6 +33,17 @@ struct MachineRig : LogicRig {
             s.valid_pkt_count += 1;
         });
     }
+    // A pass waits for its first frame: CONNECTING shown, the device's state
+    // cleared (connecting set) and no frame's time kept. The CONNECTING a pass
+    // ends with still holds its last frame's time; the next pass's reset clears
+    // that time and the flag together.
+    bool wait_for_connecting() {
+        return wait_until([&] {
+            return with_lock([](SharedState& s) {
+                return s.dbg_neg_state == "CONNECTING" && s.connecting && s.last_valid_pkt_ns == 0;
+            });
+        });
+    }
 };
 
 TEST(StateMachine, NoPortWaitsAndHandlesEvents) {
@@ -99,7 +110,9 @@ TEST(StateMachine, LegacyFallbackSkipsTheFirmwareCheckAndStaysArmed) {
 }
 
 // The watchdog reads the test's clock: it fires when the test moves the clock
-// past its limit, never because a loaded machine was slow.
+// past its limit, never because a loaded machine was slow. Its only frame is the
+// one that connects, sent as soon as the pass shows it waits: that frame's time
+// must be what the watchdog counts from.
 TEST(StateMachine, FirmwareCheckOncePerArming) {
     util::ManualClock clock;
     LogicTiming timing = machine_timing();
@@ -109,15 +122,12 @@ TEST(StateMachine, FirmwareCheckOncePerArming) {
     rig.link.plug();
     rig.logic.start();
     auto connect = [&](std::size_t handshakes) {
-        // Frames keep coming until the handshake is sent, as from a device: one
-        // counted before this pass began waiting is not taken.
-        ASSERT_TRUE(wait_until([&] {
-            rig.stamp_valid_at(clock.now_ns());
-            return rig.link.count("SetStreamModeV2") >= handshakes;
-        }));
-        ASSERT_TRUE(wait_until([&] { return rig.neg_state() == "STREAMING"; }));
-        // A frame while streaming, then silence for the watchdog's whole limit.
+        ASSERT_TRUE(rig.wait_for_connecting());
         rig.stamp_valid_at(clock.now_ns());
+        ASSERT_TRUE(wait_until([&] {
+            return rig.link.count("SetStreamModeV2") >= handshakes && rig.neg_state() == "STREAMING";
+        }));
+        // Silence for the watchdog's whole limit.
         clock.advance_ns(timing.watchdog_ns);
         ASSERT_TRUE(wait_until([&] { return dbg.has("[Logic] No valid packets for >2s; returning to CONNECTING state"); }));
         dbg.clear();

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "support/wait.h"
 #include "util/clock.h"
 #include "util/debug.h"
 #include "util/event.h"
@@ -62,6 +65,89 @@ TEST(Event, AWaiterMayDestroyTheEventAsSoonAsItWakes) {
         e.reset();
         setter.join();
     }
+}
+
+// An event whose waiters are counted in the hold of its lock in which they
+// start to wait: once both are counted, both wait, and a set() that wakes only
+// one leaves the other waiting. Each ends on its first wake.
+class TwoWaiters : public Event {
+public:
+    void wait_for_a_wake() {
+        std::unique_lock lk(m_);
+        ++waiting_;
+        cv_.wait(lk);
+        ++woken_;
+    }
+    int waiting() const {
+        std::lock_guard lk(m_);
+        return waiting_;
+    }
+    int woken() const {
+        std::lock_guard lk(m_);
+        return woken_;
+    }
+    // Lets a waiter that set() left behind go, so that its thread can be joined.
+    void wake_the_rest() { cv_.notify_all(); }
+
+private:
+    int waiting_ = 0;
+    int woken_ = 0;
+};
+
+TEST(Event, SetWakesEveryWaiter) {
+    TwoWaiters e;
+    std::thread first([&] { e.wait_for_a_wake(); });
+    std::thread second([&] { e.wait_for_a_wake(); });
+    EXPECT_TRUE(korvi::testing::wait_until([&] { return e.waiting() == 2; }));
+    e.set();
+    EXPECT_TRUE(korvi::testing::wait_until([&] { return e.woken() == 2; })) << e.woken() << " of 2 woken";
+    while (e.woken() < 2) {
+        e.wake_the_rest();
+        std::this_thread::yield();
+    }
+    first.join();
+    second.join();
+}
+
+// A condition that asks at each wake whether the notifier still holds its
+// lock: another thread can take it only if the notifier let it go. A waiter
+// may destroy the event as soon as it has the lock, so a wake after that
+// would touch what may be gone.
+class LockWatchingCondition {
+public:
+    void watch(std::mutex* lock) { lock_ = lock; }
+    void notify_all() { record(); }
+    void notify_one() { record(); }
+    int wakes = 0;
+    int wakes_outside_the_lock = 0;
+
+private:
+    void record() {
+        ++wakes;
+        const bool free = std::async(std::launch::async, [lock = lock_] {
+                              if (!lock->try_lock()) return false;
+                              lock->unlock();
+                              return true;
+                          }).get();
+        if (free) ++wakes_outside_the_lock;
+    }
+    std::mutex* lock_ = nullptr;
+};
+
+class WatchedNotifier : public BasicNotifier<LockWatchingCondition> {
+public:
+    WatchedNotifier() { cv_.watch(&m_); }
+    void change_waking_all() { change_and_notify(Wake::all, [] {}); }
+    void change_waking_one() { change_and_notify(Wake::one, [] {}); }
+    const LockWatchingCondition& condition() const { return cv_; }
+};
+
+TEST(Notifier, WakesBeforeLettingGoOfTheLock) {
+    WatchedNotifier n;
+    n.change_waking_all();
+    n.change_waking_one();
+    EXPECT_EQ(n.condition().wakes, 2);
+    EXPECT_EQ(n.condition().wakes_outside_the_lock, 0);
 }
 
 TEST(Queue, KeepsOrderAndPutFrontGoesToTheHead) {

@@ -464,6 +464,35 @@ TEST(SizeAuthority, SequencesFromTheWindowManager) {
           {[](SizeAuthority& a) { return pumped(a, none); }, {}}},
          {700, 500},
          {700, 500}},
+        // Made maximised: the first resize is the window manager's, so none
+        // after it is its late word on the creation size.
+        {"made maximised, restored, a size of ours, then the user's to the creation size: saved",
+         {{[](SizeAuthority& a) { return a.resized({1024, 581}, maximised, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, maximised); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, none); }, keeps_on_screen()},
+          {[](SizeAuthority& a) { return a.our_size({640, 480}, none); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, none); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, saves(Save::anew)}},
+         {766, 575},
+         {766, 575}},
+        // Asked again once: a later refusal, of the restore's request, is a hold
+        // like any other, and the window manager's next size is not the user's.
+        {"asked again after the creation size, then a restore held: the next resize not saved",
+         {{[](SizeAuthority& a) { return a.our_size({640, 480}, none); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
+          {[](SizeAuthority& a) { return a.resized({766, 575}, none, std::nullopt); }, asks({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {640, 480}, {766, 575}); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, none); }, {}},
+          {[](SizeAuthority& a) { return a.resized({1024, 581}, maximised, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, maximised); }, {}},
+          {[](SizeAuthority& a) { return a.resized({1024, 581}, none, std::nullopt); }, {}},
+          {[](SizeAuthority& a) { return pumped(a, none); }, refits({640, 480})},
+          {[](SizeAuthority& a) { return a.answered({640, 480}, {1024, 581}, {1024, 581}); }, shows({1024, 581})},
+          {[](SizeAuthority& a) { return a.resized({1000, 570}, none, std::nullopt); }, {}}},
+         {640, 480},
+         {1000, 570}},
         // A skin of 360 x 360 in a window made at 766 x 575; xdotool's one-step
         // resizes, with no window manager. Each is the user's, also the one back
         // to the size the window had before Reset Size.
