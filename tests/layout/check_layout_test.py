@@ -52,7 +52,7 @@ def local(*lines):
 
 
 CASES = [
-    # name, tree, passes, a text the output must hold
+    # name, tree, passes, a text the output must hold (or several)
     ("downward and within a folder", {
         "util/a.h": [], "util/b.h": ["util/a.h"], "app/c.h": ["util/a.h"], "app/c.cpp": ["app/c.h", "util/b.h"],
         "main.cpp": ["app/c.h"]}, True, "0 faults"),
@@ -120,7 +120,11 @@ CASES = [
         "util/a.cpp": "namespace korvi {\nconstexpr int PAD = 4;\nstatic int twice(int x) { return 2 * x; }\n"
                       "TEST(Pad, Holds) {}\n}\n",
         "util/b.cpp": "namespace korvi {\nconst int PAD{4};\nstatic int twice(int x);\nTEST(Pad, Holds) {}\n}\n"},
-        False, "util/b.cpp:2: file-local name PAD"),
+        False, ("util/b.cpp:2: file-local name PAD", "util/b.cpp:3: file-local name twice")),
+    ("a name after a constructor whose member initializer has braces", {
+        "util/a.cpp": "namespace korvi {\nW::W(int x) : a_{x} {}\nstatic int twice(int x) { return 2 * x; }\n}\n",
+        "util/b.cpp": "namespace korvi {\nstatic int twice(int x);\n}\n"},
+        False, "util/b.cpp:2: file-local name twice is also src/util/a.cpp:3's"),
     ("a macro left defined in two files", {
         "util/a.cpp": "#define KORVI_HERE 1\nint a();\n", "util/b.cpp": "#define KORVI_HERE 2\nint b();\n"},
         False, "file-local name KORVI_HERE"),
@@ -151,6 +155,11 @@ CASES = [
     ("a Windows test beside a shared one", {
         "tests/app/a_win_test.cpp": local("int count(int x) { return x; }"),
         "tests/app/a_test.cpp": local("int count(int x) { return x; }")}, False, "file-local name count"),
+    ("a shared test beside both platforms' tests", {
+        "tests/app/a_win_test.cpp": local("int count(int x) { return x; }"),
+        "tests/app/a_posix_test.cpp": local("int count(int x) { return x; }"),
+        "tests/app/a_test.cpp": local("int count(int x) { return x; }")},
+        False, "tests/app/a_test.cpp:4: file-local name count is also tests/app/a_posix_test.cpp:4's"),
     ("a class, a lambda, an operator and a constructor are read as one name each", {
         "util/a.cpp": local("struct Row {", "    int f() { return 1; }", "};",
                             "const auto pick = [](int x) { return x; };",
@@ -170,6 +179,12 @@ CASES = [
     ("a test that includes a system header GoogleTest does not bring", {
         "tests/app/settings_posix_test.cpp": ["<sys/resource.h>", "<sys/stat.h>"], "tests/app/a_test.cpp": []},
         False, "tests/app/settings_posix_test.cpp: reaches <sys/resource.h>"),
+    ("a test that reaches a system header through a fixture of its own folder, named bare", {
+        "tests/app/fixture.h": ["<sys/resource.h>"], "tests/app/a_test.cpp": ["fixture.h"], "tests/app/b_test.cpp": []},
+        False, "tests/app/a_test.cpp: reaches <sys/resource.h> through tests/app/fixture.h"),
+    ("a shared source that reaches unistd.h through a platform header", {
+        "util/fd_posix.h": ["<unistd.h>"], "util/pipe.cpp": ["util/fd_posix.h"], "util/other.cpp": []},
+        False, "src/util/pipe.cpp: reaches <unistd.h> through src/util/fd_posix.h"),
     ("a test support file with the pty", {
         "tests/support/fake_device.cpp": ["<pty.h>"], "tests/support/b.cpp": []}, False,
         "tests/support/fake_device.cpp: reaches <pty.h>"),
@@ -192,7 +207,8 @@ class CheckLayout(unittest.TestCase):
             with self.subTest(name):
                 code, out = run_on(tree)
                 self.assertEqual(code, 0 if passes else 1, out)
-                self.assertIn(text, out)
+                for line in (text,) if isinstance(text, str) else text:
+                    self.assertIn(line, out)
 
 
 if __name__ == "__main__":
