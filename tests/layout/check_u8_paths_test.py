@@ -42,6 +42,8 @@ CASES = [
     ("a std::string behind auto in a template", "app/l.cpp",
      "template <class T> bool g(const T& t) { return fs::exists(t); } bool f() { auto s = std::string(\"x\"); return g(s); }",
      False),
+    ("a std::string added to a literal", "app/s.cpp",
+     "fs::path f(fs::path p, const std::string& s) { return p / (\"skins/\" + s); }", False),
     ("a literal outside ASCII", "app/m.cpp", "fs::path f(fs::path p) { return p / \"Скины 日本\"; }", False),
     ("made through u8_path", "shell/n.cpp",
      "bool f(const std::string& s) { std::error_code ec; return fs::is_directory(u8_path(s) / u8_path(s), ec); }", True),
