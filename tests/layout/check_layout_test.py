@@ -169,8 +169,8 @@ CASES = [
         "util/b.cpp": local("int f() { return 1; }", "int a_ = 0;", "int x = 0;", "bool operator==(const B&, const B&);")},
         True, "0 faults"),
     ("an #if whose branches each open a function's brace", {
-        "util/a.cpp": "namespace korvi {\n#ifdef _WIN32\nint f(int x) {\n#else\nint f(long x) {\n#endif\n    return 0;\n}\n"
-                      "static int twice(int x) { return 2 * x; }\n}\n",
+        "util/a.cpp": "namespace korvi {\n#ifdef _WIN32\nint f(int x) {\n#else\nint f(long x) {\n#endif\n"
+                      "    return 0;\n}\nstatic int twice(int x) { return 2 * x; }\n}\n",
         "util/b.cpp": "namespace korvi {\nstatic int twice(int x);\n}\n"},
         False, "src/util/a.cpp: braces do not balance without the preprocessor lines (4 { against 3 })"),
     ("an #if whose branches each close one", {
