@@ -13,9 +13,11 @@ not change what a .cpp of src/ or tests/ means: no `using namespace` at
 namespace scope; no file-local name (anonymous namespace, static, a const or
 constexpr variable, a type, a test, a macro left defined) that another batched
 file of its target has too, where one batch would merge two overload sets or
-fail on a second definition; and a file that reaches a header of the
-operating system or the window system, its own or through a library's,
-compiles on its own: a platform source, or in KORVI_UNITY_SOLO.
+fail on a second definition (so its braces must balance without the
+preprocessor lines, or the names after them go unread); and a file that
+reaches a header of the operating system or the window system, its own or
+through a library's, compiles on its own: a platform source, or in
+KORVI_UNITY_SOLO.
 
 Exits 0 when the graph is clean, 1 with one line per fault otherwise.
 Usage: check_layout.py [SRC_DIR]   (default: the src/ beside this script;
@@ -299,6 +301,10 @@ def batch_faults(root):
                 if kind == "using-namespace":
                     faults.append(f"{rel}:{line}: {name} at namespace scope reaches the rest of its batch:"
                                   " qualify the names, or put it inside a function")
+                elif kind == "braces":
+                    faults.append(f"{rel}" + (f":{line}" if line else "") + f": braces do not balance without the"
+                                  f" preprocessor lines ({name}), so this check cannot read the names after them:"
+                                  " let each #if branch close the braces it opens")
                 elif rel not in alone and not BY_ARGUMENT.match(name):
                     names[name].append((rel, line, kind))
         for name, where in sorted(names.items()):

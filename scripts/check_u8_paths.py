@@ -6,7 +6,8 @@ std::filesystem::is_directory(text)), an assignment, /=, += or append. On
 Windows such a path reads its bytes in the ANSI code page, so every name
 outside it comes out wrong; Korvi's texts are UTF-8 and become paths through
 util::u8_path (src/util/path_text_*.cpp, the one place allowed to). A string
-literal of ASCII letters reads the same in every code page and may stay.
+literal whose bytes are all ASCII reads the same in every code page and may
+stay; its bytes are the compiler's, after escapes and concatenation.
 
 It reads the compiler's view, not the text: clang-query runs a matcher over
 each translation unit of a compile_commands.json (a batch file counts for the
@@ -14,7 +15,8 @@ files it includes), so a path hidden behind `auto` or a function taking a
 const std::filesystem::path& is found as well.
 
 Exits 0 when nothing is found, 1 with one line per place otherwise, 2 when
-clang-query is missing or cannot read a translation unit.
+clang-query is missing or cannot read a translation unit, or when the database
+has no translation unit below SRC_DIR (a check of nothing passes nothing).
 Usage: check_u8_paths.py [-j N] [--target TRIPLE] COMPILE_COMMANDS [SRC_DIR]
   (SRC_DIR defaults to the src/ beside this script; --target is clang's, for a
   database of another compiler such as mingw's g++)
@@ -34,6 +36,7 @@ import tempfile
 # string_type is std::string, so the non-template members taking it count too.
 MATCHER = r"""
 set output diag
+enable output print
 set bind-root false
 let nc qualType(hasCanonicalType(anyOf(asString("char"), asString("const char"))))
 let ncp qualType(hasCanonicalType(pointerType(pointee(nc))))
@@ -86,13 +89,31 @@ def arguments(entry):
     return out
 
 
-def literal_is_ascii(path, line, col):
-    """Whether the string literal starting at line:col of path is plain ASCII."""
-    with open(path, "rb") as f:
-        rows = f.read().split(b"\n")
-    text = rows[line - 1][col - 1:] if line <= len(rows) else b""
-    m = re.match(rb'"((?:[^"\\]|\\.)*)"', text)
-    return bool(m) and all(b < 0x80 for b in m.group(1))
+def printed_literal(lines, at):
+    """The literal as clang-query prints the binding whose note is lines[at]."""
+    for k in range(at + 1, len(lines) - 1):
+        if lines[k] == 'Binding for "literal":':
+            return lines[k + 1]
+    return ""
+
+
+def literal_is_ascii(printed):
+    """Whether a narrow literal as clang prints it holds only ASCII bytes. The
+    print is of the bytes the program gets (escapes, universal character names
+    and adjacent literals resolved), with every byte that is not printable
+    ASCII as an octal escape. Anything else it shows counts as not ASCII."""
+    m = re.fullmatch(r'"((?:\\.|[^"\\])*)"', printed)
+    if not m:
+        return False
+    for piece in re.findall(r"\\[0-7]{1,3}|\\.|.", m.group(1)):
+        if piece[0] == "\\" and piece[1:].isdigit():
+            if int(piece[1:], 8) >= 0x80:
+                return False
+        elif piece[0] == "\\" and piece[1] in "xuU":
+            return False
+        elif ord(piece[0]) >= 0x80:
+            return False
+    return True
 
 
 _CXX_DIRS = {}
@@ -131,7 +152,7 @@ def run_one(clang_query, matcher_file, entry, target):
     return entry, proc
 
 
-def check(database, src, jobs, target, clang_query):
+def check(picked, src, jobs, target, clang_query):
     src = os.path.realpath(src)
     faults, broken = set(), []
     with tempfile.NamedTemporaryFile("w", suffix=".query", delete=False) as f:
@@ -139,7 +160,7 @@ def check(database, src, jobs, target, clang_query):
         matcher_file = f.name
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-            runs = [pool.submit(run_one, clang_query, matcher_file, e, target) for e in units(database, src)]
+            runs = [pool.submit(run_one, clang_query, matcher_file, e, target) for e in picked]
             for run in concurrent.futures.as_completed(runs):
                 entry, proc = run.result()
                 errors = [m.group(0) for m in map(ERROR.match, proc.stdout.splitlines() + proc.stderr.splitlines()) if m]
@@ -148,7 +169,8 @@ def check(database, src, jobs, target, clang_query):
                     broken.append(f"{entry['file']}: clang-query could not read it: "
                                   + ("; ".join(errors[:3]) or proc.stderr.strip()[-300:]))
                     continue
-                for line in proc.stdout.splitlines():
+                lines = proc.stdout.splitlines()
+                for at, line in enumerate(lines):
                     m = BINDS.match(line)
                     if not m:
                         continue
@@ -159,7 +181,7 @@ def check(database, src, jobs, target, clang_query):
                     if ALLOWED.match(rel):
                         continue
                     row, col = int(m.group(2)), int(m.group(3))
-                    if m.group(4) == "literal" and literal_is_ascii(path, row, col):
+                    if m.group(4) == "literal" and literal_is_ascii(printed_literal(lines, at)):
                         continue
                     faults.add((rel, row, col))
     finally:
@@ -182,12 +204,17 @@ def main(argv):
         opts.database = os.path.join(opts.database, "compile_commands.json")
     with open(opts.database, encoding="utf-8") as f:
         database = json.load(f)
-    faults, broken = check(database, opts.src, max(1, opts.jobs), opts.target, clang_query)
+    picked = units(database, opts.src)
+    if not picked:
+        print(f"{opts.database}: no translation unit is, or includes, a file below {opts.src}:"
+              " a database of another tree, or not yet written by the build?")
+        return 2
+    faults, broken = check(picked, opts.src, max(1, opts.jobs), opts.target, clang_query)
     for rel, row, col in faults:
         print(f"{rel}:{row}:{col}: a std::filesystem::path made from narrow text: make it with util::u8_path")
     for line in broken:
         print(line)
-    print(f"{len(units(database, opts.src))} translation units: {len(faults)} faults")
+    print(f"{len(picked)} translation units: {len(faults)} faults")
     if broken:
         return 2
     return 1 if faults else 0

@@ -183,13 +183,35 @@ def before_call(words):
     return out
 
 
+def unbalanced_braces(toks):
+    """How the braces of a lexed file do not balance, and the line where it shows
+    (None for braces left open at its end); None when they balance."""
+    depth = opened = closed = 0
+    for _kind, t, line in toks:
+        if t == "{":
+            depth += 1
+            opened += 1
+        elif t == "}":
+            depth -= 1
+            closed += 1
+            if depth < 0:
+                return "a } that closes nothing", line
+    return (f"{opened} {{ against {closed} }}", None) if depth else None
+
+
 def file_local_names(text):
     """The names a .cpp file declares that share a unity batch: [(name, line,
     kind)]; kind is 'type', 'function', 'variable', 'test', 'macro',
     'using-namespace', or 'alias:' and the alias's text (a type alias, a
-    namespace alias or a using-declaration: the same one twice is no clash)."""
+    namespace alias or a using-declaration: the same one twice is no clash),
+    or 'braces' when the braces do not balance without the preprocessor lines
+    (the name says how, the line is None for braces left open): the walk then
+    misses the names after them."""
     toks, macros = lex(text)
     found = [(name, line, "macro") for name, line in macros]
+    braces = unbalanced_braces(toks)
+    if braces:
+        found.append((braces[0], braces[1], "braces"))
     # scope stack: 'named', 'anon', 'block' (class, function, initializer)
     stack = []
     head = []

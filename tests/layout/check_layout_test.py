@@ -52,7 +52,7 @@ def local(*lines):
 
 
 CASES = [
-    # name, tree, passes, a text the output must hold
+    # name, tree, passes, a text the output must hold (or several)
     ("downward and within a folder", {
         "util/a.h": [], "util/b.h": ["util/a.h"], "app/c.h": ["util/a.h"], "app/c.cpp": ["app/c.h", "util/b.h"],
         "main.cpp": ["app/c.h"]}, True, "0 faults"),
@@ -120,7 +120,11 @@ CASES = [
         "util/a.cpp": "namespace korvi {\nconstexpr int PAD = 4;\nstatic int twice(int x) { return 2 * x; }\n"
                       "TEST(Pad, Holds) {}\n}\n",
         "util/b.cpp": "namespace korvi {\nconst int PAD{4};\nstatic int twice(int x);\nTEST(Pad, Holds) {}\n}\n"},
-        False, "util/b.cpp:2: file-local name PAD"),
+        False, ("util/b.cpp:2: file-local name PAD", "util/b.cpp:3: file-local name twice")),
+    ("a name after a constructor whose member initializer has braces", {
+        "util/a.cpp": "namespace korvi {\nW::W(int x) : a_{x} {}\nstatic int twice(int x) { return 2 * x; }\n}\n",
+        "util/b.cpp": "namespace korvi {\nstatic int twice(int x);\n}\n"},
+        False, "util/b.cpp:2: file-local name twice is also src/util/a.cpp:3's"),
     ("a macro left defined in two files", {
         "util/a.cpp": "#define KORVI_HERE 1\nint a();\n", "util/b.cpp": "#define KORVI_HERE 2\nint b();\n"},
         False, "file-local name KORVI_HERE"),
@@ -151,6 +155,11 @@ CASES = [
     ("a Windows test beside a shared one", {
         "tests/app/a_win_test.cpp": local("int count(int x) { return x; }"),
         "tests/app/a_test.cpp": local("int count(int x) { return x; }")}, False, "file-local name count"),
+    ("a shared test beside both platforms' tests", {
+        "tests/app/a_win_test.cpp": local("int count(int x) { return x; }"),
+        "tests/app/a_posix_test.cpp": local("int count(int x) { return x; }"),
+        "tests/app/a_test.cpp": local("int count(int x) { return x; }")},
+        False, "tests/app/a_test.cpp:4: file-local name count is also tests/app/a_posix_test.cpp:4's"),
     ("a class, a lambda, an operator and a constructor are read as one name each", {
         "util/a.cpp": local("struct Row {", "    int f() { return 1; }", "};",
                             "const auto pick = [](int x) { return x; };",
@@ -159,6 +168,14 @@ CASES = [
                       "namespace korvi {\nWidget::Widget(int x) : a_{x}, b_(x) { f(); }\n}\n",
         "util/b.cpp": local("int f() { return 1; }", "int a_ = 0;", "int x = 0;", "bool operator==(const B&, const B&);")},
         True, "0 faults"),
+    ("an #if whose branches each open a function's brace", {
+        "util/a.cpp": "namespace korvi {\n#ifdef _WIN32\nint f(int x) {\n#else\nint f(long x) {\n#endif\n"
+                      "    return 0;\n}\nstatic int twice(int x) { return 2 * x; }\n}\n",
+        "util/b.cpp": "namespace korvi {\nstatic int twice(int x);\n}\n"},
+        False, "src/util/a.cpp: braces do not balance without the preprocessor lines (4 { against 3 })"),
+    ("an #if whose branches each close one", {
+        "util/a.cpp": "namespace korvi {\nint f() {\n#ifdef _WIN32\n}\n#else\n}\n#endif\n}\n", "util/b.cpp": local()},
+        False, "src/util/a.cpp:8: braces do not balance without the preprocessor lines (a } that closes nothing)"),
     # A file that reaches the system's own headers compiles on its own.
     ("a shared file that includes a library header bringing Xlib", {
         "shell/tk_dialogs.cpp": ["<tk.h>"], "shell/app.cpp": []}, False,
@@ -170,6 +187,12 @@ CASES = [
     ("a test that includes a system header GoogleTest does not bring", {
         "tests/app/settings_posix_test.cpp": ["<sys/resource.h>", "<sys/stat.h>"], "tests/app/a_test.cpp": []},
         False, "tests/app/settings_posix_test.cpp: reaches <sys/resource.h>"),
+    ("a test that reaches a system header through a fixture of its own folder, named bare", {
+        "tests/app/fixture.h": ["<sys/resource.h>"], "tests/app/a_test.cpp": ["fixture.h"], "tests/app/b_test.cpp": []},
+        False, "tests/app/a_test.cpp: reaches <sys/resource.h> through tests/app/fixture.h"),
+    ("a shared source that reaches unistd.h through a platform header", {
+        "util/fd_posix.h": ["<unistd.h>"], "util/pipe.cpp": ["util/fd_posix.h"], "util/other.cpp": []},
+        False, "src/util/pipe.cpp: reaches <unistd.h> through src/util/fd_posix.h"),
     ("a test support file with the pty", {
         "tests/support/fake_device.cpp": ["<pty.h>"], "tests/support/b.cpp": []}, False,
         "tests/support/fake_device.cpp: reaches <pty.h>"),
@@ -192,7 +215,8 @@ class CheckLayout(unittest.TestCase):
             with self.subTest(name):
                 code, out = run_on(tree)
                 self.assertEqual(code, 0 if passes else 1, out)
-                self.assertIn(text, out)
+                for line in (text,) if isinstance(text, str) else text:
+                    self.assertIn(line, out)
 
 
 if __name__ == "__main__":

@@ -42,10 +42,17 @@ CASES = [
     ("a std::string behind auto in a template", "app/l.cpp",
      "template <class T> bool g(const T& t) { return fs::exists(t); } bool f() { auto s = std::string(\"x\"); return g(s); }",
      False),
+    ("a std::string added to a literal", "app/s.cpp",
+     "fs::path f(fs::path p, const std::string& s) { return p / (\"skins/\" + s); }", False),
     ("a literal outside ASCII", "app/m.cpp", "fs::path f(fs::path p) { return p / \"Скины 日本\"; }", False),
+    ("a literal with a universal character name", "app/t.cpp", "fs::path f(fs::path p) { return p / \"Sk\\u00efns\"; }",
+     False),
+    ("a literal of escaped bytes outside ASCII", "app/u.cpp", "fs::path f(fs::path p) { return p / \"\\xc3\\x84\"; }", False),
+    ("an ASCII literal joined to one outside it", "app/v.cpp", "fs::path f(fs::path p) { return p / \"ab\" \"Ä\"; }", False),
     ("made through u8_path", "shell/n.cpp",
      "bool f(const std::string& s) { std::error_code ec; return fs::is_directory(u8_path(s) / u8_path(s), ec); }", True),
     ("an ASCII literal", "app/o.cpp", "fs::path f(fs::path p) { p += \".tmp\"; return p / \"skins\"; }", True),
+    ("ASCII written as escapes", "app/w.cpp", "fs::path f(fs::path p) { return p / \"\\x41\\101\\\\\\t\"; }", True),
     ("wide and UTF-8 text", "app/p.cpp",
      "fs::path f(const std::wstring& w) { return fs::path(w) / L\"Ä\" / u8\"日本\"; }", True),
     ("the conversion itself", "util/path_text_posix.cpp",
@@ -54,9 +61,9 @@ CASES = [
 ]
 
 
-def run_on(cases, batch=()):
+def run_on(cases, batch=(), checked="src"):
     """Writes each case's file below a fresh src/ (those named in batch through one batch file
-    that includes them) and runs the check: (exit code, output)."""
+    that includes them) and runs the check on the folder checked: (exit code, output)."""
     with tempfile.TemporaryDirectory() as root:
         src = os.path.join(root, "src")
         database = []
@@ -80,12 +87,19 @@ def run_on(cases, batch=()):
         out = io.StringIO()
         with contextlib.redirect_stdout(out):
             code = check_u8_paths.main(["check_u8_paths.py", "-j", "2", os.path.join(root, "compile_commands.json"),
-                                        src])
+                                        os.path.join(root, checked)])
         return code, out.getvalue()
 
 
-@unittest.skipUnless(shutil.which("clang-query") or shutil.which("clang-query-14"), "clang-query is not installed")
+HAVE_CLANG_QUERY = bool(shutil.which("clang-query") or shutil.which("clang-query-14"))
+
+
+# scripts/test installs clang-query, so in CI a missing one is a failure, not a skip.
+@unittest.skipUnless(HAVE_CLANG_QUERY or os.environ.get("CI") == "true", "clang-query is not installed")
 class CheckU8Paths(unittest.TestCase):
+    def test_clang_query_is_installed(self):
+        self.assertTrue(HAVE_CLANG_QUERY, "clang-query is not installed (Debian: clang-tools; scripts/deps test)")
+
     def test_cases(self):
         code, out = run_on(CASES)
         self.assertEqual(code, 1, out)
@@ -108,6 +122,14 @@ class CheckU8Paths(unittest.TestCase):
         self.assertIn("shell/a.cpp:7:", out)
         self.assertNotIn("shell/n.cpp", out)
         self.assertIn("1 translation units: 1 faults", out)
+
+    def test_a_database_with_nothing_below_src_fails_the_check(self):
+        for what, cases, checked in (("no units", [], "src"),
+                                     ("units of another folder", CASES[:1], "other")):
+            with self.subTest(what):
+                code, out = run_on(cases, checked=checked)
+                self.assertEqual(code, 2, out)
+                self.assertIn("no translation unit is, or includes, a file below", out)
 
     def test_a_file_it_cannot_read_fails_the_check(self):
         code, out = run_on([("broken", "app/r.cpp", "int f() { return undeclared_name; }", True)])

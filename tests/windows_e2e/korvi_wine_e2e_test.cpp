@@ -113,18 +113,40 @@ std::string env_or_empty(const char* name) {
     return v ? v : "";
 }
 
-TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
-    const fs::path package = env_or_empty("KORVI_WINDOWS_PACKAGE_DIR");
-    const std::string wine = env_or_empty("KORVI_WINE");
+// Each test runs korvi.exe from a copy of the package of its own: the program
+// keeps its settings and skins beside the executable, so what one test leaves
+// there, or takes away, never reaches another, whatever the order.
+class KorviOnWine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path package = env_or_empty("KORVI_WINDOWS_PACKAGE_DIR");
+        wine_ = env_or_empty("KORVI_WINE");
+        owner_probe_ = env_or_empty("KORVI_WINDOW_OWNER_EXE");
+        if (package.empty() || wine_.empty() || owner_probe_.empty())
+            GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE and KORVI_WINDOW_OWNER_EXE "
+                            "(run scripts/windows/e2e)";
+        ASSERT_TRUE(fs::is_regular_file(package / "bin" / "korvi.exe")) << package;
+        fs::copy(package, scratch_.path(), fs::copy_options::recursive);
+        bin_ = scratch_.path() / "bin";
+        exe_ = bin_ / "korvi.exe";
+        // The X server resets when the last client of a test before this one has gone: it takes a moment.
+        wait_until([&] { return (screen_ = std::make_unique<Screen>())->ok(); }, 30.0);
+        ASSERT_TRUE(screen_->ok()) << "no X server";
+    }
+
+    TempDir scratch_;
+    std::string wine_, owner_probe_;
+    fs::path bin_, exe_;
+    std::unique_ptr<Screen> screen_;
+};
+
+TEST_F(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     const fs::path wineprefix = env_or_empty("WINEPREFIX");
-    const std::string owner_probe = env_or_empty("KORVI_WINDOW_OWNER_EXE");
-    if (package.empty() || wine.empty() || wineprefix.empty() || owner_probe.empty())
-        GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE, KORVI_WINDOW_OWNER_EXE and WINEPREFIX "
-                        "(run scripts/windows/e2e)";
-    const fs::path exe = package / "bin" / "korvi.exe";
-    ASSERT_TRUE(fs::is_regular_file(exe)) << exe;
-    Screen screen;
-    ASSERT_TRUE(screen.ok()) << "no X server";
+    if (wineprefix.empty()) GTEST_SKIP() << "needs WINEPREFIX (run scripts/windows/e2e)";
+    const std::string& wine = wine_;
+    const std::string& owner_probe = owner_probe_;
+    const fs::path& exe = exe_;
+    Screen& screen = *screen_;
 
     FakeDevice dev;
     install_handshake(dev, {});
@@ -136,7 +158,7 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
     fs::create_symlink(dev.port_name(), com);
 
     // On Windows the program keeps its settings and skins beside the executable.
-    const fs::path bin = package / "bin";
+    const fs::path& bin = bin_;
     write_pad_skin(bin / "skins" / "pad");
     write_text_file(bin / "settings.json",
                     "{\"disable_update_check\": true, \"show_startup_help\": false, \"port\": \"COM7\", "
@@ -282,23 +304,13 @@ TEST(KorviOnWine, ConnectsOnComDrawsInputOpensAnOwnedTkWindowAndClosesCleanly) {
 // A first start (no skins anywhere): the wizard's "Browse for an Existing
 // Skins Directory" opens the Skin Search Directory window, whose Browse opens
 // the system's folder chooser, owned by that window and centred over it.
-TEST(KorviOnWine, TheWizardsSkinsFolderChooserIsOwnedByItsWindowAndCentredOverIt) {
-    const fs::path package = env_or_empty("KORVI_WINDOWS_PACKAGE_DIR");
-    const std::string wine = env_or_empty("KORVI_WINE");
-    const std::string owner_probe = env_or_empty("KORVI_WINDOW_OWNER_EXE");
-    if (package.empty() || wine.empty() || owner_probe.empty())
-        GTEST_SKIP() << "needs KORVI_WINDOWS_PACKAGE_DIR, KORVI_WINE and KORVI_WINDOW_OWNER_EXE (run scripts/windows/e2e)";
-    const fs::path exe = package / "bin" / "korvi.exe";
-    ASSERT_TRUE(fs::is_regular_file(exe)) << exe;
-    // The X server resets when the last client of a test before this one has gone: it takes a moment.
-    std::unique_ptr<Screen> opened;
-    wait_until([&] { return (opened = std::make_unique<Screen>())->ok(); }, 30.0);
-    ASSERT_TRUE(opened->ok()) << "no X server";
-    Screen& screen = *opened;
-    const fs::path bin = package / "bin";
-    std::error_code ec;
-    fs::remove_all(bin / "skins", ec);
-    write_text_file(bin / "settings.json", "{\"disable_update_check\": true, \"show_startup_help\": false}");
+TEST_F(KorviOnWine, TheWizardsSkinsFolderChooserIsOwnedByItsWindowAndCentredOverIt) {
+    const std::string& wine = wine_;
+    const std::string& owner_probe = owner_probe_;
+    const fs::path& exe = exe_;
+    Screen& screen = *screen_;
+    // No skins folder beside the program, and none in its settings.
+    write_text_file(bin_ / "settings.json", "{\"disable_update_check\": true, \"show_startup_help\": false}");
 
     Subprocess korvi({wine, exe.string(), "--debug"},
                      environment_with({{"KORVI_PORT_LIST", ""}, {"WINEDEBUG", "-all"}, {"SDL_VIDEODRIVER", "windows"}}));
