@@ -52,6 +52,9 @@ match callExpr(callee(pathfn), hasAnyArgument(lit))
 
 BINDS = re.compile(r'^(.+?):(\d+):(\d+): note: "(narrow|literal)" binds here$')
 ERROR = re.compile(r"^(.+?):(\d+):(\d+): (?:fatal )?error: (.*)$")
+# What clang-query says of the matcher itself, at its row and column: never a
+# line of the source it echoes, nor a literal it prints.
+MATCHER_ERROR = re.compile(r"^\d+:\d+: (?:Error|Incorrect|Matcher not found)")
 # The conversions themselves.
 ALLOWED = re.compile(r"^util/path_text_[a-z0-9]+\.cpp$")
 
@@ -164,7 +167,7 @@ def check(picked, src, jobs, target, clang_query):
             for run in concurrent.futures.as_completed(runs):
                 entry, proc = run.result()
                 errors = [m.group(0) for m in map(ERROR.match, proc.stdout.splitlines() + proc.stderr.splitlines()) if m]
-                errors += [line for line in proc.stdout.splitlines() if "Error" in line or "Incorrect" in line]
+                errors += [line for line in proc.stdout.splitlines() if MATCHER_ERROR.match(line)]
                 if proc.returncode != 0 or errors:
                     broken.append(f"{entry['file']}: clang-query could not read it: "
                                   + ("; ".join(errors[:3]) or proc.stderr.strip()[-300:]))

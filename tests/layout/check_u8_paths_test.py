@@ -52,6 +52,8 @@ CASES = [
     ("made through u8_path", "shell/n.cpp",
      "bool f(const std::string& s) { std::error_code ec; return fs::is_directory(u8_path(s) / u8_path(s), ec); }", True),
     ("an ASCII literal", "app/o.cpp", "fs::path f(fs::path p) { p += \".tmp\"; return p / \"skins\"; }", True),
+    ("ASCII literals that read like clang-query's errors", "app/x.cpp",
+     "fs::path f(fs::path p) { return p / \"Error parsing\" / \"Incorrect type\"; }", True),
     ("ASCII written as escapes", "app/w.cpp", "fs::path f(fs::path p) { return p / \"\\x41\\101\\\\\\t\"; }", True),
     ("wide and UTF-8 text", "app/p.cpp",
      "fs::path f(const std::wstring& w) { return fs::path(w) / L\"Ä\" / u8\"日本\"; }", True),
