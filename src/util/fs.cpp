@@ -370,7 +370,7 @@ bool is_temporary_name_for(const fs::path& target, std::string_view file_name) {
 int remove_stale_temporaries(const fs::path& path) {
     const std::optional<fs::path> target = write_target(path);
     if (!target) return 0;
-    const fs::path dir = target->parent_path().empty() ? fs::path(".") : target->parent_path();
+    const fs::path dir = folder_of(*target);
     int removed = 0;
     try {
         std::error_code ec;

@@ -196,24 +196,31 @@ const std::vector<Replacer>& replacers() {
     return all;
 }
 
+// Runs write with the recording table in place, its steps going to log.
+FileResult logged(FsStepLog& log, const std::function<FileResult()>& write) {
+    const FsCalls calls = recording_fs_calls();
+    g_fs_steps = &log;
+    FileResult r;
+    {
+        const ScopedFsCalls scoped(calls);
+        r = write();
+    }
+    g_fs_steps = nullptr;
+    return r;
+}
+
 // The bytes reach the disk before their name does, and the name before the
 // write says it is done: after a power cut the file is the old one or the new
 // one, never an empty one, and the new one once the write succeeded.
 TEST(AtomicWrite, FlushesTheFileBeforeTheRenameAndItsFolderAfter) {
-    const FsCalls calls = recording_fs_calls();
     for (const auto& replacer : replacers()) {
         SCOPED_TRACE(replacer.what);
         TempDir dir;
         const auto path = dir / "a.json";
         write_text_file(path, "old");
         FsStepLog log;
-        g_fs_steps = &log;
-        {
-            const ScopedFsCalls scoped(calls);
-            const FileResult r = replacer.replace(path, "new");
-            EXPECT_TRUE(r.ok) << r.error;
-        }
-        g_fs_steps = nullptr;
+        const FileResult r = logged(log, [&] { return replacer.replace(path, "new"); });
+        EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(log.steps, (std::vector<std::string>{"create", "write", "fsync", "close", "rename", "sync folder"}));
         EXPECT_EQ(log.folders, std::vector<fs::path>{dir.path()});
         EXPECT_EQ(read_text_file(path), "new");
@@ -224,18 +231,12 @@ TEST(AtomicWrite, FlushesTheFileBeforeTheRenameAndItsFolderAfter) {
 // A name followed to a file elsewhere: the folder that changed is that file's.
 TEST(AtomicWrite, FlushesTheFolderOfTheFileALinkLeadsTo) {
     KORVI_SKIP_WITHOUT_SYMLINKS();
-    const FsCalls calls = recording_fs_calls();
     TempDir dir;
     fs::create_directories(dir / "real");
     fs::create_symlink("real/b.json", dir / "a.json");
     FsStepLog log;
-    g_fs_steps = &log;
-    {
-        const ScopedFsCalls scoped(calls);
-        const FileResult r = write_file_atomic(dir / "a.json", std::string_view("new"));
-        EXPECT_TRUE(r.ok) << r.error;
-    }
-    g_fs_steps = nullptr;
+    const FileResult r = logged(log, [&] { return write_file_atomic(dir / "a.json", std::string_view("new")); });
+    EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(log.folders, std::vector<fs::path>{dir / "real"});
     EXPECT_EQ(read_text_file(dir / "real/b.json"), "new");
 }
@@ -243,7 +244,6 @@ TEST(AtomicWrite, FlushesTheFolderOfTheFileALinkLeadsTo) {
 // The rename has happened and cannot be taken back, but might not last a power
 // cut: the write is not reported done, and the new file is what is there.
 TEST(AtomicWrite, AFailedFlushOfTheFolderFailsTheWriteWithTheNewFileInPlace) {
-    const FsCalls calls = recording_fs_calls();
     for (const auto& replacer : replacers()) {
         SCOPED_TRACE(replacer.what);
         TempDir dir;
@@ -251,13 +251,7 @@ TEST(AtomicWrite, AFailedFlushOfTheFolderFailsTheWriteWithTheNewFileInPlace) {
         write_text_file(path, "old");
         FsStepLog log;
         log.folder_sync_error = EIO;
-        g_fs_steps = &log;
-        FileResult r;
-        {
-            const ScopedFsCalls scoped(calls);
-            r = replacer.replace(path, "new");
-        }
-        g_fs_steps = nullptr;
+        const FileResult r = logged(log, [&] { return replacer.replace(path, "new"); });
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, errno_text(EIO));
         EXPECT_EQ(read_text_file(path), "new");
@@ -266,20 +260,13 @@ TEST(AtomicWrite, AFailedFlushOfTheFolderFailsTheWriteWithTheNewFileInPlace) {
 }
 
 TEST(AtomicWrite, AFailedFlushKeepsTheOldFileAndLeavesNoTemporary) {
-    const FsCalls calls = recording_fs_calls();
     for (const auto& replacer : replacers()) {
         SCOPED_TRACE(replacer.what);
         TempDir dir;
         const auto path = dir / "a.json";
         write_text_file(path, "old");
         FsStepLog log{{}, EIO};
-        g_fs_steps = &log;
-        FileResult r;
-        {
-            const ScopedFsCalls scoped(calls);
-            r = replacer.replace(path, "new");
-        }
-        g_fs_steps = nullptr;
+        const FileResult r = logged(log, [&] { return replacer.replace(path, "new"); });
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, errno_text(EIO));
         EXPECT_EQ(std::count(log.steps.begin(), log.steps.end(), "rename"), 0);
